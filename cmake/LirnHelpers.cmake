@@ -1,0 +1,33 @@
+# Small helpers shared by the layer, test and benchmark folders.
+
+# lirn_add_layer(NAME SOURCES... LINKS ...)
+# One static library per layer; LINKS names exactly the layers and Qt modules it may use.
+function(lirn_add_layer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(lirn_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(lirn_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(lirn_${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# lirn_add_test(NAME SOURCES... LINKS ... [KEYRING] [WEBENGINE])
+# One QtTest executable registered with ctest. KEYRING runs it inside a private
+# session bus with a throwaway unlocked keyring; WEBENGINE marks it as needing the
+# web engine (offscreen platform, sandbox off when running as root).
+function(lirn_add_test name)
+    cmake_parse_arguments(ARG "KEYRING;WEBENGINE" "TIMEOUT" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test lirn_testsupport ${ARG_LINKS})
+    set(cmd $<TARGET_FILE:${name}>)
+    if(ARG_KEYRING)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-keyring.sh ${cmd})
+    else()
+        add_test(NAME ${name} COMMAND ${cmd})
+    endif()
+    set(env "QT_QPA_PLATFORM=offscreen;LIRN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIRN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    if(ARG_TIMEOUT)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    else()
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endif()
+endfunction()
