@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+
+namespace lirn {
+
+/// The user defaults: one INI file of dotted keys ("lirn.appearance", "setup.complete",
+/// "draft.<board id>"). Created once by the application and handed down; there is no shared
+/// instance. Keys are stored exactly as given: "." has no meaning, and the characters QSettings
+/// would read as a group separator ("/" and "\") are escaped, so no key can reach another
+/// key's group. Values of any QVariant type QSettings can store round-trip (QByteArray data,
+/// QStringList, numbers, bools; numbers and bools come back as text-backed QVariants, so read
+/// them with the typed getters or QVariant's conversions).
+class Defaults : public QObject {
+    Q_OBJECT
+public:
+    /// "<XDG config home>/Lirn/Lirn.conf", looked up at the time of the call.
+    static QString standardPath();
+
+    /// Opens the defaults file at filePath (created on the first write).
+    explicit Defaults(const QString &filePath, QObject *parent = nullptr);
+    /// Opens the defaults file at standardPath().
+    explicit Defaults(QObject *parent = nullptr);
+    ~Defaults() override;
+
+    QString filePath() const;
+
+    bool contains(const QString &key) const;
+    /// The stored value, or fallback when the key has none (an invalid key never has one).
+    QVariant value(const QString &key, const QVariant &fallback = {}) const;
+    QString string(const QString &key, const QString &fallback = {}) const;
+    /// fallback also when the stored value does not read as a bool.
+    bool boolean(const QString &key, bool fallback = false) const;
+    /// fallback also when the stored value does not read as a number.
+    double number(const QString &key, double fallback = 0.0) const;
+    /// fallback also when the stored value does not read as an integer.
+    qint64 integer(const QString &key, qint64 fallback = 0) const;
+    QByteArray data(const QString &key) const;
+    QStringList stringList(const QString &key) const;
+
+    /// Stores the value and emits changed(key). An empty key is refused (returns false).
+    bool setValue(const QString &key, const QVariant &value);
+    /// Removes the key (if present) and emits changed(key) when it was there.
+    void remove(const QString &key);
+    /// Every stored key, as given to setValue().
+    QStringList allKeys() const;
+    /// The stored keys that begin with prefix (e.g. "draft.").
+    QStringList keysWithPrefix(const QString &prefix) const;
+
+    /// Writes pending changes to the file; false when the file could not be written.
+    bool sync();
+
+signals:
+    /// A key was set or removed through this object.
+    void changed(const QString &key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace lirn

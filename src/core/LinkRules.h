@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QUrl;
+
+namespace lirn {
+
+/// The canonical form of a cited link, used to recognise one source: trimmed, fragment
+/// removed, host lowercased without one leading "www.", tracking query items removed (the
+/// query dropped when nothing remains), every trailing "/" removed. A text that does not
+/// parse as a URL is only trimmed and lowercased.
+QString canonicalSourceURL(const QString &text);
+
+/// The host of a link lowercased, with one leading "www." removed; empty when the text
+/// (not trimmed) does not parse as a URL or has no host.
+QString sourceHost(const QString &text);
+
+/// True when a link may be shown or opened: https, its host contains a dot and it carries
+/// no user name or password.
+bool isPublicLink(const QUrl &url);
+/// As above for a text; the text is parsed strictly.
+bool isPublicLink(const QString &text);
+
+/// True for https links and for plain http to a loopback host (127.0.0.0/8, ::1,
+/// "localhost"); services use it to accept http only for local test servers.
+bool isLoopbackHttpAllowed(const QUrl &url);
+
+} // namespace lirn

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace lirn {
+
+/// Folds case and diacritics the way a locale-aware comparison fold does: canonical
+/// decomposition, combining marks dropped, then lower case. Letters whose base letter carries
+/// a stroke rather than a combining mark are folded too (ø→o, ł→l, đ→d, ħ→h, ı→i);
+/// ß becomes "ss", and the ligatures æ, œ stay as they are (they are letters of their own,
+/// not accented forms). Compatibility forms such as "ﬁ" or full-width letters are unfolded
+/// to their plain letters.
+QString foldCaseAndDiacritics(const QString &text);
+
+/// The normalised name key used to compare and key artist, album and speaker names:
+/// folded for case and diacritics, every character that is not a letter, a number or white
+/// space replaced by a space, then split on white space and joined with single spaces.
+QString normaliseName(const QString &text);
+
+} // namespace lirn
