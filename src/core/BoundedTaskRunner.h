@@ -59,6 +59,8 @@ private:
 
     int m_limit;
     int m_running = 0;
+    bool m_starting = false;
+    bool m_finishedWhileStarting = false;
     std::deque<TaskFactory> m_queue;
     CancelToken m_token;
 };

@@ -17,13 +17,17 @@ QDateTime Clock::now() {
     return QDateTime::currentDateTimeUtc();
 }
 
-void Clock::setFixed(const QDateTime &instant) { fixedInstant() = instant.toUTC(); }
+void Clock::setFixed(const QDateTime &instant) {
+    fixedInstant() = instant.toUTC();
+}
 
 void Clock::advance(double seconds) {
     if (fixedInstant())
         fixedInstant() = fixedInstant()->addMSecs(qRound64(seconds * 1000.0));
 }
 
-void Clock::reset() { fixedInstant().reset(); }
+void Clock::reset() {
+    fixedInstant().reset();
+}
 
 } // namespace lirn

@@ -4,12 +4,12 @@
 
 namespace lirn {
 
-/// Folds case and diacritics the way a locale-aware comparison fold does: canonical
-/// decomposition, combining marks dropped, then lower case. Letters whose base letter carries
-/// a stroke rather than a combining mark are folded too (ø→o, ł→l, đ→d, ħ→h, ı→i);
-/// ß becomes "ss", and the ligatures æ, œ stay as they are (they are letters of their own,
-/// not accented forms). Compatibility forms such as "ﬁ" or full-width letters are unfolded
-/// to their plain letters.
+/// Folds case and diacritics the way a locale-aware comparison fold does: lower case (full
+/// mapping), canonical decomposition, combining marks dropped. Letters whose base letter carries
+/// a stroke rather than a combining mark are folded too (ø→o, ł→l, đ→d, ħ→h, ı→i); ß becomes
+/// "ss"; the ligature letters æ and œ stay as they are (letters of their own, not accented
+/// forms). Compatibility forms (full-width letters, "ﬁ", "™") are left alone: unfolding them
+/// would merge a symbol such as "™" into the word before it.
 QString foldCaseAndDiacritics(const QString &text);
 
 /// The normalised name key used to compare and key artist, album and speaker names:

@@ -1,0 +1,170 @@
+#include "core/Defaults.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace lirn {
+
+namespace {
+
+// QSettings reads "/" and "\" in a key as group separators. Escaping them (and the escape
+// character itself) keeps every key a plain top-level key, whatever text it holds.
+QString encodeKey(const QString &key) {
+    QString out;
+    out.reserve(key.size());
+    for (QChar c : key) {
+        if (c == QLatin1Char('%'))
+            out += QStringLiteral("%25");
+        else if (c == QLatin1Char('/'))
+            out += QStringLiteral("%2F");
+        else if (c == QLatin1Char('\\'))
+            out += QStringLiteral("%5C");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeKey(const QString &stored) {
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (stored[i] == QLatin1Char('%') && i + 2 < stored.size()) {
+            const QStringView code = QStringView(stored).mid(i + 1, 2);
+            if (code == QLatin1String("25")) {
+                out += QLatin1Char('%');
+                i += 2;
+                continue;
+            }
+            if (code == QLatin1String("2F")) {
+                out += QLatin1Char('/');
+                i += 2;
+                continue;
+            }
+            if (code == QLatin1String("5C")) {
+                out += QLatin1Char('\\');
+                i += 2;
+                continue;
+            }
+        }
+        out += stored[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString Defaults::standardPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Lirn/Lirn.conf");
+}
+
+Defaults::Defaults(const QString &filePath, QObject *parent)
+    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+
+Defaults::Defaults(QObject *parent) : Defaults(standardPath(), parent) {}
+
+Defaults::~Defaults() = default;
+
+QString Defaults::filePath() const {
+    return m_settings->fileName();
+}
+
+bool Defaults::contains(const QString &key) const {
+    return !key.isEmpty() && m_settings->contains(encodeKey(key));
+}
+
+QVariant Defaults::value(const QString &key, const QVariant &fallback) const {
+    if (key.isEmpty())
+        return fallback;
+    return m_settings->value(encodeKey(key), fallback);
+}
+
+QString Defaults::string(const QString &key, const QString &fallback) const {
+    const QVariant stored = value(key);
+    if (!stored.isValid() || !stored.canConvert<QString>())
+        return fallback;
+    return stored.toString();
+}
+
+bool Defaults::boolean(const QString &key, bool fallback) const {
+    const QVariant stored = value(key);
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    const QString text = stored.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+double Defaults::number(const QString &key, double fallback) const {
+    const QVariant stored = value(key);
+    if (!stored.isValid())
+        return fallback;
+    bool ok = false;
+    const double result = stored.toDouble(&ok);
+    return ok ? result : fallback;
+}
+
+qint64 Defaults::integer(const QString &key, qint64 fallback) const {
+    const QVariant stored = value(key);
+    if (!stored.isValid())
+        return fallback;
+    bool ok = false;
+    const qint64 result = stored.toLongLong(&ok);
+    return ok ? result : fallback;
+}
+
+QByteArray Defaults::data(const QString &key) const {
+    return value(key).toByteArray();
+}
+
+QStringList Defaults::stringList(const QString &key) const {
+    const QVariant stored = value(key);
+    if (!stored.isValid())
+        return {};
+    // A one-element list is written as a plain string by the INI format.
+    if (stored.typeId() == QMetaType::QString)
+        return {stored.toString()};
+    return stored.toStringList();
+}
+
+bool Defaults::setValue(const QString &key, const QVariant &value) {
+    if (key.isEmpty())
+        return false;
+    m_settings->setValue(encodeKey(key), value);
+    emit changed(key);
+    return true;
+}
+
+void Defaults::remove(const QString &key) {
+    if (!contains(key))
+        return;
+    m_settings->remove(encodeKey(key));
+    emit changed(key);
+}
+
+QStringList Defaults::allKeys() const {
+    QStringList keys;
+    for (const QString &stored : m_settings->allKeys())
+        keys << decodeKey(stored);
+    return keys;
+}
+
+QStringList Defaults::keysWithPrefix(const QString &prefix) const {
+    QStringList keys;
+    for (const QString &key : allKeys()) {
+        if (key.startsWith(prefix))
+            keys << key;
+    }
+    return keys;
+}
+
+bool Defaults::sync() {
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace lirn

@@ -1,0 +1,94 @@
+#include "core/LinkRules.h"
+
+#include <QUrl>
+#include <QtTest>
+
+using namespace lirn;
+
+class TestLinkRules : public QObject {
+    Q_OBJECT
+private slots:
+    void canonicalSourceURL_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("capital www host")
+            << u"https://WWW.Example.COM/Path"_qs << u"https://example.com/Path"_qs;
+        QTest::newRow("only www removed once")
+            << u"https://www.www.example.com/a"_qs << u"https://www.example.com/a"_qs;
+        QTest::newRow("fragment removed")
+            << u"https://example.com/a#section-2"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("only tracking items lose the query")
+            << u"https://example.com/a?utm_source=x&fbclid=1&gclid=2&ref=feed"_qs
+            << u"https://example.com/a"_qs;
+        QTest::newRow("tracking names compare lowercased")
+            << u"https://example.com/a?UTM_Source=x&Ref=y&id=7"_qs << u"https://example.com/a?id=7"_qs;
+        QTest::newRow("look-alike names stay")
+            << u"https://example.com/a?referrer=x&utm_sourced=y&utm_medium=z"_qs
+            << u"https://example.com/a?referrer=x&utm_sourced=y"_qs;
+        QTest::newRow("remaining items keep order and values")
+            << u"https://example.com/?b=2&utm_term=t&a=%20x"_qs << u"https://example.com/?b=2&a=%20x"_qs;
+        QTest::newRow("empty query dropped") << u"https://example.com/a?"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("two trailing slashes") << u"https://example.com/a//"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("slash before kept query stays")
+            << u"https://example.com/a/?id=1&utm_content=c"_qs << u"https://example.com/a/?id=1"_qs;
+        QTest::newRow("surrounding spaces trimmed")
+            << u"  \n https://example.com/x/ \t"_qs << u"https://example.com/x"_qs;
+        QTest::newRow("path case kept, port kept")
+            << u"HTTPS://Example.com:8443/ABC"_qs << u"https://example.com:8443/ABC"_qs;
+        QTest::newRow("unparseable only trimmed and lowercased") << u"  Not A URL/ "_qs << u"not a url/"_qs;
+        QTest::newRow("relative reference keeps case") << u"Some/Path/"_qs << u"Some/Path"_qs;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void canonicalSourceURL() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(lirn::canonicalSourceURL(input), expected);
+    }
+
+    void sourceHost_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("www removed") << u"https://WWW.Example.com/a"_qs << u"example.com"_qs;
+        QTest::newRow("two www prefixes") << u"https://www.www.example.com"_qs << u"www.example.com"_qs;
+        QTest::newRow("no scheme no host") << u"example.com/path"_qs << QString();
+        QTest::newRow("unparseable") << u"not a url"_qs << QString();
+        QTest::newRow("not trimmed") << u" https://example.com"_qs << QString();
+        QTest::newRow("subdomain kept") << u"http://news.example.co.uk:80/"_qs << u"news.example.co.uk"_qs;
+    }
+    void sourceHost() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(lirn::sourceHost(input), expected);
+    }
+
+    void publicLink_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("isPublic");
+        QTest::addColumn<bool>("loopbackAllowed");
+        QTest::newRow("https with dotted host") << u"https://example.com/a"_qs << true << true;
+        QTest::newRow("http") << u"http://example.com/a"_qs << false << false;
+        QTest::newRow("host without dot") << u"https://intranet/a"_qs << false << true;
+        QTest::newRow("user") << u"https://me@example.com/"_qs << false << true;
+        QTest::newRow("user and password") << u"https://me:pw@example.com/"_qs << false << true;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_qs << false << false;
+        QTest::newRow("file") << u"file:///etc/passwd"_qs << false << false;
+        QTest::newRow("http loopback v4") << u"http://127.0.0.1:8080/x"_qs << false << true;
+        QTest::newRow("http loopback range") << u"http://127.3.4.5/x"_qs << false << true;
+        QTest::newRow("http loopback v6") << u"http://[::1]:9000/"_qs << false << true;
+        QTest::newRow("http localhost") << u"http://localhost:9000/"_qs << false << true;
+        QTest::newRow("http lookalike") << u"http://127.0.0.1.example.com/"_qs << false << false;
+        QTest::newRow("http private lan") << u"http://192.168.1.2/"_qs << false << false;
+        QTest::newRow("empty") << QString() << false << false;
+    }
+    void publicLink() {
+        QFETCH(QString, link);
+        QFETCH(bool, isPublic);
+        QFETCH(bool, loopbackAllowed);
+        QCOMPARE(lirn::isPublicLink(link), isPublic);
+        QCOMPARE(lirn::isPublicLink(QUrl(link)), isPublic);
+        QCOMPARE(lirn::isLoopbackHttpAllowed(QUrl(link)), loopbackAllowed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkRules)
+#include "tst_linkrules.moc"
