@@ -1,0 +1,112 @@
+#include "core/Defaults.h"
+#include "support/TempXdg.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace lirn;
+
+class TestDefaults : public QObject {
+    Q_OBJECT
+private slots:
+    void standardPathFollowsConfigHome() {
+        test::TempXdg xdg;
+        QCOMPARE(Defaults::standardPath(), xdg.configHome() + u"/Lirn/Lirn.conf"_qs);
+        Defaults defaults;
+        QCOMPARE(defaults.filePath(), Defaults::standardPath());
+    }
+
+    void valuesRoundTripThroughTheFile_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QByteArray binary;
+        for (int i = 0; i < 256; ++i)
+            binary.append(char(i));
+        QTest::newRow("dotted key, text") << u"lirn.appearance"_qs << QVariant(u"dark"_qs);
+        QTest::newRow("data with every byte") << u"lirn.savedPlaybackSnapshot"_qs << QVariant(binary);
+        QTest::newRow("json data") << u"draft.2F9C1E7A-0000-4000-8000-000000000001"_qs
+                                   << QVariant(QByteArray("{\"nodes\":[],\"a\":\"=;#\"}"));
+        QTest::newRow("text starting with @") << u"listenLater"_qs << QVariant(u"@ByteArray(x)"_qs);
+        QTest::newRow("text with comma") << u"lirn.ai.provider"_qs << QVariant(u"a, b"_qs);
+        QTest::newRow("list") << u"views.x"_qs << QVariant(QStringList{u"a"_qs, u"b,c"_qs});
+        QTest::newRow("key named General") << u"General"_qs << QVariant(u"v"_qs);
+        QTest::newRow("key with slash") << u"a/b"_qs << QVariant(u"slash"_qs);
+        QTest::newRow("key with backslash and percent") << u"a\\b%2F"_qs << QVariant(u"x"_qs);
+        QTest::newRow("unicode key and value") << u"listening.Zoë"_qs << QVariant(u"Ärn ☃"_qs);
+    }
+    void valuesRoundTripThroughTheFile() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        test::TempXdg xdg;
+        {
+            Defaults defaults;
+            QVERIFY(defaults.setValue(key, value));
+            QVERIFY(defaults.sync());
+        }
+        Defaults reopened;
+        QVERIFY(reopened.contains(key));
+        QCOMPARE(reopened.value(key), value);
+        QCOMPARE(reopened.allKeys(), QStringList{key});
+    }
+
+    void keysWithSlashesStayApart() {
+        test::TempXdg xdg;
+        Defaults defaults;
+        defaults.setValue(u"a/b"_qs, 1);
+        defaults.setValue(u"a"_qs, 2);
+        defaults.setValue(u"a%2Fb"_qs, 3);
+        defaults.sync();
+        Defaults reopened;
+        QCOMPARE(reopened.integer(u"a/b"_qs), 1);
+        QCOMPARE(reopened.integer(u"a"_qs), 2);
+        QCOMPARE(reopened.integer(u"a%2Fb"_qs), 3);
+        reopened.remove(u"a/b"_qs);
+        QVERIFY(reopened.contains(u"a"_qs));
+        QVERIFY(!reopened.contains(u"a/b"_qs));
+        QVERIFY(reopened.contains(u"a%2Fb"_qs));
+    }
+
+    void typedGettersAfterReopening() {
+        test::TempXdg xdg;
+        {
+            Defaults defaults;
+            defaults.setValue(u"setup.complete"_qs, true);
+            defaults.setValue(u"music.connected"_qs, false);
+            defaults.setValue(u"lirn.volume"_qs, 0.75);
+            defaults.setValue(u"lirn.count"_qs, Q_INT64_C(1) << 40);
+            defaults.setValue(u"lirn.word"_qs, u"maybe"_qs);
+            defaults.setValue(u"lirn.one"_qs, QStringList{u"only"_qs});
+            defaults.sync();
+        }
+        Defaults defaults;
+        QCOMPARE(defaults.boolean(u"setup.complete"_qs), true);
+        QCOMPARE(defaults.boolean(u"music.connected"_qs, true), false);
+        QCOMPARE(defaults.boolean(u"lirn.word"_qs, true), true);
+        QCOMPARE(defaults.boolean(u"missing"_qs, true), true);
+        QCOMPARE(defaults.number(u"lirn.volume"_qs), 0.75);
+        QCOMPARE(defaults.number(u"lirn.word"_qs, -1.0), -1.0);
+        QCOMPARE(defaults.integer(u"lirn.count"_qs), Q_INT64_C(1) << 40);
+        QCOMPARE(defaults.string(u"missing"_qs, u"fallback"_qs), u"fallback"_qs);
+        QCOMPARE(defaults.stringList(u"lirn.one"_qs), QStringList{u"only"_qs});
+        QCOMPARE(defaults.data(u"missing"_qs), QByteArray());
+    }
+
+    void changeSignalAndRemoval() {
+        test::TempXdg xdg;
+        Defaults defaults;
+        QSignalSpy spy(&defaults, &Defaults::changed);
+        QVERIFY(!defaults.setValue(QString(), 1));
+        defaults.setValue(u"draft.one"_qs, QByteArray("1"));
+        defaults.setValue(u"draft.two"_qs, QByteArray("2"));
+        defaults.setValue(u"views.one"_qs, QByteArray("3"));
+        defaults.remove(u"draft.one"_qs);
+        defaults.remove(u"draft.never"_qs);
+        QCOMPARE(spy.size(), 4);
+        QCOMPARE(spy.at(3).at(0).toString(), u"draft.one"_qs);
+        QCOMPARE(defaults.keysWithPrefix(u"draft."_qs), QStringList{u"draft.two"_qs});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDefaults)
+#include "tst_defaults.moc"
