@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace lirn {
+
+/// A card of the board as the page's messages describe it.
+struct WebCanvasCard {
+    QString shapeId;
+    QString musicKitId;
+    QString kind;
+    QString title;
+    QString subtitle;
+    std::optional<QString> albumTitle;
+    std::optional<QString> artworkUrl;
+    std::optional<qint64> releaseYear;
+    std::optional<double> durationSeconds;
+    std::optional<QString> notes;
+
+    /// The card's identity: its shape id.
+    QString id() const { return shapeId; }
+
+    /// Strict decoding: a missing or mistyped required field, or a mistyped optional one, fails.
+    static std::optional<WebCanvasCard> fromJson(const QJsonObject &object);
+    /// Every element must decode; one bad card fails the list.
+    static std::optional<QList<WebCanvasCard>> listFromJson(const QJsonArray &array);
+    /// The same keys; absent optionals are left out.
+    QJsonObject toJson() const;
+
+    bool operator==(const WebCanvasCard &other) const = default;
+};
+
+size_t qHash(const WebCanvasCard &card, size_t seed = 0);
+
+} // namespace lirn
