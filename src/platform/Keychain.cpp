@@ -1,0 +1,81 @@
+#include "platform/Keychain.h"
+
+#include <QCoro/QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace lirn {
+
+namespace {
+
+KeychainError mapError(QKeychain::Error error) {
+    switch (error) {
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return KeychainError::accessDenied;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return KeychainError::noBackend;
+    case QKeychain::CouldNotDeleteEntry:
+        return KeychainError::writeFailed;
+    default:
+        return KeychainError::otherError;
+    }
+}
+
+// Jobs are deleted later rather than by QtKeychain's auto-delete: the coroutine resumes inside
+// the job's finished() emission and still reads the job afterwards.
+struct JobDeleter {
+    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+};
+
+template <typename JobType>
+std::unique_ptr<JobType, JobDeleter> makeJob(const QString &service, const QString &account) {
+    std::unique_ptr<JobType, JobDeleter> job(new JobType(service));
+    job->setAutoDelete(false);
+    // Never store a secret in a plain file when no keyring answers.
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    return job;
+}
+
+QCoro::Task<void> run(QKeychain::Job *job) {
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+} // namespace
+
+QCoro::Task<Result<std::optional<QString>, KeychainError>> Keychain::readPassword(QString service,
+                                                                                  QString account) {
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
+    co_await run(job.get());
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::optional<QString>();
+    if (job->error() != QKeychain::NoError)
+        co_return mapError(job->error());
+    co_return std::optional<QString>(job->textData());
+}
+
+QCoro::Task<Result<void, KeychainError>> Keychain::writePassword(QString service, QString account,
+                                                                 QString password) {
+    auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
+    job->setTextData(password);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError) {
+        const KeychainError error = mapError(job->error());
+        co_return error == KeychainError::otherError ? KeychainError::writeFailed : error;
+    }
+    co_return Result<void, KeychainError>();
+}
+
+QCoro::Task<Result<void, KeychainError>> Keychain::deletePassword(QString service, QString account) {
+    auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
+    co_await run(job.get());
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
+        co_return Result<void, KeychainError>();
+    co_return mapError(job->error());
+}
+
+} // namespace lirn

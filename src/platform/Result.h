@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace lirn {
+
+/// The outcome of an operation that can fail with a typed error: either a value or an error.
+///
+///     Result<QString, KeychainError> r = co_await Keychain::readPassword(...);
+///     if (!r) return r.error();
+///     use(r.value());
+template <typename T, typename E> class Result {
+public:
+    Result(const T &value) : m_state(std::in_place_index<0>, value) {}
+    Result(T &&value) : m_state(std::in_place_index<0>, std::move(value)) {}
+    Result(E error) : m_state(std::in_place_index<1>, error) {}
+
+    bool ok() const { return m_state.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    /// The value; only valid when ok().
+    const T &value() const & { return std::get<0>(m_state); }
+    T &value() & { return std::get<0>(m_state); }
+    T &&value() && { return std::get<0>(std::move(m_state)); }
+    const T *operator->() const { return &std::get<0>(m_state); }
+    const T &operator*() const { return std::get<0>(m_state); }
+
+    /// The error; only valid when !ok().
+    E error() const { return std::get<1>(m_state); }
+
+    /// The value, or fallback on failure.
+    T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
+
+private:
+    std::variant<T, E> m_state;
+};
+
+/// An outcome without a value: success, or a typed error.
+template <typename E> class Result<void, E> {
+public:
+    Result() = default;
+    Result(E error) : m_error(error) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    /// The error; only valid when !ok().
+    E error() const { return *m_error; }
+
+private:
+    std::optional<E> m_error;
+};
+
+} // namespace lirn

@@ -1,0 +1,255 @@
+#include "platform/applemusic/AppleMusicClient.h"
+
+#include "core/Defaults.h"
+#include "core/LinkRules.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace lirn::applemusic {
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+bool isBaseUrlAcceptable(const QUrl &url) {
+    return url.isValid() && !url.host().isEmpty() && isLoopbackHttpAllowed(url) && url.userInfo().isEmpty() &&
+           !url.hasQuery() && !url.hasFragment() && (url.path().isEmpty() || url.path() == u"/");
+}
+
+AppleMusicError errorForStatus(int status, bool personal) {
+    if (status == 401)
+        return AppleMusicError::developerTokenRejected;
+    if (status == 403)
+        return personal ? AppleMusicError::userTokenRejected : AppleMusicError::forbidden;
+    if (status == 404)
+        return AppleMusicError::notFound;
+    if (status == 429)
+        return AppleMusicError::rateLimited;
+    if (status >= 400 && status < 500)
+        return AppleMusicError::requestRejected;
+    return AppleMusicError::serverError;
+}
+
+QString mimeTypeOf(const QNetworkReply &reply) {
+    const QString header = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+    return header.section(u';', 0, 0).trimmed().toLower();
+}
+
+} // namespace
+
+QString AppleMusicClient::baseUrlKey() {
+    return QStringLiteral("lirn.appleMusic.baseURL");
+}
+QString AppleMusicClient::storefrontKey() {
+    return QStringLiteral("lirn.appleMusic.storefront");
+}
+QUrl AppleMusicClient::defaultBaseUrl() {
+    return QUrl(QStringLiteral("https://api.music.apple.com"));
+}
+QString AppleMusicClient::defaultStorefrontId() {
+    return QStringLiteral("us");
+}
+
+AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent)
+    : QObject(parent), m_tokens(tokens), m_network(std::make_unique<QNetworkAccessManager>()),
+      m_baseUrl(defaultBaseUrl()), m_defaultStorefront(defaultStorefrontId()) {
+    if (m_tokens) {
+        // A different account may live in another storefront.
+        connect(m_tokens, &AppleMusicTokenStore::tokensChanged, this, &AppleMusicClient::resetStorefront);
+    }
+}
+
+AppleMusicClient::~AppleMusicClient() = default;
+
+void AppleMusicClient::applySettings(const Defaults &defaults) {
+    const QString base = defaults.string(baseUrlKey());
+    if (base.isEmpty() || !setBaseUrl(QUrl(base, QUrl::StrictMode)))
+        setBaseUrl(defaultBaseUrl());
+    const QString storefront = defaults.string(storefrontKey()).trimmed();
+    setDefaultStorefront(storefront.isEmpty() ? defaultStorefrontId() : storefront);
+}
+
+bool AppleMusicClient::setBaseUrl(const QUrl &url) {
+    if (!isBaseUrlAcceptable(url))
+        return false;
+    QUrl base = url;
+    base.setPath(QString());
+    m_baseUrl = base;
+    resetStorefront();
+    return true;
+}
+
+void AppleMusicClient::setDefaultStorefront(const QString &storefront) {
+    const QString trimmed = storefront.trimmed().toLower();
+    m_defaultStorefront = trimmed.isEmpty() ? defaultStorefrontId() : trimmed;
+}
+
+QString AppleMusicClient::storefront() const {
+    return m_accountStorefront.value_or(m_defaultStorefront);
+}
+
+void AppleMusicClient::resetStorefront() {
+    m_accountStorefront.reset();
+}
+
+QString AppleMusicClient::encodePathSegment(const QString &id) {
+    // "." is encoded too, so "." and ".." can never act as path steps.
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral(".")));
+}
+
+std::optional<QUrl> AppleMusicClient::resolveAddress(const QString &pathOrUrl) const {
+    const QString text = pathOrUrl.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl relative(text, QUrl::StrictMode);
+    if (!relative.isValid())
+        return std::nullopt;
+    const QUrl url = m_baseUrl.resolved(relative);
+    if (!url.isValid() || url.scheme() != m_baseUrl.scheme() ||
+        url.host().compare(m_baseUrl.host(), Qt::CaseInsensitive) != 0 ||
+        url.port(-1) != m_baseUrl.port(-1) || !url.userInfo().isEmpty() || !url.path().startsWith(u"/v1/"))
+        return std::nullopt;
+    QUrl clean = url;
+    clean.setFragment(QString());
+    return clean;
+}
+
+QUrl AppleMusicClient::apiUrl(const QString &path) const {
+    QUrl url = m_baseUrl;
+    const qsizetype query = path.indexOf(u'?');
+    url.setPath(query < 0 ? path : path.left(query), QUrl::StrictMode);
+    if (query >= 0)
+        url.setQuery(path.mid(query + 1), QUrl::StrictMode);
+    return url;
+}
+
+QUrl AppleMusicClient::catalogUrl(const QString &pathAfterStorefront) const {
+    return apiUrl(QStringLiteral("/v1/catalog/") + encodePathSegment(storefront()) + pathAfterStorefront);
+}
+
+QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray method, QUrl url,
+                                                                      QByteArray body) {
+    const bool personal = url.path().startsWith(u"/v1/me/") || url.path() == u"/v1/me";
+    if (!m_tokens || !m_tokens->hasDeveloperToken() || (personal && !m_tokens->hasMusicUserToken()))
+        co_return AppleMusicError::notAuthorized;
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + m_tokens->developerToken().toUtf8());
+    if (m_tokens->hasMusicUserToken())
+        request.setRawHeader("Music-User-Token", m_tokens->musicUserToken().toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    // Redirects are not followed: the tokens must never travel to another address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(m_timeout.count()));
+
+    QPointer<AppleMusicClient> self(this);
+    ReplyPointer reply(m_network->sendCustomRequest(request, method, body));
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    if (!self)
+        co_return AppleMusicError::cancelled;
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        co_return AppleMusicError::network;
+    const int status = statusAttribute.toInt();
+    if (status < 200 || status >= 300) {
+        const AppleMusicError error = errorForStatus(status, personal);
+        if (error == AppleMusicError::developerTokenRejected || error == AppleMusicError::userTokenRejected)
+            emit tokenRejected(error);
+        co_return error;
+    }
+    DataResponse response;
+    response.status = status;
+    response.body = reply->readAll();
+    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    response.url = url;
+    co_return response;
+}
+
+QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::dataRequest(QString pathOrUrl) {
+    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+    if (!url)
+        co_return AppleMusicError::invalidAddress;
+    co_return co_await perform(QByteArrayLiteral("GET"), *url, {});
+}
+
+QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::send(QByteArray method, QString pathOrUrl,
+                                                                   QByteArray body) {
+    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+    if (!url)
+        co_return AppleMusicError::invalidAddress;
+    co_return co_await perform(method.toUpper(), *url, body);
+}
+
+QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUrl url, qint64 maxBytes) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !isLoopbackHttpAllowed(url))
+        co_return AppleMusicError::insecureLink;
+
+    QNetworkRequest request(url);
+    // Each hop of a redirect is checked like the first link.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(int(m_timeout.count()));
+
+    QPointer<AppleMusicClient> self(this);
+    ReplyPointer reply(m_network->get(request));
+    QNetworkReply *raw = reply.get();
+    std::optional<AppleMusicError> refused;
+    connect(raw, &QNetworkReply::redirected, raw, [raw, &refused](const QUrl &target) {
+        if (target.isValid() && target.userInfo().isEmpty() && isLoopbackHttpAllowed(target)) {
+            emit raw->redirectAllowed();
+        } else {
+            refused = AppleMusicError::insecureLink;
+            raw->abort();
+        }
+    });
+    connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &refused, maxBytes] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes && !refused) {
+            refused = AppleMusicError::tooLarge;
+            raw->abort();
+        }
+    });
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &refused, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes && !refused) {
+            refused = AppleMusicError::tooLarge;
+            raw->abort();
+        }
+    });
+    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+    // The lambdas above refer to this frame; cut them off before it goes away.
+    disconnect(raw, nullptr, raw, nullptr);
+    if (!self)
+        co_return AppleMusicError::cancelled;
+    if (refused)
+        co_return *refused;
+    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        co_return AppleMusicError::network;
+    const int status = statusAttribute.toInt();
+    if (status != 200) {
+        // No token was sent, so a 401 or 403 here says nothing about the account.
+        if (status == 404 || status == 429)
+            co_return errorForStatus(status, false);
+        co_return status >= 400 && status < 500 ? AppleMusicError::requestRejected
+                                                : AppleMusicError::serverError;
+    }
+    MediaDownload download;
+    download.data = raw->readAll();
+    if (download.data.size() > maxBytes)
+        co_return AppleMusicError::tooLarge;
+    download.mimeType = mimeTypeOf(*raw);
+    co_return download;
+}
+
+} // namespace lirn::applemusic

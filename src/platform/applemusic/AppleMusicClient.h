@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/applemusic/AppleMusicResult.h"
+#include "platform/applemusic/CatalogRequests.h"
+#include "platform/applemusic/MusicResource.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace lirn {
+class Defaults;
+}
+
+namespace lirn::applemusic {
+
+class AppleMusicTokenStore;
+
+/// Client of the Apple Music web API. Every request goes to the configured base URL (https,
+/// or plain http to a loopback host for local test servers) with "Authorization: Bearer
+/// <developer token>" and, when stored, "Music-User-Token"; tokens are never sent to any
+/// other host, nor put in a URL, a log or an error. Every id placed in a path is
+/// percent-encoded as one path segment. The client owns its QNetworkAccessManager, so it
+/// must outlive the coroutines that await it.
+class AppleMusicClient : public QObject {
+    Q_OBJECT
+public:
+    /// Defaults keys of the two settings.
+    static QString baseUrlKey();          ///< "lirn.appleMusic.baseURL"
+    static QString storefrontKey();       ///< "lirn.appleMusic.storefront"
+    static QUrl defaultBaseUrl();         ///< https://api.music.apple.com
+    static QString defaultStorefrontId(); ///< "us"
+
+    /// API limits.
+    static constexpr int maxIdsPerRequest = 300;
+    static constexpr int maxLibraryLimit = 100;
+    static constexpr int maxSearchLimit = 25;
+    /// Default cap of a media download (preview clips, artwork).
+    static constexpr qint64 defaultMediaSizeCap = 20 * 1024 * 1024;
+    /// Default cap of the pages followed by allPages().
+    static constexpr int defaultMaxPages = 200;
+
+    explicit AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent = nullptr);
+    ~AppleMusicClient() override;
+
+    /// Reads the base URL and the storefront from the defaults (falling back to the built-in
+    /// values when a setting is missing or refused).
+    void applySettings(const Defaults &defaults);
+
+    /// Sets the API's base URL; refused (false, unchanged) unless https, or http to a loopback
+    /// host, with a host and without user info, query or fragment.
+    bool setBaseUrl(const QUrl &url);
+    QUrl baseUrl() const { return m_baseUrl; }
+    /// The storefront used when the account's own cannot be read.
+    void setDefaultStorefront(const QString &storefront);
+    QString defaultStorefront() const { return m_defaultStorefront; }
+    /// Time-out of one request (default 60 s).
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    /// The storefront catalog requests use: the account's once read, else the default.
+    QString storefront() const;
+    /// Reads the account's storefront from "/v1/me/storefront" and remembers it.
+    QCoro::Task<AppleMusicResult<QString>> refreshStorefront();
+    /// Forgets the account's storefront (log-out).
+    void resetStorefront();
+
+    /// Catalog search. The storefront is read first when not yet known.
+    QCoro::Task<AppleMusicResult<SearchResults>> searchCatalog(CatalogSearchRequest request);
+    /// One catalog resource by id; absent when the catalog does not have it (404 or no data).
+    QCoro::Task<AppleMusicResult<std::optional<MusicResource>>>
+    catalogResource(ResourceKind kind, QString id, ResourceRequestOptions options = {});
+    /// Catalog resources by a list of ids, sent as ids=… in batches of at most batchSize
+    /// (clamped to 1…maxIdsPerRequest); the results of all batches in reply order. Any failed
+    /// batch fails the call (callers that want to skip failures send one batch per call).
+    QCoro::Task<AppleMusicResult<QList<MusicResource>>> catalogResources(ResourceKind kind, QStringList ids,
+                                                                         ResourceRequestOptions options = {},
+                                                                         int batchSize = maxIdsPerRequest);
+    /// One page of the user's library.
+    QCoro::Task<AppleMusicResult<ResourceCollection>> library(LibraryRequest request);
+
+    /// One page of any collection address (a path such as "/v1/me/library/albums?limit=100",
+    /// or a "next" link, or an absolute URL on the base host).
+    QCoro::Task<AppleMusicResult<ResourceCollection>> page(QString pathOrUrl);
+    /// Every page of a collection, following "next" links; fails with repeatedPage when a link
+    /// comes back, and stops (returning what it has, with the last "next" kept) after maxPages.
+    QCoro::Task<AppleMusicResult<ResourceCollection>> allPages(QString pathOrUrl,
+                                                               int maxPages = defaultMaxPages);
+    /// The rest of a collection that came inside a resource (a relationship or view): its own
+    /// items followed by every later page, at most maxPages more.
+    QCoro::Task<AppleMusicResult<ResourceCollection>> remainingBatches(ResourceCollection first,
+                                                                       int maxPages = defaultMaxPages);
+
+    /// A plain GET on the web API; 2xx answers come back whole, other statuses as errors.
+    QCoro::Task<AppleMusicResult<DataResponse>> dataRequest(QString pathOrUrl);
+    /// A request with a method and a JSON body (playlist creation, ratings, favourites).
+    QCoro::Task<AppleMusicResult<DataResponse>> send(QByteArray method, QString pathOrUrl,
+                                                     QByteArray body = {});
+
+    /// Downloads a media file (preview clip, artwork) into memory: only https or http to a
+    /// loopback host (redirects included), only status 200, at most maxBytes (larger bodies
+    /// are aborted as soon as they pass the cap). No token is sent.
+    QCoro::Task<AppleMusicResult<MediaDownload>> downloadMedia(QUrl url,
+                                                               qint64 maxBytes = defaultMediaSizeCap);
+
+    /// The absolute address of a path or link on the base host; absent when it names another
+    /// host, another scheme or does not parse. Relative links resolve against the base URL.
+    std::optional<QUrl> resolveAddress(const QString &pathOrUrl) const;
+    /// One id as a single, fully percent-encoded path segment ("a/b" → "a%2Fb", "." → "%2E").
+    static QString encodePathSegment(const QString &id);
+
+    /// The network manager (for callers that fetch other resources with the same settings).
+    QNetworkAccessManager *networkAccessManager() const { return m_network.get(); }
+
+signals:
+    /// A request was answered 401 (developerTokenRejected) or 403 on /v1/me
+    /// (userTokenRejected): the application leads the user back to the sign-in.
+    void tokenRejected(lirn::applemusic::AppleMusicError error);
+
+private:
+    QCoro::Task<AppleMusicResult<DataResponse>> perform(QByteArray method, QUrl url, QByteArray body);
+    QCoro::Task<AppleMusicResult<QJsonObject>> getJson(QUrl url);
+    QCoro::Task<QString> ensureStorefront();
+    QUrl catalogUrl(const QString &pathAfterStorefront) const;
+    QUrl apiUrl(const QString &path) const;
+
+    QPointer<AppleMusicTokenStore> m_tokens;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QUrl m_baseUrl;
+    QString m_defaultStorefront;
+    std::optional<QString> m_accountStorefront;
+    std::chrono::milliseconds m_timeout{60000};
+};
+
+} // namespace lirn::applemusic

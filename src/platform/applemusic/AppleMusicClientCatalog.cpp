@@ -1,0 +1,292 @@
+// The catalog, library and paging requests of AppleMusicClient.
+#include "platform/applemusic/AppleMusicClient.h"
+
+#include "core/Json.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+
+namespace lirn::applemusic {
+
+namespace {
+
+/// "a,b,c" with every element fully percent-encoded, so "," and "&" inside one can never split it.
+QString encodedList(const QStringList &values) {
+    QStringList parts;
+    for (const QString &value : values) {
+        if (!value.isEmpty())
+            parts.append(QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    }
+    return parts.join(u',');
+}
+
+void addParameter(QStringList &query, const QString &key, const QString &encodedValue) {
+    if (!encodedValue.isEmpty())
+        query.append(key + u'=' + encodedValue);
+}
+
+void addOptions(QStringList &query, const ResourceRequestOptions &options) {
+    addParameter(query, QStringLiteral("include"), encodedList(options.include));
+    addParameter(query, QStringLiteral("extend"), encodedList(options.extend));
+    addParameter(query, QStringLiteral("views"), encodedList(options.views));
+}
+
+QString withQuery(const QString &path, const QStringList &query) {
+    return query.isEmpty() ? path : path + u'?' + query.join(u'&');
+}
+
+AppleMusicResult<ResourceCollection> collectionFrom(const AppleMusicResult<QJsonObject> &json) {
+    if (!json)
+        return json.error();
+    // A collection reply always carries a "data" array.
+    if (!json->value(u"data").isArray())
+        return AppleMusicError::decoding;
+    const std::optional<ResourceCollection> collection = ResourceCollection::fromJson(*json);
+    if (!collection)
+        return AppleMusicError::decoding;
+    return *collection;
+}
+
+} // namespace
+
+QCoro::Task<AppleMusicResult<QJsonObject>> AppleMusicClient::getJson(QUrl url) {
+    const AppleMusicResult<DataResponse> response = co_await perform(QByteArrayLiteral("GET"), url, {});
+    if (!response)
+        co_return response.error();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(response->body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        co_return AppleMusicError::decoding;
+    co_return document.object();
+}
+
+QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
+    QPointer<AppleMusicClient> self(this);
+    const auto json = co_await getJson(apiUrl(QStringLiteral("/v1/me/storefront")));
+    if (!self)
+        co_return AppleMusicError::cancelled;
+    const auto collection = collectionFrom(json);
+    if (!collection)
+        co_return collection.error();
+    const QList<MusicResource> items = collection->items();
+    if (items.isEmpty() || items.first().id().isEmpty())
+        co_return AppleMusicError::decoding;
+    m_accountStorefront = items.first().id().toLower();
+    co_return *m_accountStorefront;
+}
+
+QCoro::Task<QString> AppleMusicClient::ensureStorefront() {
+    if (!m_accountStorefront && m_tokens && m_tokens->hasDeveloperToken() && m_tokens->hasMusicUserToken()) {
+        QPointer<AppleMusicClient> self(this);
+        const auto result = co_await refreshStorefront();
+        if (!self)
+            co_return defaultStorefrontId();
+        // Without the account's storefront the configured one stands in; remember that, so a
+        // failing account does not cost one extra request per catalog call.
+        if (!result)
+            m_accountStorefront = m_defaultStorefront;
+    }
+    co_return storefront();
+}
+
+QCoro::Task<AppleMusicResult<SearchResults>> AppleMusicClient::searchCatalog(CatalogSearchRequest request) {
+    const QString term = request.term.trimmed();
+    if (term.isEmpty())
+        co_return SearchResults{};
+    QList<ResourceKind> types = request.types;
+    if (types.isEmpty())
+        types = {ResourceKind::song, ResourceKind::album, ResourceKind::artist, ResourceKind::playlist};
+    QStringList words;
+    for (ResourceKind kind : types) {
+        const QString word = resourceTypeWord(kind);
+        if (!word.isEmpty() && !words.contains(word))
+            words.append(word);
+    }
+    QPointer<AppleMusicClient> self(this);
+    co_await ensureStorefront();
+    if (!self)
+        co_return AppleMusicError::cancelled;
+    QStringList query;
+    addParameter(query, QStringLiteral("term"), QString::fromLatin1(QUrl::toPercentEncoding(term)));
+    addParameter(query, QStringLiteral("types"), encodedList(words));
+    query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxSearchLimit)));
+    if (request.offset > 0)
+        query.append(QStringLiteral("offset=%1").arg(request.offset));
+    const auto json = co_await getJson(catalogUrl(withQuery(QStringLiteral("/search"), query)));
+    if (!json)
+        co_return json.error();
+
+    SearchResults results;
+    const QJsonValue resultsValue = json->value(u"results");
+    if (resultsValue.isUndefined() || resultsValue.isNull())
+        co_return results;
+    if (!resultsValue.isObject())
+        co_return AppleMusicError::decoding;
+    const QJsonObject groups = resultsValue.toObject();
+    const std::pair<ResourceKind, ResourceCollection *> targets[] = {
+        {ResourceKind::song, &results.songs},
+        {ResourceKind::album, &results.albums},
+        {ResourceKind::artist, &results.artists},
+        {ResourceKind::playlist, &results.playlists},
+        {ResourceKind::musicVideo, &results.musicVideos},
+        {ResourceKind::station, &results.stations}};
+    for (const auto &[kind, slot] : targets) {
+        const QString word = resourceTypeWord(kind);
+        if (!groups.contains(word))
+            continue;
+        const auto collection = ResourceCollection::fromJson(groups.value(word));
+        if (!collection)
+            co_return AppleMusicError::decoding;
+        *slot = *collection;
+    }
+    co_return results;
+}
+
+QCoro::Task<AppleMusicResult<std::optional<MusicResource>>>
+AppleMusicClient::catalogResource(ResourceKind kind, QString id, ResourceRequestOptions options) {
+    const QString word = resourceTypeWord(kind);
+    if (id.isEmpty() || word.isEmpty())
+        co_return std::optional<MusicResource>();
+    QPointer<AppleMusicClient> self(this);
+    co_await ensureStorefront();
+    if (!self)
+        co_return AppleMusicError::cancelled;
+    QStringList query;
+    addOptions(query, options);
+    const QString path = u'/' + word + u'/' + encodePathSegment(id);
+    const auto collection = collectionFrom(co_await getJson(catalogUrl(withQuery(path, query))));
+    if (!collection) {
+        if (collection.error() == AppleMusicError::notFound)
+            co_return std::optional<MusicResource>();
+        co_return collection.error();
+    }
+    const QList<MusicResource> items = collection->items();
+    if (items.isEmpty())
+        co_return std::optional<MusicResource>();
+    co_return std::optional<MusicResource>(items.first());
+}
+
+QCoro::Task<AppleMusicResult<QList<MusicResource>>>
+AppleMusicClient::catalogResources(ResourceKind kind, QStringList ids, ResourceRequestOptions options,
+                                   int batchSize) {
+    const QString word = resourceTypeWord(kind);
+    ids.removeAll(QString());
+    if (ids.isEmpty() || word.isEmpty())
+        co_return QList<MusicResource>();
+    batchSize = std::clamp(batchSize, 1, maxIdsPerRequest);
+    QPointer<AppleMusicClient> self(this);
+    co_await ensureStorefront();
+    if (!self)
+        co_return AppleMusicError::cancelled;
+    QList<MusicResource> all;
+    for (qsizetype start = 0; start < ids.size(); start += batchSize) {
+        QStringList query;
+        addParameter(query, QStringLiteral("ids"), encodedList(ids.mid(start, batchSize)));
+        addOptions(query, options);
+        const auto collection = collectionFrom(co_await getJson(catalogUrl(withQuery(u'/' + word, query))));
+        if (!self)
+            co_return AppleMusicError::cancelled;
+        if (!collection) {
+            // The catalog answers 404 when none of the batch's ids exists.
+            if (collection.error() == AppleMusicError::notFound)
+                continue;
+            co_return collection.error();
+        }
+        all.append(collection->items());
+    }
+    co_return all;
+}
+
+QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::library(LibraryRequest request) {
+    const QString word = resourceTypeWord(request.kind);
+    if (word.isEmpty())
+        co_return AppleMusicError::requestRejected;
+    QStringList query;
+    request.ids.removeAll(QString());
+    addParameter(query, QStringLiteral("ids"), encodedList(request.ids));
+    if (request.sort) {
+        const QString key = request.sort->key == LibrarySort::Key::name ? QStringLiteral("name")
+                                                                        : QStringLiteral("dateAdded");
+        query.append(QStringLiteral("sort=") + (request.sort->descending ? u"-" : u"") + key);
+    }
+    addParameter(query, QStringLiteral("include"), encodedList(request.include));
+    query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxLibraryLimit)));
+    if (request.offset > 0)
+        query.append(QStringLiteral("offset=%1").arg(request.offset));
+    const QUrl url = apiUrl(withQuery(QStringLiteral("/v1/me/library/") + word, query));
+    co_return collectionFrom(co_await getJson(url));
+}
+
+QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::page(QString pathOrUrl) {
+    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+    if (!url)
+        co_return AppleMusicError::invalidAddress;
+    co_return collectionFrom(co_await getJson(*url));
+}
+
+QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::remainingBatches(ResourceCollection first,
+                                                                                     int maxPages) {
+    QPointer<AppleMusicClient> self(this);
+    QSet<QString> visited;
+    if (!first.href().isEmpty()) {
+        if (const auto href = resolveAddress(first.href()))
+            visited.insert(href->toString(QUrl::FullyEncoded));
+    }
+    ResourceCollection gathered = first;
+    for (int pages = 0; gathered.hasNextBatch() && pages < maxPages; ++pages) {
+        const std::optional<QUrl> url = resolveAddress(gathered.next());
+        if (!url)
+            co_return AppleMusicError::invalidAddress;
+        const QString key = url->toString(QUrl::FullyEncoded);
+        if (visited.contains(key))
+            co_return AppleMusicError::repeatedPage;
+        visited.insert(key);
+        const auto next = collectionFrom(co_await getJson(*url));
+        if (!self)
+            co_return AppleMusicError::cancelled;
+        if (!next)
+            co_return next.error();
+        gathered.append(*next);
+    }
+    co_return gathered;
+}
+
+QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QString pathOrUrl,
+                                                                             int maxPages) {
+    if (maxPages < 1)
+        co_return ResourceCollection{};
+    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+    if (!url)
+        co_return AppleMusicError::invalidAddress;
+    QPointer<AppleMusicClient> self(this);
+    auto first = collectionFrom(co_await getJson(*url));
+    if (!self)
+        co_return AppleMusicError::cancelled;
+    if (!first)
+        co_return first.error();
+    // The first address counts as visited even when the reply names no "href".
+    ResourceCollection start = *first;
+    QSet<QString> visited{url->toString(QUrl::FullyEncoded)};
+    ResourceCollection gathered = start;
+    for (int pages = 1; gathered.hasNextBatch() && pages < maxPages; ++pages) {
+        const std::optional<QUrl> nextUrl = resolveAddress(gathered.next());
+        if (!nextUrl)
+            co_return AppleMusicError::invalidAddress;
+        const QString key = nextUrl->toString(QUrl::FullyEncoded);
+        if (visited.contains(key))
+            co_return AppleMusicError::repeatedPage;
+        visited.insert(key);
+        const auto next = collectionFrom(co_await getJson(*nextUrl));
+        if (!self)
+            co_return AppleMusicError::cancelled;
+        if (!next)
+            co_return next.error();
+        gathered.append(*next);
+    }
+    co_return gathered;
+}
+
+} // namespace lirn::applemusic
