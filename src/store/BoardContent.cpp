@@ -1,0 +1,32 @@
+#include "store/BoardContent.h"
+
+#include "store/StoreContext.h"
+
+namespace lirn {
+
+StoreResult<NativeContentCounts> nativeContentCounts(StoreContext &workspace, const QUuid &boardID) {
+    const QList<Condition> onBoard{Condition::equal(QStringLiteral("boardID"), boardID)};
+    NativeContentCounts counts;
+    StoreResult<qint64> nodes = workspace.count<CanvasNode>(onBoard);
+    if (!nodes)
+        return nodes.failure();
+    StoreResult<qint64> zones = workspace.count<CanvasZone>(onBoard);
+    if (!zones)
+        return zones.failure();
+    StoreResult<qint64> edges = workspace.count<CanvasEdge>(onBoard);
+    if (!edges)
+        return edges.failure();
+    return NativeContentCounts{*nodes, *zones, *edges};
+}
+
+bool isBoardUntouched(StoreContext &workspace, const CanvasBoard &board, const QString &createdName) {
+    // The record's own tests first; the store is asked only when they all pass.
+    if (!board.isUntouched(createdName, {}))
+        return false;
+    StoreResult<NativeContentCounts> counts = nativeContentCounts(workspace, board.id);
+    if (!counts)
+        return false;
+    return counts->nodes == 0 && counts->zones == 0 && counts->edges == 0;
+}
+
+} // namespace lirn

@@ -1,0 +1,50 @@
+#include "store/CanvasNodeKind.h"
+
+#include <QHashFunctions>
+
+namespace lirn {
+
+QString rawValue(CanvasNodeKind kind) {
+    switch (kind) {
+    case CanvasNodeKind::Song:
+        return QStringLiteral("song");
+    case CanvasNodeKind::Album:
+        return QStringLiteral("album");
+    case CanvasNodeKind::Playlist:
+        return QStringLiteral("playlist");
+    case CanvasNodeKind::Artist:
+        return QStringLiteral("artist");
+    case CanvasNodeKind::Note:
+        return QStringLiteral("note");
+    }
+    return QString();
+}
+
+std::optional<CanvasNodeKind> canvasNodeKindFromRaw(const QString &raw) {
+    for (CanvasNodeKind kind : allCanvasNodeKinds()) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QList<CanvasNodeKind> allCanvasNodeKinds() {
+    return {CanvasNodeKind::Song, CanvasNodeKind::Album, CanvasNodeKind::Playlist, CanvasNodeKind::Artist,
+            CanvasNodeKind::Note};
+}
+
+QJsonValue toJson(CanvasNodeKind kind) {
+    return rawValue(kind);
+}
+
+std::optional<CanvasNodeKind> canvasNodeKindFromJson(const QJsonValue &value) {
+    if (!value.isString())
+        return std::nullopt;
+    return canvasNodeKindFromRaw(value.toString());
+}
+
+size_t qHash(CanvasNodeKind kind, size_t seed) {
+    return ::qHash(rawValue(kind), seed);
+}
+
+} // namespace lirn

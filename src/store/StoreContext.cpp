@@ -1,0 +1,325 @@
+#include "store/StoreContext.h"
+
+#include "store/StorageValues.h"
+
+#include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <set>
+
+namespace lirn {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString quoted(const QString &name) {
+    return u'"' + name + u'"';
+}
+
+QString columnList(const RecordTable &table) {
+    QStringList names;
+    for (const QString &column : table.columns)
+        names.append(quoted(column));
+    return names.join(QStringLiteral(", "));
+}
+
+QString writeStatement(const RecordTable &table, int kind) {
+    // kind follows StoreContext::Staged: insert, update, delete, delete all.
+    switch (kind) {
+    case 0: {
+        QStringList marks;
+        for (qsizetype i = 0; i < table.columns.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        return QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" (") +
+               columnList(table) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
+    }
+    case 1: {
+        QStringList sets;
+        for (const QString &column : table.columns)
+            sets.append(quoted(column) + QStringLiteral(" = ?"));
+        return QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") +
+               sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE \"id\" = ?");
+    }
+    case 2:
+        return QStringLiteral("DELETE FROM ") + quoted(table.name) + QStringLiteral(" WHERE \"id\" = ?");
+    default:
+        return QStringLiteral("DELETE FROM ") + quoted(table.name);
+    }
+}
+
+QString comparison(Condition::Op op) {
+    switch (op) {
+    case Condition::Op::Equal:
+        return QStringLiteral(" = ?");
+    case Condition::Op::NotEqual:
+        return QStringLiteral(" <> ?");
+    case Condition::Op::Less:
+        return QStringLiteral(" < ?");
+    case Condition::Op::LessOrEqual:
+        return QStringLiteral(" <= ?");
+    case Condition::Op::Greater:
+        return QStringLiteral(" > ?");
+    case Condition::Op::GreaterOrEqual:
+        return QStringLiteral(" >= ?");
+    case Condition::Op::IsNull:
+        return QStringLiteral(" IS NULL");
+    case Condition::Op::IsNotNull:
+        return QStringLiteral(" IS NOT NULL");
+    case Condition::Op::In:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+StoreContext::StoreContext(const QString &filePath, const StoreSchema &schema, const QString &connectionName)
+    : m_filePath(filePath), m_schema(&schema), m_connectionName(connectionName) {}
+
+StoreContext::~StoreContext() {
+    m_writes.clear();
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+StoreResult<std::unique_ptr<StoreContext>> StoreContext::open(const QString &filePath,
+                                                              const StoreSchema &schema) {
+    const QString name = QStringLiteral("lirn-store-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    std::unique_ptr<StoreContext> context(new StoreContext(filePath, schema, name));
+    if (StoreResult<void> opened = context->openDatabase(); !opened)
+        return opened.failure();
+    if (StoreResult<void> migrated = context->migrate(); !migrated)
+        return migrated.failure();
+    return context;
+}
+
+StoreFailure StoreContext::failure(StoreError error, const QString &detail) const {
+    return {error, QStringLiteral("(%1: %2)").arg(m_filePath, detail)};
+}
+
+StoreResult<void> StoreContext::openDatabase() {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    database.setDatabaseName(m_filePath);
+    if (!database.open())
+        return failure(StoreError::OpenFailed, database.lastError().text());
+    // The first statement reads the file header, so a file that is no database fails here.
+    const char *const pragmas[] = {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
+                                   "PRAGMA synchronous = NORMAL"};
+    for (const char *pragma : pragmas) {
+        QSqlQuery query(database);
+        if (!query.exec(QString::fromLatin1(pragma)))
+            return failure(StoreError::OpenFailed, query.lastError().text());
+    }
+    return {};
+}
+
+StoreResult<void> StoreContext::migrate() {
+    QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failure(StoreError::OpenFailed, query.lastError().text());
+    const int fileVersion = query.value(0).toInt();
+    query.finish();
+    if (fileVersion > m_schema->currentVersion())
+        return failure(StoreError::NewerSchema, QStringLiteral("schema %1").arg(fileVersion));
+
+    for (const StoreMigration &migration : m_schema->migrations) {
+        if (migration.version <= fileVersion)
+            continue;
+        if (!database.transaction())
+            return failure(StoreError::MigrationFailed, database.lastError().text());
+        QString error;
+        for (const char *statement : migration.statements) {
+            if (!query.exec(QString::fromUtf8(statement))) {
+                error = query.lastError().text();
+                break;
+            }
+        }
+        // The version is ours, never outside input; PRAGMA takes no bound values.
+        if (error.isEmpty() && !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(migration.version)))
+            error = query.lastError().text();
+        query.finish();
+        if (error.isEmpty() && !database.commit())
+            error = database.lastError().text();
+        if (!error.isEmpty()) {
+            database.rollback();
+            return failure(StoreError::MigrationFailed,
+                           QStringLiteral("step %1: %2").arg(migration.number).arg(error));
+        }
+    }
+    return {};
+}
+
+void StoreContext::stageWrite(const RecordTable &table, Staged kind, const QUuid &id,
+                              std::function<void(QSqlQuery &)> bind) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    m_staged.push_back({&table, kind, id, std::move(bind)});
+}
+
+void StoreContext::discardChanges() {
+    m_staged.clear();
+}
+
+QSqlQuery *StoreContext::preparedWrite(const RecordTable &table, Staged kind, StoreFailure *error) {
+    std::unique_ptr<QSqlQuery> &slot = m_writes[{table.type, kind}];
+    if (!slot) {
+        auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connectionName, false));
+        if (!query->prepare(writeStatement(table, int(kind)))) {
+            *error = failure(StoreError::SaveFailed, query->lastError().text());
+            return nullptr;
+        }
+        slot = std::move(query);
+    }
+    return slot.get();
+}
+
+StoreResult<void> StoreContext::applyStaged() {
+    for (const StagedWrite &write : m_staged) {
+        if (!m_schema->holds(write.table->type))
+            return failure(StoreError::NotInSchema, write.table->name);
+        StoreFailure error;
+        QSqlQuery *prepared = preparedWrite(*write.table, write.kind, &error);
+        if (!prepared)
+            return error;
+        QSqlQuery &query = *prepared;
+        switch (write.kind) {
+        case Staged::Insert:
+            write.bind(query);
+            break;
+        case Staged::Update:
+            write.bind(query);
+            query.bindValue(int(write.table->columns.size()), storage::uuid(write.id));
+            break;
+        case Staged::Delete:
+            query.bindValue(0, storage::uuid(write.id));
+            break;
+        case Staged::DeleteAll:
+            break;
+        }
+        if (!query.exec())
+            return failure(StoreError::SaveFailed,
+                           write.table->name + QStringLiteral(": ") + query.lastError().text());
+    }
+    for (auto &entry : m_writes) {
+        if (entry.second)
+            entry.second->finish();
+    }
+    return {};
+}
+
+StoreResult<void> StoreContext::save() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_staged.empty())
+        return {};
+    QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+    if (!database.transaction())
+        return failure(StoreError::SaveFailed, database.lastError().text());
+    StoreResult<void> applied = applyStaged();
+    if (applied && !database.commit())
+        applied = failure(StoreError::SaveFailed, database.lastError().text());
+    if (!applied) {
+        for (auto &entry : m_writes)
+            entry.second->finish();
+        database.rollback();
+        return applied;
+    }
+
+    std::set<RecordType> touched;
+    for (const StagedWrite &write : m_staged) {
+        touched.insert(write.table->type);
+        if (write.kind == Staged::Delete || write.kind == Staged::DeleteAll) {
+            for (RecordType cascaded : write.table->cascades)
+                touched.insert(cascaded);
+        }
+    }
+    m_staged.clear();
+    for (RecordType type : touched)
+        emit recordsChanged(type);
+    emit saved();
+    return {};
+}
+
+StoreResult<void> StoreContext::select(const RecordTable &table, const FetchDescriptor &descriptor,
+                                       bool countOnly, const std::function<void(const QSqlQuery &)> &row) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_schema->holds(table.type))
+        return failure(StoreError::NotInSchema, table.name);
+
+    QString sql = QStringLiteral("SELECT ") + (countOnly ? QStringLiteral("COUNT(*)") : columnList(table)) +
+                  QStringLiteral(" FROM ") + quoted(table.name);
+    QVariantList bound;
+    QStringList tests;
+    for (const Condition &condition : descriptor.where) {
+        if (!table.columns.contains(condition.field))
+            return failure(StoreError::UnknownField, table.name + u'.' + condition.field);
+        if (condition.op == Condition::Op::In) {
+            if (condition.values.isEmpty()) {
+                tests.append(QStringLiteral("0"));
+                continue;
+            }
+            QStringList marks;
+            for (const QVariant &value : condition.values) {
+                marks.append(QStringLiteral("?"));
+                bound.append(storage::fromCondition(value));
+            }
+            tests.append(quoted(condition.field) + QStringLiteral(" IN (") +
+                         marks.join(QStringLiteral(", ")) + u')');
+            continue;
+        }
+        tests.append(quoted(condition.field) + comparison(condition.op));
+        if (condition.op != Condition::Op::IsNull && condition.op != Condition::Op::IsNotNull)
+            bound.append(storage::fromCondition(condition.values.value(0)));
+    }
+    if (!tests.isEmpty())
+        sql += QStringLiteral(" WHERE ") + tests.join(QStringLiteral(" AND "));
+    if (!countOnly) {
+        QStringList orders;
+        for (const SortOrder &order : descriptor.sortBy) {
+            if (!table.columns.contains(order.field))
+                return failure(StoreError::UnknownField, table.name + u'.' + order.field);
+            orders.append(quoted(order.field) +
+                          (order.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        }
+        if (!orders.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + orders.join(QStringLiteral(", "));
+        if (descriptor.limit >= 0 || descriptor.offset > 0) {
+            sql += QStringLiteral(" LIMIT ? OFFSET ?");
+            bound.append(descriptor.limit >= 0 ? descriptor.limit : -1);
+            bound.append(qMax(0, descriptor.offset));
+        }
+    }
+
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return failure(StoreError::ReadFailed, query.lastError().text());
+    for (qsizetype i = 0; i < bound.size(); ++i)
+        query.bindValue(int(i), bound.at(i));
+    if (!query.exec())
+        return failure(StoreError::ReadFailed, query.lastError().text());
+    while (query.next())
+        row(query);
+    if (query.lastError().isValid())
+        return failure(StoreError::ReadFailed, query.lastError().text());
+    return {};
+}
+
+StoreResult<qint64> StoreContext::countRows(const RecordTable &table, const QList<Condition> &where) {
+    qint64 total = 0;
+    FetchDescriptor descriptor;
+    descriptor.where = where;
+    StoreResult<void> result = select(
+        table, descriptor, true, [&total](const QSqlQuery &query) { total = query.value(0).toLongLong(); });
+    if (!result)
+        return result.failure();
+    return total;
+}
+
+} // namespace lirn

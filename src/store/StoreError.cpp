@@ -1,0 +1,34 @@
+#include "store/StoreError.h"
+
+namespace lirn {
+
+QString storeErrorText(StoreError error) {
+    switch (error) {
+    case StoreError::FolderUnavailable:
+        return QStringLiteral("A data folder could not be created.");
+    case StoreError::OpenFailed:
+        return QStringLiteral("A store file could not be opened.");
+    case StoreError::NewerSchema:
+        return QStringLiteral("A store file was written by a newer version of Lirn.");
+    case StoreError::MigrationFailed:
+        return QStringLiteral("A store file could not be brought up to date.");
+    case StoreError::ReadFailed:
+        return QStringLiteral("The store could not be read.");
+    case StoreError::SaveFailed:
+        return QStringLiteral("The changes could not be saved.");
+    case StoreError::UnknownField:
+        return QStringLiteral("A store query named a field that the record does not have.");
+    case StoreError::NotInSchema:
+        return QStringLiteral("This kind of record is not kept in this store.");
+    }
+    return QString();
+}
+
+QString StoreFailure::message() const {
+    const QString text = storeErrorText(error);
+    if (detail.isEmpty())
+        return text;
+    return text + u' ' + detail;
+}
+
+} // namespace lirn

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace lirn {
+
+/// What went wrong in a store; each value has a fixed text shown to the user.
+enum class StoreError {
+    FolderUnavailable,
+    OpenFailed,
+    NewerSchema,
+    MigrationFailed,
+    ReadFailed,
+    SaveFailed,
+    UnknownField,
+    NotInSchema,
+};
+
+/// The fixed user-facing text of an error.
+QString storeErrorText(StoreError error);
+
+/// A store error with the technical detail that explains it (driver message, path).
+struct StoreFailure {
+    StoreError error = StoreError::ReadFailed;
+    QString detail;
+
+    /// The fixed text followed by the detail, for alerts and logs.
+    QString message() const;
+};
+
+} // namespace lirn
