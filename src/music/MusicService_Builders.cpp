@@ -1,0 +1,258 @@
+// Catalog and library items made into summaries, and the small id and name lookups.
+#include "music/MusicService.h"
+
+#include "core/NameKeys.h"
+#include "music/CatalogText.h"
+#include "music/ColorHex.h"
+#include "platform/applemusic/AppleMusicClient.h"
+
+#include <QJsonDocument>
+
+namespace lirn {
+
+using namespace applemusic;
+
+namespace {
+
+std::optional<QString> webArtworkURL(const std::optional<Artwork> &artwork, int size) {
+    if (!artwork)
+        return std::nullopt;
+    const QUrl url = artwork->url(size, size);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString accentOf(const std::optional<Artwork> &artwork) {
+    if (artwork) {
+        if (const std::optional<quint32> rgb = artwork->backgroundColorRgb()) {
+            if (const std::optional<QString> hex = cgColorHexString(QColor::fromRgb(QRgb(*rgb))))
+                return *hex;
+        }
+    }
+    return MusicService::defaultAccentHex();
+}
+
+std::optional<qint64> yearOf(const MusicResource &resource) {
+    if (const std::optional<QDate> date = resource.releaseDate())
+        return date->year();
+    return std::nullopt;
+}
+
+} // namespace
+
+MusicItemSummary MusicService::summaryForArtist(const Artist &artist, bool isLibraryItem) const {
+    MusicItemSummary s;
+    s.id = artist.id();
+    s.kind = CanvasNodeKind::Artist;
+    s.title = artist.name();
+    s.genreNames = artist.genreNames();
+    s.subtitle = s.genreNames.isEmpty() ? QStringLiteral("Artist") : s.genreNames.first();
+    s.artworkURLString = webArtworkURL(artist.artwork(), 500);
+    s.accentHex = accentOf(artist.artwork());
+    s.isLibraryItem = isLibraryItem;
+    return s;
+}
+
+MusicItemSummary MusicService::summaryForAlbum(const Album &album, bool isLibraryItem) const {
+    MusicItemSummary s;
+    s.id = album.id();
+    s.kind = CanvasNodeKind::Album;
+    s.title = album.name();
+    s.subtitle = album.artistName().value_or(QString());
+    s.albumTitle = album.name();
+    s.artworkURLString = webArtworkURL(album.artwork(), 600);
+    s.accentHex = accentOf(album.artwork());
+    s.releaseYear = yearOf(album);
+    s.genreNames = album.genreNames();
+    s.isLibraryItem = isLibraryItem;
+    return s;
+}
+
+MusicItemSummary MusicService::summaryForSong(const Song &song, bool isLibraryItem) const {
+    MusicItemSummary s;
+    s.id = song.id();
+    s.kind = CanvasNodeKind::Song;
+    s.title = song.name();
+    s.subtitle = song.artistName().value_or(QString());
+    s.albumTitle = song.albumName();
+    s.artworkURLString = webArtworkURL(song.artwork(), 500);
+    s.accentHex = accentOf(song.artwork());
+    s.releaseYear = yearOf(song);
+    s.durationSeconds = song.durationSeconds();
+    s.genreNames = song.genreNames();
+    s.isLibraryItem = isLibraryItem;
+    return s;
+}
+
+MusicItemSummary MusicService::summaryForPlaylist(const Playlist &playlist, bool isLibraryItem) const {
+    MusicItemSummary s;
+    s.id = playlist.id();
+    s.kind = CanvasNodeKind::Playlist;
+    s.title = playlist.name();
+    s.subtitle = playlist.curatorName().value_or(QStringLiteral("Playlist"));
+    s.artworkURLString = webArtworkURL(playlist.artwork(), 600);
+    s.accentHex = accentOf(playlist.artwork());
+    s.isLibraryItem = isLibraryItem;
+    return s;
+}
+
+std::optional<QString>
+MusicService::catalogIDFromPlayParameters(const std::optional<PlayParameters> &parameters) {
+    if (!parameters)
+        return std::nullopt;
+    const QJsonValue value = parameters->json.value(QStringLiteral("catalogId"));
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<MusicItemSummary> MusicService::buildLibraryAlbumSummary(const Album &album,
+                                                                       bool isLibraryItem) const {
+    const std::optional<QString> catalogID = catalogIDFromPlayParameters(album.playParameters());
+    if (album.id().startsWith(QLatin1String("l.")) && !catalogID && !album.url())
+        return std::nullopt;
+    MusicItemSummary s = summaryForAlbum(album, isLibraryItem);
+    if (catalogID)
+        s.id = *catalogID;
+    return s;
+}
+
+std::optional<MusicItemSummary> MusicService::summaryForLibraryAlbum(const Album &album) const {
+    return buildLibraryAlbumSummary(album, true);
+}
+
+std::optional<MusicItemSummary> MusicService::buildLibrarySongSummary(const Song &song) const {
+    const std::optional<QString> catalogID = catalogIDFromPlayParameters(song.playParameters());
+    if (song.id().startsWith(QLatin1String("i.")) && !catalogID)
+        return std::nullopt;
+    MusicItemSummary s = summaryForSong(song, true);
+    if (catalogID)
+        s.id = *catalogID;
+    if (const std::optional<qint64> plays = song.intAttribute(u"playCount"))
+        s.libraryPlays = *plays;
+    if (const std::optional<QString> last = song.stringAttribute(u"lastPlayedDate")) {
+        const QDateTime date = QDateTime::fromString(*last, Qt::ISODateWithMs);
+        if (date.isValid())
+            s.lastPlayed = date;
+    }
+    return s;
+}
+
+namespace {
+
+template <typename Item>
+QCoro::Task<AppleMusicResult<std::optional<Item>>> findByID(QPointer<AppleMusicClient> client,
+                                                            ResourceKind kind, QString id) {
+    if (!client)
+        co_return AppleMusicError::cancelled;
+    const auto catalog = co_await client->catalogResource(kind, id);
+    if (catalog && catalog.value())
+        co_return std::optional<Item>(Item(*catalog.value()));
+    // Whatever the catalog does not deliver, for whatever reason, is asked of the library.
+    if (!client)
+        co_return AppleMusicError::cancelled;
+    LibraryRequest request;
+    request.kind = kind;
+    request.ids = {id};
+    const auto library = co_await client->library(request);
+    if (!library)
+        co_return library.error();
+    const QList<MusicResource> items = library->items();
+    if (items.isEmpty())
+        co_return std::optional<Item>();
+    co_return std::optional<Item>(Item(items.first()));
+}
+
+} // namespace
+
+QCoro::Task<AppleMusicResult<std::optional<Song>>> MusicService::findSong(QString id) {
+    co_return co_await findByID<Song>(m_client, ResourceKind::song, id);
+}
+
+QCoro::Task<AppleMusicResult<std::optional<Album>>> MusicService::findAlbum(QString id) {
+    co_return co_await findByID<Album>(m_client, ResourceKind::album, id);
+}
+
+QCoro::Task<std::optional<MusicItemSummary>> MusicService::albumForSong(QString songID, QString artistName,
+                                                                        QString albumTitle) {
+    if (!isAuthorized() || !m_client)
+        co_return std::nullopt;
+    ResourceRequestOptions options;
+    options.include = {QStringLiteral("albums")};
+    const auto response = co_await m_client->catalogResource(ResourceKind::song, songID, options);
+    if (!response || !response.value())
+        co_return std::nullopt;
+    const std::optional<ResourceCollection> albums = Song(*response.value()).albums();
+    if (!albums)
+        co_return std::nullopt;
+    const QString wantedArtist = normaliseName(artistName);
+    for (const MusicResource &resource : albums->items()) {
+        const Album album(resource);
+        if (normaliseName(album.artistName().value_or(QString())) == wantedArtist &&
+            localizedCaseInsensitiveEquals(album.name(), albumTitle))
+            co_return summaryForAlbum(album, false);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<MusicItemSummary>> MusicService::findCatalogAlbum(QString artistName,
+                                                                            std::optional<QString> albumTitle,
+                                                                            bool requireTitleMatch) {
+    if (!isAuthorized() || !m_client)
+        co_return std::nullopt;
+    const QString wantedArtist = normaliseName(artistName);
+    const QString term = albumTitle ? *albumTitle + QLatin1Char(' ') + artistName : artistName;
+    CatalogSearchRequest request;
+    request.term = term;
+    request.types = {ResourceKind::album};
+    request.limit = 8;
+    const auto response = co_await m_client->searchCatalog(request);
+    if (!response)
+        co_return std::nullopt;
+    QList<Album> candidates;
+    for (const MusicResource &resource : response->albums.items()) {
+        const Album album(resource);
+        if (normaliseName(album.artistName().value_or(QString())) == wantedArtist)
+            candidates.append(album);
+    }
+    for (const Album &album : candidates) {
+        if (localizedCaseInsensitiveEquals(album.name(), albumTitle.value_or(QString())))
+            co_return summaryForAlbum(album, false);
+    }
+    if (candidates.isEmpty() || requireTitleMatch)
+        co_return std::nullopt;
+    co_return summaryForAlbum(candidates.first(), false);
+}
+
+QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>> MusicService::catalogArtistNamed(QString name,
+                                                                                              int index) {
+    for (const MusicItemSummary &recent : m_recentArtists) {
+        if (recent.title.compare(name, Qt::CaseInsensitive) == 0)
+            co_return std::pair{index, std::optional<MusicItemSummary>(recent)};
+    }
+    if (!m_client)
+        co_return std::pair{index, std::optional<MusicItemSummary>()};
+    CatalogSearchRequest request;
+    request.term = name;
+    request.types = {ResourceKind::artist};
+    request.limit = 2;
+    const auto response = co_await m_client->searchCatalog(request);
+    if (!response)
+        co_return std::pair{index, std::optional<MusicItemSummary>()};
+    const QList<MusicResource> artists = response->artists.items();
+    if (artists.isEmpty())
+        co_return std::pair{index, std::optional<MusicItemSummary>()};
+    const QString wanted = name.toLower();
+    Artist chosen(artists.first());
+    for (const MusicResource &resource : artists) {
+        if (resource.name().toLower() == wanted) {
+            chosen = Artist(resource);
+            break;
+        }
+    }
+    co_return std::pair{index, std::optional<MusicItemSummary>(summaryForArtist(chosen, true))};
+}
+
+} // namespace lirn

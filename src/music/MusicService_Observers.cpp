@@ -1,0 +1,257 @@
+// Keeping the now-playing state in step with the player and the subscription.
+#include "music/MusicService.h"
+
+#include "platform/applemusic/AppleMusicPlayer.h"
+
+#include <QTimer>
+
+#include <cmath>
+
+namespace lirn {
+
+using applemusic::PlaybackStatus;
+using applemusic::PlayerItem;
+using applemusic::PlayerQueueEntry;
+
+namespace {
+
+bool isWebScheme(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+std::optional<QString> playableID(const PlayerItem &item) {
+    if (item.kind == PlayerItem::Kind::song || item.kind == PlayerItem::Kind::musicVideo)
+        return item.id;
+    return std::nullopt;
+}
+
+} // namespace
+
+void MusicService::startPlayerObservation() {
+    disconnect(m_stateConnection);
+    disconnect(m_queueConnection);
+    m_stateSettle->stop();
+    m_queueSettle->stop();
+    m_ticker->stop();
+    if (!m_player)
+        return;
+    // Each notice leads to one refresh after its settle pause; notices that arrive while the
+    // pause runs are taken in by that same refresh.
+    m_stateConnection =
+        connect(m_player, &applemusic::AppleMusicPlayer::stateChanged, this, &MusicService::onStateNotice);
+    m_queueConnection =
+        connect(m_player, &applemusic::AppleMusicPlayer::queueChanged, this, &MusicService::onQueueNotice);
+    m_ticker->start();
+}
+
+bool MusicService::isObservingPlayer() const {
+    return bool(m_stateConnection) && bool(m_queueConnection) && m_ticker->isActive();
+}
+
+void MusicService::onStateNotice() {
+    if (!m_stateSettle->isActive())
+        m_stateSettle->start();
+}
+
+void MusicService::onQueueNotice() {
+    if (!m_queueSettle->isActive())
+        m_queueSettle->start();
+}
+
+void MusicService::onTick() {
+    if (!m_player || m_player->playbackStatus() != PlaybackStatus::playing)
+        return;
+    setPlaybackTime(m_player->playbackTime());
+    updateNowPlaying();
+    savePlaybackSnapshot(false);
+}
+
+void MusicService::syncPlaybackState() {
+    if (!m_player)
+        return;
+    const bool playing = m_player->playbackStatus() == PlaybackStatus::playing;
+    setIsPlaying(playing);
+    if (playing) {
+        setIsBuffering(false);
+        setLastError(std::nullopt);
+    }
+    setPlaybackTime(m_player->playbackTime());
+    updateNowPlaying();
+    refreshQueueItems();
+}
+
+void MusicService::updateNowPlaying() {
+    if (!m_player)
+        return;
+    const std::optional<PlayerQueueEntry> entry = m_player->currentEntry();
+    if (!entry)
+        return; // a restored snapshot or the last entry stays on show
+
+    recordListeningPath();
+
+    setCurrentTitle(entry->title());
+    setCurrentSubtitle(entry->subtitle());
+    if (const std::optional<applemusic::Artwork> artwork = entry->artwork()) {
+        setCurrentArtwork(artwork);
+        const QUrl url = artwork->url(300, 300);
+        if (isWebScheme(url))
+            setCurrentArtworkURL(url);
+    }
+
+    const PlayerItem &item = entry->item;
+    switch (item.kind) {
+    case PlayerItem::Kind::song:
+        setCurrentMusicKitID(item.id);
+        setPlaybackDuration(item.durationSeconds.value_or(0.0));
+        setCurrentAlbumTitle(item.albumTitle);
+        break;
+    case PlayerItem::Kind::musicVideo:
+        setCurrentMusicKitID(item.id);
+        setPlaybackDuration(item.durationSeconds.value_or(0.0));
+        setCurrentAlbumTitle(std::nullopt);
+        break;
+    case PlayerItem::Kind::other:
+        break;
+    }
+}
+
+void MusicService::refreshQueueItems() {
+    if (!m_player)
+        return;
+    const std::optional<PlayerQueueEntry> current = m_player->currentEntry();
+    QList<QueueDisplayItem> rows;
+    for (const PlayerQueueEntry &entry : m_player->entries()) {
+        QueueDisplayItem row;
+        row.id = entry.id;
+        row.musicKitID = playableID(entry.item);
+        row.title = entry.title();
+        row.subtitle = entry.subtitle().value_or(QString());
+        row.isCurrent = current && current->id == entry.id;
+        rows.append(row);
+    }
+    setQueueItems(rows);
+}
+
+std::optional<MusicService::ListeningPathEntry>
+MusicService::listeningPathEntry(const QString &entryID) const {
+    const auto shape = pathShapes.constFind(entryID);
+    if (shape == pathShapes.constEnd() || !m_player)
+        return std::nullopt;
+    for (const PlayerQueueEntry &entry : m_player->entries()) {
+        if (entry.id != entryID)
+            continue;
+        if (entry.item.kind != PlayerItem::Kind::song)
+            return std::nullopt;
+        return ListeningPathEntry{
+            {QStringLiteral("shapeId"), shape.value()},
+            {QStringLiteral("musicKitId"), entry.item.id},
+            {QStringLiteral("title"), entry.item.title},
+            {QStringLiteral("subtitle"), entry.item.subtitle.value_or(QString())},
+            {QStringLiteral("kind"), QStringLiteral("song")},
+        };
+    }
+    return std::nullopt;
+}
+
+void MusicService::recordListeningPath() {
+    if (!m_sourceBoardID || !m_player)
+        return;
+    if (m_player->playbackStatus() != PlaybackStatus::playing)
+        return;
+    const std::optional<PlayerQueueEntry> current = m_player->currentEntry();
+    if (!current)
+        return;
+    if (lastRecordedEntry && *lastRecordedEntry == current->id)
+        return; // never reported twice in a row
+
+    QString shapeID;
+    if (const auto it = pathShapes.constFind(current->id); it != pathShapes.constEnd()) {
+        shapeID = it.value();
+    } else if (!pathShapes.isEmpty()) {
+        return; // this entry was not queued from a card of the board
+    } else if (m_sourceShapeID) {
+        shapeID = *m_sourceShapeID;
+    } else {
+        return;
+    }
+    if (shapeID.isEmpty())
+        return;
+
+    QList<ListeningPathEntry> entries;
+    if (!pathShapes.isEmpty()) {
+        const QList<PlayerQueueEntry> queue = m_player->entries();
+        qsizetype start = queue.size();
+        for (qsizetype i = 0; i < queue.size(); ++i) {
+            if (queue[i].id == current->id) {
+                start = i;
+                break;
+            }
+        }
+        for (qsizetype i = start; i < queue.size(); ++i) {
+            if (std::optional<ListeningPathEntry> mapped = listeningPathEntry(queue[i].id))
+                entries.append(*mapped);
+        }
+    }
+
+    lastRecordedEntry = current->id;
+    setSourceShapeID(shapeID);
+    if (onListeningProgress)
+        onListeningProgress(*m_sourceBoardID, shapeID, entries);
+}
+
+QCoro::Task<void> MusicService::startSubscriptionObservation() {
+    disconnect(m_subscriptionConnection);
+    if (!m_authorization)
+        co_return;
+    const auto apply = [this](const applemusic::MusicSubscription &subscription) {
+        setCanPlayCatalogContent(subscription.canPlayCatalogContent);
+        setHasAppleMusicSubscription(subscription.canPlayCatalogContent);
+    };
+    m_subscriptionConnection =
+        connect(m_authorization, &applemusic::MusicAuthorization::subscriptionChanged, this, apply);
+    // The updates begin with the subscription as it stands.
+    apply(m_authorization->subscription());
+    co_return;
+}
+
+bool MusicService::isObservingSubscription() const {
+    return bool(m_subscriptionConnection);
+}
+
+QCoro::Task<void> MusicService::restoreSavedPlaybackQueue() {
+    if (!isAuthorized() || !m_player || !m_player->entries().isEmpty() || m_isPlaying ||
+        !m_currentMusicKitID || m_currentMusicKitID->isEmpty())
+        co_return;
+    const double savedTime = m_playbackTime;
+
+    QPointer<MusicService> self(this);
+    const auto found = co_await findSong(*m_currentMusicKitID);
+    if (!self || !found || !found.value())
+        co_return;
+    const applemusic::Song song = *found.value();
+
+    // A play may have started while the song was looked up: then the queue is left alone.
+    if (!m_player || !m_player->entries().isEmpty() || m_isPlaying)
+        co_return;
+
+    if (const std::optional<applemusic::Artwork> artwork = song.artwork()) {
+        setCurrentArtwork(artwork);
+        insertArtwork(song.id(), *artwork);
+    }
+    m_player->setQueue({PlayerItem::fromSong(song)});
+    const auto prepared = co_await m_player->prepareToPlay();
+    if (!self || !prepared || !m_player)
+        co_return;
+
+    const std::optional<double> duration = song.durationSeconds();
+    const bool positionable =
+        savedTime > 1.0 && (duration ? savedTime < *duration - 2.0 : !std::isinf(savedTime));
+    if (positionable) {
+        m_player->setPlaybackTime(savedTime);
+        setPlaybackTime(savedTime);
+    }
+    refreshQueueItems();
+}
+
+} // namespace lirn

@@ -1,0 +1,178 @@
+// Turning a description known only by words into the catalog item it most likely means.
+#include "music/MusicService.h"
+
+#include "core/NameKeys.h"
+#include "music/CatalogText.h"
+#include "platform/applemusic/AppleMusicClient.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+namespace lirn {
+
+using namespace applemusic;
+
+namespace {
+
+struct Wanted {
+    QString title;
+    QString subtitle;
+    QString extra;
+};
+
+bool titleAndArtistPass(const Wanted &wanted, const QString &title, const QString &artist) {
+    if (!catalogTextContains(foldForCatalogMatch(title), wanted.title))
+        return false;
+    return wanted.subtitle.isEmpty() || catalogTextContains(foldForCatalogMatch(artist), wanted.subtitle);
+}
+
+std::optional<MusicResource> pickSong(const QList<MusicResource> &songs, const Wanted &wanted) {
+    if (!wanted.extra.isEmpty()) {
+        for (const MusicResource &resource : songs) {
+            const Song song(resource);
+            const std::optional<QString> album = song.albumName();
+            if (album && titleAndArtistPass(wanted, song.name(), song.artistName().value_or(QString())) &&
+                catalogTextContains(foldForCatalogMatch(*album), wanted.extra))
+                return resource;
+        }
+    }
+    for (const MusicResource &resource : songs) {
+        const Song song(resource);
+        if (titleAndArtistPass(wanted, song.name(), song.artistName().value_or(QString())))
+            return resource;
+    }
+    if (songs.isEmpty())
+        return std::nullopt;
+    return songs.first();
+}
+
+std::optional<MusicResource> pickAlbum(const QList<MusicResource> &albums, const Wanted &wanted) {
+    for (const MusicResource &resource : albums) {
+        if (titleAndArtistPass(wanted, resource.name(), Album(resource).artistName().value_or(QString())))
+            return resource;
+    }
+    if (albums.isEmpty())
+        return std::nullopt;
+    return albums.first();
+}
+
+std::optional<MusicResource> pickArtist(const QList<MusicResource> &artists, const QString &title) {
+    const QString key = normaliseName(title);
+    for (const MusicResource &resource : artists) {
+        if (normaliseName(resource.name()) == key)
+            return resource;
+    }
+    if (artists.isEmpty())
+        return std::nullopt;
+    return artists.first();
+}
+
+} // namespace
+
+QString MusicService::resolveKey(CanvasNodeKind kind, const QString &title, const QString &subtitle,
+                                 const std::optional<QString> &extra) {
+    return rawValue(kind) + QLatin1Char('|') + title.toLower() + QLatin1Char('|') + subtitle.toLower() +
+           QLatin1Char('|') + extra.value_or(QString()).trimmed().toLower();
+}
+
+QCoro::Task<std::optional<MusicItemSummary>>
+MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std::optional<QString> extra) {
+    if (!isAuthorized() || !m_client)
+        co_return std::nullopt;
+    const QString trimmedExtra = extra.value_or(QString()).trimmed();
+    const QString key = resolveKey(kind, title, subtitle, extra);
+    if (const auto cached = m_resolveCache.constFind(key); cached != m_resolveCache.constEnd())
+        co_return cached.value();
+
+    QString term = title;
+    if (!subtitle.isEmpty())
+        term += QLatin1Char(' ') + subtitle;
+    if (kind == CanvasNodeKind::Song && !trimmedExtra.isEmpty())
+        term += QLatin1Char(' ') + trimmedExtra;
+    const Wanted wanted{foldForCatalogMatch(title), foldForCatalogMatch(subtitle),
+                        foldForCatalogMatch(trimmedExtra)};
+
+    CatalogSearchRequest request;
+    request.term = term;
+    switch (kind) {
+    case CanvasNodeKind::Song:
+    case CanvasNodeKind::Note:
+        request.types = {ResourceKind::song};
+        request.limit = 8;
+        break;
+    case CanvasNodeKind::Album:
+        request.types = {ResourceKind::album};
+        request.limit = 5;
+        break;
+    case CanvasNodeKind::Artist:
+        request.types = {ResourceKind::artist};
+        request.limit = 5;
+        break;
+    case CanvasNodeKind::Playlist:
+        request.types = {ResourceKind::playlist};
+        request.limit = 5;
+        break;
+    }
+
+    QPointer<MusicService> self(this);
+    auto response = co_await m_client->searchCatalog(request);
+    if (!response) {
+        // One repeat after a short pause: a transient failure should not lose the item.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+        if (!self || !m_client)
+            co_return std::nullopt;
+        response = co_await m_client->searchCatalog(request);
+        if (!response)
+            co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+
+    std::optional<MusicResource> picked;
+    switch (kind) {
+    case CanvasNodeKind::Song:
+    case CanvasNodeKind::Note:
+        picked = pickSong(response->songs.items(), wanted);
+        break;
+    case CanvasNodeKind::Album:
+        picked = pickAlbum(response->albums.items(), wanted);
+        break;
+    case CanvasNodeKind::Artist:
+        picked = pickArtist(response->artists.items(), title);
+        break;
+    case CanvasNodeKind::Playlist: {
+        const QList<MusicResource> playlists = response->playlists.items();
+        if (!playlists.isEmpty())
+            picked = playlists.first();
+        break;
+    }
+    }
+    if (!picked)
+        co_return std::nullopt;
+
+    if (const std::optional<Artwork> artwork = picked->artwork())
+        insertArtwork(picked->id(), *artwork);
+
+    MusicItemSummary item;
+    switch (kind) {
+    case CanvasNodeKind::Song:
+    case CanvasNodeKind::Note:
+        item = summaryForSong(Song(*picked), false);
+        break;
+    case CanvasNodeKind::Album:
+        item = summaryForAlbum(Album(*picked), false);
+        break;
+    case CanvasNodeKind::Artist:
+        item = summaryForArtist(Artist(*picked), false);
+        break;
+    case CanvasNodeKind::Playlist:
+        item = summaryForPlaylist(Playlist(*picked), false);
+        break;
+    }
+    m_resolveCache.insert(key, item);
+    emit resolveCacheChanged();
+    co_return item;
+}
+
+} // namespace lirn
