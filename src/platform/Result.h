@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -13,6 +14,8 @@ namespace lirn {
 ///     use(r.value());
 template <typename T, typename E> class Result {
 public:
+    /// A default value (needed where results are held before they arrive, e.g. QCoro::waitFor).
+    Result() requires std::is_default_constructible_v<T> : m_state(std::in_place_index<0>) {}
     Result(const T &value) : m_state(std::in_place_index<0>, value) {}
     Result(T &&value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_state(std::in_place_index<1>, error) {}

@@ -1,0 +1,50 @@
+// Without any reachable keyring, every operation reports an error and nothing is written in
+// clear text anywhere.
+#include "platform/Keychain.h"
+
+#include <QCoro/QCoroTask>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lirn;
+
+class KeychainNoBackendTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyOperationFails();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void KeychainNoBackendTest::initTestCase() {
+    QVERIFY(m_home.isValid());
+    // Point the session bus at nothing, and home at an empty folder a fallback file would land in.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + m_home.filePath(QStringLiteral("no-bus")).toLocal8Bit());
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
+}
+
+void KeychainNoBackendTest::everyOperationFails() {
+    const QString service = QStringLiteral("lirn.test.nobackend");
+    const QString secret = QStringLiteral("secret-value-4711");
+    const auto write = QCoro::waitFor(Keychain::writePassword(service, QStringLiteral("acct"), secret));
+    QVERIFY2(!write.ok(), "a write without a keyring must not report success");
+    QVERIFY(!keychainErrorText(write.error()).isEmpty());
+    QVERIFY(!QCoro::waitFor(Keychain::readPassword(service, QStringLiteral("acct"))).ok());
+
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
+    }
+}
+
+QTEST_GUILESS_MAIN(KeychainNoBackendTest)
+#include "tst_keychain_nobackend.moc"
