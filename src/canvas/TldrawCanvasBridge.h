@@ -439,6 +439,8 @@ private:
     std::unique_ptr<CanvasPairedRecordings> m_pairedRecordings;
     QList<ResearchJob> m_canvasJobs;
     QString m_boardLoadError;
+    /// The board whose load was refused while boardLoadError() is set.
+    std::optional<QUuid> m_failedBoardID;
 };
 
 } // namespace lirn

@@ -1,0 +1,127 @@
+// Board loading: the stored document or the seed layout, the pending load and the theme.
+
+#include "canvas/CanvasTask.h"
+#include "canvas/PageScriptEncoding.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "canvas/TldrawCanvasBridge_Private.h"
+
+namespace lirn {
+
+void TldrawCanvasBridge::loadBoard(const CanvasBoard &board, std::optional<bool> isDark) {
+    // A document that cannot be written into the script would reach the page as null, and the
+    // empty board the page then shows would be saved over the real one. Refuse it up front.
+    std::optional<QString> document;
+    if (board.tldrawSnapshotJSON) {
+        document = pagescript::stringLiteral(*board.tldrawSnapshotJSON);
+        if (!document) {
+            refuseBoardLoad(board.id);
+            return;
+        }
+    }
+
+    if (m_mapTask)
+        m_mapTask->cancel();
+    setMapVisible(false);
+    setCurrentBoard(board.id);
+
+    if (!m_isReady || !m_runner) {
+        auto pending = std::make_unique<PendingBoardLoad>();
+        pending->board = board;
+        pending->isDark = isDark.value_or(false);
+        setPendingBoardLoad(std::move(pending));
+        return;
+    }
+
+    if (isDark)
+        setTheme(*isDark);
+    stopPreview();
+
+    const bool hadError = !m_boardLoadError.isEmpty();
+    m_failedBoardID.reset();
+    setBoardLoadError(QString());
+    if (hadError)
+        syncBoardInert();
+
+    const QString id =
+        pagescript::stringLiteral(pagescript::boardIDText(board.id)).value_or(QStringLiteral("\"\""));
+    QString documentArgument = QStringLiteral("null");
+    QString seedArgument = QStringLiteral("undefined");
+    if (document) {
+        documentArgument = *document;
+    } else if (nativeRecords) {
+        const BoardNativeRecords records = nativeRecords(board.id);
+        if (!records.nodes.isEmpty()) {
+            if (const auto layout = SeedLayout::build(records)) {
+                if (const auto seed = pagescript::jsonValueText(*layout))
+                    seedArgument = *seed;
+            }
+        }
+    }
+
+    evaluateFireAndForget(QStringLiteral("window.lirnBridge?.loadBoard(") + id + QStringLiteral(", ") +
+                          documentArgument + QStringLiteral(", ") + seedArgument + QLatin1Char(')'));
+    sendListeningState(board.id);
+    setCanvasJobs(m_canvasJobs);
+}
+
+void TldrawCanvasBridge::refuseBoardLoad(const QUuid &boardID) {
+    const QString message = canvasBridgeErrorText(CanvasBridgeError::BoardDocumentUnreadable);
+    m_failedBoardID = boardID;
+    if (!m_isReady || !m_runner) {
+        // Nothing is on the page yet: drop what was waiting, so no other board appears in
+        // place of this one.
+        if (m_pendingBoardLoad)
+            setPendingBoardLoad(nullptr);
+        setCurrentBoard(std::nullopt);
+    }
+    // Otherwise the page keeps the board it shows, with its own id, and stays inert while the
+    // error is up, so nothing is edited under the wrong tab.
+    setBoardLoadError(message);
+    syncBoardInert();
+    emit boardLoadFailed(boardID, message);
+}
+
+void TldrawCanvasBridge::forgetBoard(const QUuid &boardID) {
+    if (m_failedBoardID == boardID) {
+        m_failedBoardID.reset();
+        setBoardLoadError(QString());
+        syncBoardInert();
+    }
+    if (m_currentBoardID != boardID)
+        return;
+    if (m_pendingBoardLoad)
+        setPendingBoardLoad(nullptr);
+    setCurrentBoard(std::nullopt);
+}
+
+void TldrawCanvasBridge::setTheme(bool isDark) {
+    if (!m_isReady)
+        return;
+    evaluateFireAndForget(isDark ? QStringLiteral("window.lirnBridge?.setTheme('dark')")
+                                 : QStringLiteral("window.lirnBridge?.setTheme('light')"));
+}
+
+void TldrawCanvasBridge::setCurrentBoard(std::optional<QUuid> boardID) {
+    if (m_researchBoardModel != boardID) {
+        m_researchBoardModel = boardID;
+        emit researchBoardModelChanged();
+    }
+    if (m_currentBoardID != boardID) {
+        m_currentBoardID = boardID;
+        emit currentBoardIDChanged();
+    }
+}
+
+void TldrawCanvasBridge::setPendingBoardLoad(std::unique_ptr<PendingBoardLoad> pending) {
+    m_pendingBoardLoad = std::move(pending);
+    emit pendingBoardLoadChanged();
+}
+
+void TldrawCanvasBridge::setBoardLoadError(const QString &text) {
+    if (m_boardLoadError == text)
+        return;
+    m_boardLoadError = text;
+    emit boardLoadErrorChanged();
+}
+
+} // namespace lirn

@@ -1,0 +1,159 @@
+// Decoding of the page messages' payload records.
+
+#include "canvas/PageScriptEncoding.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Json.h"
+
+namespace lirn {
+
+namespace {
+
+std::optional<QList<WebCanvasCard>> requireCards(JsonReader &r, QStringView key) {
+    const QJsonArray array = r.requireArray(key);
+    if (!r.ok())
+        return std::nullopt;
+    return WebCanvasCard::listFromJson(array);
+}
+
+std::optional<WebCanvasCard> requireCard(JsonReader &r, QStringView key) {
+    const QJsonObject object = r.requireObject(key);
+    if (!r.ok())
+        return std::nullopt;
+    return WebCanvasCard::fromJson(object);
+}
+
+} // namespace
+
+std::optional<TldrawCanvasBridge::Pair> TldrawCanvasBridge::Pair::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    auto items = requireCards(r, u"items");
+    const QStringList titles = r.requireStringArray(u"titles");
+    if (!items || !r.ok())
+        return std::nullopt;
+    return Pair{std::move(*items), titles};
+}
+
+std::optional<TldrawCanvasBridge::EnqueuePayload>
+TldrawCanvasBridge::EnqueuePayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    auto item = requireCard(r, u"item");
+    const bool playNext = r.requireBool(u"playNext");
+    if (!item || !r.ok())
+        return std::nullopt;
+    return EnqueuePayload{std::move(*item), playNext};
+}
+
+std::optional<TldrawCanvasBridge::SeqPayload>
+TldrawCanvasBridge::SeqPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    auto items = requireCards(r, u"items");
+    const QString contextLabel = r.requireString(u"contextLabel");
+    const auto resume = r.optionalBool(u"resume");
+    if (!items || !r.ok())
+        return std::nullopt;
+    return SeqPayload{std::move(*items), contextLabel, resume};
+}
+
+std::optional<TldrawCanvasBridge::ExportPayload>
+TldrawCanvasBridge::ExportPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const QString name = r.requireString(u"name");
+    auto items = requireCards(r, u"items");
+    if (!items || !r.ok())
+        return std::nullopt;
+    return ExportPayload{name, std::move(*items)};
+}
+
+std::optional<TldrawCanvasBridge::UrlPayload>
+TldrawCanvasBridge::UrlPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const QString url = r.requireString(u"url");
+    if (!r.ok())
+        return std::nullopt;
+    return UrlPayload{url};
+}
+
+std::optional<TldrawCanvasBridge::SearchPayload>
+TldrawCanvasBridge::SearchPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const QString query = r.requireString(u"query");
+    const auto scope = r.optionalString(u"scope");
+    if (!r.ok())
+        return std::nullopt;
+    return SearchPayload{query, scope};
+}
+
+std::optional<TldrawCanvasBridge::DefaultsPayload>
+TldrawCanvasBridge::DefaultsPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const auto scope = r.optionalString(u"scope");
+    if (!r.ok())
+        return std::nullopt;
+    return DefaultsPayload{scope};
+}
+
+std::optional<TldrawCanvasBridge::PromptPayload>
+TldrawCanvasBridge::PromptPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const QString prompt = r.requireString(u"prompt");
+    if (!r.ok())
+        return std::nullopt;
+    return PromptPayload{prompt};
+}
+
+std::optional<TldrawCanvasBridge::SelPayload>
+TldrawCanvasBridge::SelPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    auto items = requireCards(r, u"selectedItems");
+    const auto edgeObject = r.optionalObject(u"selectedEdge");
+    if (!items || !r.ok())
+        return std::nullopt;
+    SelPayload payload{std::move(*items), std::nullopt};
+    if (edgeObject) {
+        payload.selectedEdge = WebCanvasEdgeSelection::fromJson(*edgeObject);
+        if (!payload.selectedEdge)
+            return std::nullopt;
+    }
+    return payload;
+}
+
+std::optional<TldrawCanvasBridge::AIPayload>
+TldrawCanvasBridge::AIPayload::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const auto mix = r.optionalString(u"mix");
+    const QString action = r.requireString(u"action");
+    const auto edgeId = r.optionalString(u"edgeId");
+    auto items = requireCards(r, u"items");
+    if (!items || !r.ok())
+        return std::nullopt;
+    return AIPayload{mix, action, edgeId, std::move(*items)};
+}
+
+std::optional<TldrawCanvasBridge::MapRequest>
+TldrawCanvasBridge::MapRequest::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const QString id = r.requireString(u"id");
+    const QString kind = r.requireString(u"kind");
+    const QStringList axes = r.requireStringArray(u"axes");
+    const QStringList ids = r.requireStringArray(u"ids");
+    if (!r.ok())
+        return std::nullopt;
+    return MapRequest{id, kind, axes, QSet<QString>(ids.begin(), ids.end())};
+}
+
+std::optional<TldrawCanvasBridge::Snapshot>
+TldrawCanvasBridge::Snapshot::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    const QString boardText = r.requireString(u"boardId");
+    const QString snapshotJSON = r.requireString(u"snapshotJSON");
+    const qint64 itemCount = r.requireInt(u"itemCount");
+    const bool edited = r.requireBool(u"edited");
+    if (!r.ok())
+        return std::nullopt;
+    const auto boardId = pagescript::boardIDFromText(boardText);
+    if (!boardId)
+        return std::nullopt;
+    return Snapshot{*boardId, snapshotJSON, itemCount, edited};
+}
+
+} // namespace lirn

@@ -1,0 +1,61 @@
+#include "canvas/WebCanvasCard.h"
+
+#include "canvas/PageRecordHash.h"
+#include "core/Json.h"
+
+namespace lirn {
+
+std::optional<WebCanvasCard> WebCanvasCard::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    WebCanvasCard card;
+    card.shapeId = r.requireString(u"shapeId");
+    card.musicKitId = r.requireString(u"musicKitId");
+    card.kind = r.requireString(u"kind");
+    card.title = r.requireString(u"title");
+    card.subtitle = r.requireString(u"subtitle");
+    card.albumTitle = r.optionalString(u"albumTitle");
+    card.artworkUrl = r.optionalString(u"artworkUrl");
+    card.releaseYear = r.optionalInt(u"releaseYear");
+    card.durationSeconds = r.optionalDouble(u"durationSeconds");
+    card.notes = r.optionalString(u"notes");
+    if (!r.ok())
+        return std::nullopt;
+    return card;
+}
+
+std::optional<QList<WebCanvasCard>> WebCanvasCard::listFromJson(const QJsonArray &array) {
+    QList<WebCanvasCard> cards;
+    cards.reserve(array.size());
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            return std::nullopt;
+        auto card = fromJson(value.toObject());
+        if (!card)
+            return std::nullopt;
+        cards.append(std::move(*card));
+    }
+    return cards;
+}
+
+QJsonObject WebCanvasCard::toJson() const {
+    QJsonObject object{{QStringLiteral("shapeId"), shapeId},
+                       {QStringLiteral("musicKitId"), musicKitId},
+                       {QStringLiteral("kind"), kind},
+                       {QStringLiteral("title"), title},
+                       {QStringLiteral("subtitle"), subtitle}};
+    putOptional(object, QStringLiteral("albumTitle"), albumTitle);
+    putOptional(object, QStringLiteral("artworkUrl"), artworkUrl);
+    putOptional(object, QStringLiteral("releaseYear"), releaseYear);
+    putOptional(object, QStringLiteral("durationSeconds"), durationSeconds);
+    putOptional(object, QStringLiteral("notes"), notes);
+    return object;
+}
+
+size_t qHash(const WebCanvasCard &card, size_t seed) {
+    PageRecordHash h(seed);
+    h << card.shapeId << card.musicKitId << card.kind << card.title << card.subtitle << card.albumTitle
+      << card.artworkUrl << card.releaseYear << card.durationSeconds << card.notes;
+    return h.value();
+}
+
+} // namespace lirn

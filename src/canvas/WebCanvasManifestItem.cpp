@@ -1,0 +1,57 @@
+#include "canvas/WebCanvasManifestItem.h"
+
+#include "core/Json.h"
+
+namespace lirn {
+
+std::optional<WebCanvasManifestItem> WebCanvasManifestItem::fromJson(const QJsonObject &object) {
+    JsonReader r(object);
+    WebCanvasManifestItem item;
+    item.shapeId = r.requireString(u"shapeId");
+    item.musicKitId = r.requireString(u"musicKitId");
+    item.kind = r.requireString(u"kind");
+    item.title = r.requireString(u"title");
+    item.subtitle = r.requireString(u"subtitle");
+    item.artworkUrl = r.optionalString(u"artworkUrl");
+    item.releaseYear = r.optionalInt(u"releaseYear");
+    item.notes = r.optionalString(u"notes");
+    item.x = r.requireDouble(u"x");
+    item.y = r.requireDouble(u"y");
+    item.w = r.requireDouble(u"w");
+    item.h = r.requireDouble(u"h");
+    if (!r.ok())
+        return std::nullopt;
+    return item;
+}
+
+std::optional<QList<WebCanvasManifestItem>> WebCanvasManifestItem::listFromJson(const QJsonArray &array) {
+    QList<WebCanvasManifestItem> items;
+    items.reserve(array.size());
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            return std::nullopt;
+        auto item = fromJson(value.toObject());
+        if (!item)
+            return std::nullopt;
+        items.append(std::move(*item));
+    }
+    return items;
+}
+
+QJsonObject WebCanvasManifestItem::toJson() const {
+    QJsonObject object{{QStringLiteral("shapeId"), shapeId},
+                       {QStringLiteral("musicKitId"), musicKitId},
+                       {QStringLiteral("kind"), kind},
+                       {QStringLiteral("title"), title},
+                       {QStringLiteral("subtitle"), subtitle},
+                       {QStringLiteral("x"), x},
+                       {QStringLiteral("y"), y},
+                       {QStringLiteral("w"), w},
+                       {QStringLiteral("h"), h}};
+    putOptional(object, QStringLiteral("artworkUrl"), artworkUrl);
+    putOptional(object, QStringLiteral("releaseYear"), releaseYear);
+    putOptional(object, QStringLiteral("notes"), notes);
+    return object;
+}
+
+} // namespace lirn
