@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/CanvasNodeKind.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace lirn {
+
+struct MusicItemSummary;
+
+/// "song", "album", "playlist", "artist" or "note".
+QString libraryKindWord(CanvasNodeKind kind);
+
+/// The item key that removes duplicates across the library lists: kind word + "|" + title
+/// lowercased + "|" + subtitle lowercased (plain lowercasing, diacritics kept).
+QString libraryItemKey(const MusicItemSummary &item);
+
+/// Kind word + "|" + title lowercased: marks an item the user played or added recently.
+QString recentItemKey(const MusicItemSummary &item);
+/// "artist|" + subtitle lowercased: the artist of a recent song or album counts as recent too.
+QString recentArtistKey(const MusicItemSummary &item);
+
+/// The recent keys of every item of both lists (in that order): its recentItemKey and, when
+/// its subtitle is not empty, its recentArtistKey.
+QSet<QString> buildRecentActivityKeys(const QList<MusicItemSummary> &recentlyPlayed,
+                                      const QList<MusicItemSummary> &recentlyAdded);
+
+/// Folds text for library search: case and diacritics removed, as the name keys fold them.
+/// Pure-ASCII text takes a fast path with the same result.
+QString foldForLibrarySearch(const QString &text);
+
+} // namespace lirn

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "music/IndexedLibraryItem.h"
+#include "music/MusicItemSummary.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace lirn {
+
+struct LocalLibrarySearchData;
+
+/// The lists the local index is built from, copied on the main thread so that later changes
+/// do not reach a build in progress.
+struct LocalLibraryInputs {
+    QList<MusicItemSummary> favoriteSongs;
+    QList<MusicItemSummary> recentlyPlayed;
+    QList<MusicItemSummary> recentArtists;
+    QList<MusicItemSummary> recentlyAdded;
+    QList<MusicItemSummary> libraryArtists;
+    QList<MusicItemSummary> libraryAlbums;
+    QList<MusicItemSummary> librarySongs;
+    QList<MusicItemSummary> libraryPlaylists;
+    QSet<QString> favoriteIDs;
+    /// Lowercased title -> the lowercased subtitles of the favourite songs with that title.
+    QHash<QString, QSet<QString>> favoriteSubtitlesByTitle;
+};
+
+/// The local library index: its entries in build order, plus search data prepared from them
+/// once (the folded texts as UTF-8 in one block, and a small signature per entry that lets
+/// the search skip most entries without reading their text). Immutable; copies share it.
+class LocalLibraryIndex {
+public:
+    /// An empty index.
+    LocalLibraryIndex();
+    /// Prepares the search data for these entries.
+    explicit LocalLibraryIndex(QList<IndexedLibraryItem> items);
+
+    const QList<IndexedLibraryItem> &items() const;
+    qsizetype size() const { return items().size(); }
+    bool isEmpty() const { return items().isEmpty(); }
+
+    /// The prepared search data (used by the local library search).
+    const LocalLibrarySearchData &searchData() const { return *m_data; }
+
+private:
+    std::shared_ptr<const LocalLibrarySearchData> m_data;
+};
+
+/// What an index build yields: the index and the item key of every entry.
+struct LocalLibraryIndexBuild {
+    LocalLibraryIndex index;
+    QSet<QString> keys;
+};
+
+/// Builds the local index: favourite songs (as favourites), then the recently played, recent
+/// artists, recently added, library artists, albums, songs and playlists, each item in order;
+/// the first item of each item key wins. Every entry is marked as a library item, and as a
+/// favourite when its list is the favourites, its id is a favourite id or its lowercased title
+/// and subtitle match a favourite song's. Pure and thread-safe: meant to run off the main thread.
+LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs);
+
+} // namespace lirn

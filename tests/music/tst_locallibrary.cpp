@@ -1,0 +1,506 @@
+#include "core/CancelToken.h"
+#include "music/FavoriteTitleIndex.h"
+#include "music/LibraryKeys.h"
+#include "music/LocalLibraryIndex.h"
+#include "music/LocalLibrarySearch.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+
+using namespace lirn;
+
+namespace {
+
+MusicItemSummary item(CanvasNodeKind kind, const QString &id, const QString &title, const QString &subtitle,
+                      const std::optional<QString> &album = {}, bool artwork = false) {
+    MusicItemSummary s;
+    s.id = id;
+    s.kind = kind;
+    s.title = title;
+    s.subtitle = subtitle;
+    s.albumTitle = album;
+    if (artwork)
+        s.artworkURLString = QStringLiteral("https://example.com/%1.jpg").arg(id);
+    s.accentHex = QStringLiteral("#008FD5");
+    return s;
+}
+
+MusicItemSummary song(const QString &id, const QString &title, const QString &subtitle,
+                      const std::optional<QString> &album = {}) {
+    return item(CanvasNodeKind::Song, id, title, subtitle, album);
+}
+
+QStringList idsOf(const QList<MusicItemSummary> &items) {
+    QStringList ids;
+    for (const MusicItemSummary &s : items)
+        ids << s.id;
+    return ids;
+}
+
+LocalLibraryIndex indexOf(const QList<MusicItemSummary> &summaries) {
+    QList<IndexedLibraryItem> entries;
+    for (const MusicItemSummary &s : summaries)
+        entries << IndexedLibraryItem::make(s);
+    return LocalLibraryIndex(entries);
+}
+
+// The search spelled out plainly on the entries' texts, to check the prepared fast path against.
+QList<MusicItemSummary> referenceSearch(const QList<IndexedLibraryItem> &entries, const QString &query,
+                                        const QSet<QString> &recentKeys) {
+    const QStringList terms = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (terms.isEmpty())
+        return {};
+    std::map<int, QList<MusicItemSummary>, std::greater<int>> groups;
+    for (const IndexedLibraryItem &e : entries) {
+        if (!std::all_of(terms.begin(), terms.end(),
+                         [&](const QString &t) { return e.normCombined.contains(t); }))
+            continue;
+        QList<MusicItemSummary> &group =
+            groups[localItemScore(e.summary, e.normTitle, e.normSubtitle, query, terms, recentKeys)];
+        if (group.size() < 40)
+            group << e.summary;
+    }
+    QList<MusicItemSummary> out;
+    for (const auto &[score, group] : groups)
+        out << group;
+    return out.mid(0, 40);
+}
+
+} // namespace
+
+class TestLocalLibrary : public QObject {
+    Q_OBJECT
+
+private slots:
+    void indexBuildOrderDuplicatesAndFavourites() {
+        LocalLibraryInputs in;
+        MusicItemSummary favourite =
+            song(QStringLiteral("i.1"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"));
+        favourite.libraryPlays = 5;
+        in.favoriteSongs = {favourite};
+        in.recentlyPlayed = {
+            song(QStringLiteral("2"), QStringLiteral("Blue"), QStringLiteral("Joni Mitchell"))};
+        in.recentArtists = {
+            item(CanvasNodeKind::Artist, QStringLiteral("3"), QStringLiteral("Björk"), QString())};
+        in.libraryAlbums = {item(CanvasNodeKind::Album, QStringLiteral("l.4"), QStringLiteral("Mezzanine"),
+                                 QStringLiteral("Massive Attack"))};
+        in.librarySongs = {
+            song(QStringLiteral("i.9"), QStringLiteral("angel"),
+                 QStringLiteral("MASSIVE ATTACK")), // the favourite again
+            song(QStringLiteral("i.5"), QStringLiteral("Teardrop"), QStringLiteral("Massive Attack"),
+                 QStringLiteral("Mezzanine")),
+            song(QStringLiteral("i.6"), QStringLiteral("Teardrop"),
+                 QStringLiteral("Massive Attack")), // same key
+            song(QStringLiteral("i.7"), QStringLiteral("Hyperballad"), QStringLiteral("Björk")),
+            song(QStringLiteral("i.8"), QStringLiteral("Café"), QStringLiteral("Ed")),
+        };
+        in.libraryPlaylists = {item(CanvasNodeKind::Playlist, QStringLiteral("p.1"), QStringLiteral("Blue"),
+                                    QStringLiteral("Joni Mitchell"))}; // another kind, another key
+        in.favoriteIDs = {QStringLiteral("i.7")};
+        in.favoriteSubtitlesByTitle = {{QStringLiteral("café"), {QStringLiteral("ed")}}};
+
+        const LocalLibraryIndexBuild build = buildLocalLibraryIndex(in);
+        const QList<IndexedLibraryItem> &entries = build.index.items();
+        QCOMPARE(idsOf([&] {
+                     QList<MusicItemSummary> s;
+                     for (const IndexedLibraryItem &e : entries)
+                         s << e.summary;
+                     return s;
+                 }()),
+                 (QStringList{"i.1", "2", "3", "l.4", "i.5", "i.7", "i.8", "p.1"}));
+        QSet<QString> keys;
+        for (const IndexedLibraryItem &e : entries) {
+            QVERIFY(e.summary.isLibraryItem);
+            QVERIFY(!e.summary.libraryPlays);
+            QCOMPARE(e.key, libraryItemKey(e.summary));
+            keys.insert(e.key);
+        }
+        QCOMPARE(build.keys, keys);
+        QVERIFY(build.keys.contains(QStringLiteral("song|café|ed")));
+
+        const auto favouriteOf = [&](const QString &id) {
+            for (const IndexedLibraryItem &e : entries) {
+                if (e.summary.id == id)
+                    return e.summary.isFavorite;
+            }
+            return false;
+        };
+        QVERIFY(favouriteOf(QStringLiteral("i.1"))); // from the favourites list
+        QVERIFY(favouriteOf(QStringLiteral("i.7"))); // by id
+        QVERIFY(favouriteOf(QStringLiteral("i.8"))); // by lowercased title and subtitle
+        QVERIFY(!favouriteOf(QStringLiteral("i.5")));
+
+        QCOMPARE(entries[2].normTitle, QStringLiteral("bjork"));
+        QCOMPARE(entries[2].normCombined, QStringLiteral("bjork  "));
+        QCOMPARE(entries[4].normCombined, QStringLiteral("teardrop massive attack mezzanine"));
+        QCOMPARE(entries[6].normTitle, QStringLiteral("cafe"));
+
+        const LocalLibraryIndexBuild empty = buildLocalLibraryIndex({});
+        QVERIFY(empty.index.isEmpty());
+        QVERIFY(empty.keys.isEmpty());
+        QVERIFY(searchLocalLibrary(empty.index, QStringLiteral("a"), QString(), {}).isEmpty());
+    }
+
+    void recentKeysAndFavouriteTitles() {
+        const QList<MusicItemSummary> played{
+            song(QStringLiteral("1"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"))};
+        const QList<MusicItemSummary> added{
+            item(CanvasNodeKind::Playlist, QStringLiteral("p.1"), QStringLiteral("Mix"), QString())};
+        QCOMPARE(buildRecentActivityKeys(played, added),
+                 (QSet<QString>{"song|angel", "artist|massive attack", "playlist|mix"}));
+
+        const MusicItemSummary a = song(QStringLiteral("1"), QStringLiteral("Angel"), QStringLiteral("A"));
+        const MusicItemSummary b = song(QStringLiteral("2"), QStringLiteral("ANGEL"), QStringLiteral("B"));
+        const MusicItemSummary c = song(QStringLiteral("3"), QStringLiteral("Other"), QStringLiteral("C"));
+        const auto grouped = buildFavoriteTitleIndex({a, c, b});
+        QCOMPARE(grouped.size(), 2);
+        QCOMPARE(grouped.value(QStringLiteral("angel")), (QList<MusicItemSummary>{a, b}));
+        QVERIFY(buildFavoriteTitleIndex({}).isEmpty());
+    }
+
+    void score_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("favourite");
+        QTest::addColumn<bool>("library");
+        QTest::addColumn<bool>("artwork");
+        QTest::addColumn<QStringList>("recent");
+        QTest::addColumn<int>("score");
+        const int song = int(CanvasNodeKind::Song), album = int(CanvasNodeKind::Album),
+                  artist = int(CanvasNodeKind::Artist), playlist = int(CanvasNodeKind::Playlist),
+                  note = int(CanvasNodeKind::Note);
+        const QStringList none;
+        QTest::newRow("album title equals two-word query")
+            << album << "Kind of Blue"
+            << "Miles Davis"
+            << "kind of blue" << false << true << false << none << 1030;
+        QTest::newRow("... with artwork and recent")
+            << album << "Kind of Blue"
+            << "Miles Davis"
+            << "kind of blue" << false << true << true << QStringList{"album|kind of blue"} << 1195;
+        QTest::newRow("artist equals") << artist << "Air"
+                                       << ""
+                                       << "air" << false << false << false << none << 1080;
+        QTest::newRow("song equals") << song << "Air"
+                                     << "Bach"
+                                     << "air" << false << false << false << none << 910;
+        QTest::newRow("prefix") << song << "Teardrop Remix"
+                                << "x"
+                                << "teardrop" << false << false << false << none << 550;
+        QTest::newRow("artist prefix") << artist << "Air France"
+                                       << ""
+                                       << "air" << false << false << false << none << 710;
+        QTest::newRow("contains") << song << "The Teardrop"
+                                  << "x"
+                                  << "teardrop" << false << false << false << none << 330;
+        QTest::newRow("artist contains") << artist << "Hot Air"
+                                         << ""
+                                         << "air" << false << false << false << none << 430;
+        QTest::newRow("subtitle equals beats all terms")
+            << song << "Angel"
+            << "Massive Attack"
+            << "massive attack" << false << false << false << none << 290;
+        QTest::newRow("all terms in title and subtitle")
+            << album << "Mezzanine"
+            << "Massive Attack"
+            << "massive mezzanine" << false << false << false << none << 480;
+        QTest::newRow("one term in subtitle") << song << "Angel"
+                                              << "Massive Attack"
+                                              << "massive" << false << false << false << none << 170;
+        QTest::newRow("no match") << song << "Angel"
+                                  << "Massive Attack"
+                                  << "mezzanine" << false << false << false << none << 10;
+        QTest::newRow("favourite song") << song << "Angel"
+                                        << "x"
+                                        << "zzz" << true << false << false << none << 190;
+        QTest::newRow("favourite album") << album << "Angel"
+                                         << "x"
+                                         << "zzz" << true << false << false << none << 200;
+        QTest::newRow("favourite artist") << artist << "Angel"
+                                          << "x"
+                                          << "zzz" << true << false << false << none << 210;
+        QTest::newRow("playlist") << playlist << "Angel"
+                                  << "x"
+                                  << "zzz" << false << false << false << none << 0;
+        QTest::newRow("favourite playlist") << playlist << "Angel"
+                                            << "x"
+                                            << "zzz" << true << false << false << none << 180;
+        QTest::newRow("favourite note") << note << "Angel"
+                                        << "x"
+                                        << "zzz" << true << false << false << none << 180;
+        QTest::newRow("recent artist of a song")
+            << song << "Angel"
+            << "Massive Attack"
+            << "zzz" << false << false << false << QStringList{"artist|massive attack"} << 150;
+        QTest::newRow("recent keys are lowercased, not folded")
+            << song << "Café"
+            << "x"
+            << "zzz" << false << false << false << QStringList{"song|cafe"} << 10;
+        QTest::newRow("recent kind must match")
+            << song << "Angel"
+            << "x"
+            << "zzz" << false << false << false << QStringList{"album|angel"} << 10;
+        QTest::newRow("folded title") << song << "Café del Mar"
+                                      << "x"
+                                      << "cafe del mar" << false << false << false << none << 910;
+    }
+
+    void score() {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, query);
+        QFETCH(bool, favourite);
+        QFETCH(bool, library);
+        QFETCH(bool, artwork);
+        QFETCH(QStringList, recent);
+        QFETCH(int, score);
+        MusicItemSummary s = item(CanvasNodeKind(kind), QStringLiteral("id"), title, subtitle, {}, artwork);
+        s.isFavorite = favourite;
+        s.isLibraryItem = library;
+        const QSet<QString> recentKeys(recent.begin(), recent.end());
+        const QStringList terms = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QCOMPARE(localItemScore(s, foldForLibrarySearch(title), foldForLibrarySearch(subtitle), query, terms,
+                                recentKeys),
+                 score);
+
+        // The index search scores a match the same way (entries without a match are left out).
+        const QList<MusicItemSummary> found = searchLocalLibrary(indexOf({s}), query, QString(), recentKeys);
+        const bool matches = std::all_of(terms.begin(), terms.end(), [&](const QString &t) {
+            return IndexedLibraryItem::make(s).normCombined.contains(t);
+        });
+        QCOMPARE(found.size(), matches ? 1 : 0);
+    }
+
+    void searchGroupsByScore() {
+        // An exact artist, a title prefix, subtitle matches and album-only matches, shuffled.
+        const QList<MusicItemSummary> items{
+            song(QStringLiteral("s-album-only"), QStringLiteral("Angel"), QStringLiteral("X"),
+                 QStringLiteral("Air Best Of")),
+            song(QStringLiteral("s-sub1"), QStringLiteral("Cherry"), QStringLiteral("Air")),
+            item(CanvasNodeKind::Artist, QStringLiteral("artist"), QStringLiteral("Air"), QString()),
+            song(QStringLiteral("s-prefix"), QStringLiteral("Air On A String"), QStringLiteral("Bach")),
+            song(QStringLiteral("s-sub2"), QStringLiteral("Kelly"), QStringLiteral("Air")),
+            song(QStringLiteral("nomatch"), QStringLiteral("Blue"), QStringLiteral("Joni")),
+            song(QStringLiteral("s-exact"), QStringLiteral("Air"), QStringLiteral("Bach")),
+        };
+        QCOMPARE(idsOf(searchLocalLibrary(indexOf(items), QStringLiteral("air"), QString(), {})),
+                 (QStringList{"artist", "s-exact", "s-prefix", "s-sub1", "s-sub2", "s-album-only"}));
+        QVERIFY(searchLocalLibrary(indexOf(items), QStringLiteral("   "), QString(), {}).isEmpty());
+        QVERIFY(searchLocalLibrary(indexOf(items), QString(), QString(), {}).isEmpty());
+    }
+
+    void searchCapsEachScoreAndTheResult() {
+        QList<MusicItemSummary> items;
+        for (int i = 0; i < 100; ++i)
+            items << song(QStringLiteral("same%1").arg(i), QStringLiteral("Love %1").arg(i),
+                          QStringLiteral("Band"));
+        items << song(QStringLiteral("best"), QStringLiteral("Love"), QStringLiteral("Band"));
+        const QList<MusicItemSummary> found =
+            searchLocalLibrary(indexOf(items), QStringLiteral("love"), QString(), {});
+        QStringList expected{QStringLiteral("best")};
+        for (int i = 0; i < 39; ++i)
+            expected << QStringLiteral("same%1").arg(i);
+        QCOMPARE(idsOf(found), expected);
+
+        // Two full groups: only the better one shows, and a lower group never fills the gap of a capped one.
+        QList<MusicItemSummary> two;
+        for (int i = 0; i < 45; ++i)
+            two << song(QStringLiteral("low%1").arg(i), QStringLiteral("x"), QStringLiteral("love band"));
+        for (int i = 0; i < 45; ++i)
+            two << song(QStringLiteral("high%1").arg(i), QStringLiteral("Love %1").arg(i),
+                        QStringLiteral("Band"));
+        const QStringList ids =
+            idsOf(searchLocalLibrary(indexOf(two), QStringLiteral("love"), QString(), {}));
+        QCOMPARE(ids.size(), 40);
+        QCOMPARE(ids.first(), QStringLiteral("high0"));
+        QCOMPARE(ids.last(), QStringLiteral("high39"));
+    }
+
+    void searchScopes_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QStringList>("ids");
+        const QStringList all{"artist", "album", "song", "playlist", "favsong"};
+        QTest::newRow("all") << "All" << all;
+        QTest::newRow("empty") << "" << all;
+        QTest::newRow("singular is no scope") << "Playlist" << all;
+        QTest::newRow("lower case is no scope") << "songs" << all;
+        QTest::newRow("favourites") << "Favorites" << QStringList{"favsong"};
+        QTest::newRow("artists") << "Artists" << QStringList{"artist"};
+        QTest::newRow("albums") << "Albums" << QStringList{"album"};
+        QTest::newRow("songs") << "Songs" << QStringList{"song", "favsong"};
+        QTest::newRow("playlists") << "Playlists" << QStringList{"playlist"};
+    }
+
+    void searchScopes() {
+        QFETCH(QString, scope);
+        QFETCH(QStringList, ids);
+        MusicItemSummary favourite =
+            song(QStringLiteral("favsong"), QStringLiteral("Zed"), QStringLiteral("Moon"));
+        favourite.isFavorite = true;
+        // All share one base score, so the order is the kind bonus and then index order.
+        const LocalLibraryIndex index = indexOf({
+            song(QStringLiteral("song"), QStringLiteral("Zed"), QStringLiteral("Moon")),
+            item(CanvasNodeKind::Playlist, QStringLiteral("playlist"), QStringLiteral("Zed"),
+                 QStringLiteral("Moon")),
+            item(CanvasNodeKind::Album, QStringLiteral("album"), QStringLiteral("Zed"),
+                 QStringLiteral("Moon")),
+            favourite,
+            item(CanvasNodeKind::Artist, QStringLiteral("artist"), QStringLiteral("Zed"),
+                 QStringLiteral("Moon")),
+        });
+        QStringList found = idsOf(searchLocalLibrary(index, QStringLiteral("moon"), scope, {}));
+        // favsong outranks everyone through its bonus; compare sets, then check it leads when present.
+        QStringList sortedFound = found, sortedIds = ids;
+        sortedFound.sort();
+        sortedIds.sort();
+        QCOMPARE(sortedFound, sortedIds);
+        if (ids.contains(QStringLiteral("favsong")))
+            QCOMPARE(found.first(), QStringLiteral("favsong"));
+    }
+
+    void searchMultiTermAndAlbumOnlyTerms() {
+        const LocalLibraryIndex index = indexOf({
+            song(QStringLiteral("track"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"),
+                 QStringLiteral("Mezzanine")),
+            item(CanvasNodeKind::Album, QStringLiteral("album"), QStringLiteral("Mezzanine"),
+                 QStringLiteral("Massive Attack")),
+            song(QStringLiteral("other"), QStringLiteral("Mezzanine Floor"), QStringLiteral("Someone")),
+        });
+        // Order and adjacency of terms do not matter for the filter.
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("attack mezzanine"), QString(), {})),
+                 (QStringList{"album", "track"}));
+        // "track" passes only through its album title and scores its bonus alone.
+        const QList<MusicItemSummary> results = localMatchScore(
+            {index.items()[0].summary, index.items()[1].summary}, QStringLiteral("Attack Mezzanine"), {});
+        QCOMPARE(idsOf(results), (QStringList{"album", "track"}));
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("mezzanine"), QStringLiteral("Songs"), {})),
+                 (QStringList{"other", "track"}));
+    }
+
+    void searchRecentBonus() {
+        const LocalLibraryIndex index = indexOf({
+            song(QStringLiteral("a"), QStringLiteral("Night Song"), QStringLiteral("One")),
+            song(QStringLiteral("b"), QStringLiteral("Night Song"), QStringLiteral("Two")),
+        });
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("night"), QString(), {})),
+                 (QStringList{"a", "b"}));
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("night"), QString(),
+                                          {QStringLiteral("artist|two")})),
+                 (QStringList{"b", "a"}));
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("night"), QString(),
+                                          {QStringLiteral("song|night song")})),
+                 (QStringList{"a", "b"}));
+    }
+
+    void searchOutsideAscii() {
+        const LocalLibraryIndex index = indexOf({
+            item(CanvasNodeKind::Album, QStringLiteral("album"), QStringLiteral("Ágætis byrjun"),
+                 QStringLiteral("Sigur Rós")),
+            song(QStringLiteral("song"), QStringLiteral("Svefn-g-englar"), QStringLiteral("Sigur Rós"),
+                 QStringLiteral("Ágætis byrjun")),
+            song(QStringLiteral("nul"), QStringLiteral("a\u0000b"), QStringLiteral("Z")),
+        });
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("agætis"), QString(), {})),
+                 (QStringList{"album", "song"}));
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("ros agætis"), QString(), {})),
+                 (QStringList{"album", "song"}));
+        // A zero byte neither ends the text nor the term early.
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("b"), QStringLiteral("Songs"), {})),
+                 (QStringList{"nul", "song"}));
+        QCOMPARE(idsOf(searchLocalLibrary(index, QString::fromUtf16(u"a\u0000b", 3), QString(), {})),
+                 (QStringList{"nul"}));
+    }
+
+    void searchMatchesPlainReference() {
+        // Random titles from a small vocabulary, so that terms hit in every position of the
+        // texts; the prepared search must agree with the plain one on every query.
+        const QStringList words{"love", "night", "blue", "the",  "a",    "mix", "live",  "moon",
+                                "sun",  "ø",     "café", "rock", "roll", "xo",  "ab",    "ba",
+                                "lo",   "ve",    "é",    "zz",   "æ",    "ætt", "straße"};
+        QRandomGenerator rng(7);
+        const auto phrase = [&](int maxWords) {
+            QStringList p;
+            const int n = 1 + int(rng.bounded(maxWords));
+            for (int i = 0; i < n; ++i)
+                p << words[int(rng.bounded(words.size()))];
+            return p.join(QLatin1Char(' '));
+        };
+        QList<MusicItemSummary> items;
+        for (int i = 0; i < 3000; ++i) {
+            MusicItemSummary s =
+                item(CanvasNodeKind(rng.bounded(5)), QString::number(i), phrase(4), phrase(2),
+                     rng.bounded(2) ? std::optional<QString>(phrase(3)) : std::nullopt, rng.bounded(2));
+            s.isFavorite = rng.bounded(10) == 0;
+            s.isLibraryItem = rng.bounded(2);
+            items << s;
+        }
+        const LocalLibraryIndex index = indexOf(items);
+        const QSet<QString> recent{QStringLiteral("song|love"), QStringLiteral("artist|blue moon")};
+        for (int q = 0; q < 300; ++q) {
+            QString query = foldForLibrarySearch(phrase(3));
+            if (q % 5 == 0)
+                query = query.left(1 + int(rng.bounded(qMax<qsizetype>(1, query.size()))));
+            const QList<MusicItemSummary> expected = referenceSearch(index.items(), query, recent);
+            const QList<MusicItemSummary> actual = searchLocalLibrary(index, query, QString(), recent);
+            if (actual != expected)
+                QFAIL(qPrintable(QStringLiteral("query \"%1\": %2 vs %3")
+                                     .arg(query, idsOf(actual).join(u','), idsOf(expected).join(u','))));
+        }
+    }
+
+    void searchChecksCancellationEvery256Entries() {
+        QList<MusicItemSummary> items;
+        for (int i = 0; i < 600; ++i)
+            items << song(QString::number(i), QStringLiteral("Song"), QStringLiteral("Band"));
+        const LocalLibraryIndex index = indexOf(items);
+        int checks = 0;
+        QCOMPARE(searchLocalLibrary(index, QStringLiteral("song"), QString(), {},
+                                    [&] {
+                                        ++checks;
+                                        return false;
+                                    })
+                     .size(),
+                 40);
+        QCOMPARE(checks, 3); // before entries 0, 256 and 512
+
+        checks = 0;
+        QVERIFY(searchLocalLibrary(index, QStringLiteral("song"), QString(), {}, [&] {
+                    return ++checks == 2;
+                }).isEmpty());
+        QCOMPARE(checks, 2);
+
+        CancelToken token;
+        QCOMPARE(searchLocalLibrary(index, QStringLiteral("song"), QString(), {}, token).size(), 40);
+        token.cancel();
+        QVERIFY(searchLocalLibrary(index, QStringLiteral("song"), QString(), {}, token).isEmpty());
+    }
+
+    void matchScoreOrdersStably() {
+        const QList<MusicItemSummary> items{
+            song(QStringLiteral("1"), QStringLiteral("Other"), QStringLiteral("X")),
+            song(QStringLiteral("2"), QStringLiteral("Teardrop (Live)"), QStringLiteral("X")),
+            song(QStringLiteral("3"), QStringLiteral("Also Other"), QStringLiteral("Y")),
+            song(QStringLiteral("4"), QStringLiteral("TEARDROP"), QStringLiteral("X")),
+        };
+        // The query is folded and trimmed here; nothing is dropped and ties keep their order.
+        QCOMPARE(idsOf(localMatchScore(items, QStringLiteral("  Teardrop\n"), {})),
+                 (QStringList{"4", "2", "1", "3"}));
+        QVERIFY(localMatchScore({}, QStringLiteral("x"), {}).isEmpty());
+    }
+
+    void containsAllTermsComparesBytes() {
+        const QByteArray text("hello\0world", 11);
+        QVERIFY(containsAllTerms(text, {}));
+        QVERIFY(containsAllTerms(text, {QByteArray("world"), QByteArray("hell")}));
+        QVERIFY(!containsAllTerms(text, {QByteArray("world"), QByteArray("help")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalLibrary)
+#include "tst_locallibrary.moc"
