@@ -29,8 +29,14 @@ TempXdg::~TempXdg() {
     }
 }
 
-QString TempXdg::dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
-QString TempXdg::cacheHome() const { return m_dir.path() + QStringLiteral("/cache"); }
-QString TempXdg::configHome() const { return m_dir.path() + QStringLiteral("/config"); }
+QString TempXdg::dataHome() const {
+    return m_dir.path() + QStringLiteral("/data");
+}
+QString TempXdg::cacheHome() const {
+    return m_dir.path() + QStringLiteral("/cache");
+}
+QString TempXdg::configHome() const {
+    return m_dir.path() + QStringLiteral("/config");
+}
 
 } // namespace lirn::test
