@@ -1,0 +1,43 @@
+#include "canvas/CanvasPageSchemeHandler.h"
+
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace lirn {
+
+QByteArray CanvasPageSchemeHandler::schemeName() {
+    return QByteArrayLiteral("lirn-page");
+}
+
+QUrl CanvasPageSchemeHandler::pageUrl() {
+    return QUrl(QStringLiteral("lirn-page://canvas/index.html"));
+}
+
+void CanvasPageSchemeHandler::registerScheme() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QWebEngineUrlScheme scheme(schemeName());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+CanvasPageSchemeHandler::CanvasPageSchemeHandler(QByteArray html, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), m_html(std::move(html)) {}
+
+void CanvasPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
+    const QUrl url = job->requestUrl();
+    if (url.host() != pageUrl().host() || url.path() != pageUrl().path()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto *body = new QBuffer(job);
+    body->setData(m_html);
+    body->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/html;charset=UTF-8"), body);
+}
+
+} // namespace lirn
