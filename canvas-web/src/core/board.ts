@@ -1,0 +1,299 @@
+// The board the page shows: its nodes and edges, the page's undo history, and
+// the bookkeeping of what the app has not been told yet.
+//
+// Reporting rules: an edit schedules a "snapshotChanged" after a short quiet
+// time; moving the view alone is reported only when the document goes out
+// anyway (a flush, a board switch, the app pulling the pending document).
+
+import {
+  BoardContent,
+  DOCUMENT_VERSION,
+  countItems,
+  emptyContent,
+  readBoardDocument,
+  writeBoardDocument,
+} from './document';
+import { UndoHistory } from './history';
+import { SnapshotReport } from './messages';
+import { BoardEdge, BoardNode, Viewport } from './types';
+
+export interface BoardState {
+  boardId: string | null;
+  /** False when the stored document could not be read: the board is then shown read-only and never reported. */
+  readable: boolean;
+  error?: string;
+  nodes: BoardNode[];
+  edges: BoardEdge[];
+  /** Bumped whenever the board is replaced by a load, so the view can refit. */
+  loadCount: number;
+  canUndo: boolean;
+  canRedo: boolean;
+}
+
+export interface Timers {
+  set(fn: () => void, ms: number): unknown;
+  clear(handle: unknown): void;
+}
+
+const realTimers: Timers = {
+  set: (fn, ms) => setTimeout(fn, ms),
+  clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+};
+
+interface Shape {
+  nodes: BoardNode[];
+  edges: BoardEdge[];
+}
+
+export interface EditOptions {
+  /** Recorded in the undo history (default true). */
+  history?: boolean;
+  /** Counts as the user's change of the board (default true). */
+  userEdit?: boolean;
+}
+
+export type LoadOutcome = 'loaded' | 'seeded' | 'empty' | 'unreadable' | 'kept';
+
+export class BoardModel {
+  private state: BoardState = {
+    boardId: null,
+    readable: true,
+    nodes: [],
+    edges: [],
+    loadCount: 0,
+    canUndo: false,
+    canRedo: false,
+  };
+  private carried: Omit<BoardContent, 'nodes' | 'edges'> = emptyContent();
+  private history = new UndoHistory<Shape>();
+  private listeners = new Set<() => void>();
+  private inTransaction = false;
+  private transactionRecorded = false;
+  private timer: unknown = null;
+
+  /** Content changed and not yet posted. */
+  private pendingContent = false;
+  /** Only the view moved since the last report. */
+  private pendingView = false;
+  /** Anything changed since the board was loaded. */
+  private changedSinceLoad = false;
+  /** The user changed the board since it was loaded. */
+  private editedSinceLoad = false;
+
+  constructor(
+    private readonly report: (r: SnapshotReport) => void,
+    private readonly debounceMs = 400,
+    private readonly timers: Timers = realTimers,
+  ) {}
+
+  subscribe = (fn: () => void): (() => void) => {
+    this.listeners.add(fn);
+    return () => this.listeners.delete(fn);
+  };
+
+  getState = (): BoardState => this.state;
+
+  private set(patch: Partial<BoardState>): void {
+    this.state = {
+      ...this.state,
+      ...patch,
+      canUndo: this.history.canUndo,
+      canRedo: this.history.canRedo,
+    };
+    for (const l of this.listeners) l();
+  }
+
+  get boardId(): string | null {
+    return this.state.boardId;
+  }
+  get viewport(): Viewport | undefined {
+    return this.carried.viewport;
+  }
+
+  /**
+   * Shows another board. Whatever the page holds for the board it leaves is
+   * reported first, under that board's id, so switching tabs never drops edits.
+   */
+  load(boardId: string, documentText: string | null, seed?: (model: BoardModel) => void): LoadOutcome {
+    const leaving = this.state.boardId;
+    if (leaving !== null && leaving === boardId && this.pendingContent && this.state.readable) {
+      // The app hands back what it stored, which is older than what we hold.
+      this.flush();
+      return 'kept';
+    }
+    this.flush();
+    this.cancelTimer();
+    this.history.clear();
+    this.pendingContent = this.pendingView = false;
+    this.changedSinceLoad = this.editedSinceLoad = false;
+    this.inTransaction = this.transactionRecorded = false;
+
+    let content = emptyContent();
+    let outcome: LoadOutcome = 'empty';
+    let readable = true;
+    let error: string | undefined;
+    if (documentText !== null) {
+      const read = readBoardDocument(documentText);
+      if (read.ok) {
+        content = read.content;
+        outcome = 'loaded';
+      } else {
+        readable = false;
+        error = read.error;
+        outcome = 'unreadable';
+      }
+    }
+    const { nodes, edges, ...carried } = content;
+    this.carried = carried;
+    this.set({ boardId, readable, error, nodes, edges, loadCount: this.state.loadCount + 1 });
+    if (outcome === 'empty' && seed) {
+      seed(this);
+      this.history.clear();
+      this.set({});
+      if (this.state.nodes.length > 0) outcome = 'seeded';
+    }
+    return outcome;
+  }
+
+  /** Forgets the board without reporting (used when the app closes the page's board). */
+  private cancelTimer(): void {
+    if (this.timer !== null) this.timers.clear(this.timer);
+    this.timer = null;
+  }
+
+  /** Replaces the drawn content as the result of a change. */
+  apply(nodes: BoardNode[], edges: BoardEdge[], opts: EditOptions = {}): void {
+    if (!this.state.readable || this.state.boardId === null) return;
+    const history = opts.history ?? true;
+    if (history && !(this.inTransaction && this.transactionRecorded)) {
+      this.history.record({ nodes: this.state.nodes, edges: this.state.edges });
+      if (this.inTransaction) this.transactionRecorded = true;
+    }
+    this.set({ nodes, edges });
+    this.contentChanged(opts.userEdit ?? true);
+  }
+
+  /** View-only changes (selection, measured sizes): no history, nothing to report. */
+  applyView(nodes: BoardNode[], edges: BoardEdge[]): void {
+    this.set({ nodes, edges });
+  }
+
+  /** Groups the edits of one gesture (a drag, a resize) into one undo step. */
+  begin(): void {
+    this.inTransaction = true;
+    this.transactionRecorded = false;
+  }
+  end(): void {
+    this.inTransaction = false;
+    this.transactionRecorded = false;
+  }
+
+  undo(): boolean {
+    const prev = this.history.undo({ nodes: this.state.nodes, edges: this.state.edges });
+    if (!prev) return false;
+    this.set(prev);
+    this.contentChanged(true);
+    return true;
+  }
+
+  redo(): boolean {
+    const next = this.history.redo({ nodes: this.state.nodes, edges: this.state.edges });
+    if (!next) return false;
+    this.set(next);
+    this.contentChanged(true);
+    return true;
+  }
+
+  /** Rewrites nodes in the current state and in every kept history state; not an undo step. */
+  patchEverywhere(fn: (node: BoardNode) => BoardNode): void {
+    if (!this.state.readable || this.state.boardId === null) return;
+    const mapShape = (s: Shape): Shape => ({ nodes: s.nodes.map(fn), edges: s.edges });
+    this.history.mapAll(mapShape);
+    this.set({ nodes: this.state.nodes.map(fn) });
+    this.contentChanged(false);
+  }
+
+  setViewport(vp: Viewport): void {
+    const old = this.carried.viewport;
+    if (old && old.x === vp.x && old.y === vp.y && old.zoom === vp.zoom) return;
+    this.carried.viewport = { x: vp.x, y: vp.y, zoom: vp.zoom };
+    if (this.state.boardId !== null && this.state.readable) {
+      this.pendingView = true;
+      this.changedSinceLoad = true;
+    }
+  }
+
+  private contentChanged(userEdit: boolean): void {
+    this.pendingContent = true;
+    this.changedSinceLoad = true;
+    if (userEdit) this.editedSinceLoad = true;
+    this.cancelTimer();
+    this.timer = this.timers.set(() => {
+      this.timer = null;
+      this.flush();
+    }, this.debounceMs);
+  }
+
+  /** Whether there is anything the app has not been sent. */
+  get hasPending(): boolean {
+    return this.pendingContent || this.pendingView;
+  }
+
+  /** Posts the document now if anything is unreported. */
+  flush(): void {
+    this.cancelTimer();
+    if (!this.hasPending) return;
+    const r = this.snapshot();
+    this.pendingContent = this.pendingView = false;
+    if (r) this.report(r);
+  }
+
+  /**
+   * The document for the app to store before it closes the board or quits.
+   * Everything changed since the load is handed over again, even if it was
+   * posted before: the app may have failed to store that post, and answering
+   * "nothing pending" then would let it quit over lost edits.
+   */
+  takePendingSnapshot(): SnapshotReport | null {
+    if (!this.changedSinceLoad) return null;
+    const r = this.snapshot();
+    if (!r) return null;
+    this.cancelTimer();
+    this.pendingContent = this.pendingView = false;
+    return r;
+  }
+
+  /** May the app throw away this draft board? Only when the page shows it empty. */
+  canDiscardDraft(boardId: string): boolean {
+    if (this.state.boardId === null || this.state.boardId.toUpperCase() !== boardId.toUpperCase()) return true;
+    if (!this.state.readable) return false;
+    return (
+      this.state.nodes.length === 0 &&
+      this.state.edges.length === 0 &&
+      this.carried.foreignNodes.length === 0
+    );
+  }
+
+  snapshot(): SnapshotReport | null {
+    const { boardId, readable } = this.state;
+    if (boardId === null || !readable) return null;
+    return {
+      boardId,
+      snapshotJSON: this.documentText(),
+      itemCount: countItems(this.state.nodes),
+      edited: this.editedSinceLoad,
+    };
+  }
+
+  documentText(): string {
+    return writeBoardDocument({ ...this.carried, nodes: this.state.nodes, edges: this.state.edges });
+  }
+
+  get version(): string {
+    return DOCUMENT_VERSION;
+  }
+
+  nodeById(id: string): BoardNode | undefined {
+    return this.state.nodes.find((n) => n.id === id);
+  }
+}

@@ -1,0 +1,363 @@
+// What research results and generated cards add to the board. Each function
+// takes the current board and a payload of the app and returns the new board
+// plus a summary for the research panel; payloads are read tolerantly, since
+// they carry model output.
+
+import {
+  Box,
+  boxesOf,
+  connection,
+  edgeDataFrom,
+  findExisting,
+  findFreeSpot,
+  layoutGroups,
+  nodeForItem,
+  placeAround,
+} from './layout';
+import { nodeSize } from './records';
+import { BoardEdge, BoardNode, EdgeData, JsonObject, MUSIC_SIZE, XY, isObject, str } from './types';
+
+export interface ResultSummary {
+  /** "curateBoard", "findings", "essay", "history", "archive", "error", or the payload's own mode. */
+  kind: string;
+  action: string;
+  title: string;
+  added: number;
+  connected: number;
+  /** Cards to bring into view. */
+  focusIds: string[];
+  essay?: string;
+  references?: JsonObject[];
+  sources?: JsonObject[];
+  rows?: JsonObject[];
+  history?: JsonObject[];
+  shared?: JsonObject[];
+  error?: string;
+  findings?: JsonObject[];
+  payload: JsonObject;
+}
+
+export interface BoardChange {
+  nodes: BoardNode[];
+  edges: BoardEdge[];
+  summary: ResultSummary;
+}
+
+const ACTION_TITLES: Record<string, string> = {
+  influences: 'Influences',
+  legacy: 'Legacy',
+  roots: 'Shared roots',
+  credits: 'Credits',
+  missing: 'Missing links',
+  guide: 'Listening guide',
+  liner: 'Liner notes',
+  bridge: 'Lineage bridge',
+  scene: 'Scene',
+  curate: 'Curated board',
+  archive: 'Research archive',
+  history: 'Research library',
+  attachCluster: 'Key works',
+  findSimilar: 'Similar',
+};
+
+function list(v: unknown): JsonObject[] {
+  return Array.isArray(v) ? v.filter(isObject) : [];
+}
+
+function summary(payload: JsonObject, kind: string): ResultSummary {
+  const action = str(payload.action) || str(payload.mode);
+  return {
+    kind,
+    action,
+    title: ACTION_TITLES[action] ?? (action ? action : 'Research'),
+    added: 0,
+    connected: 0,
+    focusIds: [],
+    sources: list(payload.sources),
+    payload,
+  };
+}
+
+class Builder {
+  nodes: BoardNode[];
+  edges: BoardEdge[];
+  occupied: Box[];
+  added = 0;
+  connected = 0;
+  focus = new Set<string>();
+  private byId: Map<string, BoardNode>;
+  private pairs: Set<string>;
+
+  constructor(nodes: readonly BoardNode[], edges: readonly BoardEdge[]) {
+    this.nodes = [...nodes];
+    this.edges = [...edges];
+    this.occupied = boxesOf(nodes);
+    this.byId = new Map(nodes.map((n) => [n.id, n]));
+    this.pairs = new Set(edges.map((e) => `${e.source}>${e.target}`));
+  }
+
+  get(id: unknown): BoardNode | undefined {
+    return typeof id === 'string' ? this.byId.get(id) : undefined;
+  }
+
+  /** The card for an item: an existing one for the same item, else a new card at or near the spot. */
+  card(item: JsonObject, near: XY): BoardNode {
+    const existing = findExisting(this.nodes, item);
+    if (existing) {
+      this.focus.add(existing.id);
+      return existing;
+    }
+    const p = findFreeSpot(this.occupied, near);
+    const node = nodeForItem(item, p);
+    this.occupied.push({ x: p.x, y: p.y, w: MUSIC_SIZE.width, h: MUSIC_SIZE.height });
+    this.add(node);
+    return node;
+  }
+
+  add(node: BoardNode): void {
+    this.nodes.push(node);
+    this.byId.set(node.id, node);
+    this.added++;
+    this.focus.add(node.id);
+  }
+
+  /** Connects two cards once; a repeated finding enriches the existing connection. */
+  connect(source: string, target: string, data: EdgeData): void {
+    if (source === target) return;
+    const key = `${source}>${target}`;
+    if (this.pairs.has(key)) {
+      const i = this.edges.findIndex((e) => e.source === source && e.target === target);
+      if (i >= 0) {
+        const old = this.edges[i];
+        const merged: JsonObject = { ...(old.data ?? {}), ...data };
+        const ev = [...list(old.data?.evidence), ...list(data.evidence)];
+        if (ev.length) merged.evidence = ev;
+        this.edges[i] = { ...old, data: merged };
+      }
+      return;
+    }
+    this.pairs.add(key);
+    this.edges.push(connection(source, target, data));
+    this.connected++;
+    this.focus.add(source);
+    this.focus.add(target);
+  }
+
+  finish(s: ResultSummary): BoardChange {
+    s.added = this.added;
+    s.connected = this.connected;
+    s.focusIds = [...this.focus];
+    return { nodes: this.nodes, edges: this.edges, summary: s };
+  }
+}
+
+function centre(node: BoardNode): XY {
+  const { w, h } = nodeSize(node);
+  return { x: node.position.x + w / 2, y: node.position.y + h / 2 };
+}
+
+function curate(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[], action: string): BoardChange {
+  const laid = layoutGroups(
+    { zones: list(payload.zones) as never, items: list(payload.items), edges: list(payload.edges) },
+    nodes,
+    action,
+  );
+  const b = new Builder(nodes, edges);
+  for (const n of laid.nodes) b.add(n);
+  for (const e of laid.edges) b.connect(e.source, e.target, (e.data ?? {}) as EdgeData);
+  for (const n of laid.itemNodes) if (n) b.focus.add(n.id);
+  return b.finish(summary(payload, 'curateBoard'));
+}
+
+function satellites(
+  b: Builder,
+  anchor: BoardNode,
+  items: JsonObject[],
+  edgeFor: (item: JsonObject) => EdgeData,
+  reverse = false,
+): void {
+  const spots = placeAround(anchor, items.length, b.occupied);
+  items.forEach((item, i) => {
+    const node = b.card(item, spots[i]);
+    if (reverse) b.connect(node.id, anchor.id, edgeFor(item));
+    else b.connect(anchor.id, node.id, edgeFor(item));
+  });
+}
+
+function findings(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+  const action = str(payload.action);
+  const b = new Builder(nodes, edges);
+  for (const f of list(payload.findings)) {
+    const inputs = (Array.isArray(f.ids) ? f.ids : []).map((id) => b.get(id)).filter((n): n is BoardNode => !!n);
+    if (inputs.length === 0) continue;
+    const data = edgeDataFrom(f, action);
+    if (isObject(f.item)) {
+      const c = inputs.map(centre).reduce((a, p) => ({ x: a.x + p.x, y: a.y + p.y }), { x: 0, y: 0 });
+      const near =
+        inputs.length === 1
+          ? placeAround(inputs[0], 1, [...b.occupied])[0]
+          : { x: c.x / inputs.length - MUSIC_SIZE.width / 2, y: c.y / inputs.length + 160 };
+      const item = b.card(f.item, near);
+      for (const input of inputs) {
+        // A later artist's credit points back to its source; a root or a credit points to what it feeds.
+        if (action === 'legacy') b.connect(input.id, item.id, data);
+        else b.connect(item.id, input.id, data);
+      }
+    } else if (inputs.length >= 2) {
+      b.connect(inputs[0].id, inputs[1].id, data);
+    }
+  }
+  const s = summary(payload, 'findings');
+  s.findings = list(payload.findings);
+  const essay = str(payload.essay);
+  if (essay) {
+    s.kind = 'essay';
+    s.essay = essay;
+    s.references = list(payload.references);
+  }
+  return b.finish(s);
+}
+
+function influences(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+  const b = new Builder(nodes, edges);
+  const subject = b.get(payload.sourceShapeId);
+  const entries = list(payload.influences).filter((e) => isObject(e.artist));
+  if (subject) {
+    satellites(
+      b,
+      subject,
+      entries.map((e) => e.artist as JsonObject),
+      (item) => {
+        const e = entries.find((x) => x.artist === item)!;
+        return edgeDataFrom({ ...e, label: str(e.relationLabel) }, 'influences');
+      },
+      true,
+    );
+  }
+  const s = summary(payload, 'researchInfluences');
+  s.title = `Influences on ${str(payload.subjectArtist) || 'this card'}`;
+  return b.finish(s);
+}
+
+function bridge(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+  const b = new Builder(nodes, edges);
+  const from = b.get(payload.sourceShapeId);
+  const to = b.get(payload.targetShapeId);
+  const steps = list(payload.steps);
+  if (from && to) {
+    const a = centre(from);
+    const z = centre(to);
+    // Lay the path along the line between the two cards, bowed aside so it does not sit on an old link.
+    const dx = z.x - a.x;
+    const dy = z.y - a.y;
+    const len = Math.hypot(dx, dy) || 1;
+    const bow = Math.min(220, 80 + len * 0.15);
+    let prev = from;
+    steps.forEach((step, i) => {
+      const t = (i + 1) / (steps.length + 1);
+      const arc = Math.sin(Math.PI * t) * bow;
+      const near = {
+        x: a.x + dx * t + (-dy / len) * arc - MUSIC_SIZE.width / 2,
+        y: a.y + dy * t + (dx / len) * arc - MUSIC_SIZE.height / 2,
+      };
+      const node = b.card(step, near);
+      b.connect(prev.id, node.id, edgeDataFrom({ ...step, curatorNote: str(step.notes) }, 'bridge'));
+      prev = node;
+    });
+    b.connect(
+      prev.id,
+      to.id,
+      edgeDataFrom(
+        { label: payload.finalEdgeLabel, curatorNote: payload.finalCuratorNote, evidence: payload.finalEvidence },
+        'bridge',
+      ),
+    );
+  }
+  return b.finish(summary(payload, 'bridge'));
+}
+
+function cluster(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+  const b = new Builder(nodes, edges);
+  const centreNode = b.get(payload.centerShapeId);
+  if (centreNode) {
+    satellites(b, centreNode, list(payload.satellites), (item) =>
+      ({ label: item.kind === 'album' ? 'Key album' : 'Key song', researchAction: 'attachCluster' }),
+    );
+  }
+  return b.finish(summary(payload, 'attachCluster'));
+}
+
+function neighbors(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+  const b = new Builder(nodes, edges);
+  const source = b.get(payload.sourceShapeId);
+  if (source) {
+    satellites(b, source, list(payload.neighbors), (item) => ({
+      label: str(item.edgeLabel) || 'Similar',
+      researchAction: 'findSimilar',
+    }));
+  }
+  const s = summary(payload, 'attachNeighbors');
+  s.title = 'Similar';
+  return b.finish(s);
+}
+
+/** Applies generated cards (`applyAIGeneration`); null when the mode is unknown. */
+export function applyGeneration(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange | null {
+  switch (payload.mode) {
+    case 'curateBoard':
+    case 'populate':
+      return curate(payload, nodes, edges, str(payload.action) || 'curate');
+    case 'attachCluster':
+      return cluster(payload, nodes, edges);
+    case 'attachNeighbors':
+      return neighbors(payload, nodes, edges);
+    default:
+      return null;
+  }
+}
+
+/**
+ * Applies a research result (`researchResult`). Results that only inform (liner
+ * notes, the library, the archive, errors) leave the board as it is.
+ */
+export function applyResearchResult(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange {
+  const unchanged = (s: ResultSummary): BoardChange => ({ nodes: nodes as BoardNode[], edges: edges as BoardEdge[], summary: s });
+  if (typeof payload.error === 'string') {
+    const s = summary(payload, 'error');
+    s.error = payload.error;
+    return unchanged(s);
+  }
+  if (payload.action === 'history') {
+    const s = summary(payload, 'history');
+    s.history = list(payload.history);
+    s.shared = list(payload.shared);
+    return unchanged(s);
+  }
+  if (payload.action === 'archive') {
+    const s = summary(payload, 'archive');
+    s.rows = list(payload.rows);
+    return unchanged(s);
+  }
+  switch (payload.mode) {
+    case 'curateBoard':
+      return curate(payload, nodes, edges, str(payload.action) || 'curate');
+    case 'researchInfluences':
+      return influences(payload, nodes, edges);
+    case 'bridge':
+      return bridge(payload, nodes, edges);
+    case 'attachCluster':
+    case 'attachNeighbors':
+      return applyGeneration(payload, nodes, edges)!;
+  }
+  if (Array.isArray(payload.findings) || typeof payload.essay === 'string') return findings(payload, nodes, edges);
+  // A kind of result this page does not know yet: show what it says, touch nothing.
+  return unchanged(summary(payload, str(payload.mode) || 'unknown'));
+}

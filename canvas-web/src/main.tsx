@@ -1,0 +1,24 @@
+import { createRoot } from 'react-dom/client';
+import '@xyflow/react/dist/style.css';
+import './ui/styles.css';
+import { installBridge } from './core/bridge';
+import { hostPost } from './core/messages';
+import { PageController } from './core/page';
+import { App } from './ui/App';
+import { installPerfHook } from './ui/perf';
+
+const page = new PageController({ post: hostPost(window) });
+
+// Follow the theme on the root element so every surface picks its colours.
+const applyTheme = () => {
+  document.documentElement.dataset.theme = page.ui.get().theme;
+};
+applyTheme();
+page.ui.subscribe(applyTheme);
+
+// Edits the app has not been told about go out before the page goes away.
+window.addEventListener('pagehide', () => page.model.flush());
+
+createRoot(document.getElementById('root')!).render(<App page={page} />);
+installPerfHook(window as never, page);
+installBridge(window as never, page);

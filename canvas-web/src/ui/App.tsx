@@ -1,0 +1,83 @@
+import { ReactFlowProvider } from '@xyflow/react';
+import { useEffect, useSyncExternalStore } from 'react';
+import { PageController } from '../core/page';
+import { Canvas } from './Canvas';
+import { PageContext, usePage, useUi } from './context';
+import { EvidencePanel } from './panels/EvidencePanel';
+import { ListeningPanel } from './panels/ListeningPanel';
+import { MapOverlay } from './panels/MapOverlay';
+import { PromptDialog } from './panels/PromptDialog';
+import { ResearchPanel } from './panels/ResearchPanel';
+import { SearchPanel } from './panels/SearchPanel';
+import { TracksPanel } from './panels/TracksPanel';
+import { Toolbar, NowPlayingChip } from './panels/Toolbar';
+
+function Toast() {
+  const page = usePage();
+  const toast = useUi((s) => s.toast);
+  useEffect(() => {
+    if (!toast) return;
+    const t = setTimeout(() => page.ui.set({ toast: null }), 3600);
+    return () => clearTimeout(t);
+  }, [toast, page]);
+  if (!toast) return null;
+  return (
+    <div className="toast" role="status" key={toast.key}>
+      {toast.text}
+    </div>
+  );
+}
+
+function EmptyState() {
+  const page = usePage();
+  const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
+  if (state.boardId === null || !state.readable || state.nodes.length > 0) return null;
+  return (
+    <div className="empty">
+      <h1>Start a map of music</h1>
+      <p>Add songs, albums, artists and playlists, then ask for their influences, credits and missing links.</p>
+      <div className="empty-actions">
+        <button className="primary" onClick={() => page.ui.set({ prompt: { kind: 'curate', text: '' } })}>
+          Curate from a sentence
+        </button>
+        <button onClick={() => page.openSearch('catalog')}>Search music</button>
+        <button onClick={() => page.messenger.addFavoritesToBoard()}>Add my favourite songs</button>
+        <button onClick={() => page.ui.set({ prompt: { kind: 'scene', text: '' } })}>Research a scene</button>
+      </div>
+      <p className="hint">Drop music from Browse onto the canvas, or press / to search.</p>
+    </div>
+  );
+}
+
+function Unreadable() {
+  const page = usePage();
+  const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
+  if (state.readable) return null;
+  return (
+    <div className="banner">
+      This board could not be read ({state.error}). It is kept as stored and nothing here will change it.
+    </div>
+  );
+}
+
+export function App({ page }: { page: PageController }) {
+  return (
+    <PageContext.Provider value={page}>
+      <ReactFlowProvider>
+        <Canvas />
+        <EmptyState />
+        <Unreadable />
+        <Toolbar />
+        <SearchPanel />
+        <TracksPanel />
+        <EvidencePanel />
+        <ResearchPanel />
+        <ListeningPanel />
+        <MapOverlay />
+        <PromptDialog />
+        <NowPlayingChip />
+        <Toast />
+      </ReactFlowProvider>
+    </PageContext.Provider>
+  );
+}

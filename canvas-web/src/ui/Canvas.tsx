@@ -1,0 +1,223 @@
+import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import {
+  Background,
+  BackgroundVariant,
+  ConnectionMode,
+  Edge,
+  EdgeChange,
+  Node,
+  NodeChange,
+  ReactFlow,
+  Viewport as FlowViewport,
+  applyEdgeChanges,
+  applyNodeChanges,
+  useReactFlow,
+} from '@xyflow/react';
+import { nodesInFrame } from '../core/layout';
+import { BoardEdge, BoardNode } from '../core/types';
+import { usePage, useUi } from './context';
+import { EdgeDefs, edgeTypes } from './edges';
+import { cardMenu, edgeMenu, paneMenu } from './menus';
+import { nodeTypes } from './nodes';
+
+const FIT = { padding: 0.18, duration: 260, maxZoom: 1.2 };
+
+function isTyping(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable);
+}
+
+export function Canvas() {
+  const page = usePage();
+  const flow = useReactFlow();
+  const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
+  const theme = useUi((s) => s.theme);
+  const frameDrag = useRef<{ frame: string; start: { x: number; y: number }; members: Map<string, { x: number; y: number }> } | null>(null);
+
+  // The controller reaches the viewport through this port.
+  useEffect(() => {
+    page.port = {
+      fitView: (ids) =>
+        void flow.fitView(ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT),
+      zoomIn: () => void flow.zoomIn({ duration: 180 }),
+      zoomOut: () => void flow.zoomOut({ duration: 180 }),
+      setViewport: (v, animate) => void flow.setViewport(v, animate ? { duration: 260 } : undefined),
+      getViewport: () => flow.getViewport(),
+      screenToFlow: (p) => flow.screenToFlowPosition(p),
+      viewCenter: () => flow.screenToFlowPosition({ x: window.innerWidth / 2, y: window.innerHeight / 2 }),
+    };
+  }, [page, flow]);
+
+  // A newly loaded board starts where it was left, or fitted.
+  useEffect(() => {
+    const vp = page.model.viewport;
+    const id = requestAnimationFrame(() => {
+      if (vp) void flow.setViewport(vp);
+      else if (page.nodes.length) void flow.fitView({ ...FIT, duration: 0 });
+      else void flow.setViewport({ x: window.innerWidth / 2, y: window.innerHeight / 2, zoom: 1 });
+    });
+    return () => cancelAnimationFrame(id);
+  }, [state.loadCount, page, flow]);
+
+  const onNodesChange = useCallback(
+    (changes: NodeChange[]) => {
+      const current = page.model.getState();
+      let edit = false;
+      let record = true;
+      for (const c of changes) {
+        if (c.type === 'position') {
+          edit = true;
+          if (c.dragging === false) record = false;
+        } else if (c.type === 'dimensions') {
+          if (c.resizing !== undefined) edit = true;
+        } else if (c.type === 'add' || c.type === 'replace' || c.type === 'remove') edit = true;
+      }
+      let next = applyNodeChanges(changes as NodeChange<Node>[], current.nodes as Node[]) as BoardNode[];
+      // A dragged section carries the cards inside it.
+      const fd = frameDrag.current;
+      if (fd) {
+        const f = next.find((n) => n.id === fd.frame);
+        if (f) {
+          const dx = f.position.x - fd.start.x;
+          const dy = f.position.y - fd.start.y;
+          next = next.map((n) => {
+            const p = fd.members.get(n.id);
+            return p ? { ...n, position: { x: p.x + dx, y: p.y + dy } } : n;
+          });
+        }
+      }
+      if (edit) page.model.apply(next, current.edges, { history: record });
+      else page.model.applyView(next, current.edges);
+    },
+    [page],
+  );
+
+  const onEdgesChange = useCallback(
+    (changes: EdgeChange[]) => {
+      const current = page.model.getState();
+      const edit = changes.some((c) => c.type !== 'select');
+      const next = applyEdgeChanges(changes as EdgeChange<Edge>[], current.edges as Edge[]) as BoardEdge[];
+      if (edit) page.model.apply(current.nodes, next);
+      else page.model.applyView(current.nodes, next);
+    },
+    [page],
+  );
+
+  const onNodeDragStart = useCallback(
+    (_: unknown, node: Node) => {
+      page.model.begin();
+      if (node.type === 'frame') {
+        const members = new Map<string, { x: number; y: number }>();
+        for (const n of nodesInFrame(node as unknown as BoardNode, page.nodes)) if (!n.selected) members.set(n.id, { ...n.position });
+        frameDrag.current = { frame: node.id, start: { ...node.position }, members };
+      }
+    },
+    [page],
+  );
+  const onNodeDragStop = useCallback(() => {
+    frameDrag.current = null;
+    page.model.end();
+  }, [page]);
+
+  const onMoveEnd = useCallback((_: unknown, vp: FlowViewport) => page.model.setViewport(vp), [page]);
+
+  const openMenu = useCallback(
+    (e: React.MouseEvent | MouseEvent, items: ReturnType<typeof paneMenu>) => {
+      e.preventDefault();
+      page.menus.open(e.clientX, e.clientY, e.clientY > window.innerHeight * 0.62, items);
+    },
+    [page],
+  );
+
+  const onPaneContextMenu = useCallback(
+    (e: React.MouseEvent | MouseEvent) => openMenu(e, paneMenu(page, flow.screenToFlowPosition({ x: e.clientX, y: e.clientY }))),
+    [page, flow, openMenu],
+  );
+  const onNodeContextMenu = useCallback(
+    (e: React.MouseEvent, node: Node) => {
+      const selection = page.nodes.filter((n) => n.selected);
+      if (!node.selected) page.select([node.id]);
+      openMenu(e, cardMenu(page, node as unknown as BoardNode, node.selected ? selection : [node as unknown as BoardNode]));
+    },
+    [page, openMenu],
+  );
+  const onSelectionContextMenu = useCallback(
+    (e: React.MouseEvent, nodes: Node[]) => {
+      if (nodes[0]) openMenu(e, cardMenu(page, nodes[0] as unknown as BoardNode, page.nodes.filter((n) => n.selected)));
+    },
+    [page, openMenu],
+  );
+  const onEdgeContextMenu = useCallback(
+    (e: React.MouseEvent, edge: Edge) => {
+      page.select([], edge.id);
+      openMenu(e, edgeMenu(page, edge as unknown as BoardEdge));
+    },
+    [page, openMenu],
+  );
+
+  const onConnect = useCallback((c: { source: string; target: string }) => page.connect(c.source, c.target), [page]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (isTyping(e.target)) return;
+      const mod = e.ctrlKey || e.metaKey;
+      const key = e.key.toLowerCase();
+      if (mod && key === 'z' && !e.shiftKey) page.undo();
+      else if (mod && ((key === 'z' && e.shiftKey) || key === 'y')) page.redo();
+      else if (mod && key === 'a') page.select(page.nodes.filter((n) => n.type !== 'frame').map((n) => n.id));
+      else if (!mod && (e.key === 'Delete' || e.key === 'Backspace')) page.deleteSelection();
+      else if (e.key === 'Escape') {
+        const ui = page.ui.get();
+        if (ui.search) page.closeSearch();
+        else if (ui.tracks) page.ui.set({ tracks: null });
+        else if (ui.listeningOpen) page.ui.set({ listeningOpen: false });
+        else page.select([]);
+      } else if (!mod && e.key === '/') page.openSearch('catalog');
+      else if (!mod && key === 'n' && !e.altKey) page.addNote();
+      else return;
+      e.preventDefault();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [page]);
+
+  const proOptions = useMemo(() => ({ hideAttribution: true }), []);
+
+  return (
+    <div className={`canvas ${state.readable ? '' : 'read-only'}`}>
+      <EdgeDefs />
+      <ReactFlow
+        nodes={state.nodes as Node[]}
+        edges={state.edges as Edge[]}
+        nodeTypes={nodeTypes}
+        edgeTypes={edgeTypes}
+        onNodesChange={onNodesChange}
+        onEdgesChange={onEdgesChange}
+        onNodeDragStart={onNodeDragStart}
+        onNodeDragStop={onNodeDragStop}
+        onConnect={onConnect}
+        onMoveEnd={onMoveEnd}
+        onPaneContextMenu={onPaneContextMenu}
+        onNodeContextMenu={onNodeContextMenu}
+        onSelectionContextMenu={onSelectionContextMenu}
+        onEdgeContextMenu={onEdgeContextMenu}
+        onlyRenderVisibleElements
+        connectionMode={ConnectionMode.Loose}
+        nodesDraggable={state.readable}
+        nodesConnectable={state.readable}
+        elementsSelectable
+        deleteKeyCode={null}
+        selectionKeyCode="Shift"
+        multiSelectionKeyCode={['Meta', 'Control', 'Shift']}
+        minZoom={0.08}
+        maxZoom={2.5}
+        zoomOnDoubleClick={false}
+        elevateNodesOnSelect={false}
+        colorMode={theme}
+        proOptions={proOptions}
+      >
+        <Background variant={BackgroundVariant.Dots} gap={24} size={1.2} className="dots" />
+      </ReactFlow>
+    </div>
+  );
+}

@@ -1,0 +1,82 @@
+import { memo } from 'react';
+import { BaseEdge, EdgeProps, InternalNode, useInternalNode } from '@xyflow/react';
+import { useEdgeBusy } from './context';
+
+function box(n: InternalNode) {
+  const w = n.measured.width ?? (n.width as number | undefined) ?? 248;
+  const h = n.measured.height ?? (n.height as number | undefined) ?? 88;
+  const p = n.internals.positionAbsolute;
+  return { cx: p.x + w / 2, cy: p.y + h / 2, hw: w / 2, hh: h / 2 };
+}
+
+/** Where the line from a box's centre towards a point leaves the box. */
+function border(b: ReturnType<typeof box>, tx: number, ty: number) {
+  const dx = tx - b.cx;
+  const dy = ty - b.cy;
+  if (dx === 0 && dy === 0) return { x: b.cx, y: b.cy };
+  const s = Math.min(b.hw / Math.abs(dx || 1e-9), b.hh / Math.abs(dy || 1e-9));
+  return { x: b.cx + dx * s, y: b.cy + dy * s };
+}
+
+const ACTION_CLASS: Record<string, string> = {
+  influences: 'influence',
+  legacy: 'influence',
+  roots: 'roots',
+  credits: 'credit',
+  bridge: 'bridge',
+  missing: 'missing',
+  guide: 'guide',
+  findSimilar: 'similar',
+  attachCluster: 'cluster',
+};
+
+/** A connection drawn between the card borders, with its label and the number of sources behind it. */
+export const EvidenceEdge = memo(function EvidenceEdge({ id, source, target, data, selected }: EdgeProps) {
+  const s = useInternalNode(source);
+  const t = useInternalNode(target);
+  const busy = useEdgeBusy(id);
+  if (!s || !t) return null;
+  const a = box(s);
+  const b = box(t);
+  const p0 = border(a, b.cx, b.cy);
+  const p1 = border(b, a.cx, a.cy);
+  const dx = p1.x - p0.x;
+  const dy = p1.y - p0.y;
+  const len = Math.hypot(dx, dy) || 1;
+  const bend = Math.min(60, len * 0.12);
+  const cx = (p0.x + p1.x) / 2 - (dy / len) * bend;
+  const cy = (p0.y + p1.y) / 2 + (dx / len) * bend;
+  const path = `M${p0.x},${p0.y} Q${cx},${cy} ${p1.x},${p1.y}`;
+  const mx = 0.25 * p0.x + 0.5 * cx + 0.25 * p1.x;
+  const my = 0.25 * p0.y + 0.5 * cy + 0.25 * p1.y;
+  const d = (data ?? {}) as Record<string, unknown>;
+  const label = typeof d.label === 'string' ? d.label : '';
+  const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
+  const action = typeof d.researchAction === 'string' ? d.researchAction : '';
+  const cls = `lirn-edge ${ACTION_CLASS[action] ?? ''} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
+  const text = label.length > 42 ? label.slice(0, 40) + '…' : label;
+  return (
+    <g className={cls}>
+      <BaseEdge id={id} path={path} markerEnd="url(#lirn-arrow)" interactionWidth={18} />
+      {(text || evidence > 0) && (
+        <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
+          {text}
+          {evidence > 0 && <tspan className="edge-count">{text ? '  ' : ''}◆{evidence}</tspan>}
+        </text>
+      )}
+    </g>
+  );
+});
+
+export const edgeTypes = { evidence: EvidenceEdge, default: EvidenceEdge };
+
+/** Arrow heads shared by all connections. */
+export const EdgeDefs = () => (
+  <svg className="edge-defs" width="0" height="0" aria-hidden="true">
+    <defs>
+      <marker id="lirn-arrow" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="7" markerHeight="7" orient="auto-start-reverse">
+        <path d="M0,0 L10,5 L0,10 z" className="arrow-head" />
+      </marker>
+    </defs>
+  </svg>
+);

@@ -1,0 +1,160 @@
+import { useState } from 'react';
+import { applyResearchResult, ResultSummary } from '../../core/results';
+import { JsonObject, isObject, str } from '../../core/types';
+import { usePage, useUi } from '../context';
+import { CloseIcon } from '../icons';
+import { SourceLink, hostOf } from './Links';
+
+const TITLES: Record<string, string> = {
+  influences: 'Influences', legacy: 'Legacy', roots: 'Shared roots', credits: 'Credits', missing: 'Missing links',
+  guide: 'Listening guide', liner: 'Liner notes', bridge: 'Lineage bridge', scene: 'Scene', curate: 'Curated board',
+  archive: 'Archive', history: 'Research library',
+};
+
+function when(row: JsonObject): string {
+  const run = isObject(row.run) ? row.run : {};
+  const d = new Date(str(run.date));
+  return Number.isNaN(d.getTime()) ? '' : d.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' });
+}
+
+function Sources({ list }: { list: JsonObject[] }) {
+  const [open, setOpen] = useState(false);
+  if (list.length === 0) return null;
+  return (
+    <div className="sources">
+      <button className="link" onClick={() => setOpen(!open)}>{open ? 'Hide' : 'Show'} {list.length} sources</button>
+      {open && (
+        <ul>
+          {list.map((s, i) => {
+            const url = str(s.sourceUrl);
+            return (
+              <li key={i}>
+                <SourceLink url={url}>{str(s.sourceTitle) || str(s.publisher) || hostOf(url) || url}</SourceLink>
+                {Array.isArray(s.boards) && s.boards.length > 0 && <span className="muted"> · also on {s.boards.join(', ')}</span>}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+function Essay({ s }: { s: ResultSummary }) {
+  const page = usePage();
+  const refs = s.references ?? [];
+  return (
+    <div className="essay">
+      {(s.essay ?? '').split(/\n{2,}/).map((p, i) => <p key={i}>{p}</p>)}
+      {refs.length > 0 && (
+        <ol className="refs">
+          {refs.map((r, i) => (
+            <li key={i}><SourceLink url={str(r.sourceUrl)}>{str(r.sourceTitle) || str(r.publisher) || hostOf(str(r.sourceUrl))}</SourceLink></li>
+          ))}
+        </ol>
+      )}
+      <div className="row">
+        <button onClick={() => page.messenger.copyLinerNotes(s.essay ?? '')}>Copy</button>
+        <button onClick={() => {
+          const c = page.port.viewCenter();
+          page.addNote(c);
+          const id = page.ui.get().editingId;
+          if (id) { page.updateData(id, { text: s.essay ?? '' }, { history: false }); page.ui.set({ editingId: null }); }
+        }}>Add as note</button>
+      </div>
+    </div>
+  );
+}
+
+function Library({ s }: { s: ResultSummary }) {
+  const page = usePage();
+  const rows = s.history ?? [];
+  return (
+    <div className="library">
+      {rows.length === 0 && <p className="muted">No research on this board yet.</p>}
+      <ul className="rows">
+        {rows.map((row, i) => {
+          const action = str(row.action) || str(row.mode);
+          const preview = applyResearchResult(row, page.nodes, page.edges).summary;
+          return (
+            <li key={i}>
+              <div>
+                <strong>{TITLES[action] ?? action ?? 'Research'}</strong>
+                <span className="muted"> {when(row)}{str(row.otherBoard) ? ` · ${str(row.otherBoard)}` : ''}</span>
+              </div>
+              <button onClick={() => page.ui.set({ research: { ...preview, kind: preview.kind, title: preview.title } })}>Open</button>
+            </li>
+          );
+        })}
+      </ul>
+      {(s.shared ?? []).length > 0 && <h3>Sources shared with other boards</h3>}
+      <Sources list={s.shared ?? []} />
+    </div>
+  );
+}
+
+function Archive({ s }: { s: ResultSummary }) {
+  const page = usePage();
+  return (
+    <ul className="rows">
+      {(s.rows ?? []).map((row, i) => {
+        const item = isObject(row.item) ? row.item : {};
+        const boards = Array.isArray(row.boards) ? row.boards.join(', ') : '';
+        return (
+          <li key={i}>
+            <div>
+              <strong>{str(item.title)}</strong> {row.heard === true && <span className="chip">heard</span>}
+              <div className="muted">{boards}{Array.isArray(row.artists) && row.artists.length ? ` · linked to ${row.artists.join(', ')}` : ''}</div>
+            </div>
+            <button onClick={() => page.addMusicItem(item)}>Add</button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+function Findings({ s }: { s: ResultSummary }) {
+  const list = s.findings ?? [];
+  if (list.length === 0) return <p className="muted">Nothing new was found that the sources support.</p>;
+  return (
+    <ul className="findings">
+      {list.map((f, i) => {
+        const ev = Array.isArray(f.evidence) ? f.evidence.filter(isObject) : [];
+        const url = str(f.url) || str(ev[0]?.sourceUrl);
+        return (
+          <li key={i}>
+            <strong>{str(f.label) || (isObject(f.item) ? str(f.item.title) : 'Finding')}</strong>
+            {str(f.detail) && <p>{str(f.detail)}</p>}
+            {url && <SourceLink url={url}>{str(f.publisher) || hostOf(url)}</SourceLink>}
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+export function ResearchPanel() {
+  const page = usePage();
+  const s = useUi((u) => u.research);
+  if (!s) return null;
+  const counts = [s.added ? `${s.added} cards added` : '', s.connected ? `${s.connected} connections` : ''].filter(Boolean).join(' · ');
+  return (
+    <aside className="panel research" aria-label="Research result">
+      <header>
+        <div>
+          <div className="panel-kicker">Research</div>
+          <h2>{s.title}</h2>
+        </div>
+        <button className="icon" title="Close" onClick={() => page.dismissResearch()}><CloseIcon /></button>
+      </header>
+      {s.error ? <p className="error">{s.error}</p> : null}
+      {counts && <p className="muted">{counts}</p>}
+      {s.kind === 'essay' && <Essay s={s} />}
+      {s.kind === 'findings' && <Findings s={s} />}
+      {s.kind === 'history' && <Library s={s} />}
+      {s.kind === 'archive' && <Archive s={s} />}
+      {s.kind !== 'history' && <Sources list={s.sources ?? []} />}
+    </aside>
+  );
+}

@@ -1,0 +1,163 @@
+import { describe, expect, it } from 'vitest';
+import { BoardNode } from '../src/core/types';
+import { BOARD_A, BOARD_B, doc, makePage, music } from './helpers';
+
+function moved(nodes: BoardNode[], id: string, x: number): BoardNode[] {
+  return nodes.map((n) => (n.id === id ? { ...n, position: { x, y: n.position.y } } : n));
+}
+
+describe('undo and redo', () => {
+  it('steps back and forth through edits, and a new edit forgets the redo', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    const m = page.model;
+    m.apply(moved(page.nodes, 'a', 10), page.edges);
+    m.apply(moved(page.nodes, 'a', 20), page.edges);
+    expect(page.model.undo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(10);
+    expect(page.model.undo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(0);
+    expect(page.model.undo()).toBe(false);
+    expect(page.model.redo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(10);
+    m.apply(moved(page.nodes, 'a', 99), page.edges);
+    expect(m.getState().canRedo).toBe(false);
+    expect(page.model.redo()).toBe(false);
+  });
+
+  it('makes one step of a whole drag, and none of selection or hydration', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([{ ...music('a', 'One'), data: { kind: 'song', title: 'One', subtitle: 'X', musicKitId: '' } }]), undefined);
+    const m = page.model;
+    m.begin();
+    for (let x = 1; x <= 30; x++) m.apply(moved(page.nodes, 'a', x), page.edges);
+    m.end();
+    page.select(['a']);
+    page.hydrateCards([{ shapeId: 'a', musicKitId: 'cat-1', artworkUrl: 'lirn-art://item/cat-1', releaseYear: 1971 }]);
+    expect(page.nodes[0].data.musicKitId).toBe('cat-1');
+    page.undo();
+    expect(page.nodes[0].position.x).toBe(0);
+    // Hydration reached the kept states too, so undo does not take the catalog id away.
+    expect(page.nodes[0].data.musicKitId).toBe('cat-1');
+    expect(page.model.getState().canUndo).toBe(false);
+  });
+
+  it('undoes a deletion of cards together with their connections', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One'), music('b', 'Two')], [{ id: 'e', source: 'a', target: 'b' }]), undefined);
+    page.deleteIds(['a']);
+    expect(page.nodes.map((n) => n.id)).toEqual(['b']);
+    expect(page.edges).toEqual([]);
+    page.undo();
+    expect(page.nodes.map((n) => n.id)).toEqual(['a', 'b']);
+    expect(page.edges.map((e) => e.id)).toEqual(['e']);
+  });
+});
+
+describe('reporting the board', () => {
+  it('posts the document a short while after edits, once', () => {
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    page.model.apply(moved(page.nodes, 'a', 5), page.edges);
+    page.model.apply(moved(page.nodes, 'a', 6), page.edges);
+    expect(ofType('snapshotChanged')).toHaveLength(0);
+    timers.runAll();
+    const posts = ofType('snapshotChanged');
+    expect(posts).toHaveLength(1);
+    const p = posts[0].payload as { boardId: string; snapshotJSON: string; itemCount: number; edited: boolean };
+    expect(p.boardId).toBe(BOARD_A);
+    expect(p.edited).toBe(true);
+    expect(p.itemCount).toBe(1);
+    expect(JSON.parse(p.snapshotJSON).nodes[0].position.x).toBe(6);
+  });
+
+  it('reports the unreported edits of the board it leaves before showing the next one', () => {
+    const { page, posted } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    page.model.apply(moved(page.nodes, 'a', 42), page.edges);
+    page.loadBoard(BOARD_B, doc([music('b', 'Two')]), undefined);
+    const snap = posted.filter((m) => m.type === 'snapshotChanged');
+    expect(snap).toHaveLength(1);
+    const p = snap[0].payload as { boardId: string; snapshotJSON: string; edited: boolean };
+    expect(p.boardId).toBe(BOARD_A);
+    expect(p.edited).toBe(true);
+    expect(JSON.parse(p.snapshotJSON).nodes[0]).toMatchObject({ id: 'a', position: { x: 42 } });
+    expect(page.model.boardId).toBe(BOARD_B);
+    expect(page.nodes.map((n) => n.id)).toEqual(['b']);
+    // The new board starts clean: no undo into the old board, nothing pending.
+    expect(page.model.getState().canUndo).toBe(false);
+    expect(page.model.takePendingSnapshot()).toBeNull();
+  });
+
+  it('keeps its newer edits when the app reloads the same board with the stored document', () => {
+    const { page, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    page.model.apply(moved(page.nodes, 'a', 7), page.edges);
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    expect(page.nodes[0].position.x).toBe(7);
+    expect(ofType('snapshotChanged')).toHaveLength(1);
+  });
+
+  it('hands over the pending document on request, and again until the board is reloaded', () => {
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    expect(page.model.takePendingSnapshot()).toBeNull();
+    page.model.setViewport({ x: 1, y: 2, zoom: 1 });
+    const viewOnly = page.model.takePendingSnapshot();
+    expect(viewOnly?.edited).toBe(false);
+    expect(JSON.parse(viewOnly!.snapshotJSON).viewport).toEqual({ x: 1, y: 2, zoom: 1 });
+    page.model.apply(moved(page.nodes, 'a', 3), page.edges);
+    const first = page.model.takePendingSnapshot();
+    expect(first).toMatchObject({ boardId: BOARD_A, edited: true, itemCount: 1 });
+    // Taking it cancels the delayed post; asking again still answers, in case storing failed.
+    timers.runAll();
+    expect(ofType('snapshotChanged')).toHaveLength(0);
+    expect(page.model.takePendingSnapshot()?.snapshotJSON).toBe(first!.snapshotJSON);
+    expect(JSON.parse(JSON.stringify(first))).toEqual(first);
+  });
+
+  it('never reports or edits a board whose document it could not read', () => {
+    const { page, ofType } = makePage();
+    page.loadBoard(BOARD_A, '{"version":"reactflow-9","nodes":[],"edges":[]}', undefined);
+    expect(page.model.getState().readable).toBe(false);
+    page.addNote({ x: 0, y: 0 });
+    page.model.setViewport({ x: 5, y: 5, zoom: 2 });
+    expect(page.nodes).toEqual([]);
+    expect(page.model.takePendingSnapshot()).toBeNull();
+    expect(page.model.canDiscardDraft(BOARD_A)).toBe(false);
+    page.loadBoard(BOARD_B, null, undefined);
+    expect(ofType('snapshotChanged')).toHaveLength(0);
+  });
+
+  it('lays out a seed and hands the new document to the app at once, as no user edit', () => {
+    const { page, ofType } = makePage();
+    page.loadBoard(BOARD_A, null, {
+      mode: 'populate',
+      zones: [{ title: 'Roots', subtitle: 'Before' }],
+      items: [
+        { musicKitId: '1', kind: 'album', title: 'A', subtitle: 'X', notes: '', x: -0.5, y: 0, zoneTitle: 'Roots' },
+        { musicKitId: '', kind: 'song', title: 'B', subtitle: 'Y', notes: 'n', x: 0.5, y: 0.2 },
+      ],
+      edges: [{ fromIndex: 0, toIndex: 1, label: 'led to' }, { fromIndex: 0, toIndex: 7, label: 'gone' }],
+    });
+    const types = page.nodes.map((n) => n.type).sort();
+    expect(types).toEqual(['frame', 'music', 'music']);
+    expect(page.edges).toHaveLength(1);
+    expect(page.edges[0].data).toMatchObject({ label: 'led to' });
+    const posts = ofType('snapshotChanged');
+    expect(posts).toHaveLength(1);
+    expect(posts[0].payload).toMatchObject({ boardId: BOARD_A, itemCount: 2, edited: false });
+    expect(page.model.getState().canUndo).toBe(false);
+  });
+
+  it.each([
+    ['the shown board while empty', BOARD_A, [], true],
+    ['the shown board with a card', BOARD_A, [music('a', 'One')], false],
+    ['another board', BOARD_B, [music('a', 'One')], true],
+    ['the shown board in lower case', BOARD_A.toLowerCase(), [music('a', 'One')], false],
+  ])('answers whether %s may be discarded', (_n, id, nodes, expected) => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc(nodes as unknown[]), undefined);
+    expect(page.model.canDiscardDraft(id as string)).toBe(expected);
+  });
+});
