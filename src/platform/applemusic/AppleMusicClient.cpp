@@ -8,6 +8,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace lirn::applemusic {
 
@@ -36,6 +39,15 @@ AppleMusicError errorForStatus(int status, bool personal) {
         return AppleMusicError::requestRejected;
     return AppleMusicError::serverError;
 }
+
+} // namespace
+
+bool isStorefrontId(const QString &text) {
+    static const QRegularExpression pattern(QStringLiteral("^[a-z]{2}(-[a-z0-9]{1,8})?$"));
+    return pattern.match(text).hasMatch();
+}
+
+namespace {
 
 QString mimeTypeOf(const QNetworkReply &reply) {
     const QString header = reply.header(QNetworkRequest::ContentTypeHeader).toString();
@@ -88,7 +100,7 @@ bool AppleMusicClient::setBaseUrl(const QUrl &url) {
 
 void AppleMusicClient::setDefaultStorefront(const QString &storefront) {
     const QString trimmed = storefront.trimmed().toLower();
-    m_defaultStorefront = trimmed.isEmpty() ? defaultStorefrontId() : trimmed;
+    m_defaultStorefront = isStorefrontId(trimmed) ? trimmed : defaultStorefrontId();
 }
 
 QString AppleMusicClient::storefront() const {
@@ -100,8 +112,11 @@ void AppleMusicClient::resetStorefront() {
 }
 
 QString AppleMusicClient::encodePathSegment(const QString &id) {
-    // "." is encoded too, so "." and ".." can never act as path steps.
-    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral(".")));
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+bool AppleMusicClient::isUsablePathId(const QString &id) {
+    return !id.isEmpty() && std::any_of(id.begin(), id.end(), [](QChar c) { return c != u'.'; });
 }
 
 std::optional<QUrl> AppleMusicClient::resolveAddress(const QString &pathOrUrl) const {

@@ -114,8 +114,12 @@ public:
     /// The absolute address of a path or link on the base host; absent when it names another
     /// host, another scheme or does not parse. Relative links resolve against the base URL.
     std::optional<QUrl> resolveAddress(const QString &pathOrUrl) const;
-    /// One id as a single, fully percent-encoded path segment ("a/b" → "a%2Fb", "." → "%2E").
+    /// One id as a single percent-encoded path segment: "/", "?", "#", "%" and every other
+    /// reserved character are encoded ("a/b" → "a%2Fb").
     static QString encodePathSegment(const QString &id);
+    /// True when an id can stand in a path: not empty and not made of dots only ("." and ".."
+    /// would be read as path steps, and the URL layer does not keep "%2E" encoded).
+    static bool isUsablePathId(const QString &id);
 
     /// The network manager (for callers that fetch other resources with the same settings).
     QNetworkAccessManager *networkAccessManager() const { return m_network.get(); }

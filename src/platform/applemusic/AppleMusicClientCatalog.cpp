@@ -11,6 +11,9 @@
 
 namespace lirn::applemusic {
 
+/// True for a storefront code such as "us" or "gb" (defined with the client's settings).
+bool isStorefrontId(const QString &text);
+
 namespace {
 
 /// "a,b,c" with every element fully percent-encoded, so "," and "&" inside one can never split it.
@@ -72,10 +75,12 @@ QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
     if (!collection)
         co_return collection.error();
     const QList<MusicResource> items = collection->items();
-    if (items.isEmpty() || items.first().id().isEmpty())
+    // The storefront becomes part of every catalog path: accept only a storefront code.
+    if (items.isEmpty() || !isStorefrontId(items.first().id().toLower()))
         co_return AppleMusicError::decoding;
     m_accountStorefront = items.first().id().toLower();
-    co_return *m_accountStorefront;
+    // A copy: QCoro's promise moves from lvalues handed to co_return.
+    co_return QString(*m_accountStorefront);
 }
 
 QCoro::Task<QString> AppleMusicClient::ensureStorefront() {
@@ -148,7 +153,8 @@ QCoro::Task<AppleMusicResult<SearchResults>> AppleMusicClient::searchCatalog(Cat
 QCoro::Task<AppleMusicResult<std::optional<MusicResource>>>
 AppleMusicClient::catalogResource(ResourceKind kind, QString id, ResourceRequestOptions options) {
     const QString word = resourceTypeWord(kind);
-    if (id.isEmpty() || word.isEmpty())
+    // An id that cannot be one path segment names nothing in the catalog.
+    if (!isUsablePathId(id) || word.isEmpty())
         co_return std::optional<MusicResource>();
     QPointer<AppleMusicClient> self(this);
     co_await ensureStorefront();

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "support/LoopbackHttpServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace lirn::test {
+
+/// A loopback stand-in for the Apple Music web API that answers in the API's own wire format
+/// from the fixtures in tests/support/fixtures/applemusic: the account storefront, catalog
+/// search, songs/albums/artists/playlists by id and by ids (include=, views=, paged
+/// relationships), library listings with limit/offset, ids, sort, include=catalog and "next"
+/// links, and library album tracks. It checks the tokens as the API does (401 without a valid
+/// developer token, 403 on /v1/me without a valid music user token), serves generated artwork
+/// (/image/thumb/<key>/<w>x<h>bb.jpg), preview clips (/preview/<song id>.wav, one second of
+/// tone) and redirects (/redirect?to=<link>), and records every request (base class).
+///
+/// Routes added with the base class's route()/respond() take precedence over the API (and skip
+/// the token checks), so a test can script any reply.
+class AppleMusicFake : public LoopbackHttpServer {
+    Q_OBJECT
+public:
+    /// The tokens the fake accepts by default.
+    static QString developerToken();
+    static QString musicUserToken();
+    /// A WAV file of 16-bit mono tone.
+    static QByteArray generateWav(double seconds, int sampleRate = 8000);
+
+    /// The path of a request exactly as sent (percent-encoding kept).
+    static QString encodedPath(const RecordedRequest &request);
+    /// The decoded elements of a comma-separated query item ("ids", "types"), split before
+    /// decoding so an encoded "," stays inside its element.
+    static QStringList queryList(const RecordedRequest &request, const QString &key);
+
+    /// Loads the fixtures (from LIRN_SOURCE_DIR) and starts listening.
+    explicit AppleMusicFake(QObject *parent = nullptr);
+
+    void setAcceptedTokens(const QString &developerToken, const QString &musicUserToken);
+    /// The account's storefront answered at /v1/me/storefront (default "gb").
+    void setAccountStorefront(const QString &storefront) { m_accountStorefront = storefront; }
+    /// Largest page of a relationship or view inside a resource before a "next" link (default 300).
+    void setRelationshipPageSize(int size) { m_relationshipPageSize = size; }
+    /// Serves /preview/<name> with these bytes and content type (empty: no Content-Type sent).
+    void setMediaFile(const QString &name, const QByteArray &data, const QByteArray &contentType);
+
+    /// The received requests whose decoded path starts with prefix.
+    QList<RecordedRequest> requestsUnder(const QString &prefix) const;
+
+    /// A catalog fixture resource by type word ("songs" …) and id, as stored.
+    std::optional<QJsonObject> catalogFixture(const QString &type, const QString &id) const;
+    /// The library fixture resources of a type word, in stored order.
+    QList<QJsonObject> libraryFixtures(const QString &type) const { return m_library.value(type); }
+
+private:
+    CannedResponse handle(const RecordedRequest &request);
+    CannedResponse handleApi(const RecordedRequest &request, const QStringList &segments);
+    CannedResponse handleCatalog(const RecordedRequest &request, const QStringList &segments);
+    CannedResponse handleSearch(const RecordedRequest &request, const QString &storefront);
+    CannedResponse handleLibrary(const RecordedRequest &request, const QStringList &segments);
+    CannedResponse handleMedia(const RecordedRequest &request, const QStringList &segments);
+
+    QJsonObject expandCatalog(const QJsonObject &resource, const RecordedRequest &request,
+                              const QString &storefront) const;
+    QJsonObject expandLibrary(const QJsonObject &resource, const RecordedRequest &request, bool single) const;
+    QJsonObject fullResource(const QString &type, const QString &id) const;
+    QJsonObject pagedRelationship(const QJsonObject &relationship, const QString &basePath, bool full,
+                                  int pageSize) const;
+    CannedResponse relationshipPage(const RecordedRequest &request, const QJsonObject &relationship) const;
+
+    static CannedResponse error(int status, const QString &title, const QString &detail = {});
+    void loadFixtures();
+
+    QString m_developerToken;
+    QString m_musicUserToken;
+    QString m_accountStorefront = QStringLiteral("gb");
+    int m_relationshipPageSize = 300;
+    QMap<QString, std::pair<QByteArray, QByteArray>> m_media;
+    /// Fixture resources by type word, in fixture order.
+    QHash<QString, QList<QJsonObject>> m_catalog;
+    QHash<QString, QList<QJsonObject>> m_library;
+};
+
+} // namespace lirn::test
