@@ -23,7 +23,8 @@ InfluenceEvidence::InfluenceEvidence(const InfluenceEvidenceInit &init)
       relationTypeRaw(rawValue(init.relationType)), speaker(init.speaker.trimmed()),
       quote(init.quote.trimmed()), context(init.context.trimmed()), sourceURL(init.sourceURL.trimmed()),
       canonicalSourceURL(lirn::canonicalSourceURL(init.sourceURL)),
-      sourceHost(lirn::sourceHost(init.sourceURL)), sourceTitle(init.sourceTitle.trimmed()),
+      // From the trimmed link: stray spaces must not hide the host and split one source in two.
+      sourceHost(lirn::sourceHost(init.sourceURL.trimmed())), sourceTitle(init.sourceTitle.trimmed()),
       publisher(init.publisher.trimmed()), publishedAt(trimmedOrAbsent(init.publishedAt)),
       mediaType(init.mediaType), directness(init.directness),
       discoveredAt(init.discoveredAt.isValid() ? init.discoveredAt : Clock::now()) {}

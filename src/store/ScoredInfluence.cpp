@@ -5,6 +5,7 @@
 #include "core/NameKeys.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,49 @@ private:
     QHash<QString, QString> m_keys;
 };
 
+// Counts distinct texts; most groups are small, where a linear scan beats hashing.
+class DistinctTexts {
+public:
+    void add(const QString &text) {
+        if (!m_set.isEmpty()) {
+            m_set.insert(text);
+            return;
+        }
+        if (m_few.contains(text))
+            return;
+        if (m_few.size() < 16) {
+            m_few.append(text);
+            return;
+        }
+        for (const QString &few : std::as_const(m_few))
+            m_set.insert(few);
+        m_set.insert(text);
+    }
+    int count() const { return int(m_set.isEmpty() ? m_few.size() : m_set.size()); }
+
+private:
+    QVarLengthArray<QString, 16> m_few;
+    QSet<QString> m_set;
+};
+
+// QString::toLower, with a fast path for the plain ASCII links nearly every source has.
+QString lowercasedLink(const QString &link) {
+    bool upper = false;
+    for (QChar c : link) {
+        if (c.unicode() >= 0x80)
+            return link.toLower();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return link;
+    QString lowered = link;
+    for (QChar &c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return lowered;
+}
+
 void appendWork(QStringList &works, const std::optional<QString> &work) {
     if (!work || work->isEmpty())
         return;
@@ -37,7 +81,8 @@ void appendWork(QStringList &works, const std::optional<QString> &work) {
     works.append(*work);
 }
 
-ScoredInfluence score(const QList<EvidenceDTO> &group, NameKeyMemo &names) {
+// speakerKeys holds normaliseName of each statement's speaker, in group order.
+ScoredInfluence score(const QList<EvidenceDTO> &group, const QStringList &speakerKeys) {
     ScoredInfluence result;
     result.evidence = group;
     result.evidenceCount = int(group.size());
@@ -47,24 +92,25 @@ ScoredInfluence score(const QList<EvidenceDTO> &group, NameKeyMemo &names) {
         return result;
     }
 
-    QSet<QString> sources;
-    QSet<QString> speakers;
-    QSet<QString> media;
-    for (const EvidenceDTO &statement : group) {
-        sources.insert(statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost);
-        if (const QString speaker = names.key(statement.speaker); !speaker.isEmpty())
-            speakers.insert(speaker);
-        media.insert(statement.mediaType);
+    DistinctTexts sources;
+    DistinctTexts speakers;
+    DistinctTexts media;
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        const EvidenceDTO &statement = group.at(i);
+        sources.add(statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost);
+        if (const QString &speaker = speakerKeys.at(i); !speaker.isEmpty())
+            speakers.add(speaker);
+        media.add(statement.mediaType);
         if (statement.directness == QLatin1String("direct_quote"))
             ++result.directQuoteCount;
         appendWork(result.citedArtistWorks, statement.artistWork);
         appendWork(result.citedSubjectWorks, statement.subjectWork);
     }
     const int n = result.evidenceCount;
-    const int s = int(sources.size());
-    const int p = int(speakers.size());
+    const int s = sources.count();
+    const int p = speakers.count();
     const int d = result.directQuoteCount;
-    const int m = int(media.size());
+    const int m = media.count();
 
     // Every term is a whole number of hundredths; summing hundredths keeps the result exact.
     int hundredths = 20 + std::min(38, 13 * s) + std::min(20, 8 * std::max(1, p)) + std::min(12, 4 * d) +
@@ -88,11 +134,19 @@ bool ranksBefore(const ScoredInfluence &a, const ScoredInfluence &b) {
     return a.evidenceCount > b.evidenceCount;
 }
 
+QStringList speakerKeysOf(const QList<EvidenceDTO> &group, NameKeyMemo &names) {
+    QStringList keys;
+    keys.reserve(group.size());
+    for (const EvidenceDTO &statement : group)
+        keys.append(names.key(statement.speaker));
+    return keys;
+}
+
 } // namespace
 
 ScoredInfluence ScoredInfluence::fromEvidence(const QList<EvidenceDTO> &group) {
     NameKeyMemo names;
-    return score(group, names);
+    return score(group, speakerKeysOf(group, names));
 }
 
 QString ScoredInfluence::id() const {
@@ -104,7 +158,7 @@ QList<ScoredInfluence> scoreEvidenceGroups(const QHash<QString, QList<EvidenceDT
     QList<ScoredInfluence> scored;
     scored.reserve(groups.size());
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        scored.append(score(it.value(), names));
+        scored.append(score(it.value(), speakerKeysOf(it.value(), names)));
     return scored;
 }
 
@@ -119,34 +173,58 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
     NameKeyMemo names;
     QSet<QString> seen;
-    QHash<QString, QList<EvidenceDTO>> groups;
-    // Groups in order of first appearance so that ties come out in a fixed order.
-    QStringList order;
-    for (const EvidenceDTO &statement : statements) {
+    seen.reserve(statements.size());
+    // Members are gathered as indices first so each group's list is built once, at its final size.
+    // Groups keep the order of their first statement, so ties come out in a fixed order.
+    QHash<QString, qsizetype> groupOfKey;
+    QHash<QString, qsizetype> groupOfSpelling; // the artist as written, straight to its group
+    QList<QList<qsizetype>> members;
+    QStringList groupKeys;
+    QStringList speakerKeys(statements.size());
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const EvidenceDTO &statement = statements.at(i);
         if (statement.relationType == QLatin1String("admiration") ||
             statement.relationType == QLatin1String("favorite_only"))
             continue;
-        const QString key = names.key(statement.influencedArtist);
-        if (key.isEmpty())
-            continue;
-        const QString dedupe = names.key(statement.subjectArtist) + u'|' +
-                               statement.canonicalSourceURL.toLower() + u'|' + key + u'|' +
-                               names.key(statement.speaker);
-        if (seen.contains(dedupe))
-            continue;
-        seen.insert(dedupe);
-        auto group = groups.find(key);
-        if (group == groups.end()) {
-            group = groups.insert(key, {});
-            order.append(key);
+        auto group = groupOfSpelling.constFind(statement.influencedArtist);
+        if (group == groupOfSpelling.cend()) {
+            const QString key = normaliseName(statement.influencedArtist);
+            qsizetype index = -1;
+            if (!key.isEmpty()) {
+                index = groupOfKey.value(key, members.size());
+                if (index == members.size()) {
+                    groupOfKey.insert(key, index);
+                    groupKeys.append(key);
+                    members.append(QList<qsizetype>());
+                }
+            }
+            group = groupOfSpelling.insert(statement.influencedArtist, index);
         }
-        group->append(statement);
+        if (*group < 0)
+            continue; // the name has no letters or digits
+        speakerKeys[i] = names.key(statement.speaker);
+        // evidenceDedupeKey, with the name keys taken from the memo.
+        const qsizetype before = seen.size();
+        seen.insert(names.key(statement.subjectArtist) + u'|' + lowercasedLink(statement.canonicalSourceURL) +
+                    u'|' + groupKeys.at(*group) + u'|' + speakerKeys.at(i));
+        if (seen.size() == before)
+            continue;
+        members[*group].append(i);
     }
 
     QList<ScoredInfluence> scored;
-    scored.reserve(order.size());
-    for (const QString &key : std::as_const(order))
-        scored.append(score(groups.value(key), names));
+    scored.reserve(members.size());
+    for (const QList<qsizetype> &indices : std::as_const(members)) {
+        QList<EvidenceDTO> group;
+        QStringList groupSpeakers;
+        group.reserve(indices.size());
+        groupSpeakers.reserve(indices.size());
+        for (qsizetype index : indices) {
+            group.append(statements.at(index));
+            groupSpeakers.append(speakerKeys.at(index));
+        }
+        scored.append(score(group, groupSpeakers));
+    }
     sortScoredInfluences(scored);
     if (limit < scored.size())
         scored.resize(std::max(0, limit));
