@@ -1,6 +1,9 @@
 #include "platform/Keychain.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -8,6 +11,17 @@
 namespace lirn {
 
 namespace {
+
+// QtKeychain reports an unreachable Secret Service as a generic error; tell it apart, so the user
+// learns that no keyring runs rather than that something failed.
+bool secretServiceReachable() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QDBusReply<bool> registered =
+        bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+    return registered.isValid() && registered.value();
+}
 
 KeychainError mapError(QKeychain::Error error) {
     switch (error) {
@@ -20,7 +34,7 @@ KeychainError mapError(QKeychain::Error error) {
     case QKeychain::CouldNotDeleteEntry:
         return KeychainError::writeFailed;
     default:
-        return KeychainError::otherError;
+        return secretServiceReachable() ? KeychainError::otherError : KeychainError::noBackend;
     }
 }
 

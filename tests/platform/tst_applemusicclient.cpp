@@ -1,5 +1,6 @@
 // The Apple Music client against the loopback fake over real HTTP; the tokens live in a
 // throwaway keyring (see with-keyring.sh).
+#include "core/Defaults.h"
 #include "platform/applemusic/Album.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
@@ -11,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lirn;
@@ -65,6 +67,7 @@ private slots:
     void addressesStayOnTheApiHost();
     void baseUrlRules_data();
     void baseUrlRules();
+    void settingsComeFromTheDefaults();
     void dataRequestsAndWrites();
     void mediaDownloads_data();
     void mediaDownloads();
@@ -520,6 +523,28 @@ void AppleMusicClientTest::baseUrlRules() {
     QCOMPARE(m_client->setBaseUrl(QUrl(url)), accepted);
     if (!accepted)
         QCOMPARE(m_client->baseUrl(), before);
+}
+
+void AppleMusicClientTest::settingsComeFromTheDefaults() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Defaults defaults(dir.filePath(QStringLiteral("Lirn.conf")));
+    defaults.setValue(AppleMusicClient::baseUrlKey(), m_fake->baseUrl().toString());
+    defaults.setValue(AppleMusicClient::storefrontKey(), QStringLiteral("FR"));
+    m_fake->respond("GET", QStringLiteral("/v1/me/storefront"), CannedResponse::empty(503));
+
+    AppleMusicClient client(m_tokens.get());
+    client.applySettings(defaults);
+    QCOMPARE(client.baseUrl(), m_fake->baseUrl());
+    QVERIFY(QCoro::waitFor(client.catalogResource(ResourceKind::album, QStringLiteral("2001")))->has_value());
+    QCOMPARE(m_fake->lastRequest().path, QStringLiteral("/v1/catalog/fr/albums/2001"));
+
+    // Refused settings fall back to the built-in values.
+    defaults.setValue(AppleMusicClient::baseUrlKey(), QStringLiteral("http://api.example.com"));
+    defaults.setValue(AppleMusicClient::storefrontKey(), QStringLiteral("../x"));
+    client.applySettings(defaults);
+    QCOMPARE(client.baseUrl(), AppleMusicClient::defaultBaseUrl());
+    QCOMPARE(client.defaultStorefront(), QStringLiteral("us"));
 }
 
 void AppleMusicClientTest::dataRequestsAndWrites() {

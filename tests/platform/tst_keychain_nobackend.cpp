@@ -1,6 +1,8 @@
 // Without any reachable keyring, every operation reports an error and nothing is written in
 // clear text anywhere.
 #include "platform/Keychain.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/applemusic/MusicAuthorization.h"
 
 #include <QCoro/QCoroTask>
 #include <QDirIterator>
@@ -8,6 +10,7 @@
 #include <QTest>
 
 using namespace lirn;
+using namespace lirn::applemusic;
 
 class KeychainNoBackendTest : public QObject {
     Q_OBJECT
@@ -35,8 +38,18 @@ void KeychainNoBackendTest::everyOperationFails() {
     const QString secret = QStringLiteral("secret-value-4711");
     const auto write = QCoro::waitFor(Keychain::writePassword(service, QStringLiteral("acct"), secret));
     QVERIFY2(!write.ok(), "a write without a keyring must not report success");
-    QVERIFY(!keychainErrorText(write.error()).isEmpty());
-    QVERIFY(!QCoro::waitFor(Keychain::readPassword(service, QStringLiteral("acct"))).ok());
+    QCOMPARE(write.error(), KeychainError::noBackend);
+    const auto read = QCoro::waitFor(Keychain::readPassword(service, QStringLiteral("acct")));
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error(), KeychainError::noBackend);
+
+    // The Apple Music sign-in cannot be read, and says why.
+    AppleMusicTokenStore tokens;
+    QVERIFY(!QCoro::waitFor(tokens.load()).ok());
+    QCOMPARE(tokens.lastError(), KeychainError::noBackend);
+    MusicAuthorization authorization(&tokens);
+    QCOMPARE(authorization.currentStatus(), MusicAuthorizationStatus::restricted);
+    QVERIFY(!authorization.subscription().canPlayCatalogContent);
 
     QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
