@@ -1,11 +1,28 @@
+#include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
 
 #include <QApplication>
 
+namespace {
+
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Lirn"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Lirn"));
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    // QApplication aborts the process when it cannot reach a display; check first, so that a
+    // start without one still ends in an orderly way and says why.
+    if (!lirn::displayAvailable()) {
+        QCoreApplication application(argc, argv);
+        nameApplication();
+        lirn::LirnApp app;
+        return app.startWithoutDisplay();
+    }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lirn"));
-    QApplication::setOrganizationName(QStringLiteral("Lirn"));
+    nameApplication();
     lirn::LirnApp app;
     if (const int status = app.start(); status >= 0)
         return status;

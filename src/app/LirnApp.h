@@ -7,6 +7,8 @@ class QMainWindow;
 
 namespace lirn {
 
+class LirnStorage;
+
 /// The composition root: opens the stores, creates the long-lived services and shows the window.
 class LirnApp : public QObject {
     Q_OBJECT
@@ -14,10 +16,28 @@ public:
     explicit LirnApp(QObject *parent = nullptr);
     ~LirnApp() override;
 
-    /// Starts the application; returns the process exit status when start-up fails, else -1.
+    /// The alert text when the stores cannot be opened.
+    static QString storeFailureText();
+
+    /// Opens the stores and shows the main window; needs a QApplication. Returns the exit
+    /// status when start-up fails (1), else -1 to run the event loop.
     int start();
+    /// For a process that has no display: reports a store failure like start(), otherwise that
+    /// a display is needed. Always returns the exit status 1.
+    int startWithoutDisplay();
+
+    /// The stores, kept for the life of the process once opened.
+    LirnStorage *storage() const { return m_storage.get(); }
+    /// Whether the workspace held boards at start-up (true also when they could not be counted).
+    bool hadBoardsAtStart() const { return m_hadBoards; }
+    QMainWindow *window() const { return m_window.get(); }
 
 private:
+    bool openStores();
+    void reportFatal(const QString &text, const QString &detail);
+
+    std::unique_ptr<LirnStorage> m_storage;
+    bool m_hadBoards = true;
     std::unique_ptr<QMainWindow> m_window;
 };
 

@@ -1,0 +1,179 @@
+#include "app/DisplayCheck.h"
+#include "app/LirnApp.h"
+
+#include "store/LirnStorage.h"
+#include "store/StoreContext.h"
+#include "support/TempXdg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QtTest>
+
+using namespace lirn;
+
+class LirnAppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void displayCheck_data();
+    void displayCheck();
+    void startsWithFreshStores();
+    void countsStoredBoards();
+    void brokenStoresEndStartUp_data();
+    void brokenStoresEndStartUp();
+    void binaryReportsBrokenStores_data();
+    void binaryReportsBrokenStores();
+};
+
+// Damages the store layout below a data home the way a user's disk might.
+static void damage(const QString &dataHome, const QString &how) {
+    if (how == QLatin1String("garbage")) {
+        QDir().mkpath(dataHome + QStringLiteral("/Lirn/Knowledge"));
+        QFile file(LirnStorage::knowledgeStorePath(dataHome));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    } else if (how == QLatin1String("folder is a file")) {
+        QFile file(dataHome + QStringLiteral("/Lirn"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+}
+
+void LirnAppTest::displayCheck_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << "" << false;
+    QTest::newRow("X display") << ""
+                               << ":0"
+                               << "" << true;
+    QTest::newRow("wayland socket") << ""
+                                    << ""
+                                    << "wayland-0" << true;
+    QTest::newRow("offscreen") << "offscreen"
+                               << ""
+                               << "" << true;
+    QTest::newRow("xcb without X") << "xcb"
+                                   << ""
+                                   << "wayland-0" << false;
+    QTest::newRow("wayland without socket") << "wayland"
+                                            << ":0"
+                                            << "" << false;
+    QTest::newRow("fallback list") << "wayland;xcb"
+                                   << ":0"
+                                   << "" << true;
+    QTest::newRow("platform options") << "xcb:force-xim"
+                                      << ":1"
+                                      << "" << true;
+}
+
+void LirnAppTest::displayCheck() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(bool, available);
+    QProcessEnvironment environment;
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!wayland.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+    QCOMPARE(displayAvailable(environment), available);
+}
+
+void LirnAppTest::startsWithFreshStores() {
+    test::TempXdg xdg;
+    LirnApp app;
+    QCOMPARE(app.start(), -1);
+    QVERIFY(app.storage());
+    QVERIFY(!app.hadBoardsAtStart());
+    QVERIFY(app.window() && app.window()->isVisible());
+    QVERIFY(app.window()->minimumWidth() >= 1020 && app.window()->minimumHeight() >= 680);
+    QVERIFY(QFileInfo::exists(LirnStorage::workspaceStorePath(xdg.dataHome())));
+}
+
+void LirnAppTest::countsStoredBoards() {
+    test::TempXdg xdg;
+    {
+        auto storage = LirnStorage::open(xdg.dataHome());
+        QVERIFY(storage);
+        (*storage)->workspace().insert(CanvasBoard(QStringLiteral("Board 1"), QString(), QString()));
+        QVERIFY((*storage)->workspace().save());
+    }
+    LirnApp app;
+    QCOMPARE(app.start(), -1);
+    QVERIFY(app.hadBoardsAtStart());
+}
+
+void LirnAppTest::brokenStoresEndStartUp_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("garbage store file") << "garbage";
+    QTest::newRow("unwritable data folder") << "folder is a file";
+}
+
+void LirnAppTest::brokenStoresEndStartUp() {
+    QFETCH(QString, how);
+    test::TempXdg xdg;
+    damage(xdg.dataHome(), how);
+    LirnApp app;
+    QCOMPARE(app.start(), 1);
+    QVERIFY(!app.storage());
+    QVERIFY(!app.window());
+}
+
+void LirnAppTest::binaryReportsBrokenStores_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("withDisplay");
+    QTest::addColumn<int>("status"); // -1: still running after a moment
+    QTest::addColumn<QString>("message");
+    const QString storeFailure = LirnApp::storeFailureText();
+    QTest::newRow("garbage, offscreen") << "garbage" << true << 1 << storeFailure;
+    QTest::newRow("unwritable, offscreen") << "folder is a file" << true << 1 << storeFailure;
+    QTest::newRow("garbage, no display") << "garbage" << false << 1 << storeFailure;
+    QTest::newRow("sound stores, no display") << "" << false << 1 << "Lirn needs a graphical display.";
+    QTest::newRow("sound stores, offscreen") << "" << true << -1 << "";
+}
+
+void LirnAppTest::binaryReportsBrokenStores() {
+    QFETCH(QString, how);
+    QFETCH(bool, withDisplay);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    test::TempXdg xdg;
+    damage(xdg.dataHome(), how);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), xdg.dataHome());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), xdg.configHome());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), xdg.cacheHome());
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (withDisplay)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+    QProcess lirn;
+    lirn.setProcessEnvironment(environment);
+    lirn.start(qEnvironmentVariable("LIRN_BINARY_DIR") + QStringLiteral("/bin/lirn"), {});
+    QVERIFY(lirn.waitForStarted());
+    const bool ended = lirn.waitForFinished(status < 0 ? 1500 : 20000);
+    if (status < 0) {
+        QVERIFY2(!ended, lirn.readAllStandardError().constData());
+        lirn.kill();
+        lirn.waitForFinished();
+        return;
+    }
+    QVERIFY2(ended, "lirn did not end");
+    QCOMPARE(lirn.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lirn.exitCode(), status);
+    QVERIFY2(QString::fromLocal8Bit(lirn.readAllStandardError()).contains(message), qPrintable(message));
+}
+
+QTEST_MAIN(LirnAppTest)
+#include "tst_lirnapp.moc"
