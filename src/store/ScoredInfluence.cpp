@@ -172,8 +172,14 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
     NameKeyMemo names;
-    QSet<QString> seen;
+    // Repeated statements are found by the hash of their dedupe key's parts and confirmed part
+    // by part, which spares building and storing one joined key per statement.
+    QHash<size_t, qsizetype> seen;
+    QMultiHash<size_t, qsizetype> seenCollisions; // distinct statements whose hashes meet
     seen.reserve(statements.size());
+    QStringList subjectKeys(statements.size());
+    QStringList links(statements.size());
+    QList<qsizetype> groupOfStatement(statements.size(), -1);
     // Members are gathered as indices first so each group's list is built once, at its final size.
     // Groups keep the order of their first statement, so ties come out in a fixed order.
     QHash<QString, qsizetype> groupOfKey;
@@ -203,12 +209,28 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
         if (*group < 0)
             continue; // the name has no letters or digits
         speakerKeys[i] = names.key(statement.speaker);
-        // evidenceDedupeKey, with the name keys taken from the memo.
-        const qsizetype before = seen.size();
-        seen.insert(names.key(statement.subjectArtist) + u'|' + lowercasedLink(statement.canonicalSourceURL) +
-                    u'|' + groupKeys.at(*group) + u'|' + speakerKeys.at(i));
-        if (seen.size() == before)
-            continue;
+        subjectKeys[i] = names.key(statement.subjectArtist);
+        links[i] = lowercasedLink(statement.canonicalSourceURL);
+        groupOfStatement[i] = *group;
+        // The parts of evidenceDedupeKey: subject, link, influence (the group) and speaker.
+        const size_t hash = qHashMulti(0, *group, subjectKeys.at(i), links.at(i), speakerKeys.at(i));
+        const auto same = [&](qsizetype j) {
+            return groupOfStatement.at(j) == *group && subjectKeys.at(j) == subjectKeys.at(i) &&
+                   links.at(j) == links.at(i) && speakerKeys.at(j) == speakerKeys.at(i);
+        };
+        if (const auto first = seen.constFind(hash); first == seen.cend()) {
+            seen.insert(hash, i);
+        } else {
+            if (same(first.value()))
+                continue;
+            bool repeated = false;
+            for (auto it = seenCollisions.constFind(hash); it != seenCollisions.cend() && it.key() == hash;
+                 ++it)
+                repeated = repeated || same(it.value());
+            if (repeated)
+                continue;
+            seenCollisions.insert(hash, i);
+        }
         members[*group].append(i);
     }
 
