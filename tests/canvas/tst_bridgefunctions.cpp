@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -127,6 +128,8 @@ private slots:
     void cardContext();
     void awaitedCallsWithoutPage();
     void resultKeepsTypingFocus();
+    void resultMixIsKept_data();
+    void resultMixIsKept();
 };
 
 void TestBridgeFunctions::scripts_data() {
@@ -382,6 +385,37 @@ void TestBridgeFunctions::resultKeepsTypingFocus() {
     f.bridge->sendResearchResult(QJsonObject{{"action", "history"}});
     QTRY_VERIFY(view->hasFocus());
     QCOMPARE(runner.scripts.size(), 2);
+}
+
+void TestBridgeFunctions::resultMixIsKept_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("initial");
+    QTest::newRow("nothing stored") << "<none>" << int(CurateEntityMix::Mixed);
+    QTest::newRow("a raw value") << "Songs" << int(CurateEntityMix::Songs);
+    QTest::newRow("another case") << "songs" << int(CurateEntityMix::Mixed);
+}
+
+void TestBridgeFunctions::resultMixIsKept() {
+    QFETCH(QString, stored);
+    QFETCH(int, initial);
+    TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    if (stored != QLatin1String("<none>"))
+        defaults.setValue(QStringLiteral("lirn.resultMix"), stored);
+    TldrawCanvasBridge bridge(defaults);
+    QCOMPARE(int(bridge.resultMix()), initial);
+    QCOMPARE(defaults.contains(QStringLiteral("lirn.resultMix")), stored != QLatin1String("<none>"));
+    QCOMPARE(defaults.value(QStringLiteral("lirn.resultMix")).toString(),
+             stored == QLatin1String("<none>") ? QString() : stored);
+
+    // Writing the current value notifies nobody but is stored all the same.
+    QSignalSpy changed(&bridge, &TldrawCanvasBridge::resultMixChanged);
+    bridge.setResultMix(bridge.resultMix());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(defaults.string(QStringLiteral("lirn.resultMix")), curateEntityMixRawValue(bridge.resultMix()));
+    bridge.setResultMix(CurateEntityMix::Albums);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(defaults.string(QStringLiteral("lirn.resultMix")), QStringLiteral("Albums"));
 }
 
 QTEST_MAIN(TestBridgeFunctions)
