@@ -34,8 +34,9 @@ CanvasNodeKind CanvasNode::kind() const {
 std::optional<QUrl> CanvasNode::artworkURL() const {
     if (!artworkURLString || artworkURLString->isEmpty())
         return std::nullopt;
+    // Only absolute links: a tolerant parse would take any text as a relative path.
     const QUrl url(*artworkURLString);
-    if (!url.isValid())
+    if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     return url;
 }

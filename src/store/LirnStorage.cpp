@@ -82,4 +82,28 @@ StoreResult<std::unique_ptr<LirnStorage>> LirnStorage::open(const QString &dataH
     return std::unique_ptr<LirnStorage>(new LirnStorage(std::move(*workspace), std::move(*knowledge)));
 }
 
+bool LirnStorage::resetLocalData() {
+    StoreContext &workspace = *m_workspace;
+    workspace.removeAll<CanvasEdge>();
+    workspace.removeAll<CanvasNode>();
+    workspace.removeAll<CanvasZone>();
+    workspace.removeAll<CanvasBoard>();
+    workspace.removeAll<InfluenceEvidence>();
+    workspace.removeAll<MusicEmbedding>();
+    workspace.removeAll<AxisPoleEmbedding>();
+    const bool workspaceSaved = workspace.save().ok();
+    if (!workspaceSaved)
+        workspace.discardChanges();
+
+    StoreContext &knowledge = *m_knowledge;
+    knowledge.removeAll<InfluenceEvidence>();
+    knowledge.removeAll<MusicEmbedding>();
+    knowledge.removeAll<KnowledgeImport>();
+    knowledge.removeAll<FindingOrigin>();
+    const bool knowledgeSaved = knowledge.save().ok();
+    if (!knowledgeSaved)
+        knowledge.discardChanges();
+    return workspaceSaved && knowledgeSaved;
+}
+
 } // namespace lirn

@@ -32,6 +32,12 @@ public:
     LirnStorage(const LirnStorage &) = delete;
     LirnStorage &operator=(const LirnStorage &) = delete;
 
+    /// The log-out reset: deletes every connection, card, zone, board, evidence row and
+    /// embedding of the workspace, then every evidence row, embedding, import marker and finding
+    /// origin of the knowledge store, each store in one save. A store whose save fails keeps
+    /// its rows and nothing stays staged; returns whether both saves succeeded.
+    bool resetLocalData();
+
     StoreContext &workspace() const { return *m_workspace; }
     StoreContext &knowledge() const { return *m_knowledge; }
 

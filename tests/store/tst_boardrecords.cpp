@@ -214,7 +214,8 @@ void BoardRecordsTest::artworkURL_data() {
     QTest::newRow("empty") << QVariant(QString("")) << "";
     QTest::newRow("valid") << QVariant(QStringLiteral("https://img.example.com/a/{w}x{h}.jpg"))
                            << "https://img.example.com/a/%7Bw%7Dx%7Bh%7D.jpg";
-    QTest::newRow("invalid") << QVariant(QStringLiteral("http://exa mple.com/a")) << "";
+    QTest::newRow("invalid host") << QVariant(QStringLiteral("http://exa mple.com/a")) << "";
+    QTest::newRow("plain words") << QVariant(QStringLiteral("not a link")) << "";
 }
 
 void BoardRecordsTest::artworkURL() {

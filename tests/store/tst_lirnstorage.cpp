@@ -25,6 +25,7 @@ private slots:
     void legacyFolderLeftAloneWhenKnowledgeExists();
     void importCopiesEvidenceAndEmbeddingsOnce();
     void importAfterPartialResetDoesNotDuplicate();
+    void resetEmptiesBothStoresAndImportRunsAgain();
     void failedImportLeavesNothingAndRunsAgain();
     void unusableStoresAreErrors_data();
     void unusableStoresAreErrors();
@@ -209,6 +210,38 @@ void LirnStorageTest::importAfterPartialResetDoesNotDuplicate() {
     QCOMPARE(storage->knowledge().count<InfluenceEvidence>().value(), 1);
     QCOMPARE(storage->knowledge().count<MusicEmbedding>().value(), 1);
     QCOMPARE(storage->knowledge().count<KnowledgeImport>().value(), 1);
+}
+
+void LirnStorageTest::resetEmptiesBothStoresAndImportRunsAgain() {
+    {
+        auto storage = openStorage();
+        QVERIFY(storage);
+        const CanvasBoard board(QStringLiteral("b"), QString(), QString());
+        CanvasNode card{CanvasNodeInit{}};
+        card.boardID = board.id;
+        storage->workspace().insert(board);
+        storage->workspace().insert(card);
+        storage->workspace().insert(evidence(QStringLiteral("W")));
+        QVERIFY(storage->workspace().save());
+        const InfluenceEvidence found = evidence(QStringLiteral("K"));
+        storage->knowledge().insert(found);
+        storage->knowledge().insert(FindingOrigin(found.id, QStringLiteral("p"), QStringLiteral("m"),
+                                                  QStringLiteral("influences-v1"), false));
+        QVERIFY(storage->knowledge().save());
+
+        QVERIFY(storage->resetLocalData());
+        QCOMPARE(storage->workspace().count<CanvasBoard>().value(), 0);
+        QCOMPARE(storage->workspace().count<CanvasNode>().value(), 0);
+        QCOMPARE(storage->workspace().count<InfluenceEvidence>().value(), 0);
+        QCOMPARE(storage->knowledge().count<InfluenceEvidence>().value(), 0);
+        QCOMPARE(storage->knowledge().count<FindingOrigin>().value(), 0);
+        QCOMPARE(storage->knowledge().count<KnowledgeImport>().value(), 0);
+    }
+    // The next start imports again, over an emptied workspace, and marks the store once.
+    auto storage = openStorage();
+    QVERIFY(storage);
+    QCOMPARE(storage->knowledge().count<KnowledgeImport>().value(), 1);
+    QCOMPARE(storage->knowledge().count<InfluenceEvidence>().value(), 0);
 }
 
 void LirnStorageTest::failedImportLeavesNothingAndRunsAgain() {
