@@ -85,6 +85,11 @@ QJsonArray ListeningStore::listenLater() const {
     return objectList(listenLaterKey());
 }
 
+void ListeningStore::removeBoard(const QUuid &boardID) {
+    m_defaults->remove(historyKey(boardID));
+    m_defaults->remove(viewsKey(boardID));
+}
+
 bool ListeningStore::isStorableList(const QJsonValue &value) {
     if (!value.isArray() || !pagescript::isSendableJson(value))
         return false;

@@ -37,6 +37,9 @@ public:
     bool setViews(const QUuid &boardID, const QJsonValue &views);
     bool setListenLater(const QJsonValue &later);
 
+    /// Removes a deleted board's "listening." and "views." values ("listenLater" stays).
+    void removeBoard(const QUuid &boardID);
+
     /// True for an array whose every element is an object of sendable JSON.
     static bool isStorableList(const QJsonValue &value);
 

@@ -212,6 +212,11 @@ void TestCanvasActivity::listeningSurvivesReopeningTheDefaults() {
     QCOMPARE(store.views(kId), (QJsonArray{QJsonObject{{"name", "a, b"}}}));
     QCOMPARE(store.listenLater(), (QJsonArray{QJsonObject{{"t", "x=1"}}}));
     QCOMPARE(store.heard(kId), QStringList{"s,1"});
+
+    ListeningStore(*f.defaults).removeBoard(kId);
+    QVERIFY(!f.defaults->contains(ListeningStore::historyKey(kId)));
+    QVERIFY(!f.defaults->contains(ListeningStore::viewsKey(kId)));
+    QVERIFY(f.defaults->contains(ListeningStore::listenLaterKey()));
 }
 
 void TestCanvasActivity::canvasJobs() {
