@@ -19,6 +19,23 @@ StoreResult<NativeContentCounts> nativeContentCounts(StoreContext &workspace, co
     return NativeContentCounts{*nodes, *zones, *edges};
 }
 
+StoreResult<NativeContent> fetchNativeContent(StoreContext &workspace, const QUuid &boardID) {
+    FetchDescriptor onBoard;
+    onBoard.where = {Condition::equal(QStringLiteral("boardID"), boardID)};
+    onBoard.sortBy = {{QStringLiteral("createdAt"), true}};
+    NativeContent content;
+    StoreResult<QList<CanvasNode>> nodes = workspace.fetch<CanvasNode>(onBoard);
+    if (!nodes)
+        return nodes.failure();
+    StoreResult<QList<CanvasZone>> zones = workspace.fetch<CanvasZone>(onBoard);
+    if (!zones)
+        return zones.failure();
+    StoreResult<QList<CanvasEdge>> edges = workspace.fetch<CanvasEdge>(onBoard);
+    if (!edges)
+        return edges.failure();
+    return NativeContent{std::move(*nodes), std::move(*zones), std::move(*edges)};
+}
+
 bool isBoardUntouched(StoreContext &workspace, const CanvasBoard &board, const QString &createdName) {
     // The record's own tests first; the store is asked only when they all pass.
     if (!board.isUntouched(createdName, {}))

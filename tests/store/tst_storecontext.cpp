@@ -268,6 +268,11 @@ void StoreContextTest::deletingABoardDeletesItsNativeRecords() {
     }
     QVERIFY(store->save());
     QCOMPARE(nativeContentCounts(*store, doomed.id).value().nodes, 2);
+    const NativeContent content = fetchNativeContent(*store, kept.id).value();
+    QCOMPARE(content.nodes.size(), 2);
+    QCOMPARE(content.zones.size(), 1);
+    QCOMPARE(content.edges.size(), 1);
+    QCOMPARE(content.edges.first().boardID, std::optional<QUuid>(kept.id));
 
     QSignalSpy changed(store.get(), &StoreContext::recordsChanged);
     store->remove(doomed);
