@@ -22,6 +22,10 @@ CardPreviewPlayer::~CardPreviewPlayer() {
     stopPreview();
 }
 
+PreviewClip *CardPreviewPlayer::clip() const {
+    return m_clip.data();
+}
+
 void CardPreviewPlayer::stopPreview() {
     if (m_previewTask) {
         m_previewTask->cancel();

@@ -35,7 +35,7 @@ public:
     /// The running (or last finished) preview task; null after stopPreview().
     CanvasTask *previewTask() const { return m_previewTask.get(); }
     /// The clip now loading or playing; null when none.
-    PreviewClip *clip() const { return m_clip; }
+    PreviewClip *clip() const;
     /// The playback cap (30 s; tests shorten it).
     void setMaximumPlaybackMs(int ms) { m_maximumPlaybackMs = ms; }
 

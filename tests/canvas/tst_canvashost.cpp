@@ -1,0 +1,421 @@
+// The canvas host with the real built page in the real web view: readiness, board loads, edits
+// coming back as documents, seed layouts, drops, the message channel and the missing page.
+
+#include "RecordingJavaScriptRunner.h"
+#include "WaitUntil.h"
+#include "canvas/CanvasUrlSchemes.h"
+#include "canvas/CanvasWebPage.h"
+#include "canvas/CanvasWebView.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "canvas/TldrawCanvasCoordinator.h"
+#include "canvas/TldrawCanvasView.h"
+#include "canvas/WebViewJavaScriptRunner.h"
+#include "core/Defaults.h"
+#include "store/CanvasBoard.h"
+#include "support/TempXdg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <QCoro/QCoroTask>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+/// The folder holding the built page ("CanvasWeb/index.html" or "index.html"); empty when the
+/// page has not been built.
+QString builtPageRoot() {
+    const QString binary = qEnvironmentVariable("LIRN_BINARY_DIR");
+    if (!binary.isEmpty() && QFile::exists(binary + QStringLiteral("/bin/CanvasWeb/index.html")))
+        return binary + QStringLiteral("/bin");
+    const QString source = qEnvironmentVariable("LIRN_SOURCE_DIR");
+    if (!source.isEmpty() && QFile::exists(source + QStringLiteral("/canvas-web/dist/index.html")))
+        return source + QStringLiteral("/canvas-web/dist");
+    return {};
+}
+
+struct Report {
+    QUuid boardId;
+    QString document;
+    qint64 itemCount = 0;
+    bool edited = false;
+
+    QJsonObject object() const { return QJsonDocument::fromJson(document.toUtf8()).object(); }
+    /// The titles of the document's music cards, in document order.
+    QStringList musicTitles() const {
+        QStringList titles;
+        for (const QJsonValue &node : object().value(QLatin1String("nodes")).toArray())
+            if (node[QLatin1String("type")].toString() == QLatin1String("music"))
+                titles.append(node[QLatin1String("data")][QLatin1String("title")].toString());
+        return titles;
+    }
+};
+
+/// A host view on a real bridge with real defaults, showing the page from a resource folder.
+struct Host {
+    TempXdg xdg;
+    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    TldrawCanvasBridge bridge{defaults};
+    QList<Report> reports;
+    int readyCalls = 0;
+    BoardNativeRecords native;
+    std::unique_ptr<TldrawCanvasView> view;
+
+    explicit Host(const QString &root) {
+        bridge.onSnapshotChanged = [this](const QUuid &id, const QString &json, qint64 count, bool edited) {
+            reports.append({id, json, count, edited});
+            return true;
+        };
+        bridge.onReady = [this] { ++readyCalls; };
+        bridge.nativeRecords = [this](const QUuid &) { return native; };
+        view = std::make_unique<TldrawCanvasView>(&bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr,
+                                                  root);
+        view->resize(1200, 800);
+        QObject::connect(view->webPage(), &CanvasWebPage::consoleMessage, view.get(),
+                         [](int level, const QString &message) {
+                             if (level >= 2)
+                                 qWarning("page: %s", qPrintable(message));
+                         });
+    }
+
+    bool waitReady() {
+        return waitUntil([this] { return bridge.isReady(); }, 30000);
+    }
+    bool waitReports(int count, int timeoutMs = 15000) {
+        return waitUntil([this, count] { return reports.size() >= count; }, timeoutMs);
+    }
+    QList<WebCanvasManifestItem> manifest() { return QCoro::waitFor(bridge.manifest()); }
+    QVariant evaluate(const QString &script) {
+        QVariant result;
+        bool done = false;
+        view->webPage()->runJavaScript(script, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        waitUntil([&] { return done; }, 15000);
+        return result;
+    }
+};
+
+QString storedDocument() {
+    const auto music = [](const QString &id, double x, const QString &title) {
+        QJsonObject data;
+        data.insert(QStringLiteral("kind"), QStringLiteral("song"));
+        data.insert(QStringLiteral("title"), title);
+        data.insert(QStringLiteral("subtitle"), QStringLiteral("Ana Reyes"));
+        data.insert(QStringLiteral("musicKitId"), QString(QStringLiteral("mk-") + id));
+        QJsonObject node;
+        node.insert(QStringLiteral("id"), id);
+        node.insert(QStringLiteral("type"), QStringLiteral("music"));
+        node.insert(QStringLiteral("position"),
+                    QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), 40}});
+        node.insert(QStringLiteral("data"), data);
+        return node;
+    };
+    QJsonObject edge;
+    edge.insert(QStringLiteral("id"), QStringLiteral("e1"));
+    edge.insert(QStringLiteral("source"), QStringLiteral("n1"));
+    edge.insert(QStringLiteral("target"), QStringLiteral("n2"));
+    QJsonObject document;
+    document.insert(QStringLiteral("version"), QStringLiteral("reactflow-1"));
+    document.insert(QStringLiteral("nodes"),
+                    QJsonArray{music(QStringLiteral("n1"), 0, QStringLiteral("Blue Hour")),
+                               music(QStringLiteral("n2"), 400, QStringLiteral("Tide"))});
+    document.insert(QStringLiteral("edges"), QJsonArray{edge});
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+}
+
+MusicItemSummary song(const QString &id, const QString &title) {
+    MusicItemSummary item;
+    item.id = id;
+    item.title = title;
+    item.subtitle = QStringLiteral("The Lanterns");
+    item.accentHex = QStringLiteral("#336699");
+    return item;
+}
+
+QStringList manifestTitles(const QList<WebCanvasManifestItem> &items) {
+    QStringList titles;
+    for (const WebCanvasManifestItem &item : items)
+        titles.append(item.title);
+    return titles;
+}
+
+} // namespace
+
+class TestCanvasHost : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pageBecomesReadyAndLoadsTheStoredBoard();
+    void editsComeBackAsTheBoardDocument();
+    void boardWithoutDocumentGetsItsSeedLayout();
+    void droppedMusicItemsAreAddedWhereTheyFell();
+    void appearanceChangesOnlyTheTheme();
+    void channelQueuesEarlyMessagesAndDropsBadEnvelopes();
+    void missingPageBundleShowsTheInlinePage();
+    void closingTheViewReleasesThePage();
+
+private:
+    QString m_root;
+};
+
+void TestCanvasHost::initTestCase() {
+    m_root = builtPageRoot();
+    if (m_root.isEmpty())
+        QFAIL("The canvas page is not built: run \"npm ci && npm run build\" in canvas-web/ (scripts/test "
+              "does this before the tests) so canvas-web/dist/index.html exists.");
+}
+
+void TestCanvasHost::pageBecomesReadyAndLoadsTheStoredBoard() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Board 1"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = storedDocument();
+    host.view->setBoard(board);
+    QVERIFY(!host.bridge.isReady());
+    host.view->show();
+    // Asked before the page was ready: parked, then carried out by "ready".
+    QCOMPARE(host.bridge.pendingBoardLoadID(), std::optional<QUuid>(board.id));
+    QVERIFY(host.waitReady());
+    QCOMPARE(host.readyCalls, 1);
+    QVERIFY(!host.view->isShowingMissingPage());
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 2; }));
+    QCOMPARE(manifestTitles(host.manifest()),
+             (QStringList{QStringLiteral("Blue Hour"), QStringLiteral("Tide")}));
+    QCOMPARE(host.bridge.currentBoardID(), std::optional<QUuid>(board.id));
+    // Loading a stored document is no edit: nothing is reported.
+    QVERIFY(!host.waitReports(1, 1000));
+}
+
+void TestCanvasHost::editsComeBackAsTheBoardDocument() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Board 1"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = storedDocument();
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 2; }));
+
+    host.bridge.addMusicItem(song(QStringLiteral("333"), QStringLiteral("Harbour Lights")),
+                             QPointF(300, 200));
+    QVERIFY(host.waitReports(1));
+    const Report &report = host.reports.last();
+    QCOMPARE(report.boardId, board.id);
+    QVERIFY(report.edited);
+    QCOMPARE(report.itemCount, 3);
+    QCOMPARE(report.object().value(QLatin1String("version")).toString(), QStringLiteral("reactflow-1"));
+    QCOMPARE(report.musicTitles(), (QStringList{QStringLiteral("Blue Hour"), QStringLiteral("Tide"),
+                                                QStringLiteral("Harbour Lights")}));
+    QCOMPARE(report.object().value(QLatin1String("edges")).toArray().size(), 1);
+
+    // The stored document goes back into the page exactly as it came, and shows the edit.
+    board.tldrawSnapshotJSON = report.document;
+    CanvasBoard other(QStringLiteral("Board 2"), QString(), QStringLiteral("square.grid.2x2"));
+    host.view->setBoard(other);
+    QVERIFY(waitUntil([&] { return host.manifest().isEmpty(); }));
+    host.view->setBoard(board);
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 3; }));
+    QVERIFY(manifestTitles(host.manifest()).contains(QStringLiteral("Harbour Lights")));
+}
+
+void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Board 3"), QString(), QStringLiteral("music.note"));
+    CanvasNodeInit first;
+    first.title = QStringLiteral("Blue Hour");
+    first.subtitle = QStringLiteral("Ana Reyes");
+    first.musicKitID = QStringLiteral("111");
+    first.x = 100;
+    first.y = 50;
+    CanvasNodeInit second = first;
+    second.kind = CanvasNodeKind::Album;
+    second.title = QStringLiteral("Sea");
+    second.musicKitID = QStringLiteral("222");
+    second.x = -300;
+    CanvasNodeInit note;
+    note.kind = CanvasNodeKind::Note;
+    note.title = QStringLiteral("A note");
+    const CanvasNode a(first), b(second), n(note);
+    host.native.nodes = {a, b, n};
+    host.native.zones = {
+        CanvasZone(QStringLiteral("Roots"), QString(), QStringLiteral("#223344"), 0, 0, 600, 400)};
+    host.native.edges = {CanvasEdge(a.id, b.id, QStringLiteral("shared producer"), false),
+                         CanvasEdge(a.id, n.id, QStringLiteral("noted"), false)};
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+
+    // The page lays the seed out as a new board and hands its first document over at once.
+    QVERIFY(host.waitReports(1));
+    const Report &report = host.reports.first();
+    QCOMPARE(report.boardId, board.id);
+    QCOMPARE(report.itemCount, 2);
+    QStringList titles = report.musicTitles();
+    titles.sort();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Blue Hour"), QStringLiteral("Sea")}));
+    const QJsonArray edges = report.object().value(QLatin1String("edges")).toArray();
+    QCOMPARE(edges.size(), 1);
+    QVERIFY(report.document.contains(QStringLiteral("Roots")));
+}
+
+void TestCanvasHost::droppedMusicItemsAreAddedWhereTheyFell() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Board 4"), QString(), QStringLiteral("square.grid.2x2"));
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] { return host.bridge.currentBoardID() == board.id && host.manifest().isEmpty(); }));
+
+    QMimeData data;
+    data.setData(QStringLiteral("application/json"),
+                 encodeMusicItemSummaries({song(QStringLiteral("a"), QStringLiteral("First")),
+                                           song(QStringLiteral("b"), QStringLiteral("Second")),
+                                           song(QStringLiteral("c"), QStringLiteral("Third"))}));
+    CanvasWebView *target = host.view->webView();
+    QCOMPARE(host.view->dropOutlineOpacity(), 0.0);
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(host.view->dropOutlineOpacity(), 0.55);
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(host.view->dropOutlineOpacity(), 0.0);
+
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 3; }));
+    QList<WebCanvasManifestItem> cards = host.manifest();
+    std::sort(cards.begin(), cards.end(), [](const auto &l, const auto &r) { return l.title < r.title; });
+    const WebCanvasManifestItem &first = cards.at(0), &second = cards.at(1), &third = cards.at(2);
+    QCOMPARE(manifestTitles({first, second, third}),
+             (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
+    // Each next item lands 28 points right and 24 points down of the one before, on screen;
+    // on the canvas that is the same step scaled by the page's zoom.
+    const QString where = QStringLiteral("positions %1,%2 %3,%4 %5,%6")
+                              .arg(first.x)
+                              .arg(first.y)
+                              .arg(second.x)
+                              .arg(second.y)
+                              .arg(third.x)
+                              .arg(third.y);
+    const double dx = second.x - first.x, dy = second.y - first.y;
+    QVERIFY2(dx > 0 && dy > 0, qPrintable(where));
+    QVERIFY2(qAbs(dx / dy - 28.0 / 24.0) < 0.02, qPrintable(where));
+    QVERIFY2(qAbs(third.x - first.x - 2 * dx) < 1.5 && qAbs(third.y - first.y - 2 * dy) < 1.5,
+             qPrintable(where));
+
+    // A drag that carries nothing readable is left to the page and adds nothing.
+    QMimeData junk;
+    junk.setData(QStringLiteral("application/json"), QByteArray("{\"title\": \"no id or kind\"}"));
+    QDragEnterEvent junkEnter(QPoint(100, 100), Qt::CopyAction, &junk, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &junkEnter);
+    QCOMPARE(host.view->dropOutlineOpacity(), 0.0);
+    QVERIFY(CanvasWebView::musicItems(&junk).isEmpty());
+}
+
+void TestCanvasHost::appearanceChangesOnlyTheTheme() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Board 5"), QString(), QStringLiteral("square.grid.2x2"));
+    host.view->setDarkAppearance(false);
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] {
+        return host.evaluate(QStringLiteral("document.documentElement.dataset.theme")) ==
+               QStringLiteral("light");
+    }));
+    host.view->setDarkAppearance(true);
+    QVERIFY(waitUntil([&] {
+        return host.evaluate(QStringLiteral("document.documentElement.dataset.theme")) ==
+               QStringLiteral("dark");
+    }));
+    QCOMPARE(host.bridge.currentBoardID(), std::optional<QUuid>(board.id));
+}
+
+void TestCanvasHost::channelQueuesEarlyMessagesAndDropsBadEnvelopes() {
+    // A page of our own that posts while it is still being parsed, before the channel is up.
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("CanvasWeb"));
+    QFile page(root.filePath(QStringLiteral("CanvasWeb/index.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(R"(<!doctype html><html><body><script>
+      var h = window.webkit.messageHandlers.lirn;
+      h.postMessage('just text');
+      h.postMessage({payload: 1});
+      h.postMessage({type: 7});
+      var sel = {selectedItems: [{shapeId: 's1', musicKitId: 'm1', kind: 'song', title: 'Blue Hour', subtitle: 'Ana Reyes'}]};
+      h.postMessage({type: 'selectionChanged', payload: sel});
+      sel.selectedItems[0].title = 'changed after posting';
+      h.postMessage({type: 'mapVisible', payload: true});
+      h.postMessage({type: 'ready'});
+      window.lirnBridge = {};
+    </script></body></html>)");
+    page.close();
+
+    Host host(root.path());
+    QSignalSpy received(host.view->coordinator(), &TldrawCanvasCoordinator::messageReceived);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] { return received.size() >= 3; }));
+    QStringList types;
+    for (const QList<QVariant> &call : std::as_const(received))
+        types.append(call.at(0).toString());
+    QCOMPARE(types, (QStringList{QStringLiteral("selectionChanged"), QStringLiteral("mapVisible"),
+                                 QStringLiteral("ready")}));
+    QCOMPARE(host.bridge.selectedCards().size(), 1);
+    QCOMPARE(host.bridge.selectedCards().first().title, QStringLiteral("Blue Hour"));
+    QVERIFY(host.bridge.mapVisible());
+}
+
+void TestCanvasHost::missingPageBundleShowsTheInlinePage() {
+    QTemporaryDir empty;
+    Host host(empty.path());
+    QSignalSpy loaded(host.view.get(), &TldrawCanvasView::pageLoadFinished);
+    host.view->show();
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(host.view->isShowingMissingPage());
+    QVERIFY(host.evaluate(QStringLiteral("document.body.innerText"))
+                .toString()
+                .startsWith(QStringLiteral("Canvas bundle missing.")));
+    QVERIFY(!waitUntil([&] { return host.bridge.isReady(); }, 1000));
+
+    // The page at the folder's root is used when there is no CanvasWeb folder.
+    QFile rootPage(empty.filePath(QStringLiteral("index.html")));
+    QVERIFY(rootPage.open(QIODevice::WriteOnly));
+    rootPage.write("<!doctype html><title>root page</title>");
+    rootPage.close();
+    QCOMPARE(TldrawCanvasView::loadPageHTML(empty.path()),
+             std::optional<QString>(QStringLiteral("<!doctype html><title>root page</title>")));
+}
+
+void TestCanvasHost::closingTheViewReleasesThePage() {
+    Host host(m_root);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(host.bridge.webView());
+    host.view.reset();
+    QVERIFY(!host.bridge.webView());
+    QVERIFY(!host.bridge.javaScriptRunner());
+}
+
+int main(int argc, char **argv) {
+    lirn::test::prepareWebEngineEnvironment();
+    lirn::registerCanvasUrlSchemes();
+    QApplication application(argc, argv);
+    TestCanvasHost test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_canvashost.moc"
