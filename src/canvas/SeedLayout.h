@@ -1,8 +1,6 @@
 #pragma once
 
-#include "store/CanvasEdge.h"
-#include "store/CanvasNode.h"
-#include "store/CanvasZone.h"
+#include "store/BoardContent.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -12,11 +10,7 @@
 namespace lirn {
 
 /// A board's native cards, zones and connections, in the order the store yields them.
-struct BoardNativeRecords {
-    QList<CanvasNode> nodes;
-    QList<CanvasZone> zones;
-    QList<CanvasEdge> edges;
-};
+using BoardNativeRecords = NativeContent;
 
 /// The layout the page builds a new board from when a board has native cards but no document:
 /// {"mode": "populate", "zones", "items", "edges"}. Note cards are left out, and so is every
