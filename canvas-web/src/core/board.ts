@@ -14,6 +14,7 @@ import {
   writeBoardDocument,
 } from './document';
 import { UndoHistory } from './history';
+import { withViewHints } from './records';
 import { SnapshotReport } from './messages';
 import { BoardEdge, BoardNode, Viewport } from './types';
 
@@ -53,6 +54,11 @@ export interface EditOptions {
 }
 
 export type LoadOutcome = 'loaded' | 'seeded' | 'empty' | 'unreadable' | 'kept';
+
+function hinted(nodes: BoardNode[]): BoardNode[] {
+  // Most calls carry nodes that already have their hints: keep the same array then.
+  return nodes.every((n) => n.handles) ? nodes : nodes.map(withViewHints);
+}
 
 export class BoardModel {
   private state: BoardState = {
@@ -143,7 +149,8 @@ export class BoardModel {
         outcome = 'unreadable';
       }
     }
-    const { nodes, edges, ...carried } = content;
+    const { nodes: read, edges, ...carried } = content;
+    const nodes = read.map(withViewHints);
     this.carried = carried;
     this.set({ boardId, readable, error, nodes, edges, loadCount: this.state.loadCount + 1 });
     if (outcome === 'empty' && seed) {
@@ -169,7 +176,7 @@ export class BoardModel {
       this.history.record({ nodes: this.state.nodes, edges: this.state.edges });
       if (this.inTransaction) this.transactionRecorded = true;
     }
-    this.set({ nodes, edges });
+    this.set({ nodes: hinted(nodes), edges });
     this.contentChanged(opts.userEdit ?? true);
   }
 

@@ -39,6 +39,7 @@ const NODE_TRANSIENT = new Set([
   'resizing',
   'positionAbsolute',
   'internals',
+  'handles',
 ]);
 const EDGE_TRANSIENT = new Set(['selected']);
 const DRAWN = new Set<string>(NODE_TYPES);

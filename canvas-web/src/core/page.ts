@@ -125,8 +125,6 @@ export class PageController {
       editingId: null,
       listening: { heard: [], last: '', remaining: [], views: [], later: this.ui.get().listening.later },
     });
-    this.selectionKey = '';
-    this.reportSelection();
     if (outcome === 'unreadable') this.ui.toast('This board could not be read. It is shown as stored and will not be changed.');
     // A seeded board has no document yet: hand it to the app straight away.
     if (outcome === 'seeded') this.model.flush();

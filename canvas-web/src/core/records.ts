@@ -232,3 +232,22 @@ export function researchContextOf(
   }
   return { entities, references, connections, cardCount: nodes.filter(isCard).length };
 }
+
+/**
+ * Gives a node its handle places and size up front. The renderer otherwise
+ * mounts every node once to measure it, which on a board of a thousand cards
+ * costs more than the whole visible view; with these it mounts only what is in
+ * view. Both are view state and never written to the document.
+ */
+export function withViewHints(node: BoardNode): BoardNode {
+  if (node.handles) return node;
+  const { w, h } = nodeSize(node);
+  const handles =
+    node.type === 'frame'
+      ? []
+      : [
+          { id: null, type: 'target', position: 'left', x: -5, y: h / 2 - 5, width: 10, height: 10 },
+          { id: null, type: 'source', position: 'right', x: w - 5, y: h / 2 - 5, width: 10, height: 10 },
+        ];
+  return { ...node, handles, measured: node.measured ?? { width: w, height: h } };
+}

@@ -1,7 +1,5 @@
-import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import {
-  Background,
-  BackgroundVariant,
   ConnectionMode,
   Edge,
   EdgeChange,
@@ -21,6 +19,10 @@ import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
 
 const FIT = { padding: 0.18, duration: 260, maxZoom: 1.2 };
+
+function detailFor(zoom: number): string {
+  return zoom < 0.3 ? 'zoom-far zoom-tiny' : zoom < 0.55 ? 'zoom-far' : '';
+}
 
 function isTyping(target: EventTarget | null): boolean {
   const el = target as HTMLElement | null;
@@ -53,7 +55,7 @@ export function Canvas() {
     const vp = page.model.viewport;
     const id = requestAnimationFrame(() => {
       if (vp) void flow.setViewport(vp);
-      else if (page.nodes.length) void flow.fitView({ ...FIT, duration: 0 });
+      else if (page.nodes.length) void flow.fitView({ ...FIT, duration: 0, minZoom: 0.45 });
       else void flow.setViewport({ x: window.innerWidth / 2, y: window.innerHeight / 2, zoom: 1 });
     });
     return () => cancelAnimationFrame(id);
@@ -120,6 +122,9 @@ export function Canvas() {
   }, [page]);
 
   const onMoveEnd = useCallback((_: unknown, vp: FlowViewport) => page.model.setViewport(vp), [page]);
+  // Level of detail by zoom; the class changes only when a threshold is crossed.
+  const [detail, setDetail] = useState('');
+  const onMove = useCallback((_: unknown, vp: FlowViewport) => setDetail(detailFor(vp.zoom)), []);
 
   const openMenu = useCallback(
     (e: React.MouseEvent | MouseEvent, items: ReturnType<typeof paneMenu>) => {
@@ -184,7 +189,7 @@ export function Canvas() {
   const proOptions = useMemo(() => ({ hideAttribution: true }), []);
 
   return (
-    <div className={`canvas ${state.readable ? '' : 'read-only'}`}>
+    <div className={`canvas ${detail} ${state.readable ? '' : 'read-only'}`}>
       <EdgeDefs />
       <ReactFlow
         nodes={state.nodes as Node[]}
@@ -197,6 +202,7 @@ export function Canvas() {
         onNodeDragStop={onNodeDragStop}
         onConnect={onConnect}
         onMoveEnd={onMoveEnd}
+        onMove={onMove}
         onPaneContextMenu={onPaneContextMenu}
         onNodeContextMenu={onNodeContextMenu}
         onSelectionContextMenu={onSelectionContextMenu}
@@ -216,7 +222,6 @@ export function Canvas() {
         colorMode={theme}
         proOptions={proOptions}
       >
-        <Background variant={BackgroundVariant.Dots} gap={24} size={1.2} className="dots" />
       </ReactFlow>
     </div>
   );

@@ -55,10 +55,17 @@ export const EvidenceEdge = memo(function EvidenceEdge({ id, source, target, dat
   const action = typeof d.researchAction === 'string' ? d.researchAction : '';
   const cls = `lirn-edge ${ACTION_CLASS[action] ?? ''} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   const text = label.length > 42 ? label.slice(0, 40) + '…' : label;
+  const labelWidth = (text.length + (evidence > 0 ? 4 : 0)) * 6.1 + 12;
+  // A label longer than its connection would only sit on the cards.
+  const showLabel = (text || evidence > 0) && len > labelWidth + 24;
   return (
     <g className={cls}>
       <BaseEdge id={id} path={path} markerEnd="url(#lirn-arrow)" interactionWidth={18} />
-      {(text || evidence > 0) && (
+      {showLabel && (
+        // The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge.
+        <rect className="edge-label-bg" x={mx - labelWidth / 2} y={my - 8} width={labelWidth} height={16} rx={4} />
+      )}
+      {showLabel && (
         <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
           {text}
           {evidence > 0 && <tspan className="edge-count">{text ? '  ' : ''}◆{evidence}</tspan>}

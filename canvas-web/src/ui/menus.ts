@@ -1,6 +1,7 @@
 // The entries of the page's context menus. The app draws them natively; each
 // entry's action runs here when the app reports the choice.
 
+import { MARK_FAVORITE } from '../core/marks';
 import { SEPARATOR, MenuItem } from '../core/menu';
 import { PageController } from '../core/page';
 import { cardOf, evidenceOf } from '../core/records';
@@ -45,7 +46,7 @@ export function cardMenu(page: PageController, node: BoardNode, selection: Board
     ];
   }
   const card = cardOf(node);
-  const fav = page.marks.flags(node.id, card.musicKitId, card.kind, card.title, card.subtitle) & 2;
+  const fav = page.marks.flags(node.id, card.musicKitId, card.kind, card.title, card.subtitle) & MARK_FAVORITE;
   return [
     { title: 'Play', action: () => page.messenger.playItem(card) },
     { title: 'Play Next', action: () => page.messenger.enqueueItem(card, true) },

@@ -173,7 +173,7 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
       const wait = () => {
         frames++;
         const r = rendered();
-        if ((r.renderedNodes > 0 && (edges === 0 || r.renderedEdges > 0)) || frames > 600) {
+        if (cards === 0 || (r.renderedNodes > 0 && (edges === 0 || r.renderedEdges > 0)) || frames > 600) {
           // One more frame so what was committed has been painted.
           requestAnimationFrame(() => {
             const total = performance.now() - t0;

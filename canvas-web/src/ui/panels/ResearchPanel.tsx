@@ -82,7 +82,7 @@ function Library({ s }: { s: ResultSummary }) {
                 <strong>{TITLES[action] ?? action ?? 'Research'}</strong>
                 <span className="muted"> {when(row)}{str(row.otherBoard) ? ` · ${str(row.otherBoard)}` : ''}</span>
               </div>
-              <button onClick={() => page.ui.set({ research: { ...preview, kind: preview.kind, title: preview.title } })}>Open</button>
+              <button onClick={() => page.ui.set({ research: { ...preview, added: 0, connected: 0 } })}>Open</button>
             </li>
           );
         })}
