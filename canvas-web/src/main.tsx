@@ -7,7 +7,8 @@ import { PageController } from './core/page';
 import { App } from './ui/App';
 import { installPerfHook } from './ui/perf';
 
-const page = new PageController({ post: hostPost(window) });
+const hasHost = !!(window as { webkit?: { messageHandlers?: { lirn?: unknown } } }).webkit?.messageHandlers?.lirn;
+const page = new PageController({ post: hostPost(window), nativeMenus: hasHost });
 
 // Follow the theme on the root element so every surface picks its colours.
 const applyTheme = () => {

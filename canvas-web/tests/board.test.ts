@@ -68,7 +68,10 @@ describe('reporting the board', () => {
     expect(p.boardId).toBe(BOARD_A);
     expect(p.edited).toBe(true);
     expect(p.itemCount).toBe(1);
-    expect(JSON.parse(p.snapshotJSON).nodes[0].position.x).toBe(6);
+    const written = JSON.parse(p.snapshotJSON).nodes[0];
+    expect(written.position.x).toBe(6);
+    // View state the renderer needs never reaches the stored document.
+    expect(Object.keys(written).sort()).toEqual(['data', 'height', 'id', 'position', 'type', 'width']);
   });
 
   it('reports the unreported edits of the board it leaves before showing the next one', () => {

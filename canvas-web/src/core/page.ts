@@ -38,6 +38,8 @@ const nullPort: ViewPort = {
 
 export interface PageOptions {
   post: PostFn;
+  /** False in a plain browser: menus are then drawn by the page itself. */
+  nativeMenus?: boolean;
   debounceMs?: number;
   timers?: Timers;
 }
@@ -54,7 +56,8 @@ export class PageController {
   constructor(opts: PageOptions) {
     this.messenger = new PageMessenger(opts.post);
     this.model = new BoardModel((r) => this.messenger.snapshotChanged(r), opts.debounceMs ?? 400, opts.timers);
-    this.menus = new MenuRegistry((req) => this.messenger.canvasMenu(req));
+    const native = opts.nativeMenus ?? true;
+    this.menus = new MenuRegistry((req) => (native ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req })));
     this.model.subscribe(() => this.reportSelection());
   }
 
@@ -350,8 +353,9 @@ export class PageController {
   }
 
   private applyChange(nodes: BoardNode[], edges: BoardEdge[], summary: ResultSummary, show: boolean): void {
-    const changed = nodes !== this.nodes || edges !== this.edges;
-    if (changed && this.editable && (summary.added > 0 || summary.connected > 0 || edges !== this.edges)) {
+    const same = <T,>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+    const changed = !same(nodes, this.nodes) || !same(edges, this.edges);
+    if (changed && this.editable) {
       const fresh = new Set(summary.focusIds);
       this.edit(nodes.map((n) => (!!n.selected === fresh.has(n.id) ? n : { ...n, selected: fresh.has(n.id) })), edges);
       if (summary.focusIds.length) this.port.fitView(summary.focusIds);

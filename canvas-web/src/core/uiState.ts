@@ -1,6 +1,7 @@
 // The page's own panels and overlays, kept outside the view so the bridge
 // functions can open and fill them.
 
+import { CanvasMenuRequest } from './messages';
 import { ResultSummary } from './results';
 import { Store } from './store';
 import { JsonObject } from './types';
@@ -66,6 +67,8 @@ export interface UiState {
   toast: { text: string; key: number } | null;
   prompt: PromptPanel | null;
   editingId: string | null;
+  /** A context menu the page draws itself, when no host draws it. */
+  menu: CanvasMenuRequest | null;
 }
 
 export function initialUi(): UiState {
@@ -81,6 +84,7 @@ export function initialUi(): UiState {
     toast: null,
     prompt: null,
     editingId: null,
+    menu: null,
   };
 }
 

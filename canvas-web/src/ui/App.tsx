@@ -6,6 +6,7 @@ import { PageContext, usePage, useUi } from './context';
 import { EvidencePanel } from './panels/EvidencePanel';
 import { ListeningPanel } from './panels/ListeningPanel';
 import { MapOverlay } from './panels/MapOverlay';
+import { PageMenu } from './panels/PageMenu';
 import { PromptDialog } from './panels/PromptDialog';
 import { ResearchPanel } from './panels/ResearchPanel';
 import { SearchPanel } from './panels/SearchPanel';
@@ -77,6 +78,7 @@ export function App({ page }: { page: PageController }) {
         <PromptDialog />
         <NowPlayingChip />
         <Toast />
+        <PageMenu />
       </ReactFlowProvider>
     </PageContext.Provider>
   );

@@ -75,6 +75,9 @@ export function Canvas() {
         } else if (c.type === 'add' || c.type === 'replace' || c.type === 'remove') edit = true;
       }
       let next = applyNodeChanges(changes as NodeChange<Node>[], current.nodes as Node[]) as BoardNode[];
+      // A resized card gets its handle places worked out again for its new size.
+      const resized = new Set(changes.filter((c) => c.type === 'dimensions' && c.resizing !== undefined).map((c) => (c as { id: string }).id));
+      if (resized.size) next = next.map((n) => (resized.has(n.id) ? { ...n, handles: undefined } : n));
       // A dragged section carries the cards inside it.
       const fd = frameDrag.current;
       if (fd) {

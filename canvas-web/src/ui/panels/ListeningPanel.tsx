@@ -4,6 +4,7 @@ import { JsonObject, str } from '../../core/types';
 import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
 import { CloseIcon, PlayIcon } from '../icons';
+import { Thumb } from '../Thumb';
 
 function laterCard(e: JsonObject): WebCanvasCard {
   const c: WebCanvasCard = {
@@ -57,7 +58,7 @@ export function ListeningPanel() {
           const src = artworkSrc(c.artworkUrl, c.musicKitId);
           return (
             <li key={i}>
-              {src ? <img className="thumb" src={src} alt="" /> : <span className="thumb" />}
+              <Thumb src={src} round={c.kind === 'artist'} />
               <div className="grow">
                 <button className="link" onClick={() => here && page.focusShape(c.shapeId)}>{c.title}</button>
                 <div className="muted">{c.subtitle}</div>

@@ -3,6 +3,7 @@ import { str } from '../../core/types';
 import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
 import { CloseIcon } from '../icons';
+import { Thumb } from '../Thumb';
 
 const KINDS = [
   ['song', 'Songs'],
@@ -86,7 +87,7 @@ export function MapOverlay() {
             <button key={p.id} className="map-point" style={{ left: `${6 + p.u * 88}%`, top: `${8 + p.v * 84}%` }}
               title={`${str(p.node.data.title)} — ${str(p.node.data.subtitle)}`}
               onClick={() => { page.closeMap(); page.focusShape(p.id); }}>
-              {src ? <img src={src} alt="" /> : <span />}
+              <Thumb src={src} round={p.node.data.kind === 'artist'} className="map-art" />
               <em>{str(p.node.data.title)}</em>
             </button>
           );

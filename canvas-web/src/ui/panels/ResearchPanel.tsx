@@ -137,10 +137,12 @@ function Findings({ s }: { s: ResultSummary }) {
 export function ResearchPanel() {
   const page = usePage();
   const s = useUi((u) => u.research);
+  const beside = useUi((u) => u.evidenceEdgeId !== null);
   if (!s) return null;
-  const counts = [s.added ? `${s.added} cards added` : '', s.connected ? `${s.connected} connections` : ''].filter(Boolean).join(' · ');
+  const plural = (n: number, one: string, many: string) => (n ? `${n} ${n === 1 ? one : many}` : '');
+  const counts = [plural(s.added, 'card added', 'cards added'), plural(s.connected, 'connection', 'connections')].filter(Boolean).join(' · ');
   return (
-    <aside className="panel research" aria-label="Research result">
+    <aside className={`panel research ${beside ? 'beside' : ''}`} aria-label="Research result">
       <header>
         <div>
           <div className="panel-kicker">Research</div>

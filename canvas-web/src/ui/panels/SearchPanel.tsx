@@ -3,6 +3,7 @@ import { BoardNode, JsonObject, str } from '../../core/types';
 import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
 import { CloseIcon, HeartIcon, SearchIcon } from '../icons';
+import { Thumb } from '../Thumb';
 
 const SCOPES = ['All', 'Songs', 'Albums', 'Artists', 'Playlists', 'Library', 'Favorites'];
 
@@ -98,7 +99,7 @@ export function SearchPanel() {
               const src = artworkSrc(it.artworkUrl, it.musicKitId);
               return (
                 <li key={`${str(it.musicKitId)}-${i}`} className={i === active ? 'active' : ''} onMouseEnter={() => setActive(i)} onClick={() => choose(i)}>
-                  {src ? <img className={`thumb ${it.kind === 'artist' ? 'round' : ''}`} src={src} alt="" /> : <span className="thumb" />}
+                  <Thumb src={src} round={it.kind === 'artist'} />
                   <span className="grow"><strong>{str(it.title)}</strong><span className="muted"> {str(it.subtitle)}</span></span>
                   {it.isFavorite === true && <span className="fav"><HeartIcon size={11} /></span>}
                   {it.inLibrary === true && <span className="chip muted">Library</span>}

@@ -7,9 +7,10 @@ import { str } from '../../core/types';
 export function TracksPanel() {
   const page = usePage();
   const t = useUi((s) => s.tracks);
+  const beside = useUi((s) => s.listeningOpen);
   if (!t) return null;
   return (
-    <aside className="panel tracks" aria-label="Tracks">
+    <aside className={`panel tracks ${beside ? 'beside' : ''}`} aria-label="Tracks">
       <header>
         <div>
           <div className="panel-kicker">Tracks</div>
