@@ -1,5 +1,6 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
+#include "canvas/CanvasUrlSchemes.h"
 
 #include <QApplication>
 
@@ -21,6 +22,8 @@ int main(int argc, char *argv[]) {
         lirn::LirnApp app;
         return app.startWithoutDisplay();
     }
+    // The canvas's URL schemes must be known to the web engine before the application exists.
+    lirn::registerCanvasUrlSchemes();
     QApplication application(argc, argv);
     nameApplication();
     lirn::LirnApp app;

@@ -1,5 +1,8 @@
 #include "app/LirnApp.h"
 
+#include "canvas/CanvasBoardWindow.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 
@@ -59,10 +62,10 @@ bool LirnApp::openStores() {
 int LirnApp::start() {
     if (!openStores())
         return 1;
-    m_window = std::make_unique<QMainWindow>();
-    m_window->setWindowTitle(QStringLiteral("Lirn"));
-    m_window->setMinimumSize(1020, 680);
-    m_window->setCentralWidget(new QLabel(QString(), m_window.get()));
+    m_defaults = std::make_unique<Defaults>();
+    m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
+    m_window = std::make_unique<CanvasBoardWindow>(m_storage->workspace(), m_bridge.get(),
+                                                   LirnArtworkSchemeHandler::ArtworkLookup());
     m_window->show();
     return -1;
 }

@@ -7,7 +7,9 @@ class QMainWindow;
 
 namespace lirn {
 
+class Defaults;
 class LirnStorage;
+class TldrawCanvasBridge;
 
 /// The composition root: opens the stores, creates the long-lived services and shows the window.
 class LirnApp : public QObject {
@@ -37,6 +39,8 @@ private:
     void reportFatal(const QString &text, const QString &detail);
 
     std::unique_ptr<LirnStorage> m_storage;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<TldrawCanvasBridge> m_bridge;
     bool m_hadBoards = true;
     std::unique_ptr<QMainWindow> m_window;
 };

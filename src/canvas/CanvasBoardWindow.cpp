@@ -32,6 +32,7 @@ CanvasBoardWindow::CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge
     : QMainWindow(parent), m_workspace(workspace), m_bridge(bridge) {
     setWindowTitle(QStringLiteral("Lirn"));
     setMinimumSize(1020, 680);
+    resize(1280, 800);
 
     m_board = boardToShow();
     if (!m_board || !bridge) {
