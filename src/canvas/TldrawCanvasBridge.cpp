@@ -90,7 +90,11 @@ TldrawCanvasBridge::TldrawCanvasBridge(Defaults &defaults, QObject *parent)
     };
 }
 
-TldrawCanvasBridge::~TldrawCanvasBridge() = default;
+TldrawCanvasBridge::~TldrawCanvasBridge() {
+    // The playback helpers hold the bridge; let them go while it is still whole.
+    m_previewPlayer.reset();
+    m_pairedRecordings.reset();
+}
 
 // ---- The page connection ------------------------------------------------------------------
 

@@ -61,15 +61,18 @@ void TldrawCanvasBridge::showCanvasMenu(const CanvasMenuRequest &request) {
     const QPoint anchor = view->mapToGlobal(QPoint(qRound(request.x), qRound(y0)));
 
     // A chosen item fires after the menu has begun to close, so the answer goes out on the
-    // next turn of the event loop, once the choice is known.
+    // next turn of the event loop, once the choice is known. If the view (and with it the
+    // menu) goes first, the choice is lost and nothing is answered.
     const qint64 id = request.id;
-    QPointer<QWidget> viewGuard(view);
-    QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu, target, id, viewGuard] {
-        QTimer::singleShot(0, this, [this, menu, target, id, viewGuard] {
-            const qint64 selected = target->selected();
-            menu->deleteLater();
-            if (viewGuard)
-                finishMenu(id, selected);
+    QPointer<QMenu> menuGuard(menu);
+    QPointer<CanvasMenuTarget> targetGuard(target);
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this, menuGuard, targetGuard, id] {
+        QTimer::singleShot(0, this, [this, menuGuard, targetGuard, id] {
+            if (!menuGuard || !targetGuard)
+                return;
+            const qint64 selected = targetGuard->selected();
+            menuGuard->deleteLater();
+            finishMenu(id, selected);
         });
     });
     menu->popup(anchor);

@@ -125,6 +125,7 @@ private slots:
     void copyLinerNotes();
     void canvasMenuReportsTheChoice();
     void canvasMenuDroppedWithoutViewOrPayload();
+    void canvasMenuLostWithItsView();
 };
 
 void TestBridgeMessages::slotCalls_data() {
@@ -496,6 +497,25 @@ void TestBridgeMessages::canvasMenuDroppedWithoutViewOrPayload() {
     QTest::qWait(20);
     QVERIFY(!view.findChild<QMenu *>());
     QVERIFY(f.runner->scripts.isEmpty());
+    QVERIFY(runner.scripts.isEmpty());
+}
+
+void TestBridgeMessages::canvasMenuLostWithItsView() {
+    auto view = std::make_unique<QWidget>();
+    view->show();
+    BridgeFixture f;
+    RecordingJavaScriptRunner runner(view.get());
+    f.bridge->attachRunner(&runner);
+    f.bridge->handleMessage(
+        QStringLiteral("canvasMenu"),
+        payloadFromText(
+            QStringLiteral(R"({"id":8,"x":0,"y":0,"above":false,"entries":[{"title":"A","index":1}]})")));
+    QPointer<QMenu> menu = view->findChild<QMenu *>();
+    QVERIFY(menu);
+    menu->actions().first()->trigger();
+    view.reset();
+    QVERIFY(!menu);
+    QTest::qWait(20);
     QVERIFY(runner.scripts.isEmpty());
 }
 
