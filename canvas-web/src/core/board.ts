@@ -220,11 +220,12 @@ export class BoardModel {
     this.contentChanged(false);
   }
 
-  setViewport(vp: Viewport): void {
+  /** Records where the view is; `report` false for the view the page itself opened the board at. */
+  setViewport(vp: Viewport, report = true): void {
     const old = this.carried.viewport;
     if (old && old.x === vp.x && old.y === vp.y && old.zoom === vp.zoom) return;
     this.carried.viewport = { x: vp.x, y: vp.y, zoom: vp.zoom };
-    if (this.state.boardId !== null && this.state.readable) {
+    if (report && this.state.boardId !== null && this.state.readable) {
       this.pendingView = true;
       this.changedSinceLoad = true;
     }

@@ -345,3 +345,21 @@ export function nodesInFrame(frame: BoardNode, nodes: readonly BoardNode[]): Boa
 }
 
 export { FRAME_PAD, FRAME_HEAD };
+
+/**
+ * Where a freshly loaded board opens: where it was left, else its cards fitted
+ * into the view, but never so far out that a large board becomes unreadable
+ * (it then opens on its middle).
+ */
+export function openingViewport(
+  nodes: readonly BoardNode[],
+  saved: { x: number; y: number; zoom: number } | undefined,
+  size: { width: number; height: number },
+): { x: number; y: number; zoom: number } {
+  if (saved) return saved;
+  const b = boundsOf(nodes);
+  if (!b || size.width <= 0 || size.height <= 0) return { x: size.width / 2, y: size.height / 2, zoom: 1 };
+  const pad = 0.18;
+  const zoom = Math.max(0.45, Math.min(1.2, size.width / (b.w * (1 + 2 * pad)), size.height / (b.h * (1 + 2 * pad))));
+  return { x: size.width / 2 - (b.x + b.w / 2) * zoom, y: size.height / 2 - (b.y + b.h / 2) * zoom, zoom };
+}

@@ -4,7 +4,7 @@
 
 import { BoardModel, Timers } from './board';
 import { newId } from './ids';
-import { connection, findFreeSpot, boxesOf, frameNode, layoutGroups, nodeForItem, nodesInFrame, placeAround } from './layout';
+import { connection, findFreeSpot, boxesOf, frameNode, layoutGroups, nodeForItem, nodesInFrame, openingViewport, placeAround } from './layout';
 import { Marks, NowPlaying } from './marks';
 import { MenuRegistry } from './menu';
 import { PageMessenger, PostFn, ResultMix, WebCanvasCard } from './messages';
@@ -24,6 +24,8 @@ export interface ViewPort {
   screenToFlow(p: XY): XY;
   /** The board point at the centre of the visible canvas. */
   viewCenter(): XY;
+  /** The canvas size in CSS pixels. */
+  size(): { width: number; height: number };
 }
 
 const nullPort: ViewPort = {
@@ -34,6 +36,7 @@ const nullPort: ViewPort = {
   getViewport: () => ({ x: 0, y: 0, zoom: 1 }),
   screenToFlow: (p) => p,
   viewCenter: () => ({ x: 0, y: 0 }),
+  size: () => ({ width: 0, height: 0 }),
 };
 
 export interface PageOptions {
@@ -67,6 +70,10 @@ export class PageController {
   get edges(): BoardEdge[] {
     return this.model.getState().edges;
   }
+  private get state() {
+    return this.model.getState();
+  }
+
   get editable(): boolean {
     const s = this.model.getState();
     return s.readable && s.boardId !== null;
@@ -117,6 +124,10 @@ export class PageController {
     const text = typeof document === 'string' ? document : null;
     const outcome = this.model.load(boardId, text, isObject(seed) ? (m) => this.applySeed(m, seed) : undefined);
     if (outcome === 'kept') return;
+    // Set the view before the cards render, so only the cards in it are ever mounted.
+    const opening = this.openingViewport();
+    if (this.state.readable) this.model.setViewport(opening, false);
+    this.port.setViewport(opening, false);
     this.marks.clearBoardMarks();
     this.ui.set({
       search: null,
@@ -131,6 +142,10 @@ export class PageController {
     if (outcome === 'unreadable') this.ui.toast('This board could not be read. It is shown as stored and will not be changed.');
     // A seeded board has no document yet: hand it to the app straight away.
     if (outcome === 'seeded') this.model.flush();
+  }
+
+  openingViewport(): Viewport {
+    return openingViewport(this.nodes, this.model.viewport, this.port.size());
   }
 
   private applySeed(model: BoardModel, seed: JsonObject): void {

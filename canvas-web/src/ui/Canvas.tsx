@@ -47,19 +47,11 @@ export function Canvas() {
       getViewport: () => flow.getViewport(),
       screenToFlow: (p) => flow.screenToFlowPosition(p),
       viewCenter: () => flow.screenToFlowPosition({ x: window.innerWidth / 2, y: window.innerHeight / 2 }),
+      size: () => ({ width: window.innerWidth, height: window.innerHeight }),
     };
+    // A board loaded before the view was up opens where it should.
+    if (page.model.boardId !== null) void flow.setViewport(page.openingViewport());
   }, [page, flow]);
-
-  // A newly loaded board starts where it was left, or fitted.
-  useEffect(() => {
-    const vp = page.model.viewport;
-    const id = requestAnimationFrame(() => {
-      if (vp) void flow.setViewport(vp);
-      else if (page.nodes.length) void flow.fitView({ ...FIT, duration: 0, minZoom: 0.45 });
-      else void flow.setViewport({ x: window.innerWidth / 2, y: window.innerHeight / 2, zoom: 1 });
-    });
-    return () => cancelAnimationFrame(id);
-  }, [state.loadCount, page, flow]);
 
   const onNodesChange = useCallback(
     (changes: NodeChange[]) => {
