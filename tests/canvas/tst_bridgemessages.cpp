@@ -456,6 +456,7 @@ void TestBridgeMessages::canvasMenuReportsTheChoice() {
     f.bridge->handleMessage(QStringLiteral("canvasMenu"), payloadFromText(request));
     auto *menu = view.findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(menu);
+    QCOMPARE(menu->pos(), view.mapToGlobal(QPoint(40, 60))); // top edge at the anchor
     const QList<QAction *> actions = menu->actions();
     QCOMPARE(actions.size(), 6);
     QVERIFY(actions[1]->isSeparator());
@@ -471,11 +472,14 @@ void TestBridgeMessages::canvasMenuReportsTheChoice() {
     QTRY_COMPARE(runner.scripts, QStringList{QStringLiteral("window.lirnBridge?.finishMenu(5, 7)")});
 
     runner.take();
-    f.bridge->handleMessage(QStringLiteral("canvasMenu"),
-                            payloadFromText(QStringLiteral(
-                                R"({"id":6,"x":0,"y":0,"above":true,"entries":[{"title":"A","index":1}]})")));
+    f.bridge->handleMessage(
+        QStringLiteral("canvasMenu"),
+        payloadFromText(
+            QStringLiteral(R"({"id":6,"x":10,"y":250,"above":true,"entries":[{"title":"A","index":1}]})")));
     QMenu *second = nullptr;
     QTRY_VERIFY((second = view.findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly)) && second != menu);
+    // Opened above the anchor: its bottom edge sits there.
+    QCOMPARE(second->pos(), view.mapToGlobal(QPoint(10, 250 - second->sizeHint().height())));
     second->hide(); // dismissed without a choice
     QTRY_COMPARE(runner.scripts, QStringList{QStringLiteral("window.lirnBridge?.finishMenu(6, -1)")});
 }
