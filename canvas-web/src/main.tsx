@@ -17,6 +17,17 @@ const applyTheme = () => {
 applyTheme();
 page.ui.subscribe(applyTheme);
 
+// Music dropped on the canvas is the app's to handle (it adds the items through
+// addMusicItem); anything that reaches the page must not make the view navigate
+// away from the board. Text dropped into a field still lands there.
+const isField = (t: EventTarget | null) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement;
+window.addEventListener('dragover', (e) => {
+  if (!isField(e.target)) e.preventDefault();
+});
+window.addEventListener('drop', (e) => {
+  if (!isField(e.target)) e.preventDefault();
+});
+
 // Edits the app has not been told about go out before the page goes away.
 window.addEventListener('pagehide', () => page.model.flush());
 
