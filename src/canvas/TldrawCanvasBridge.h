@@ -74,8 +74,10 @@ QString canvasBridgeErrorText(CanvasBridgeError error);
 ///    "playWorks" do nothing);
 ///  - loadBoard() on appearing and on a board change, setTheme() on an appearance change,
 ///    addMusicItem() for drops, stopPreview() when the view goes.
-/// The composition root provides the callback slots below, setPreviewService(), and the
-/// providers nativeRecords, researchHistoryRows and sharedResearchSources.
+/// The composition root provides the callback slots below, setPreviewService() (a
+/// MusicServiceCanvasSource made for the music service), and the providers nativeRecords
+/// (the store's fetchNativeContent), researchHistoryRows and sharedResearchSources.
+/// A refused board load shows boardLoadError() (and boardLoadFailed()) in the status line.
 class TldrawCanvasBridge : public QObject {
     Q_OBJECT
 public:
