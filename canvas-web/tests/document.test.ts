@@ -49,7 +49,7 @@ describe('board document', () => {
   it.each([
     ['not JSON', '{"version":'],
     ['not an object', '[1,2]'],
-    ['another version', JSON.stringify({ version: 'tldraw-2', nodes: [], edges: [] })],
+    ['another version', JSON.stringify({ version: 'canvas-0', nodes: [], edges: [] })],
     ['no version', JSON.stringify({ nodes: [], edges: [] })],
     ['nodes not a list', JSON.stringify({ version: 'reactflow-1', nodes: {}, edges: [] })],
     ['no edges', JSON.stringify({ version: 'reactflow-1', nodes: [] })],
