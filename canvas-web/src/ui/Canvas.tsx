@@ -39,8 +39,16 @@ export function Canvas() {
   // The controller reaches the viewport through this port.
   useEffect(() => {
     page.port = {
-      fitView: (ids) =>
-        void flow.fitView(ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT),
+      fitView: (ids) => {
+        const one = ids && ids.length === 1 ? flow.getInternalNode(ids[0]) : undefined;
+        if (one) {
+          // One card: bring it to the middle without zooming in on it more than needed.
+          const w = one.measured.width ?? 248;
+          const h = one.measured.height ?? 88;
+          const p = one.internals.positionAbsolute;
+          void flow.setCenter(p.x + w / 2, p.y + h / 2, { zoom: Math.max(flow.getZoom(), 0.8), duration: 260 });
+        } else void flow.fitView(ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT);
+      },
       zoomIn: () => void flow.zoomIn({ duration: 180 }),
       zoomOut: () => void flow.zoomOut({ duration: 180 }),
       setViewport: (v, animate) => void flow.setViewport(v, animate ? { duration: 260 } : undefined),
