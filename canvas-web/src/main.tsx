@@ -7,6 +7,15 @@ import { PageController } from './core/page';
 import { App } from './ui/App';
 import { installPerfHook } from './ui/perf';
 
+// The renderer's size observers can take more than one round in a frame while a
+// board settles; the engine reports that as an error although nothing is lost.
+window.addEventListener('error', (e) => {
+  if (typeof e.message === 'string' && e.message.startsWith('ResizeObserver loop')) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }
+});
+
 const hasHost = !!(window as { webkit?: { messageHandlers?: { lirn?: unknown } } }).webkit?.messageHandlers?.lirn;
 const page = new PageController({ post: hostPost(window), nativeMenus: hasHost });
 
