@@ -16,7 +16,7 @@ window.addEventListener('error', (e) => {
   }
 });
 
-const hasHost = !!(window as { webkit?: { messageHandlers?: { lirn?: unknown } } }).webkit?.messageHandlers?.lirn;
+const hasHost = () => !!(window as { webkit?: { messageHandlers?: { lirn?: unknown } } }).webkit?.messageHandlers?.lirn;
 const page = new PageController({ post: hostPost(window), nativeMenus: hasHost });
 
 // Follow the theme on the root element so every surface picks its colours.

@@ -41,8 +41,8 @@ const nullPort: ViewPort = {
 
 export interface PageOptions {
   post: PostFn;
-  /** False in a plain browser: menus are then drawn by the page itself. */
-  nativeMenus?: boolean;
+  /** False in a plain browser: menus are then drawn by the page itself. Asked at each menu. */
+  nativeMenus?: boolean | (() => boolean);
   debounceMs?: number;
   timers?: Timers;
 }
@@ -60,7 +60,8 @@ export class PageController {
     this.messenger = new PageMessenger(opts.post);
     this.model = new BoardModel((r) => this.messenger.snapshotChanged(r), opts.debounceMs ?? 400, opts.timers);
     const native = opts.nativeMenus ?? true;
-    this.menus = new MenuRegistry((req) => (native ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req })));
+    const isNative = typeof native === 'function' ? native : () => native;
+    this.menus = new MenuRegistry((req) => (isNative() ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req })));
     this.model.subscribe(() => this.reportSelection());
   }
 
