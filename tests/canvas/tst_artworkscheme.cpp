@@ -4,7 +4,11 @@
 #include "WaitUntil.h"
 #include "canvas/CanvasUrlSchemes.h"
 #include "canvas/LirnArtworkSchemeHandler.h"
+#include "canvas/MusicArtworkLookup.h"
+#include "core/Defaults.h"
+#include "music/MusicService.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempXdg.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,16 +46,17 @@ struct ArtworkPage {
     std::unique_ptr<QWebEnginePage> page;
     int serial = 0;
 
-    ArtworkPage() {
-        handler = new LirnArtworkSchemeHandler(
-            [this](const QString &id) -> std::optional<QUrl> {
+    /// Without a lookup of its own, the page's images come from sources.
+    explicit ArtworkPage(LirnArtworkSchemeHandler::ArtworkLookup lookup = {}) {
+        if (!lookup)
+            lookup = [this](const QString &id) -> std::optional<QUrl> {
                 ++lookups;
                 const auto found = sources.constFind(id);
                 if (found == sources.constEnd())
                     return std::nullopt;
                 return *found;
-            },
-            profile.get());
+            };
+        handler = new LirnArtworkSchemeHandler(std::move(lookup), profile.get());
         profile->installUrlSchemeHandler(LirnArtworkSchemeHandler::schemeName(), handler);
         page = std::make_unique<QWebEnginePage>(profile.get());
         QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
@@ -105,6 +110,7 @@ private slots:
     void unknownAndUnusableSourcesAreNotFound_data();
     void unknownAndUnusableSourcesAreNotFound();
     void withdrawnRequestStillFillsTheCache();
+    void servesWhatTheMusicServiceKnows();
 };
 
 void TestArtworkScheme::itemIdFromAddress_data() {
@@ -238,6 +244,33 @@ void TestArtworkScheme::withdrawnRequestStillFillsTheCache() {
         lirn::test::waitUntil([&] { return page.handler->cachedImage(QStringLiteral("s1")).has_value(); }));
     QCOMPARE(page.loadItem(QStringLiteral("s1")), QStringLiteral("loaded:6"));
     QCOMPARE(host.requestsTo(path).size(), 1);
+}
+
+void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
+    LoopbackHttpServer host;
+    host.respond("GET", QStringLiteral("/image/thumb/600x600bb.jpg"),
+                 CannedResponse::bytes(pngBytes(7, 7), "image/jpeg"));
+    lirn::test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    auto music = std::make_unique<MusicService>(nullptr, nullptr, nullptr, &defaults);
+    const auto artwork = applemusic::Artwork::fromJson(
+        QJsonObject{{QStringLiteral("url"),
+                     QString(host.baseUrl().toString() + QStringLiteral("/image/thumb/{w}x{h}bb.jpg"))},
+                    {QStringLiteral("width"), 3000},
+                    {QStringLiteral("height"), 3000}});
+    QVERIFY(artwork);
+    music->insertArtwork(QStringLiteral("1440857781"), *artwork);
+
+    ArtworkPage page(musicServiceArtworkLookup(music.get()));
+
+    QCOMPARE(page.loadItem(QStringLiteral("1440857781")), QStringLiteral("loaded:7"));
+    QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
+    // Once fetched, the image outlives the service's own cache entry.
+    music->setArtworkCache({});
+    QCOMPARE(page.loadItem(QStringLiteral("1440857781")), QStringLiteral("loaded:7"));
+    QCOMPARE(host.requestCount(), 1);
+    music.reset();
+    QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
 }
 
 int main(int argc, char **argv) {
