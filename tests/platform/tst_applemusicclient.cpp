@@ -62,6 +62,7 @@ private slots:
     void statusesMapToErrors_data();
     void statusesMapToErrors();
     void networkFailure();
+    void destroyingTheClientEndsWaitingRequests();
     void missingTokensSendNothing();
     void addressesStayOnTheApiHost_data();
     void addressesStayOnTheApiHost();
@@ -463,6 +464,17 @@ void AppleMusicClientTest::networkFailure() {
     const auto result = QCoro::waitFor(m_client->catalogResource(ResourceKind::song, QStringLiteral("1001")));
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), AppleMusicError::network);
+}
+
+void AppleMusicClientTest::destroyingTheClientEndsWaitingRequests() {
+    m_fake->respond("GET", QStringLiteral("/v1/catalog/gb/songs/1001"), CannedResponse::hang());
+    m_fake->respond("GET", QStringLiteral("/preview/1001.wav"), CannedResponse::hang());
+    auto lookup = m_client->catalogResource(ResourceKind::song, QStringLiteral("1001"));
+    auto download = m_client->downloadMedia(m_fake->url(QStringLiteral("/preview/1001.wav")));
+    QVERIFY(m_fake->waitForRequests(3));
+    m_client.reset();
+    QCOMPARE(QCoro::waitFor(std::move(lookup)).error(), AppleMusicError::cancelled);
+    QCOMPARE(QCoro::waitFor(std::move(download)).error(), AppleMusicError::cancelled);
 }
 
 void AppleMusicClientTest::missingTokensSendNothing() {

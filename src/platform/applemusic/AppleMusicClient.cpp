@@ -78,7 +78,16 @@ AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent
     }
 }
 
-AppleMusicClient::~AppleMusicClient() = default;
+AppleMusicClient::~AppleMusicClient() {
+    // Abort what is still running and let the manager go only after the aborted replies have
+    // reported back (their finished() arrives queued): every coroutine still waiting wakes up
+    // and, seeing m_closing or the client gone, ends as cancelled instead of waiting forever.
+    m_closing = true;
+    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+    m_network.release()->deleteLater();
+}
 
 void AppleMusicClient::applySettings(const Defaults &defaults) {
     const QString base = defaults.string(baseUrlKey());
@@ -151,6 +160,8 @@ QUrl AppleMusicClient::catalogUrl(const QString &pathAfterStorefront) const {
 
 QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray method, QUrl url,
                                                                       QByteArray body) {
+    if (m_closing)
+        co_return AppleMusicError::cancelled;
     const bool personal = url.path().startsWith(u"/v1/me/") || url.path() == u"/v1/me";
     if (!m_tokens || !m_tokens->hasDeveloperToken() || (personal && !m_tokens->hasMusicUserToken()))
         co_return AppleMusicError::notAuthorized;
@@ -169,7 +180,7 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
     QPointer<AppleMusicClient> self(this);
     ReplyPointer reply(m_network->sendCustomRequest(request, method, body));
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    if (!self)
+    if (!self || m_closing)
         co_return AppleMusicError::cancelled;
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -206,6 +217,8 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::send(QByteArray me
 }
 
 QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUrl url, qint64 maxBytes) {
+    if (m_closing)
+        co_return AppleMusicError::cancelled;
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !isLoopbackHttpAllowed(url))
         co_return AppleMusicError::insecureLink;
 
@@ -244,7 +257,7 @@ QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUr
     co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     // The lambdas above refer to this frame; cut them off before it goes away.
     disconnect(raw, nullptr, raw, nullptr);
-    if (!self)
+    if (!self || m_closing)
         co_return AppleMusicError::cancelled;
     if (refused)
         co_return *refused;

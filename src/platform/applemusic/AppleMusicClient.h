@@ -29,8 +29,8 @@ class AppleMusicTokenStore;
 /// or plain http to a loopback host for local test servers) with "Authorization: Bearer
 /// <developer token>" and, when stored, "Music-User-Token"; tokens are never sent to any
 /// other host, nor put in a URL, a log or an error. Every id placed in a path is
-/// percent-encoded as one path segment. The client owns its QNetworkAccessManager, so it
-/// must outlive the coroutines that await it.
+/// percent-encoded as one path segment. The client owns its QNetworkAccessManager; requests
+/// still running when it is destroyed are aborted and end as cancelled.
 class AppleMusicClient : public QObject {
     Q_OBJECT
 public:
@@ -142,6 +142,8 @@ private:
     QString m_defaultStorefront;
     std::optional<QString> m_accountStorefront;
     std::chrono::milliseconds m_timeout{60000};
+    /// Set while the client is being destroyed: requests still awaited end as cancelled.
+    bool m_closing = false;
 };
 
 } // namespace lirn::applemusic
