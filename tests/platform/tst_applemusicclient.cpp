@@ -57,6 +57,7 @@ private slots:
     void idsStayOnePathSegment();
     void libraryListing();
     void allPagesFollowsNext();
+    void recentActivity();
     void repeatedNextLinkFails();
     void relationshipBatches();
     void statusesMapToErrors_data();
@@ -368,6 +369,21 @@ void AppleMusicClientTest::allPagesFollowsNext() {
     const auto rest = QCoro::waitFor(m_client->page(capped->next()));
     QVERIFY(rest.ok());
     QCOMPARE(idsOf(*rest), QStringList{"i.LS1008"});
+}
+
+void AppleMusicClientTest::recentActivity() {
+    const auto added = QCoro::waitFor(
+        m_client->page(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
+    QVERIFY(added.ok());
+    QCOMPARE(idsOf(*added), (QStringList{"p.LP1", "l.LA2004", "l.LA2003", "l.LA2001"}));
+    QCOMPARE(MusicResource(added->items().at(2)).catalogId(), QStringLiteral("2003"));
+    const auto played = QCoro::waitFor(m_client->page(QStringLiteral("/v1/me/recent/played/tracks?limit=3")));
+    QVERIFY(played.ok());
+    QCOMPARE(played->size(), 3);
+    QVERIFY(played->hasNextBatch());
+    QCOMPARE(MusicResource(played->items().first()).type(), QStringLiteral("songs"));
+    QCOMPARE(QCoro::waitFor(m_client->page(QStringLiteral("/v1/me/recent/played?limit=11"))).error(),
+             AppleMusicError::requestRejected);
 }
 
 void AppleMusicClientTest::repeatedNextLinkFails() {

@@ -17,7 +17,8 @@ namespace lirn::test {
 /// from the fixtures in tests/support/fixtures/applemusic: the account storefront, catalog
 /// search, songs/albums/artists/playlists by id and by ids (include=, views=, paged
 /// relationships), library listings with limit/offset, ids, sort, include=catalog and "next"
-/// links, and library album tracks. It checks the tokens as the API does (401 without a valid
+/// links, library album tracks, recently added (/v1/me/library/recently-added) and recently
+/// played (/v1/me/recent/played, …/tracks). It checks the tokens as the API does (401 without a valid
 /// developer token, 403 on /v1/me without a valid music user token), serves generated artwork
 /// (/image/thumb/<key>/<w>x<h>bb.jpg), preview clips (/preview/<song id>.wav, one second of
 /// tone) and redirects (/redirect?to=<link>), and records every request (base class).
@@ -64,6 +65,7 @@ private:
     CannedResponse handleCatalog(const RecordedRequest &request, const QStringList &segments);
     CannedResponse handleSearch(const RecordedRequest &request, const QString &storefront);
     CannedResponse handleLibrary(const RecordedRequest &request, const QStringList &segments);
+    CannedResponse handleRecent(const RecordedRequest &request, const QStringList &segments);
     CannedResponse handleMedia(const RecordedRequest &request, const QStringList &segments);
 
     QJsonObject expandCatalog(const QJsonObject &resource, const RecordedRequest &request,

@@ -49,6 +49,11 @@ CannedResponse AppleMusicFake::handleApi(const RecordedRequest &request, const Q
     }
     if (segments.size() >= 4 && segments.at(1) == u"catalog")
         return handleCatalog(request, segments);
+    if (segments.size() == 4 && segments.at(1) == u"me" && segments.at(2) == u"library" &&
+        segments.at(3) == u"recently-added")
+        return handleRecent(request, segments);
+    if (segments.size() >= 3 && segments.at(1) == u"me" && segments.at(2) == u"recent")
+        return handleRecent(request, segments);
     if (segments.size() >= 4 && segments.at(1) == u"me" && segments.at(2) == u"library")
         return handleLibrary(request, segments);
     return error(404, QStringLiteral("Resource Not Found"));
@@ -241,6 +246,42 @@ QJsonObject AppleMusicFake::expandLibrary(const QJsonObject &resource, const Rec
     if (!kept.isEmpty())
         expanded.insert(QStringLiteral("relationships"), kept);
     return expanded;
+}
+
+CannedResponse AppleMusicFake::handleRecent(const RecordedRequest &request, const QStringList &segments) {
+    // /v1/me/library/recently-added: library albums and playlists, newest first (at most 25);
+    // /v1/me/recent/played: catalog albums (at most 10); /v1/me/recent/played/tracks: catalog
+    // songs (at most 30). Each in fixture order where the fixtures give no date.
+    const bool added = segments.value(3) == u"recently-added";
+    const bool tracks = segments.size() == 5 && segments.at(3) == u"played" && segments.at(4) == u"tracks";
+    if (!added && !tracks && !(segments.size() == 4 && segments.at(3) == u"played"))
+        return error(404, QStringLiteral("Resource Not Found"));
+    const int maximum = added ? 25 : tracks ? 30 : 10;
+    const std::optional<int> limit = intItem(request, QStringLiteral("limit"), added ? 10 : 5);
+    const std::optional<int> offset = intItem(request, QStringLiteral("offset"), 0);
+    if (!limit || !offset || *limit < 1 || *limit > maximum)
+        return error(400, QStringLiteral("Parameter Invalid"), QStringLiteral("limit"));
+    QList<QJsonObject> items;
+    if (added) {
+        items = m_library.value(QStringLiteral("albums")) + m_library.value(QStringLiteral("playlists"));
+        std::stable_sort(items.begin(), items.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return attributeText(a, QStringLiteral("dateAdded")) >
+                   attributeText(b, QStringLiteral("dateAdded"));
+        });
+    } else {
+        for (const QJsonObject &resource :
+             m_catalog.value(tracks ? QStringLiteral("songs") : QStringLiteral("albums")))
+            items.append(fullResource(resource.value(u"type").toString(), resource.value(u"id").toString()));
+    }
+    QJsonArray data;
+    for (qsizetype i = *offset; i < items.size() && i < *offset + *limit; ++i)
+        data.append(added ? expandLibrary(items.at(i), request, false) : items.at(i));
+    QJsonObject reply{{QStringLiteral("data"), data}};
+    if (*offset + *limit < items.size())
+        reply.insert(QStringLiteral("next"),
+                     withOffset(AppleMusicFake::encodedPath(request), request.url.query(QUrl::FullyEncoded),
+                                *offset + *limit));
+    return CannedResponse::json(reply);
 }
 
 CannedResponse AppleMusicFake::handleLibrary(const RecordedRequest &request, const QStringList &segments) {
