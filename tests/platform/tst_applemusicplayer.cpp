@@ -45,6 +45,7 @@ private slots:
     void clipsThatCannotPlay_data();
     void clipsThatCannotPlay();
     void changingTheQueueWhileLoadingCancels();
+    void destroyingThePlayerWhileLoadingCancels();
 
 private:
     PlayerItem item(const QString &id, const QString &clip) const;
@@ -244,6 +245,17 @@ void AppleMusicPlayerTest::changingTheQueueWhileLoadingCancels() {
     QCOMPARE(m_player->playbackStatus(), PlaybackStatus::stopped);
     QVERIFY(QCoro::waitFor(m_player->play()).ok());
     QCOMPARE(m_player->currentEntry()->item.id, QStringLiteral("1002"));
+}
+
+void AppleMusicPlayerTest::destroyingThePlayerWhileLoadingCancels() {
+    m_fake->respond(
+        "GET", QStringLiteral("/preview/1001.wav"),
+        lirn::test::CannedResponse::bytes(AppleMusicFake::generateWav(1.0), "audio/wav").withDelay(200));
+    m_player->setQueue(items({"1001"}));
+    auto pending = m_player->play();
+    QVERIFY(m_fake->waitForRequests(1));
+    m_player.reset();
+    QCOMPARE(QCoro::waitFor(std::move(pending)).error(), AppleMusicError::cancelled);
 }
 
 QTEST_GUILESS_MAIN(AppleMusicPlayerTest)

@@ -3,7 +3,8 @@
 #include "platform/applemusic/AppleMusicClient.h"
 
 #include <QAudioOutput>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTemporaryDir>
@@ -172,14 +173,18 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::loadCurrent() {
     m_clipPath = path;
     m_media->setSource(QUrl::fromLocalFile(path));
 
-    // Wait until the backend has read the file, so a clip it cannot decode fails here.
+    // Wait until the backend has read the file, so a clip it cannot decode fails here. Polled
+    // rather than awaited as a signal of the media player, so that a player destroyed meanwhile
+    // still lets this coroutine finish.
+    QElapsedTimer waited;
+    waited.start();
     while (m_media->mediaStatus() == QMediaPlayer::LoadingMedia ||
            m_media->mediaStatus() == QMediaPlayer::NoMedia) {
-        const auto changed = co_await qCoro(m_media, &QMediaPlayer::mediaStatusChanged, loadTimeout);
+        if (waited.elapsed() > loadTimeout.count() * 1000)
+            break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(15));
         if (!self || generation != m_generation)
             co_return AppleMusicError::cancelled;
-        if (!changed)
-            break;
     }
     if (m_media->mediaStatus() == QMediaPlayer::InvalidMedia || m_media->error() != QMediaPlayer::NoError) {
         unload();
