@@ -598,41 +598,49 @@ void AppleMusicClientTest::dataRequestsAndWrites() {
 void AppleMusicClientTest::mediaDownloads_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<qint64>("cap");
-    QTest::addColumn<int>("requestsReaching");
+    QTest::addColumn<QStringList>("reached");
     QTest::addColumn<std::optional<AppleMusicError>>("error");
 
     using E = std::optional<AppleMusicError>;
-    QTest::newRow("loopback clip") << QStringLiteral("{base}/preview/1001.wav") << qint64(1 << 20) << 1
-                                   << E();
+    QTest::newRow("loopback clip") << QStringLiteral("{base}/preview/1001.wav") << qint64(1 << 20)
+                                   << QStringList{"/preview/1001.wav"} << E();
     QTest::newRow("remote http") << QStringLiteral("http://audio.example.com/clip.m4a") << qint64(1 << 20)
-                                 << 0 << E(AppleMusicError::insecureLink);
-    QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd") << qint64(1 << 20) << 0
+                                 << QStringList{} << E(AppleMusicError::insecureLink);
+    QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd") << qint64(1 << 20) << QStringList{}
                                  << E(AppleMusicError::insecureLink);
     QTest::newRow("redirect to remote http")
         << QStringLiteral("{base}/redirect?to=http%3A%2F%2Faudio.example.com%2Fclip.m4a") << qint64(1 << 20)
-        << 1 << E(AppleMusicError::insecureLink);
+        << QStringList{"/redirect"} << E(AppleMusicError::insecureLink);
     QTest::newRow("redirect to loopback")
-        << QStringLiteral("{base}/redirect?to=%2Fpreview%2F1002.wav") << qint64(1 << 20) << 2 << E();
-    QTest::newRow("cap exactly met") << QStringLiteral("{base}/preview/sized") << qint64(5000) << 1 << E();
-    QTest::newRow("one byte over the cap")
-        << QStringLiteral("{base}/preview/sized") << qint64(4999) << 1 << E(AppleMusicError::tooLarge);
-    QTest::newRow("large body aborted")
-        << QStringLiteral("{base}/preview/huge") << qint64(100000) << 1 << E(AppleMusicError::tooLarge);
-    QTest::newRow("missing clip") << QStringLiteral("{base}/preview/none.wav") << qint64(1 << 20) << 1
-                                  << E(AppleMusicError::notFound);
+        << QStringLiteral("{base}/redirect?to=%2Fpreview%2F1002.wav") << qint64(1 << 20)
+        << (QStringList{"/redirect", "/preview/1002.wav"}) << E();
+    QTest::newRow("cap exactly met") << QStringLiteral("{base}/preview/sized") << qint64(5000)
+                                     << QStringList{"/preview/sized"} << E();
+    QTest::newRow("one byte over the cap") << QStringLiteral("{base}/preview/sized") << qint64(4999)
+                                           << QStringList{"/preview/sized"} << E(AppleMusicError::tooLarge);
+    QTest::newRow("large body aborted") << QStringLiteral("{base}/preview/huge") << qint64(100000)
+                                        << QStringList{"/preview/huge"} << E(AppleMusicError::tooLarge);
+    QTest::newRow("missing clip") << QStringLiteral("{base}/preview/none.wav") << qint64(1 << 20)
+                                  << QStringList{"/preview/none.wav"} << E(AppleMusicError::notFound);
 }
 
 void AppleMusicClientTest::mediaDownloads() {
     QFETCH(QString, link);
     QFETCH(qint64, cap);
-    QFETCH(int, requestsReaching);
+    QFETCH(QStringList, reached);
     QFETCH(std::optional<AppleMusicError>, error);
     m_fake->setMediaFile(QStringLiteral("sized"), QByteArray(5000, 'a'), "audio/mp4");
     m_fake->setMediaFile(QStringLiteral("huge"), QByteArray(8 * 1024 * 1024, 'b'), "audio/mp4");
     link.replace(QStringLiteral("{base}"), m_fake->baseUrl().toString());
 
     const auto result = QCoro::waitFor(m_client->downloadMedia(QUrl(link, QUrl::StrictMode), cap));
-    QCOMPARE(m_fake->requestCount(), requestsReaching);
+    // Distinct paths: the network layer may resend a request on a fresh connection.
+    QStringList paths;
+    for (const auto &request : m_fake->requests()) {
+        if (!paths.contains(request.path))
+            paths.append(request.path);
+    }
+    QCOMPARE(paths, reached);
     for (const auto &request : m_fake->requests())
         QVERIFY2(!request.hasHeader("Authorization") && !request.hasHeader("Music-User-Token"),
                  "media downloads carry no token");
