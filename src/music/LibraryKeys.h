@@ -30,5 +30,7 @@ QSet<QString> buildRecentActivityKeys(const QList<MusicItemSummary> &recentlyPla
 /// Folds text for library search: case and diacritics removed, as the name keys fold them.
 /// Pure-ASCII text takes a fast path with the same result.
 QString foldForLibrarySearch(const QString &text);
+/// Appends foldForLibrarySearch(text) to out.
+void appendFoldedForLibrarySearch(QString &out, const QString &text);
 
 } // namespace lirn

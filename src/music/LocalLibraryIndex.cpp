@@ -3,12 +3,18 @@
 #include "music/LibraryKeys.h"
 #include "music/LocalLibrarySearchData.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
 namespace lirn {
 
 namespace {
 
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-constexpr int kSignatureBits = TextSignature::Words * 64;
+constexpr int kSignatureBits = TextSignature::kBits;
 static_assert((kSignatureBits & (kSignatureBits - 1)) == 0, "signature size must be a power of two");
 
 inline void setBit(TextSignature &signature, std::uint64_t feature) {
@@ -16,10 +22,202 @@ inline void setBit(TextSignature &signature, std::uint64_t feature) {
     signature.bits[bit >> 6] |= std::uint64_t(1) << (bit & 63);
 }
 
-std::size_t appendText(std::string &block, const QByteArray &utf8) {
-    const std::size_t offset = block.size();
+bool isAscii(QStringView text) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Lowercasing and folding with a fast path for ASCII, where both are plain ASCII lowercasing.
+QString asciiLower(const QString &text) {
+    const qsizetype n = text.size();
+    const QChar *src = text.constData();
+    qsizetype i = 0;
+    while (i < n && !(src[i].unicode() >= u'A' && src[i].unicode() <= u'Z'))
+        ++i;
+    if (i == n)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    QChar *dst = out.data();
+    for (qsizetype j = 0; j < n; ++j) {
+        const char16_t c = src[j].unicode();
+        dst[j] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return out;
+}
+
+struct LoweredText {
+    QString lowered;
+    bool ascii = true;
+};
+
+LoweredText lowerText(const QString &text) {
+    if (isAscii(text))
+        return {asciiLower(text), true};
+    return {text.toLower(), false};
+}
+
+QString foldText(const QString &text, const LoweredText &lowered) {
+    return lowered.ascii ? lowered.lowered : foldForLibrarySearch(text);
+}
+
+// Appends the UTF-8 form of the text and returns its length in bytes.
+std::size_t appendUtf8(std::string &block, QStringView text) {
+    if (isAscii(text)) {
+        const std::size_t start = block.size();
+        block.resize(start + std::size_t(text.size()));
+        char *dst = block.data() + start;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            dst[i] = char(text[i].unicode());
+        return std::size_t(text.size());
+    }
+    const QByteArray utf8 = text.toUtf8();
     block.append(utf8.constData(), std::size_t(utf8.size()));
-    return offset;
+    return std::size_t(utf8.size());
+}
+
+std::size_t utf8Length(QStringView text) {
+    return isAscii(text) ? std::size_t(text.size()) : std::size_t(text.toUtf8().size());
+}
+
+// Prepares one entry's search data, with its texts appended to `block` (offsets relative to
+// the block); lowerTitle and lowerSubtitle are its texts lowercased.
+void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringView lowerTitle,
+                  QStringView lowerSubtitle, LocalLibrarySearchData &data, std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset = block.size();
+    row.combinedLength = appendUtf8(block, item.normCombined);
+    TextSignature signature;
+    signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
+    // Each chunk of entries owns whole words of every slice, so chunks may run in parallel.
+    const std::uint64_t entryBit = std::uint64_t(1) << (i % 64);
+    for (int w = 0; w < TextSignature::Words; ++w) {
+        for (std::uint64_t bits = signature.bits[std::size_t(w)]; bits; bits &= bits - 1) {
+            const int bit = w * 64 + __builtin_ctzll(bits);
+            data.slices[std::size_t(bit) * data.sliceWords + i / 64] |= entryBit;
+        }
+    }
+
+    // Entries built here have title + " " + subtitle at the start of the combined text; any
+    // other entry gets a copy of its own.
+    const QStringView combined(item.normCombined);
+    const qsizetype t = item.normTitle.size(), s = item.normSubtitle.size();
+    if (combined.size() >= t + 1 + s && combined.first(t) == item.normTitle && combined[t] == u' ' &&
+        combined.sliced(t + 1, s) == item.normSubtitle) {
+        row.titleSubtitleOffset = row.combinedOffset;
+        row.titleLength = utf8Length(combined.first(t));
+        row.subtitleLength = utf8Length(combined.sliced(t + 1, s));
+    } else {
+        row.titleSubtitleOffset = block.size();
+        row.titleLength = appendUtf8(block, item.normTitle);
+        block.push_back(' ');
+        row.subtitleLength = appendUtf8(block, item.normSubtitle);
+    }
+
+    const MusicItemSummary &summary = item.summary;
+    // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
+    data.fingerprints[i].item.add(libraryKindWord(summary.kind)).add(u"|").add(lowerTitle);
+    data.fingerprints[i].artist.add(u"artist|").add(lowerSubtitle);
+
+    std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
+    if (summary.isFavorite)
+        flags |= EntryFavorite;
+    if (summary.isLibraryItem)
+        flags |= EntryLibraryItem;
+    if (summary.artworkURLString)
+        flags |= EntryHasArtwork;
+    data.flags[i] = flags;
+}
+
+// Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the
+// short reference is filled where it fits.
+void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset += base;
+    row.titleSubtitleOffset += base;
+    constexpr std::size_t shortLimit = std::numeric_limits<std::uint16_t>::max();
+    if (row.titleSubtitleOffset == row.combinedOffset &&
+        row.combinedOffset <= std::numeric_limits<std::uint32_t>::max() && row.combinedLength <= shortLimit &&
+        row.titleLength <= shortLimit && row.subtitleLength <= shortLimit) {
+        data.textRefs[i] = {std::uint32_t(row.combinedOffset), std::uint16_t(row.combinedLength),
+                            std::uint16_t(row.titleLength), std::uint16_t(row.subtitleLength)};
+    } else {
+        data.flags[i] |= EntryLongText;
+    }
+}
+
+// An item that survived the duplicate test, waiting for its folded texts.
+struct PendingEntry {
+    const MusicItemSummary *summary = nullptr;
+    bool favourite = false;
+    LoweredText title;
+    LoweredText subtitle;
+    QString key;
+};
+
+IndexedLibraryItem makeEntry(const PendingEntry &pending) {
+    const MusicItemSummary &summary = *pending.summary;
+    IndexedLibraryItem item;
+    item.summary = summary.withLibraryFlags(true, pending.favourite);
+    item.key = pending.key;
+    item.normTitle = foldText(summary.title, pending.title);
+    item.normSubtitle = foldText(summary.subtitle, pending.subtitle);
+    item.normCombined.reserve(item.normTitle.size() + item.normSubtitle.size() + 2 +
+                              (summary.albumTitle ? summary.albumTitle->size() : 0));
+    item.normCombined.append(item.normTitle)
+        .append(QLatin1Char(' '))
+        .append(item.normSubtitle)
+        .append(QLatin1Char(' '));
+    if (summary.albumTitle)
+        appendFoldedForLibrarySearch(item.normCombined, *summary.albumTitle);
+    return item;
+}
+
+// Entries per unit of parallel work: large enough to keep the hand-over cheap.
+constexpr qsizetype kChunkSize = 4096;
+
+// Fills the search data of entries [0, count) in chunks, on the global thread pool when there
+// is more than one chunk. fill(i, block) prepares entry i with its texts in `block`.
+template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
+    const std::size_t n = std::size_t(count);
+    static_assert(kChunkSize % 64 == 0, "chunks must own whole slice words");
+    data.sliceWords = (n + 63) / 64;
+    data.slices.assign(std::size_t(kSignatureBits) * data.sliceWords, 0);
+    data.flags.resize(n);
+    data.textRefs.resize(n);
+    data.fingerprints.resize(n);
+    data.rows.resize(n);
+    const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
+    std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount));
+    const auto runChunk = [&](qsizetype chunk) {
+        std::string &block = blocks[std::size_t(chunk)];
+        const qsizetype end = std::min(count, (chunk + 1) * kChunkSize);
+        block.reserve(std::size_t(end - chunk * kChunkSize) * 48);
+        for (qsizetype i = chunk * kChunkSize; i < end; ++i)
+            fill(i, block);
+    };
+    if (chunkCount > 1) {
+        QList<qsizetype> chunks(chunkCount);
+        std::iota(chunks.begin(), chunks.end(), qsizetype(0));
+        QtConcurrent::blockingMap(chunks, [&](qsizetype chunk) { runChunk(chunk); });
+    } else if (chunkCount == 1) {
+        runChunk(0);
+    }
+
+    std::size_t total = LocalLibrarySearchData::kTextPadding;
+    for (const std::string &block : blocks)
+        total += block.size();
+    data.text.reserve(total);
+    for (qsizetype chunk = 0; chunk < chunkCount; ++chunk) {
+        const std::size_t base = data.text.size();
+        data.text += blocks[std::size_t(chunk)];
+        const qsizetype end = std::min(count, (chunk + 1) * kChunkSize);
+        for (qsizetype i = chunk * kChunkSize; i < end; ++i)
+            placeEntry(base, data, std::size_t(i));
+    }
+    data.text.append(LocalLibrarySearchData::kTextPadding, '\0');
 }
 
 } // namespace
@@ -30,72 +228,38 @@ void TextSignature::add(std::string_view text) {
         setBit(*this, bytes[i]);
         if (i + 1 < text.size())
             setBit(*this, 0x10000u | std::uint64_t(bytes[i]) << 8 | bytes[i + 1]);
+        if (i + 2 < text.size())
+            setBit(*this, 0x2000000u | std::uint64_t(bytes[i]) << 16 | std::uint64_t(bytes[i + 1]) << 8 |
+                              bytes[i + 2]);
     }
 }
 
-std::uint64_t recentKeyHash(const QString &key) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (QChar c : key) {
-        hash ^= c.unicode();
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
+KeyFingerprint keyFingerprint(QStringView key) {
+    return KeyFingerprint().add(key);
 }
 
 LocalLibraryIndex::LocalLibraryIndex() : m_data(std::make_shared<LocalLibrarySearchData>()) {}
 
 LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     auto data = std::make_shared<LocalLibrarySearchData>();
-    const std::size_t n = std::size_t(items.size());
-    data->signatures.resize(n);
-    data->flags.resize(n);
-    data->rows.resize(n);
-    std::string &block = data->text;
-    block.reserve(n * 48);
-    for (std::size_t i = 0; i < n; ++i) {
-        const IndexedLibraryItem &item = items.at(qsizetype(i));
-        LocalLibrarySearchRow &row = data->rows[i];
-        const QByteArray combined = item.normCombined.toUtf8();
-        const QByteArray title = item.normTitle.toUtf8();
-        const QByteArray subtitle = item.normSubtitle.toUtf8();
-        row.combinedOffset = appendText(block, combined);
-        row.combinedLength = std::size_t(combined.size());
-        row.titleLength = std::size_t(title.size());
-        row.subtitleLength = std::size_t(subtitle.size());
-        // An index built by make() has title + " " + subtitle at the start of the combined
-        // text; anything else gets its own copy.
-        const qsizetype prefix = title.size() + 1 + subtitle.size();
-        if (combined.size() >= prefix && combined.startsWith(title) && combined.at(title.size()) == ' ' &&
-            QByteArrayView(combined).sliced(title.size() + 1, subtitle.size()) == subtitle) {
-            row.titleSubtitleOffset = row.combinedOffset;
-        } else {
-            row.titleSubtitleOffset = appendText(block, title + ' ' + subtitle);
-        }
-        data->signatures[i].add(std::string_view(combined.constData(), std::size_t(combined.size())));
-
-        const MusicItemSummary &summary = item.summary;
-        row.recentItemHash = recentKeyHash(recentItemKey(summary));
-        row.recentArtistHash = recentKeyHash(recentArtistKey(summary));
-        std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
-        if (summary.isFavorite)
-            flags |= EntryFavorite;
-        if (summary.isLibraryItem)
-            flags |= EntryLibraryItem;
-        if (summary.artworkURLString)
-            flags |= EntryHasArtwork;
-        data->flags[i] = flags;
-    }
     data->items = std::move(items);
+    const QList<IndexedLibraryItem> &entries = data->items;
+    prepareAll(*data, entries.size(), [&](qsizetype i, std::string &block) {
+        const IndexedLibraryItem &item = entries.at(i);
+        prepareEntry(block, item, item.summary.title.toLower(), item.summary.subtitle.toLower(), *data,
+                     std::size_t(i));
+    });
     m_data = std::move(data);
 }
+
+LocalLibraryIndex::LocalLibraryIndex(std::shared_ptr<const LocalLibrarySearchData> data)
+    : m_data(std::move(data)) {}
 
 const QList<IndexedLibraryItem> &LocalLibraryIndex::items() const {
     return m_data->items;
 }
 
 LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
-    QList<IndexedLibraryItem> items;
-    QSet<QString> keys;
     const std::pair<const QList<MusicItemSummary> *, bool> lists[] = {
         {&inputs.favoriteSongs, true},  {&inputs.recentlyPlayed, false},   {&inputs.recentArtists, false},
         {&inputs.recentlyAdded, false}, {&inputs.libraryArtists, false},   {&inputs.libraryAlbums, false},
@@ -104,26 +268,50 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
     qsizetype total = 0;
     for (const auto &[list, favourite] : lists)
         total += list->size();
-    items.reserve(total);
+
+    // First, in order: the duplicate test, which decides which items are kept.
+    std::vector<PendingEntry> pending;
+    pending.reserve(std::size_t(total));
+    QSet<QString> keys;
     keys.reserve(total);
     for (const auto &[list, listIsFavourites] : lists) {
         for (const MusicItemSummary &summary : *list) {
-            const QString key = libraryItemKey(summary);
-            if (keys.contains(key))
+            // Lowercase once: for the key, the favourite test, the recent-key fingerprints and,
+            // for ASCII text, the folded form as well.
+            PendingEntry entry{
+                &summary, listIsFavourites, lowerText(summary.title), lowerText(summary.subtitle), {}};
+            entry.key = libraryKindWord(summary.kind);
+            entry.key.reserve(entry.key.size() + entry.title.lowered.size() + entry.subtitle.lowered.size() +
+                              2);
+            entry.key.append(QLatin1Char('|'))
+                .append(entry.title.lowered)
+                .append(QLatin1Char('|'))
+                .append(entry.subtitle.lowered);
+            if (keys.contains(entry.key))
                 continue;
-            keys.insert(key);
-            bool favourite = listIsFavourites || inputs.favoriteIDs.contains(summary.id);
-            if (!favourite) {
-                const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(summary.title.toLower());
-                favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
-                            subtitles->contains(summary.subtitle.toLower());
+            keys.insert(entry.key);
+            if (!entry.favourite)
+                entry.favourite = inputs.favoriteIDs.contains(summary.id);
+            if (!entry.favourite) {
+                const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(entry.title.lowered);
+                entry.favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
+                                  subtitles->contains(entry.subtitle.lowered);
             }
-            IndexedLibraryItem item = IndexedLibraryItem::make(summary.withLibraryFlags(true, favourite));
-            item.key = key;
-            items << std::move(item);
+            pending.push_back(std::move(entry));
         }
     }
-    return {LocalLibraryIndex(std::move(items)), std::move(keys)};
+
+    // Then the folding and the search data, entry by entry and independent of each other.
+    auto data = std::make_shared<LocalLibrarySearchData>();
+    const qsizetype count = qsizetype(pending.size());
+    data->items.resize(count);
+    IndexedLibraryItem *items = data->items.data();
+    prepareAll(*data, count, [&](qsizetype i, std::string &block) {
+        const PendingEntry &entry = pending[std::size_t(i)];
+        items[i] = makeEntry(entry);
+        prepareEntry(block, items[i], entry.title.lowered, entry.subtitle.lowered, *data, std::size_t(i));
+    });
+    return {LocalLibraryIndex(std::move(data)), std::move(keys)};
 }
 
 } // namespace lirn

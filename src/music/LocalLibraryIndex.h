@@ -13,6 +13,7 @@
 namespace lirn {
 
 struct LocalLibrarySearchData;
+struct LocalLibraryIndexBuild;
 
 /// The lists the local index is built from, copied on the main thread so that later changes
 /// do not reach a build in progress.
@@ -31,8 +32,9 @@ struct LocalLibraryInputs {
 };
 
 /// The local library index: its entries in build order, plus search data prepared from them
-/// once (the folded texts as UTF-8 in one block, and a small signature per entry that lets
-/// the search skip most entries without reading their text). Immutable; copies share it.
+/// once (the folded texts as UTF-8 in one block, and a bit-sliced signature of the bytes, byte
+/// pairs and triples of each text, which lets a search skip most entries without reading
+/// them). Immutable; copies share it.
 class LocalLibraryIndex {
 public:
     /// An empty index.
@@ -48,6 +50,9 @@ public:
     const LocalLibrarySearchData &searchData() const { return *m_data; }
 
 private:
+    friend LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs);
+    explicit LocalLibraryIndex(std::shared_ptr<const LocalLibrarySearchData> data);
+
     std::shared_ptr<const LocalLibrarySearchData> m_data;
 };
 

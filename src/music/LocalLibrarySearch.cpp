@@ -7,20 +7,76 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <numeric>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lirn {
 
 namespace {
 
 constexpr qsizetype kCancelCheckInterval = 256;
+constexpr std::size_t npos = std::string_view::npos;
 
-bool bytesContain(std::string_view haystack, std::string_view needle) {
-    // memmem compares lengths, not terminators, so a zero byte in either text is harmless.
-    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+// Base scores: (other kinds, artist).
+constexpr int kTitleEquals[2] = {900, 1050};
+constexpr int kTitlePrefix[2] = {540, 680};
+constexpr int kTitleContains[2] = {320, 400};
+constexpr int kSubtitleEquals = 280;
+constexpr int kAllTermsInTitleAndSubtitle = 460;
+constexpr int kSubtitleContains = 160;
+constexpr int kRecentBonus = 140;
+constexpr int kLibraryBonus = 110;
+constexpr int kArtworkBonus = 25;
+constexpr int kHighestScore = 1050 + 210 + kRecentBonus + kLibraryBonus + kArtworkBonus;
+
+// Byte-wise search by lengths, not terminators, so a zero byte in either text is harmless.
+// The haystack must lie in the index's text block, which is padded so that reading up to
+// LocalLibrarySearchData::kTextPadding bytes past any text stays inside it: the search tests
+// 16 candidate positions at a time by their first and last byte, and compares the rest only
+// where both match.
+inline std::size_t findBytes(std::string_view haystack, std::string_view needle) {
+    const std::size_t hn = haystack.size(), nn = needle.size();
+    if (nn == 0)
+        return 0;
+    if (nn > hn)
+        return npos;
+    const char *h = haystack.data();
+    if (nn == 1) {
+        const void *hit = std::memchr(h, needle[0], hn);
+        return hit ? std::size_t(static_cast<const char *>(hit) - h) : npos;
+    }
+#if defined(__SSE2__)
+    static_assert(LocalLibrarySearchData::kTextPadding >= 15, "the block search reads 15 bytes past a text");
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[nn - 1]);
+    const std::size_t starts = hn - nn + 1;
+    for (std::size_t i = 0; i < starts; i += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + nn - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
+        if (starts - i < 16)
+            mask &= (1u << (starts - i)) - 1;
+        while (mask) {
+            const std::size_t at = i + std::size_t(__builtin_ctz(mask));
+            if (std::memcmp(h + at + 1, needle.data() + 1, nn - 2) == 0)
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    return npos;
+#else
+    return haystack.find(needle);
+#endif
+}
+
+inline bool bytesContain(std::string_view haystack, std::string_view needle) {
+    return needle.size() <= haystack.size() && findBytes(haystack, needle) != npos;
 }
 
 std::string_view viewOf(const QByteArray &bytes) {
@@ -28,11 +84,8 @@ std::string_view viewOf(const QByteArray &bytes) {
 }
 
 bool isPlainAscii(const QString &text) {
-    for (QChar c : text) {
-        if (c.unicode() == 0 || c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() != 0 && c.unicode() < 0x80; });
 }
 
 bool hasSurrogate(const QString &text) {
@@ -55,47 +108,72 @@ int kindBonus(CanvasNodeKind kind, bool favourite) {
 }
 
 int bonuses(CanvasNodeKind kind, bool favourite, bool recent, bool library, bool artwork) {
-    return kindBonus(kind, favourite) + (recent ? 140 : 0) + (library ? 110 : 0) + (artwork ? 25 : 0);
+    return kindBonus(kind, favourite) + (recent ? kRecentBonus : 0) + (library ? kLibraryBonus : 0) +
+           (artwork ? kArtworkBonus : 0);
 }
 
-// The base score on UTF-8 bytes. c is title + " " + subtitle.
-int baseScoreBytes(std::string_view t, std::string_view s, std::string_view c, std::string_view q,
-                   const std::vector<std::string_view> &terms, bool artist) {
-    if (t == q)
-        return artist ? 1050 : 900;
-    if (t.starts_with(q))
-        return artist ? 680 : 540;
-    if (bytesContain(t, q))
-        return artist ? 400 : 320;
-    if (s == q)
-        return 280;
-    if (terms.size() >= 2 &&
-        std::all_of(terms.begin(), terms.end(), [&](std::string_view term) { return bytesContain(c, term); }))
-        return 460;
-    if (bytesContain(s, q))
-        return 160;
-    return 0;
-}
-
-// The same on UTF-16 text, for queries outside ASCII.
+// The base score on UTF-16 text; the reference form of the rules.
 int baseScoreText(QStringView t, QStringView s, QStringView q, const QStringList &terms, bool artist) {
     if (t == q)
-        return artist ? 1050 : 900;
+        return kTitleEquals[artist];
     if (t.startsWith(q))
-        return artist ? 680 : 540;
+        return kTitlePrefix[artist];
     if (t.contains(q))
-        return artist ? 400 : 320;
+        return kTitleContains[artist];
     if (s == q)
-        return 280;
+        return kSubtitleEquals;
     if (terms.size() >= 2) {
         QString c;
         c.reserve(t.size() + 1 + s.size());
         c.append(t).append(QLatin1Char(' ')).append(s);
         if (std::all_of(terms.begin(), terms.end(), [&](const QString &term) { return c.contains(term); }))
-            return 460;
+            return kAllTermsInTitleAndSubtitle;
     }
     if (s.contains(q))
-        return 160;
+        return kSubtitleContains;
+    return 0;
+}
+
+// The same rules on UTF-8 bytes. firstHits holds, per term, the position of its first
+// occurrence in the entry's combined text (title + " " + subtitle + " " + album), which also
+// settles most rules: since no term holds a space and the parts are joined by spaces, an
+// occurrence never crosses from one part into the next, and the first occurrence in a part
+// comes before any occurrence in a later part.
+int baseScoreBytes(std::string_view c, std::size_t titleLength, std::string_view q, bool queryIsOneTerm,
+                   bool severalTerms, const std::vector<std::string_view> &terms,
+                   const std::size_t *firstHits, bool artist) {
+    const std::string_view t = c.substr(0, titleLength);
+    const std::string_view s = c.substr(titleLength + 1);
+    if (queryIsOneTerm) {
+        const std::size_t hit = firstHits[0];
+        if (hit < titleLength) {
+            if (hit > 0)
+                return kTitleContains[artist];
+            return t.size() == q.size() ? kTitleEquals[artist] : kTitlePrefix[artist];
+        }
+        if (s == q)
+            return kSubtitleEquals;
+        return hit < c.size() ? kSubtitleContains : 0;
+    }
+    if (t.size() >= q.size()) {
+        if (t == q)
+            return kTitleEquals[artist];
+        if (t.starts_with(q))
+            return kTitlePrefix[artist];
+        if (findBytes(t, q) != npos)
+            return kTitleContains[artist];
+    }
+    if (s == q)
+        return kSubtitleEquals;
+    if (severalTerms) {
+        bool all = true;
+        for (std::size_t i = 0; i < terms.size() && all; ++i)
+            all = firstHits[i] + terms[i].size() <= c.size();
+        if (all)
+            return kAllTermsInTitleAndSubtitle;
+    }
+    if (bytesContain(s, q))
+        return kSubtitleContains;
     return 0;
 }
 
@@ -104,40 +182,47 @@ bool isRecentItem(const MusicItemSummary &item, const QSet<QString> &recentKeys)
            (recentKeys.contains(recentItemKey(item)) || recentKeys.contains(recentArtistKey(item)));
 }
 
-// A quick membership test of the precomputed recent-key hashes of an entry; a hit is
-// confirmed against the real key texts.
+// The recent keys as a small open-addressing table of fingerprints, so that testing an entry
+// reads neither its texts nor any key text.
 class RecentKeyMatcher {
 public:
-    explicit RecentKeyMatcher(const QSet<QString> &keys) : m_keys(keys) {
-        m_hashes.reserve(std::size_t(keys.size()));
+    explicit RecentKeyMatcher(const QSet<QString> &keys) {
+        if (keys.isEmpty())
+            return;
+        std::size_t size = 16;
+        while (size < std::size_t(keys.size()) * 4)
+            size *= 2;
+        m_mask = size - 1;
+        m_slots.resize(size);
         for (const QString &key : keys) {
-            const std::uint64_t hash = recentKeyHash(key);
-            m_hashes.push_back(hash);
-            m_filter[(hash >> 6) & (kFilterWords - 1)] |= std::uint64_t(1) << (hash & 63);
+            const KeyFingerprint fingerprint = keyFingerprint(key);
+            std::size_t slot = fingerprint.a & m_mask;
+            while (m_slots[slot].used)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = {fingerprint, true};
         }
-        std::sort(m_hashes.begin(), m_hashes.end());
     }
 
-    bool isRecent(const LocalLibrarySearchRow &row, const MusicItemSummary &item) const {
-        if (m_hashes.empty())
-            return false;
-        if (!mayHold(row.recentItemHash) && !mayHold(row.recentArtistHash))
-            return false;
-        return isRecentItem(item, m_keys);
+    bool isRecent(const LocalLibraryRecentFingerprints &fingerprints) const {
+        return !m_slots.empty() && (holds(fingerprints.item) || holds(fingerprints.artist));
     }
 
 private:
-    static constexpr std::size_t kFilterWords = 64;
+    struct Slot {
+        KeyFingerprint fingerprint;
+        bool used = false;
+    };
 
-    bool mayHold(std::uint64_t hash) const {
-        if (!(m_filter[(hash >> 6) & (kFilterWords - 1)] & (std::uint64_t(1) << (hash & 63))))
-            return false;
-        return std::binary_search(m_hashes.begin(), m_hashes.end(), hash);
+    bool holds(const KeyFingerprint &fingerprint) const {
+        for (std::size_t slot = fingerprint.a & m_mask; m_slots[slot].used; slot = (slot + 1) & m_mask) {
+            if (m_slots[slot].fingerprint == fingerprint)
+                return true;
+        }
+        return false;
     }
 
-    const QSet<QString> &m_keys;
-    std::vector<std::uint64_t> m_hashes;
-    std::array<std::uint64_t, kFilterWords> m_filter{};
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
 };
 
 enum class ScopeFilter { None, Favourites, Kind };
@@ -146,8 +231,9 @@ enum class ScopeFilter { None, Favourites, Kind };
 
 bool containsAllTerms(QByteArrayView utf8Text, const QList<QByteArray> &terms) {
     const std::string_view text(utf8Text.data(), std::size_t(utf8Text.size()));
+    // The text is the caller's, not padded: use the plain search.
     return std::all_of(terms.begin(), terms.end(),
-                       [&](const QByteArray &term) { return bytesContain(text, viewOf(term)); });
+                       [&](const QByteArray &term) { return text.find(viewOf(term)) != npos; });
 }
 
 int localItemScore(const MusicItemSummary &item, const QString &foldedTitle, const QString &foldedSubtitle,
@@ -190,68 +276,130 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         }
     }
 
-    // Plain ASCII terms are compared as bytes on the prepared UTF-8 text; anything else with
-    // the text's own substring search.
+    // Plain ASCII terms are compared as bytes on the prepared UTF-8 text, converted once here;
+    // anything else with the text's own substring search.
     const bool bytewise = std::all_of(terms.begin(), terms.end(), isPlainAscii);
     const QByteArray query8 = query.toUtf8();
+    const std::string_view q = viewOf(query8);
     QList<QByteArray> terms8;
-    std::vector<std::string_view> termViews;
-    TextSignature needed;
-    const bool useSignature = !std::any_of(terms.begin(), terms.end(), hasSurrogate);
     terms8.reserve(terms.size());
     for (const QString &term : terms)
         terms8 << term.toUtf8();
+    // A repeated term is looked up once; the rules only ask whether each term occurs.
+    std::vector<std::string_view> termViews;
     for (const QByteArray &term : terms8) {
-        termViews.push_back(viewOf(term));
-        if (useSignature)
-            needed.add(viewOf(term));
+        if (std::find(termViews.begin(), termViews.end(), viewOf(term)) == termViews.end())
+            termViews.push_back(viewOf(term));
     }
+    const bool severalTerms = terms.size() >= 2;
+    const bool queryIsOneTerm = terms.size() == 1 && termViews[0] == q;
+    // The signature test holds for any term of whole characters (no lone surrogate halves).
+    const bool useSignature = !std::any_of(terms.begin(), terms.end(), hasSurrogate);
+    TextSignature needed;
+    if (useSignature) {
+        for (std::string_view term : termViews)
+            needed.add(term);
+    }
+    std::vector<std::size_t> firstHits(termViews.size());
 
     const LocalLibrarySearchData &data = index.searchData();
     const RecentKeyMatcher recent(recentKeys);
-    std::map<int, std::vector<qsizetype>, std::greater<int>> groups;
-    const qsizetype count = data.items.size();
-    for (qsizetype k = 0; k < count; ++k) {
-        if (k % kCancelCheckInterval == 0 && isCancelled && isCancelled())
-            return {};
-        const std::uint8_t flags = data.flags[std::size_t(k)];
-        if (filter == ScopeFilter::Favourites && !(flags & EntryFavorite))
-            continue;
-        if (filter == ScopeFilter::Kind && (flags & EntryKindMask) != scopeKind)
-            continue;
-        if (useSignature && !data.signatures[std::size_t(k)].covers(needed))
-            continue;
+    // Index positions of the matches per score, at most 40 each.
+    std::vector<std::vector<qsizetype>> groups(std::size_t(kHighestScore) + 1);
+    // Scope as a test on the entry's flags: (flags & mask) == value.
+    std::uint8_t flagMask = 0, flagValue = 0;
+    if (filter == ScopeFilter::Favourites)
+        flagMask = flagValue = EntryFavorite;
+    else if (filter == ScopeFilter::Kind)
+        flagMask = EntryKindMask, flagValue = scopeKind;
+    // The slices of the bits every match must have: ANDing them gives, 64 entries at a time,
+    // the only entries whose text needs to be read.
+    std::vector<const std::uint64_t *> neededSlices;
+    for (int w = 0; w < TextSignature::Words; ++w) {
+        for (std::uint64_t bits = needed.bits[std::size_t(w)]; bits; bits &= bits - 1)
+            neededSlices.push_back(data.slice(w * 64 + __builtin_ctzll(bits)));
+    }
+    const std::uint8_t *allFlags = data.flags.data();
 
-        const IndexedLibraryItem &entry = data.items.at(k);
-        const LocalLibrarySearchRow &row = data.rows[std::size_t(k)];
-        const bool artist = entry.summary.kind == CanvasNodeKind::Artist;
+    const auto score = [&](std::size_t i) -> int {
+        const std::uint8_t flags = allFlags[i];
+        const CanvasNodeKind kind = CanvasNodeKind(flags & EntryKindMask);
+        const bool artist = kind == CanvasNodeKind::Artist;
         int base = 0;
         if (bytewise) {
-            const std::string_view combined = data.combined(row);
-            if (!std::all_of(termViews.begin(), termViews.end(),
-                             [&](std::string_view term) { return bytesContain(combined, term); }))
-                continue;
-            const std::string_view c = data.titleSubtitle(row);
-            base = baseScoreBytes(c.substr(0, row.titleLength), c.substr(row.titleLength + 1), c,
-                                  viewOf(query8), termViews, artist);
+            std::string_view combined;
+            std::size_t titleLength = 0, subtitleLength = 0;
+            if (!(flags & EntryLongText)) {
+                const LocalLibraryTextRef &ref = data.textRefs[i];
+                combined = std::string_view(data.text).substr(ref.offset, ref.length);
+                titleLength = ref.titleLength;
+                subtitleLength = ref.subtitleLength;
+            } else {
+                combined = data.combined(data.rows[i]);
+            }
+            for (std::size_t t = 0; t < termViews.size(); ++t) {
+                firstHits[t] = findBytes(combined, termViews[t]);
+                if (firstHits[t] == npos)
+                    return -1;
+            }
+            if (!(flags & EntryLongText)) {
+                // Hits beyond title + " " + subtitle lie in the album title.
+                base = baseScoreBytes(combined.substr(0, titleLength + 1 + subtitleLength), titleLength, q,
+                                      queryIsOneTerm, severalTerms, termViews, firstHits.data(), artist);
+            } else {
+                // Texts not laid out as one block: find the terms again in title + subtitle.
+                const LocalLibrarySearchRow &row = data.rows[i];
+                const std::string_view c = data.titleSubtitle(row);
+                for (std::size_t t = 0; t < termViews.size(); ++t) {
+                    const std::size_t hit = findBytes(c, termViews[t]);
+                    firstHits[t] = hit == npos ? c.size() + 1 : hit;
+                }
+                base = baseScoreBytes(c, row.titleLength, q, queryIsOneTerm, severalTerms, termViews,
+                                      firstHits.data(), artist);
+            }
         } else {
+            const IndexedLibraryItem &entry = data.items.at(qsizetype(i));
             if (!std::all_of(terms.begin(), terms.end(),
                              [&](const QString &term) { return entry.normCombined.contains(term); }))
-                continue;
+                return -1;
             base = baseScoreText(entry.normTitle, entry.normSubtitle, query, terms, artist);
         }
-        const int score =
-            base + bonuses(entry.summary.kind, flags & EntryFavorite, recent.isRecent(row, entry.summary),
-                           flags & EntryLibraryItem, flags & EntryHasArtwork);
-        std::vector<qsizetype> &group = groups[score];
-        if (qsizetype(group.size()) < kLocalSearchLimit)
-            group.push_back(k);
+        return base + bonuses(kind, flags & EntryFavorite, recent.isRecent(data.fingerprints[i]),
+                              flags & EntryLibraryItem, flags & EntryHasArtwork);
+    };
+
+    const std::size_t count = std::size_t(data.items.size());
+    static_assert(kCancelCheckInterval % 64 == 0, "cancellation is checked at word boundaries");
+    const std::size_t wordsPerCheck = std::size_t(kCancelCheckInterval) / 64;
+    const std::size_t words = (count + 63) / 64;
+    for (std::size_t word = 0; word < words; ++word) {
+        if (word % wordsPerCheck == 0 && isCancelled && isCancelled())
+            return {};
+        std::uint64_t candidates = ~std::uint64_t(0);
+        if (word == words - 1 && count % 64 != 0)
+            candidates = (std::uint64_t(1) << (count % 64)) - 1;
+        for (const std::uint64_t *slice : neededSlices) {
+            candidates &= slice[word];
+            if (!candidates)
+                break;
+        }
+        for (; candidates; candidates &= candidates - 1) {
+            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
+            if ((allFlags[i] & flagMask) != flagValue)
+                continue;
+            const int s = score(i);
+            if (s < 0)
+                continue;
+            std::vector<qsizetype> &group = groups[std::size_t(s)];
+            if (qsizetype(group.size()) < kLocalSearchLimit)
+                group.push_back(qsizetype(i));
+        }
     }
 
     QList<MusicItemSummary> results;
     results.reserve(kLocalSearchLimit);
-    for (const auto &[score, members] : groups) {
-        for (qsizetype k : members) {
+    for (auto group = groups.crbegin(); group != groups.crend(); ++group) {
+        for (qsizetype k : *group) {
             if (results.size() == kLocalSearchLimit)
                 return results;
             results << data.items.at(k).summary;

@@ -3,6 +3,8 @@
 #include "music/IndexedLibraryItem.h"
 
 #include <QList>
+#include <QString>
+#include <QStringView>
 
 #include <array>
 #include <cstdint>
@@ -12,23 +14,35 @@
 
 namespace lirn {
 
-/// A bit set of the bytes and byte pairs that occur in a text. A text can only contain a term
-/// when its signature holds every bit of the term's signature.
+/// A bit set of the bytes, byte pairs and byte triples that occur in a text, hashed into
+/// kBits bits. A text can only contain a term when its signature holds every bit of the
+/// term's signature.
 struct TextSignature {
-    static constexpr int Words = 2;
+    static constexpr int kBits = 256;
+    static constexpr int Words = kBits / 64;
     std::array<std::uint64_t, Words> bits{};
 
     void add(std::string_view text);
-    bool covers(const TextSignature &needle) const {
-        for (int i = 0; i < Words; ++i) {
-            if ((bits[i] & needle.bits[i]) != needle.bits[i])
-                return false;
-        }
-        return true;
-    }
 };
 
-/// Where an entry's prepared texts lie in the text block, and what scoring needs of it.
+/// Two independent 64-bit hashes of a key's UTF-16 text, fed piece by piece. Together they
+/// tell keys apart for all practical purposes (a chance collision is about 2^-128 per pair).
+struct KeyFingerprint {
+    std::uint64_t a = 0xcbf29ce484222325ull; // FNV-1a
+    std::uint64_t b = 0x243f6a8885a308d3ull; // a multiplicative hash with another constant
+
+    KeyFingerprint &add(QStringView text) {
+        for (QChar c : text) {
+            a = (a ^ c.unicode()) * 0x100000001b3ull;
+            b = (b + c.unicode() + 1) * 0x9e3779b97f4a7c15ull;
+            b ^= b >> 29;
+        }
+        return *this;
+    }
+    bool operator==(const KeyFingerprint &other) const = default;
+};
+
+/// Where an entry's prepared texts lie in the text block.
 struct LocalLibrarySearchRow {
     /// normCombined as UTF-8.
     std::size_t combinedOffset = 0;
@@ -37,26 +51,52 @@ struct LocalLibrarySearchRow {
     std::size_t titleSubtitleOffset = 0;
     std::size_t titleLength = 0;
     std::size_t subtitleLength = 0;
-    /// Hashes of the entry's two recent keys, for a quick test against the recent key set.
-    std::uint64_t recentItemHash = 0;
-    std::uint64_t recentArtistHash = 0;
 };
 
-/// Flags of an entry, kept apart so that the scope filter reads one byte per entry.
+/// The short form of a row, for the usual entry whose combined text starts with title + " " +
+/// subtitle and whose lengths fit in 16 bits.
+struct LocalLibraryTextRef {
+    std::uint32_t offset = 0;
+    std::uint16_t length = 0;
+    std::uint16_t titleLength = 0;
+    std::uint16_t subtitleLength = 0;
+};
+
+/// Fingerprints of an entry's two recent keys (recentItemKey, recentArtistKey), so that the
+/// recent-key test reads no text.
+struct LocalLibraryRecentFingerprints {
+    KeyFingerprint item;
+    KeyFingerprint artist;
+};
+
+/// Flags of an entry.
 enum LocalLibraryEntryFlag : std::uint8_t {
     EntryKindMask = 0x07, // the CanvasNodeKind
     EntryFavorite = 0x08,
     EntryLibraryItem = 0x10,
     EntryHasArtwork = 0x20,
+    /// The entry has no short text reference: read its row.
+    EntryLongText = 0x40,
 };
 
 struct LocalLibrarySearchData {
+    /// Zero bytes after the last text, so that block-wise searches may read past a text's end.
+    static constexpr std::size_t kTextPadding = 16;
+
     QList<IndexedLibraryItem> items;
-    std::vector<TextSignature> signatures;
+    // The entries' signatures, stored bit-sliced: slice b holds bit b of every entry's
+    // signature, one bit per entry, sliceWords words long. A search reads only the slices of
+    // its terms' bits and ANDs them, 64 entries per word.
+    std::size_t sliceWords = 0;
+    std::vector<std::uint64_t> slices;
+    // One array per concern, so that an entry that passes reads only what it needs.
     std::vector<std::uint8_t> flags;
+    std::vector<LocalLibraryTextRef> textRefs;
+    std::vector<LocalLibraryRecentFingerprints> fingerprints;
     std::vector<LocalLibrarySearchRow> rows;
     std::string text;
 
+    const std::uint64_t *slice(int bit) const { return slices.data() + std::size_t(bit) * sliceWords; }
     std::string_view combined(const LocalLibrarySearchRow &row) const {
         return std::string_view(text).substr(row.combinedOffset, row.combinedLength);
     }
@@ -66,7 +106,7 @@ struct LocalLibrarySearchData {
     }
 };
 
-/// A 64-bit hash of a key's UTF-16 text (FNV-1a); equal texts hash alike.
-std::uint64_t recentKeyHash(const QString &key);
+/// The fingerprint of a key text.
+KeyFingerprint keyFingerprint(QStringView key);
 
 } // namespace lirn

@@ -1,4 +1,5 @@
 #include "core/CancelToken.h"
+#include "core/NameKeys.h"
 #include "music/FavoriteTitleIndex.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
@@ -492,6 +493,20 @@ private slots:
         QCOMPARE(idsOf(localMatchScore(items, QStringLiteral("  Teardrop\n"), {})),
                  (QStringList{"4", "2", "1", "3"}));
         QVERIFY(localMatchScore({}, QStringLiteral("x"), {}).isEmpty());
+    }
+
+    void searchFoldMatchesTheNameKeyFold() {
+        // The fast paths of the search fold must give exactly the full fold: every character
+        // below U+0300 alone and between others, and mixed texts that leave the fast path.
+        for (char16_t c = 1; c < 0x300; ++c) {
+            const QString text = QStringLiteral("A") + QChar(c) + QStringLiteral("é") + QChar(c);
+            QCOMPARE(foldForLibrarySearch(text), foldCaseAndDiacritics(text));
+        }
+        for (const QString &text :
+             {QStringLiteral("Ágætis Byrjun"), QStringLiteral("STRASSE Straße"), QStringLiteral("İstanbul"),
+              QStringLiteral("e\u0301 combining"), QStringLiteral("Ελληνικά ΣΟΦΙΑ"),
+              QStringLiteral("plain ascii"), QString()})
+            QCOMPARE(foldForLibrarySearch(text), foldCaseAndDiacritics(text));
     }
 
     void containsAllTermsComparesBytes() {

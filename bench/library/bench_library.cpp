@@ -1,0 +1,242 @@
+// Local library search and index rebuild over a large synthetic library.
+//
+// Prints the median and 95th percentile time of 200 queries of one to three terms against an
+// index of 100,000 items (targets: median < 1 ms, p95 < 5 ms on one core), and the time of a
+// full index rebuild run off the main thread (target: < 300 ms).
+//
+// Usage: bench_library [items] [queries]
+
+#include "music/LibraryKeys.h"
+#include "music/LocalLibraryIndex.h"
+#include "music/LocalLibrarySearch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace lirn;
+
+namespace {
+
+// A vocabulary whose word frequencies follow Zipf's law (the n-th word about 1/n as often as
+// the first), like the words of real titles, with a sprinkling of accented names.
+class Vocabulary {
+public:
+    explicit Vocabulary(QRandomGenerator &rng) : m_rng(rng) {
+        m_words = {"the",  "love",  "of",   "you",  "me",    "night", "a",     "in",
+                   "my",   "blue",  "live", "girl", "heart", "song",  "day",   "dream",
+                   "fire", "world", "time", "home", "rain",  "baby",  "dance", "light"};
+        const char *syllables[] = {"ka",  "lo", "ri", "men", "ta", "sol", "vi",  "ne",
+                                   "dor", "mi", "sa", "ber", "tu", "al",  "gre", "on",
+                                   "phi", "zu", "el", "ma",  "ro", "qui", "ste", "van"};
+        while (m_words.size() < 20000) {
+            QString word;
+            const int parts = 1 + int(m_rng.bounded(3));
+            for (int i = 0; i < parts; ++i)
+                word += QLatin1String(syllables[m_rng.bounded(int(std::size(syllables)))]);
+            m_words << word;
+        }
+        double total = 0;
+        for (qsizetype i = 0; i < m_words.size(); ++i) {
+            total += 1.0 / double(i + 1);
+            m_cumulative.push_back(total);
+        }
+        m_accented = {QStringLiteral("Björk"),    QStringLiteral("Beyoncé"), QStringLiteral("Sigur Rós"),
+                      QStringLiteral("Mötley"),   QStringLiteral("Ágætis"),  QStringLiteral("Café"),
+                      QStringLiteral("Señorita"), QStringLiteral("Dvořák")};
+    }
+
+    QString word() {
+        const double u = m_rng.generateDouble() * m_cumulative.back();
+        const auto it = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), u);
+        return m_words[qsizetype(it - m_cumulative.begin())];
+    }
+
+    QString phrase(int minWords, int maxWords) {
+        QStringList parts;
+        const int n = minWords + int(m_rng.bounded(maxWords - minWords + 1));
+        for (int i = 0; i < n; ++i) {
+            QString w = m_rng.bounded(40) == 0 ? m_accented[int(m_rng.bounded(m_accented.size()))] : word();
+            w[0] = w[0].toUpper();
+            parts << w;
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+private:
+    QRandomGenerator &m_rng;
+    QStringList m_words;
+    std::vector<double> m_cumulative;
+    QStringList m_accented;
+};
+
+MusicItemSummary summary(CanvasNodeKind kind, int n, const QString &title, const QString &subtitle,
+                         const std::optional<QString> &album, bool artwork) {
+    MusicItemSummary s;
+    s.id = QStringLiteral("i.%1").arg(n);
+    s.kind = kind;
+    s.title = title;
+    s.subtitle = subtitle;
+    s.albumTitle = album;
+    if (artwork)
+        s.artworkURLString = QStringLiteral("https://is1.example.com/image/%1/600x600bb.jpg").arg(n);
+    s.accentHex = QStringLiteral("#008FD5");
+    s.genreNames = {QStringLiteral("Pop")};
+    return s;
+}
+
+LocalLibraryInputs makeLibrary(int count, QRandomGenerator &rng, Vocabulary &vocabulary) {
+    LocalLibraryInputs in;
+    QStringList artists;
+    for (int i = 0; i < std::max(50, count / 40); ++i)
+        artists << vocabulary.phrase(1, 3);
+    QStringList albums;
+    for (int i = 0; i < std::max(100, count / 12); ++i)
+        albums << vocabulary.phrase(1, 4);
+    // Distinct items only, so that the index holds exactly `count` entries.
+    QSet<QString> keys;
+    for (int n = 0; n < count;) {
+        const QString &artist = artists[int(rng.bounded(artists.size()))];
+        const int pick = int(rng.bounded(100));
+        const bool artwork = rng.bounded(10) != 0;
+        MusicItemSummary s;
+        if (pick < 80) {
+            s = summary(CanvasNodeKind::Song, n, vocabulary.phrase(1, 5), artist,
+                        albums[int(rng.bounded(albums.size()))], artwork);
+        } else if (pick < 92) {
+            s = summary(CanvasNodeKind::Album, n, albums[int(rng.bounded(albums.size()))], artist,
+                        std::nullopt, artwork);
+        } else if (pick < 97) {
+            s = summary(CanvasNodeKind::Artist, n, artist, QString(), std::nullopt, artwork);
+        } else {
+            s = summary(CanvasNodeKind::Playlist, n, vocabulary.phrase(1, 3), QStringLiteral("Curator"),
+                        std::nullopt, artwork);
+        }
+        if (keys.contains(libraryItemKey(s)))
+            continue;
+        keys.insert(libraryItemKey(s));
+        switch (s.kind) {
+        case CanvasNodeKind::Song:
+            (n % 50 == 0 ? in.favoriteSongs : in.librarySongs) << s;
+            break;
+        case CanvasNodeKind::Album:
+            in.libraryAlbums << s;
+            break;
+        case CanvasNodeKind::Artist:
+            in.libraryArtists << s;
+            break;
+        default:
+            in.libraryPlaylists << s;
+            break;
+        }
+        ++n;
+    }
+    for (int i = 0; i < 100 && i < in.librarySongs.size(); ++i)
+        in.recentlyPlayed << in.librarySongs[i * 7 % in.librarySongs.size()];
+    return in;
+}
+
+// What a user types into the palette: the start of a title or an artist name from the
+// library, one to three words, the last often still being typed; and now and then a word
+// from anywhere in the vocabulary, which may match a great many items or none.
+QStringList makeQueries(int count, const LocalLibraryInputs &library, QRandomGenerator &rng,
+                        Vocabulary &vocabulary) {
+    QList<const MusicItemSummary *> items;
+    for (const QList<MusicItemSummary> *list : {&library.librarySongs, &library.libraryAlbums,
+                                                &library.libraryArtists, &library.libraryPlaylists}) {
+        for (const MusicItemSummary &item : *list)
+            items << &item;
+    }
+    QStringList queries;
+    while (queries.size() < count) {
+        QStringList words;
+        if (rng.bounded(10) == 0) {
+            words << vocabulary.word();
+        } else {
+            const MusicItemSummary *item = items[int(rng.bounded(items.size()))];
+            const QString &source = item->subtitle.isEmpty() || rng.bounded(3) ? item->title : item->subtitle;
+            words = foldForLibrarySearch(source).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            words = words.mid(0, 1 + int(rng.bounded(3)));
+            QString &last = words.last();
+            if (rng.bounded(2) && last.size() > 2)
+                last.truncate(2 + int(rng.bounded(int(last.size()) - 1))); // still typing
+        }
+        queries << foldForLibrarySearch(words.join(QLatin1Char(' ')));
+    }
+    return queries;
+}
+
+// CPU time of the calling thread, so that a busy machine does not inflate the figures.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const std::size_t i = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[i];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int itemCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int queryCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
+
+    QRandomGenerator rng(20240611);
+    Vocabulary vocabulary(rng);
+    const LocalLibraryInputs inputs = makeLibrary(itemCount, rng, vocabulary);
+
+    // The rebuild as the service runs it: off the main thread, awaited.
+    std::vector<double> buildTimes;
+    LocalLibraryIndexBuild build;
+    for (int round = 0; round < 5; ++round) {
+        build = {}; // the previous index goes first, so that freeing it is not counted
+        QElapsedTimer timer;
+        timer.start();
+        build = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
+        buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("index rebuild: %lld entries, median %.1f ms, worst %.1f ms (target < 300 ms)\n",
+                static_cast<long long>(build.index.size()), percentile(buildTimes, 0.5),
+                *std::max_element(buildTimes.begin(), buildTimes.end()));
+
+    const QSet<QString> recent = buildRecentActivityKeys(inputs.recentlyPlayed, inputs.recentlyAdded);
+    const QStringList queries = makeQueries(queryCount, inputs, rng, vocabulary);
+    const QString scopes[] = {QStringLiteral("All"), QStringLiteral("Songs"), QStringLiteral("Favorites")};
+
+    for (const QString &scope : scopes) {
+        std::vector<double> times;
+        std::vector<double> cpuTimes;
+        for (const QString &query : queries) {
+            // Best of three runs of each query, so that a stray scheduler hiccup does not count.
+            double best = 1e9, bestCpu = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                QElapsedTimer timer;
+                const double cpuStart = threadCpuMs();
+                timer.start();
+                const QList<MusicItemSummary> found = searchLocalLibrary(build.index, query, scope, recent);
+                best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+                bestCpu = std::min(bestCpu, threadCpuMs() - cpuStart);
+            }
+            times.push_back(best);
+            cpuTimes.push_back(bestCpu);
+        }
+        std::printf("search (%s, %lld queries): median %.3f ms, p95 %.3f ms, worst %.3f ms; "
+                    "CPU time median %.3f ms, p95 %.3f ms (targets: median < 1 ms, p95 < 5 ms)\n",
+                    qPrintable(scope), static_cast<long long>(queries.size()), percentile(times, 0.5),
+                    percentile(times, 0.95), *std::max_element(times.begin(), times.end()),
+                    percentile(cpuTimes, 0.5), percentile(cpuTimes, 0.95));
+    }
+    return 0;
+}
