@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 
 namespace lirn {
 
@@ -52,6 +53,12 @@ CanvasBoardWindow::CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge
         }
         return records;
     };
+    // A board the page cannot be given stays untouched in the store; say so instead of
+    // showing an empty canvas that would be saved over it.
+    connect(bridge, &TldrawCanvasBridge::boardLoadErrorChanged, this, [this] {
+        if (m_bridge)
+            statusBar()->showMessage(m_bridge->boardLoadError());
+    });
     m_view = new TldrawCanvasView(bridge, std::move(artwork), this, resourceRoot);
     m_view->setBoard(*m_board);
     setCentralWidget(m_view);

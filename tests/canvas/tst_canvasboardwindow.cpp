@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -73,6 +74,7 @@ private slots:
     void showsTheMostRecentlyUpdatedBoard();
     void reportedDocumentsAreSaved();
     void closingSavesWhatThePageStillHolds();
+    void unreadableDocumentIsKeptAndReported();
 
 private:
     QString m_root;
@@ -169,6 +171,21 @@ void TestCanvasBoardWindow::closingSavesWhatThePageStillHolds() {
     const auto board = w.storedBoard(id);
     QVERIFY(board && board->tldrawSnapshotJSON);
     QVERIFY(board->tldrawSnapshotJSON->contains(QStringLiteral("Last Minute")));
+}
+
+void TestCanvasBoardWindow::unreadableDocumentIsKeptAndReported() {
+    Workspace w;
+    CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
+    window.show();
+    QVERIFY(waitUntil([&] { return w.bridge.isReady(); }, 30000));
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    // A document holding a lone surrogate cannot be written into a script for the page.
+    CanvasBoard damaged(QStringLiteral("Damaged"), QString(), QStringLiteral("music.note"));
+    damaged.tldrawSnapshotJSON =
+        QStringLiteral("{\"version\":\"reactflow-1\",\"x\":\"") + QChar(0xD800) + QStringLiteral("\"}");
+    w.bridge.loadBoard(damaged);
+    QVERIFY(!window.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(window.statusBar()->currentMessage(), w.bridge.boardLoadError());
 }
 
 int main(int argc, char **argv) {
