@@ -286,6 +286,13 @@ void TestCanvasHost::droppedMusicItemsAreAddedWhereTheyFell() {
                                            song(QStringLiteral("c"), QStringLiteral("Third"))}));
     CanvasWebView *target = host.view->webView();
     QCOMPARE(host.view->dropOutlineOpacity(), 0.0);
+    // A drag that passes over and leaves adds nothing and leaves no outline behind.
+    QDragEnterEvent passing(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &passing);
+    QCOMPARE(host.view->dropOutlineOpacity(), 0.55);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    QCOMPARE(host.view->dropOutlineOpacity(), 0.0);
     QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QVERIFY(enter.isAccepted());
