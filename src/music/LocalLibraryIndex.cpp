@@ -148,22 +148,76 @@ void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i) {
     }
 }
 
-// An item that survived the duplicate test, waiting for its folded texts.
+// An item that survived the duplicate test.
 struct PendingEntry {
     const MusicItemSummary *summary = nullptr;
-    bool favourite = false;
-    LoweredText title;
-    LoweredText subtitle;
-    QString key;
+    bool fromFavourites = false;
 };
 
-IndexedLibraryItem makeEntry(const PendingEntry &pending) {
-    const MusicItemSummary &summary = *pending.summary;
+// Lowercases as libraryItemKey() does and feeds the result to the fingerprint, without
+// making a text for the usual ASCII case.
+void addLowered(KeyFingerprint &fingerprint, const QString &text) {
+    if (!isAscii(text)) {
+        fingerprint.add(text.toLower());
+        return;
+    }
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const char16_t lowered = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+        fingerprint.add(QStringView(&lowered, 1));
+    }
+}
+
+KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary) {
+    KeyFingerprint fingerprint;
+    fingerprint.add(libraryKindWord(summary.kind)).add(u"|");
+    addLowered(fingerprint, summary.title);
+    fingerprint.add(u"|");
+    addLowered(fingerprint, summary.subtitle);
+    return fingerprint;
+}
+
+// The first item of every item key, in order. Keys are told apart by their fingerprints and,
+// when two fingerprints agree, by the key texts themselves, so the test is exact.
+class FirstOfEachKey {
+public:
+    explicit FirstOfEachKey(std::size_t expected) {
+        std::size_t size = 64;
+        while (size < expected * 2)
+            size *= 2;
+        m_slots.resize(size);
+        m_mask = size - 1;
+    }
+
+    // True when no earlier item had the same key; remembers the item then.
+    bool insert(const MusicItemSummary &summary) {
+        const KeyFingerprint fingerprint = itemKeyFingerprint(summary);
+        std::size_t slot = fingerprint.a & m_mask;
+        for (; m_slots[slot].summary; slot = (slot + 1) & m_mask) {
+            if (m_slots[slot].fingerprint == fingerprint &&
+                libraryItemKey(*m_slots[slot].summary) == libraryItemKey(summary))
+                return false;
+        }
+        m_slots[slot] = {fingerprint, &summary};
+        return true;
+    }
+
+private:
+    struct Slot {
+        KeyFingerprint fingerprint;
+        const MusicItemSummary *summary = nullptr;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+IndexedLibraryItem makeEntry(const MusicItemSummary &summary, bool favourite, const QString &key,
+                             const LoweredText &title, const LoweredText &subtitle) {
     IndexedLibraryItem item;
-    item.summary = summary.withLibraryFlags(true, pending.favourite);
-    item.key = pending.key;
-    item.normTitle = foldText(summary.title, pending.title);
-    item.normSubtitle = foldText(summary.subtitle, pending.subtitle);
+    item.summary = summary.withLibraryFlags(true, favourite);
+    item.key = key;
+    item.normTitle = foldText(summary.title, title);
+    item.normSubtitle = foldText(summary.subtitle, subtitle);
     item.normCombined.reserve(item.normTitle.size() + item.normSubtitle.size() + 2 +
                               (summary.albumTitle ? summary.albumTitle->size() : 0));
     item.normCombined.append(item.normTitle)
@@ -269,48 +323,47 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
     for (const auto &[list, favourite] : lists)
         total += list->size();
 
-    // First, in order: the duplicate test, which decides which items are kept.
+    // First, in order: the duplicate test, which decides which items are kept. It makes no
+    // texts, so that this one sequential step stays short.
     std::vector<PendingEntry> pending;
     pending.reserve(std::size_t(total));
-    QSet<QString> keys;
-    keys.reserve(total);
+    FirstOfEachKey firstOfEachKey(static_cast<std::size_t>(total));
     for (const auto &[list, listIsFavourites] : lists) {
         for (const MusicItemSummary &summary : *list) {
-            // Lowercase once: for the key, the favourite test, the recent-key fingerprints and,
-            // for ASCII text, the folded form as well.
-            PendingEntry entry{
-                &summary, listIsFavourites, lowerText(summary.title), lowerText(summary.subtitle), {}};
-            entry.key = libraryKindWord(summary.kind);
-            entry.key.reserve(entry.key.size() + entry.title.lowered.size() + entry.subtitle.lowered.size() +
-                              2);
-            entry.key.append(QLatin1Char('|'))
-                .append(entry.title.lowered)
-                .append(QLatin1Char('|'))
-                .append(entry.subtitle.lowered);
-            if (keys.contains(entry.key))
-                continue;
-            keys.insert(entry.key);
-            if (!entry.favourite)
-                entry.favourite = inputs.favoriteIDs.contains(summary.id);
-            if (!entry.favourite) {
-                const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(entry.title.lowered);
-                entry.favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
-                                  subtitles->contains(entry.subtitle.lowered);
-            }
-            pending.push_back(std::move(entry));
+            if (firstOfEachKey.insert(summary))
+                pending.push_back({&summary, listIsFavourites});
         }
     }
 
-    // Then the folding and the search data, entry by entry and independent of each other.
+    // Then everything else, entry by entry and independent of each other.
     auto data = std::make_shared<LocalLibrarySearchData>();
     const qsizetype count = qsizetype(pending.size());
     data->items.resize(count);
     IndexedLibraryItem *items = data->items.data();
     prepareAll(*data, count, [&](qsizetype i, std::string &block) {
         const PendingEntry &entry = pending[std::size_t(i)];
-        items[i] = makeEntry(entry);
-        prepareEntry(block, items[i], entry.title.lowered, entry.subtitle.lowered, *data, std::size_t(i));
+        const MusicItemSummary &summary = *entry.summary;
+        // Lowercase once: for the key, the favourite test, the recent-key fingerprints and, for
+        // ASCII text, the folded form as well.
+        const LoweredText title = lowerText(summary.title);
+        const LoweredText subtitle = lowerText(summary.subtitle);
+        QString key = libraryKindWord(summary.kind);
+        key.reserve(key.size() + title.lowered.size() + subtitle.lowered.size() + 2);
+        key.append(QLatin1Char('|')).append(title.lowered).append(QLatin1Char('|')).append(subtitle.lowered);
+        bool favourite = entry.fromFavourites || inputs.favoriteIDs.contains(summary.id);
+        if (!favourite) {
+            const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(title.lowered);
+            favourite =
+                subtitles != inputs.favoriteSubtitlesByTitle.cend() && subtitles->contains(subtitle.lowered);
+        }
+        items[i] = makeEntry(summary, favourite, key, title, subtitle);
+        prepareEntry(block, items[i], title.lowered, subtitle.lowered, *data, std::size_t(i));
     });
+
+    QSet<QString> keys;
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        keys.insert(items[i].key);
     return {LocalLibraryIndex(std::move(data)), std::move(keys)};
 }
 

@@ -97,6 +97,9 @@ private slots:
                  QStringLiteral("Massive Attack")), // same key
             song(QStringLiteral("i.7"), QStringLiteral("Hyperballad"), QStringLiteral("Björk")),
             song(QStringLiteral("i.8"), QStringLiteral("Café"), QStringLiteral("Ed")),
+            song(QStringLiteral("i.10"), QStringLiteral("CAFÉ"),
+                 QStringLiteral("ED")), // same key outside ASCII
+            song(QStringLiteral("i.11"), QStringLiteral("Cafe"), QStringLiteral("Ed")), // another key
         };
         in.libraryPlaylists = {item(CanvasNodeKind::Playlist, QStringLiteral("p.1"), QStringLiteral("Blue"),
                                     QStringLiteral("Joni Mitchell"))}; // another kind, another key
@@ -111,7 +114,7 @@ private slots:
                          s << e.summary;
                      return s;
                  }()),
-                 (QStringList{"i.1", "2", "3", "l.4", "i.5", "i.7", "i.8", "p.1"}));
+                 (QStringList{"i.1", "2", "3", "l.4", "i.5", "i.7", "i.8", "i.11", "p.1"}));
         QSet<QString> keys;
         for (const IndexedLibraryItem &e : entries) {
             QVERIFY(e.summary.isLibraryItem);
