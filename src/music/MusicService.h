@@ -516,6 +516,10 @@ private:
     void onQueueNotice();
     void onTick();
     std::optional<ListeningPathEntry> listeningPathEntry(const QString &entryID) const;
+    void applySubscription(const applemusic::MusicSubscription &subscription);
+    QList<Candidate> albumCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
+    QList<Candidate> songCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
+    QList<MusicItemSummary> librarySection(const QString &section) const;
     static bool shouldQueryMusicAuthorization(const Defaults &defaults);
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
                                                             std::optional<QString> songID, QString nameKey,

@@ -204,15 +204,16 @@ QCoro::Task<void> MusicService::startSubscriptionObservation() {
     disconnect(m_subscriptionConnection);
     if (!m_authorization)
         co_return;
-    const auto apply = [this](const applemusic::MusicSubscription &subscription) {
-        setCanPlayCatalogContent(subscription.canPlayCatalogContent);
-        setHasAppleMusicSubscription(subscription.canPlayCatalogContent);
-    };
-    m_subscriptionConnection =
-        connect(m_authorization, &applemusic::MusicAuthorization::subscriptionChanged, this, apply);
+    m_subscriptionConnection = connect(m_authorization, &applemusic::MusicAuthorization::subscriptionChanged,
+                                       this, &MusicService::applySubscription);
     // The updates begin with the subscription as it stands.
-    apply(m_authorization->subscription());
+    applySubscription(m_authorization->subscription());
     co_return;
+}
+
+void MusicService::applySubscription(const applemusic::MusicSubscription &subscription) {
+    setCanPlayCatalogContent(subscription.canPlayCatalogContent);
+    setHasAppleMusicSubscription(subscription.canPlayCatalogContent);
 }
 
 bool MusicService::isObservingSubscription() const {

@@ -1,0 +1,355 @@
+// Artist portraits, discographies, research material and preview clips.
+#include "music/MusicService.h"
+
+#include "core/NameKeys.h"
+#include "music/CatalogText.h"
+#include "platform/applemusic/AppleMusicClient.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+
+#include <algorithm>
+
+namespace lirn {
+
+using namespace applemusic;
+
+namespace {
+
+constexpr qint64 kPreviewSizeLimit = 4'499'999;
+
+std::optional<QUrl> portraitLink(const std::optional<Artwork> &artwork) {
+    if (!artwork)
+        return std::nullopt;
+    const QUrl url = artwork->url(160, 160);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    return url;
+}
+
+// A catalog id is sent as such only when it is made of numeric characters (an empty id too).
+bool isUsableCatalogID(const QString &id) {
+    return std::all_of(id.begin(), id.end(), [](QChar c) { return c.isNumber(); });
+}
+
+template <typename T> QCoro::Task<void> fulfil(QCoro::Task<T> task, std::shared_ptr<QPromise<T>> promise) {
+    T value = co_await std::move(task);
+    promise->addResult(std::move(value));
+    promise->finish();
+}
+
+// The preview link of a song resource: the first preview's link, when it has one.
+std::optional<QUrl> songPreviewLink(const MusicResource &resource) {
+    if (resource.kind() != ResourceKind::song)
+        return std::nullopt;
+    const QList<PreviewAsset> previews = Song(resource).previews();
+    if (previews.isEmpty() || !previews.first().url.isValid() || previews.first().url.isEmpty())
+        return std::nullopt;
+    return previews.first().url;
+}
+
+std::optional<QUrl> firstPreviewAmong(const QList<MusicResource> &items) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, items.size()); ++i) {
+        if (std::optional<QUrl> link = songPreviewLink(items[i]))
+            return link;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QUrl>> MusicService::artistPortraitURL(QString artistName,
+                                                                 std::optional<QString> catalogID,
+                                                                 std::optional<QString> songID,
+                                                                 std::optional<QString> albumID) {
+    if (!isAuthorized())
+        co_return std::nullopt;
+    const QString nameKey = normaliseName(artistName);
+    const QString cacheKey = catalogID ? *catalogID : nameKey;
+    if (const auto known = portraitURLs.constFind(cacheKey); known != portraitURLs.constEnd())
+        co_return known.value();
+    if (const auto running = portraitRequests.constFind(cacheKey); running != portraitRequests.constEnd()) {
+        const QFuture<std::optional<QUrl>> shared = running.value();
+        co_return co_await shared;
+    }
+
+    // One fetch per key: it is registered before the first suspension, so overlapping callers
+    // find it and wait for the same value.
+    auto promise = std::make_shared<QPromise<std::optional<QUrl>>>();
+    promise->start();
+    const QFuture<std::optional<QUrl>> future = promise->future();
+    portraitRequests.insert(cacheKey, future);
+    fulfil(fetchArtistPortraitURL(catalogID, songID, nameKey, albumID, artistName), promise);
+    QPointer<MusicService> self(this);
+    const std::optional<QUrl> value = co_await future;
+    if (!self)
+        co_return value;
+    portraitRequests.remove(cacheKey);
+    if (value)
+        portraitURLs.insert(cacheKey, *value);
+    else
+        portraitURLs.remove(cacheKey);
+    co_return value;
+}
+
+QCoro::Task<std::optional<QUrl>>
+MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::optional<QString> songID,
+                                     QString nameKey, std::optional<QString> albumID, QString artistName) {
+    QPointer<AppleMusicClient> client = m_client;
+    if (catalogID && isUsableCatalogID(*catalogID) && client) {
+        const auto artist = co_await client->catalogResource(ResourceKind::artist, *catalogID);
+        if (artist && artist.value()) {
+            if (std::optional<QUrl> link = portraitLink(artist.value()->artwork()))
+                co_return link;
+        }
+    }
+    const std::pair<ResourceKind, std::optional<QString>> related[] = {{ResourceKind::song, songID},
+                                                                       {ResourceKind::album, albumID}};
+    for (const auto &[kind, id] : related) {
+        if (!id || !client)
+            continue;
+        ResourceRequestOptions options;
+        options.include = {QStringLiteral("artists")};
+        const auto item = co_await client->catalogResource(kind, *id, options);
+        if (!item || !item.value())
+            continue;
+        const std::optional<ResourceCollection> artists = item.value()->relationship(u"artists");
+        if (!artists)
+            continue;
+        for (const MusicResource &candidate : artists->items()) {
+            if (normaliseName(candidate.name()) != nameKey)
+                continue;
+            if (std::optional<QUrl> link = co_await portraitURLForArtist(Artist(candidate)))
+                co_return link;
+            break;
+        }
+    }
+    if (!client)
+        co_return std::nullopt;
+    CatalogSearchRequest request;
+    request.term = artistName;
+    request.types = {ResourceKind::artist};
+    request.limit = 5;
+    const auto found = co_await client->searchCatalog(request);
+    if (!found)
+        co_return std::nullopt;
+    for (const MusicResource &candidate : found->artists.items()) {
+        if (normaliseName(candidate.name()) == nameKey)
+            co_return co_await portraitURLForArtist(Artist(candidate));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QUrl>> MusicService::portraitURLForArtist(Artist artist) {
+    if (std::optional<QUrl> link = portraitLink(artist.artwork()))
+        co_return link;
+    if (!m_client)
+        co_return std::nullopt;
+    const auto fetched = co_await m_client->catalogResource(ResourceKind::artist, artist.id());
+    if (!fetched || !fetched.value())
+        co_return std::nullopt;
+    co_return portraitLink(fetched.value()->artwork());
+}
+
+QCoro::Task<std::optional<QList<MusicItemSummary>>>
+MusicService::artistAlbums(QString artistName, std::optional<QString> catalogID, CancelToken cancel) {
+    if (!isAuthorized() || !m_client)
+        co_return std::nullopt;
+    QPointer<AppleMusicClient> client = m_client;
+    const QString nameKey = normaliseName(artistName);
+    QString artistID;
+    if (catalogID && isUsableCatalogID(*catalogID)) {
+        artistID = *catalogID;
+    } else {
+        CatalogSearchRequest request;
+        request.term = artistName;
+        request.types = {ResourceKind::artist};
+        request.limit = 8;
+        const auto found = co_await client->searchCatalog(request);
+        if (!found || !client)
+            co_return std::nullopt;
+        QStringList same;
+        for (const MusicResource &candidate : found->artists.items()) {
+            if (normaliseName(candidate.name()) == nameKey)
+                same.append(candidate.id());
+        }
+        if (same.size() != 1)
+            co_return std::nullopt; // none, or several artists of that name: not certain
+        artistID = same.first();
+    }
+    ResourceRequestOptions options;
+    options.include = {QStringLiteral("albums")};
+    const auto response = co_await client->catalogResource(ResourceKind::artist, artistID, options);
+    if (!response || !response.value())
+        co_return std::nullopt;
+    const Artist artist(*response.value());
+    if (normaliseName(artist.name()) != nameKey)
+        co_return std::nullopt;
+    std::optional<ResourceCollection> batch = artist.albums();
+    if (!batch)
+        co_return std::nullopt;
+
+    QList<MusicResource> albums = batch->items();
+    while (batch->hasNextBatch()) {
+        if (cancel.isCancelled() || !client)
+            co_return std::nullopt;
+        const auto next = co_await client->page(batch->next());
+        if (!next)
+            co_return std::nullopt;
+        if (next->isEmpty())
+            break;
+        albums.append(next->items());
+        batch = *next;
+    }
+
+    std::stable_sort(albums.begin(), albums.end(), [](const MusicResource &a, const MusicResource &b) {
+        const QDate da = a.releaseDate().value_or(QDate());
+        const QDate db = b.releaseDate().value_or(QDate());
+        if (!db.isValid())
+            return da.isValid();
+        return da.isValid() && da > db;
+    });
+    QList<MusicItemSummary> result;
+    for (const MusicResource &album : albums)
+        result.append(summaryForAlbum(Album(album), false));
+    co_return result;
+}
+
+QList<MusicService::Candidate> MusicService::albumCandidates(const QList<MusicResource> &items,
+                                                             qsizetype count) const {
+    QList<Candidate> out;
+    for (qsizetype i = 0; i < std::min(count, items.size()); ++i)
+        out.append({summaryForAlbum(Album(items[i]), false), items[i].artwork()});
+    return out;
+}
+
+QList<MusicService::Candidate> MusicService::songCandidates(const QList<MusicResource> &items,
+                                                            qsizetype count) const {
+    QList<Candidate> out;
+    for (qsizetype i = 0; i < std::min(count, items.size()); ++i)
+        out.append({summaryForSong(Song(items[i]), false), items[i].artwork()});
+    return out;
+}
+
+QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString artistName,
+                                                                         std::optional<QString> catalogID,
+                                                                         QSet<QString> excludedTitleKeys,
+                                                                         int limit) {
+    if (!isAuthorized() || !m_client)
+        co_return QList<MusicItemSummary>();
+    QPointer<AppleMusicClient> client = m_client;
+    if (catalogID && !catalogID->isEmpty()) {
+        ResourceRequestOptions options;
+        options.include = {QStringLiteral("albums")};
+        options.views = {QStringLiteral("top-songs")};
+        const auto response = co_await client->catalogResource(ResourceKind::artist, *catalogID, options);
+        if (response && response.value()) {
+            const Artist artist(*response.value());
+            if (const std::optional<ResourceCollection> albums = artist.albums()) {
+                QList<MusicItemSummary> result =
+                    preferredEditions(albumCandidates(albums->items(), 30), excludedTitleKeys, limit);
+                if (!result.isEmpty())
+                    co_return result;
+            }
+            if (const std::optional<ResourceCollection> songs = artist.topSongs()) {
+                QList<MusicItemSummary> result =
+                    preferredEditions(songCandidates(songs->items(), 20), excludedTitleKeys, limit);
+                if (!result.isEmpty())
+                    co_return result;
+            }
+        }
+    }
+    if (!client)
+        co_return QList<MusicItemSummary>();
+    CatalogSearchRequest request;
+    request.term = artistName;
+    request.types = {ResourceKind::album, ResourceKind::song};
+    request.limit = 20;
+    const auto found = co_await client->searchCatalog(request);
+    if (!found)
+        co_return QList<MusicItemSummary>();
+    QList<MusicResource> albums;
+    for (const MusicResource &album : found->albums.items()) {
+        if (localizedCaseInsensitiveContains(Album(album).artistName().value_or(QString()), artistName))
+            albums.append(album);
+    }
+    QList<MusicItemSummary> result =
+        preferredEditions(albumCandidates(albums, albums.size()), excludedTitleKeys, limit);
+    if (!result.isEmpty())
+        co_return result;
+    QList<MusicResource> songs;
+    for (const MusicResource &song : found->songs.items()) {
+        if (localizedCaseInsensitiveContains(Song(song).artistName().value_or(QString()), artistName))
+            songs.append(song);
+    }
+    co_return preferredEditions(songCandidates(songs, songs.size()), excludedTitleKeys, limit);
+}
+
+QCoro::Task<std::optional<MusicService::PreviewAudio>>
+MusicService::previewAudio(std::optional<QString> musicKitID, CanvasNodeKind kind) {
+    if (!isAuthorized() || !musicKitID || musicKitID->isEmpty() || !m_client)
+        co_return std::nullopt;
+    QPointer<AppleMusicClient> client = m_client;
+    std::optional<QUrl> link;
+    switch (kind) {
+    case CanvasNodeKind::Song: {
+        const auto song = co_await findSong(*musicKitID);
+        if (!song || !song.value())
+            co_return std::nullopt;
+        link = songPreviewLink(*song.value());
+        break;
+    }
+    case CanvasNodeKind::Album: {
+        const auto album = co_await findAlbum(*musicKitID);
+        if (!album || !album.value() || !client)
+            co_return std::nullopt;
+        std::optional<ResourceCollection> tracks = album.value()->tracks();
+        if (!tracks) {
+            if (album.value()->isLibrary()) {
+                const QString albumID = album.value()->id();
+                const QString tracksPath = QStringLiteral("/v1/me/library/albums/") +
+                                           AppleMusicClient::encodePathSegment(albumID) +
+                                           QStringLiteral("/tracks");
+                const auto page = co_await client->page(tracksPath);
+                if (!page)
+                    co_return std::nullopt;
+                tracks = *page;
+            } else {
+                ResourceRequestOptions options;
+                options.include = {QStringLiteral("tracks")};
+                const auto loaded =
+                    co_await client->catalogResource(ResourceKind::album, album.value()->id(), options);
+                if (!loaded || !loaded.value())
+                    co_return std::nullopt;
+                tracks = Album(*loaded.value()).tracks();
+            }
+        }
+        if (tracks)
+            link = firstPreviewAmong(tracks->items());
+        break;
+    }
+    case CanvasNodeKind::Artist: {
+        ResourceRequestOptions options;
+        options.views = {QStringLiteral("top-songs")};
+        const auto artist = co_await client->catalogResource(ResourceKind::artist, *musicKitID, options);
+        if (!artist || !artist.value())
+            co_return std::nullopt;
+        if (const std::optional<ResourceCollection> top = Artist(*artist.value()).topSongs())
+            link = firstPreviewAmong(top->items());
+        break;
+    }
+    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::Note:
+        co_return std::nullopt;
+    }
+    if (!link || !client)
+        co_return std::nullopt;
+    const auto download = co_await client->downloadMedia(*link, kPreviewSizeLimit);
+    if (!download || download->data.isEmpty() || download->data.size() > kPreviewSizeLimit)
+        co_return std::nullopt;
+    co_return PreviewAudio{download->data,
+                           download->mimeType.isEmpty() ? QStringLiteral("audio/mp4") : download->mimeType};
+}
+
+} // namespace lirn

@@ -1,0 +1,336 @@
+// Library pages of the web API, the local index, the favourite test and the account
+// operations the catalog relies on.
+#include "music/MusicService.h"
+
+#include "core/Defaults.h"
+#include "music/LibraryKeys.h"
+#include "music/LocalLibraryIndex.h"
+#include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/AppleMusicPlayer.h"
+
+#include <QCoro/QCoroFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace lirn {
+
+using namespace applemusic;
+
+namespace {
+
+std::optional<CanvasNodeKind> kindFromType(const QString &type) {
+    if (type.contains(QLatin1String("song")))
+        return CanvasNodeKind::Song;
+    if (type.contains(QLatin1String("album")))
+        return CanvasNodeKind::Album;
+    if (type.contains(QLatin1String("playlist")))
+        return CanvasNodeKind::Playlist;
+    if (type.contains(QLatin1String("artist")))
+        return CanvasNodeKind::Artist;
+    return std::nullopt;
+}
+
+std::optional<QString> nonEmptyString(const QJsonValue &value) {
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QByteArray &body,
+                                                                        const QUrl &requestUrl) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return AppleMusicError::decoding;
+    const QJsonObject top = document.object();
+    const QJsonValue data = top.value(QStringLiteral("data"));
+    if (!data.isArray())
+        return AppleMusicError::decoding;
+    for (const QJsonValue &element : data.toArray()) {
+        if (!element.isObject())
+            return AppleMusicError::decoding;
+    }
+    const bool withCatalog =
+        requestUrl.toString(QUrl::FullyEncoded).contains(QLatin1String("include=catalog"));
+
+    WebAPIPage page;
+    for (const QJsonValue &element : data.toArray()) {
+        const QJsonObject resource = element.toObject();
+        const QJsonValue id = resource.value(QStringLiteral("id"));
+        const QJsonValue type = resource.value(QStringLiteral("type"));
+        const QJsonValue attributesValue = resource.value(QStringLiteral("attributes"));
+        if (!id.isString() || !type.isString() || !attributesValue.isObject())
+            continue;
+        const QJsonObject attributes = attributesValue.toObject();
+        const QJsonValue name = attributes.value(QStringLiteral("name"));
+        if (!name.isString())
+            continue;
+        const std::optional<CanvasNodeKind> kind = kindFromType(type.toString());
+        if (!kind)
+            continue;
+
+        std::optional<QString> catalogID = nonEmptyString(
+            attributes.value(QStringLiteral("playParams")).toObject().value(QStringLiteral("catalogId")));
+        if (!catalogID) {
+            const QJsonArray catalog = resource.value(QStringLiteral("relationships"))
+                                           .toObject()
+                                           .value(QStringLiteral("catalog"))
+                                           .toObject()
+                                           .value(QStringLiteral("data"))
+                                           .toArray();
+            if (!catalog.isEmpty())
+                catalogID = nonEmptyString(catalog.first().toObject().value(QStringLiteral("id")));
+        }
+        const QString typeText = type.toString();
+        if (typeText == QLatin1String("library-songs") && !catalogID)
+            continue;
+        if ((typeText == QLatin1String("library-albums") || typeText == QLatin1String("library-artists")) &&
+            withCatalog && !catalogID)
+            continue;
+
+        MusicItemSummary item;
+        item.id = catalogID.value_or(id.toString());
+        item.kind = *kind;
+        item.title = name.toString();
+        QStringList genres;
+        for (const QJsonValue &genre : attributes.value(QStringLiteral("genreNames")).toArray()) {
+            if (genre.isString())
+                genres.append(genre.toString());
+        }
+        switch (*kind) {
+        case CanvasNodeKind::Playlist: {
+            const QJsonValue curator = attributes.value(QStringLiteral("curatorName"));
+            item.subtitle = curator.isString() ? curator.toString() : QStringLiteral("Playlist");
+            break;
+        }
+        case CanvasNodeKind::Artist:
+            item.subtitle = genres.isEmpty() ? QStringLiteral("Artist") : genres.first();
+            break;
+        default:
+            item.subtitle = attributes.value(QStringLiteral("artistName")).toString();
+            break;
+        }
+        if (const QJsonValue album = attributes.value(QStringLiteral("albumName")); album.isString())
+            item.albumTitle = album.toString();
+        const QString artwork =
+            attributes.value(QStringLiteral("artwork")).toObject().value(QStringLiteral("url")).toString();
+        if (artwork.startsWith(QLatin1String("https://"))) {
+            QString link = artwork;
+            link.replace(QLatin1String("{w}"), QLatin1String("300"));
+            link.replace(QLatin1String("{h}"), QLatin1String("300"));
+            item.artworkURLString = link;
+        }
+        item.accentHex = defaultAccentHex();
+        const QString released = attributes.value(QStringLiteral("releaseDate")).toString();
+        if (released.size() >= 4) {
+            bool ok = false;
+            const int year = released.left(4).toInt(&ok);
+            if (ok)
+                item.releaseYear = year;
+        }
+        if (const QJsonValue millis = attributes.value(QStringLiteral("durationInMillis")); millis.isDouble())
+            item.durationSeconds = millis.toDouble() / 1000.0;
+        item.genreNames = genres;
+        item.isLibraryItem = true;
+        page.items.append(item);
+    }
+    if (const std::optional<QString> next = nonEmptyString(top.value(QStringLiteral("next")))) {
+        const QUrl resolved = requestUrl.resolved(QUrl(*next));
+        if (resolved.isValid())
+            page.next = resolved.toString(QUrl::FullyEncoded);
+    }
+    return page;
+}
+
+QCoro::Task<AppleMusicResult<MusicService::WebAPIPage>> MusicService::webAPIGet(QString url) {
+    if (!m_client)
+        co_return AppleMusicError::cancelled;
+    const std::optional<QUrl> address = m_client->resolveAddress(url);
+    if (!address)
+        co_return AppleMusicError::invalidAddress;
+    const auto response = co_await m_client->dataRequest(address->toString(QUrl::FullyEncoded));
+    if (!response)
+        co_return response.error();
+    co_return mapWebAPIReply(response->body, *address);
+}
+
+QCoro::Task<void> MusicService::rebuildLocalIndex() {
+    setRecentActivityKeys(buildRecentActivityKeys(m_recentlyPlayed, m_recentlyAdded));
+    LocalLibraryInputs inputs;
+    inputs.favoriteSongs = m_favoriteSongs;
+    inputs.recentlyPlayed = m_recentlyPlayed;
+    inputs.recentArtists = m_recentArtists;
+    inputs.recentlyAdded = m_recentlyAdded;
+    inputs.libraryArtists = m_libraryArtists;
+    inputs.libraryAlbums = m_libraryAlbums;
+    inputs.librarySongs = m_librarySongs;
+    inputs.libraryPlaylists = m_libraryPlaylists;
+    inputs.favoriteIDs = m_favoriteIDs;
+    inputs.favoriteSubtitlesByTitle = m_favoriteSubtitlesByTitle;
+    QPointer<MusicService> self(this);
+    QFuture<LocalLibraryIndexBuild> building =
+        QtConcurrent::run([inputs] { return buildLocalLibraryIndex(inputs); });
+    const LocalLibraryIndexBuild build = co_await building;
+    if (!self)
+        co_return;
+    setLocalLibraryIndex(build.index);
+    setLocalLibraryKeys(build.keys);
+    m_quickSearchCache.clear();
+    emit quickSearchCacheChanged();
+}
+
+bool MusicService::isFavorite(const std::optional<QString> &id, const std::optional<QString> &title,
+                              const std::optional<QString> &subtitle) const {
+    if (id && !id->isEmpty() && m_favoriteIDs.contains(*id))
+        return true;
+    if (!title || title->isEmpty())
+        return false;
+    const auto entry = m_favoriteSubtitlesByTitle.constFind(title->toLower());
+    if (entry == m_favoriteSubtitlesByTitle.constEnd())
+        return false;
+    const QString wanted = subtitle.value_or(QString()).toLower();
+    return wanted.isEmpty() || entry->contains(wanted);
+}
+
+QList<MusicItemSummary> MusicService::librarySection(const QString &section) const {
+    // The sections draw on what is already loaded; the account refreshes fill these lists.
+    constexpr qsizetype sectionLimit = 40;
+    constexpr qsizetype mixLimit = 12;
+    QList<MusicItemSummary> result;
+    QSet<QString> seen;
+    const auto add = [&](const MusicItemSummary &item, qsizetype limit) {
+        if (result.size() >= limit)
+            return;
+        const QString key = libraryItemKey(item);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        result.append(item.withLibraryFlags(m_localLibraryKeys.contains(key) || item.isLibraryItem,
+                                            isFavorite(item.id, item.title, item.subtitle)));
+    };
+    const QList<const QList<MusicItemSummary> *> all = {
+        &m_recentlyPlayed, &m_recentArtists, &m_recentlyAdded,   &m_libraryArtists,
+        &m_libraryAlbums,  &m_librarySongs,  &m_libraryPlaylists};
+    const QHash<QString, CanvasNodeKind> kinds = {{QStringLiteral("Artists"), CanvasNodeKind::Artist},
+                                                  {QStringLiteral("Albums"), CanvasNodeKind::Album},
+                                                  {QStringLiteral("Songs"), CanvasNodeKind::Song},
+                                                  {QStringLiteral("Playlists"), CanvasNodeKind::Playlist}};
+    if (section == QLatin1String("Favorites")) {
+        for (const MusicItemSummary &item : m_favoriteSongs)
+            add(item.withLibraryFlags(true, true), sectionLimit);
+    } else if (const auto kind = kinds.constFind(section); kind != kinds.constEnd()) {
+        for (const QList<MusicItemSummary> *list : all) {
+            for (const MusicItemSummary &item : *list) {
+                if (item.kind == kind.value())
+                    add(item, sectionLimit);
+            }
+        }
+    } else {
+        for (const QList<MusicItemSummary> *list : {&m_recentlyPlayed, &m_recentlyAdded, &m_recentArtists}) {
+            for (const MusicItemSummary &item : *list)
+                add(item, mixLimit);
+        }
+    }
+    return result;
+}
+
+QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString section) {
+    co_return librarySection(section);
+}
+
+QCoro::Task<void> MusicService::requestAuthorization() {
+    if (!m_authorization)
+        co_return;
+    QPointer<MusicService> self(this);
+    const AuthorizationStatus status = co_await m_authorization->request();
+    if (!self)
+        co_return;
+    setAuthorizationStatus(status);
+    if (status == AuthorizationStatus::authorized)
+        co_await startSubscriptionObservation();
+}
+
+QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
+    const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
+    setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()
+                                                       : AuthorizationStatus::notDetermined);
+    if (!isAuthorized())
+        co_return;
+    co_await startSubscriptionObservation();
+    co_await refreshRecentlyAdded();
+}
+
+QCoro::Task<void> MusicService::refreshRecentlyAdded() {
+    QPointer<MusicService> self(this);
+    if (isAuthorized() && !m_isLoadingLibrary) {
+        const auto page =
+            co_await webAPIGet(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"));
+        if (!self)
+            co_return;
+        if (page) {
+            setRecentlyAdded(page->items);
+            co_await rebuildLocalIndex();
+            if (!self)
+                co_return;
+        }
+    }
+    co_await restoreSavedPlaybackQueue();
+}
+
+void MusicService::resetLocalData() {
+    if (m_player)
+        m_player->pause();
+    setIsPlaying(false);
+    setIsBuffering(false);
+    setPlaybackTime(0);
+    setPlaybackDuration(0);
+    setCurrentTitle(std::nullopt);
+    setCurrentSubtitle(std::nullopt);
+    setCurrentArtwork(std::nullopt);
+    setCurrentArtworkURL(std::nullopt);
+    setCurrentMusicKitID(std::nullopt);
+    setCurrentAlbumTitle(std::nullopt);
+    setActiveContextLabel(std::nullopt);
+    setSourceBoardID(std::nullopt);
+    setSourceBoardName(std::nullopt);
+    setSourceShapeID(std::nullopt);
+    setQueueItems({});
+    setLastError(std::nullopt);
+    setStatusBanner(std::nullopt);
+    pathShapes.clear();
+
+    setPreviewAlbums({});
+    setLibraryArtists({});
+    setLibraryAlbums({});
+    setLibrarySongs({});
+    setLibraryPlaylists({});
+    setRecentlyPlayed({});
+    setRecentlyAdded({});
+    setRecentArtists({});
+    setFavoriteSongs({});
+    setFavoriteIDs({});
+    setRecentActivityKeys({});
+    setLocalLibraryIndex(LocalLibraryIndex());
+    setLocalLibraryKeys({});
+    setImportCounts({});
+    setFailedLibraryRequests({});
+    setHasImportedAlbums(false);
+    setHasLoadedRecentActivity(false);
+    lastCompleteImport.reset();
+    albumTracks.clear();
+    albumRequests.clear();
+    portraitURLs.clear();
+
+    m_resolveCache.clear();
+    emit resolveCacheChanged();
+    m_artworkCache.clear();
+    emit artworkCacheChanged();
+    m_quickSearchCache.clear();
+    emit quickSearchCacheChanged();
+}
+
+} // namespace lirn

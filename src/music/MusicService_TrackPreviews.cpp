@@ -1,0 +1,243 @@
+// Track rows of albums, playlists and artists, with the memory cache, the disk store and one
+// shared load per album.
+#include "music/MusicService.h"
+
+#include "core/Clock.h"
+#include "music/AlbumTrackStore.h"
+#include "platform/applemusic/AppleMusicClient.h"
+#include "store/CanvasNode.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+
+namespace lirn {
+
+using namespace applemusic;
+
+namespace {
+
+constexpr qsizetype kAlbumTracksCapacity = 128;
+
+std::optional<QString> rowArtwork(const MusicResource &resource) {
+    const std::optional<Artwork> artwork = resource.artwork();
+    if (!artwork)
+        return std::nullopt;
+    const QUrl url = artwork->url(240, 240);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// Album tracks keep their own number; playlist tracks and top songs are numbered by position.
+QList<TrackPreviewItem> mapRows(const QList<MusicResource> &items, bool ownTrackNumbers) {
+    QList<TrackPreviewItem> rows;
+    for (qsizetype offset = 0; offset < items.size(); ++offset) {
+        const Song song(items[offset]);
+        TrackPreviewItem row;
+        row.id = song.id();
+        const std::optional<int> own = ownTrackNumbers ? song.trackNumber() : std::nullopt;
+        row.trackNumber = own ? qint64(*own) : qint64(offset + 1);
+        row.title = song.name();
+        row.artistName = song.artistName().value_or(QString());
+        row.durationSeconds = song.durationSeconds();
+        row.artworkURLString = rowArtwork(song);
+        rows.append(row);
+    }
+    return rows;
+}
+
+CanvasNode transientCard(const QString &id, CanvasNodeKind kind) {
+    CanvasNodeInit init;
+    init.kind = kind;
+    init.musicKitID = id;
+    init.accentHex = QStringLiteral("#F5737E");
+    return CanvasNode(init);
+}
+
+QCoro::Task<void> fulfilTracks(QCoro::Task<QList<TrackPreviewItem>> task,
+                               std::shared_ptr<QPromise<QList<TrackPreviewItem>>> promise) {
+    QList<TrackPreviewItem> value = co_await std::move(task);
+    promise->addResult(std::move(value));
+    promise->finish();
+}
+
+} // namespace
+
+QCoro::Task<QList<TrackPreviewItem>> MusicService::itemTrackPreviews(QString id, CanvasNodeKind kind) {
+    co_return co_await trackPreviews(transientCard(id, kind));
+}
+
+QCoro::Task<QList<TrackPreviewItem>> MusicService::trackPreviews(CanvasNode card) {
+    if (!isAuthorized() || !card.musicKitID || card.musicKitID->isEmpty())
+        co_return QList<TrackPreviewItem>();
+    if (card.kind() != CanvasNodeKind::Album)
+        co_return co_await catalogTrackPreviews(card);
+
+    const QString id = *card.musicKitID;
+    if (std::optional<QList<TrackPreviewItem>> cached = cachedAlbumTracks(id))
+        co_return *cached;
+    if (const auto running = albumRequests.constFind(id); running != albumRequests.constEnd()) {
+        const QFuture<QList<TrackPreviewItem>> shared = running.value();
+        co_return co_await shared;
+    }
+
+    // Registered before the first suspension, so every overlapping caller awaits this load.
+    auto promise = std::make_shared<QPromise<QList<TrackPreviewItem>>>();
+    promise->start();
+    const QFuture<QList<TrackPreviewItem>> future = promise->future();
+    albumRequests.insert(id, future);
+    fulfilTracks(albumTrackPreviews(id), promise);
+    QPointer<MusicService> self(this);
+    const QList<TrackPreviewItem> tracks = co_await future;
+    if (!self)
+        co_return tracks;
+    albumRequests.remove(id);
+    if (!tracks.isEmpty())
+        cacheTrackPreviews(tracks, id);
+    co_return tracks;
+}
+
+void MusicService::cacheTrackPreviews(const QList<TrackPreviewItem> &tracks, const QString &key) {
+    if (albumTracks.size() >= kAlbumTracksCapacity) {
+        auto oldest = albumTracks.end();
+        for (auto it = albumTracks.begin(); it != albumTracks.end(); ++it) {
+            if (oldest == albumTracks.end() || it->date < oldest->date)
+                oldest = it;
+        }
+        if (oldest != albumTracks.end())
+            albumTracks.erase(oldest);
+    }
+    albumTracks.insert(key, AlbumTracksEntry{Clock::now(), tracks});
+}
+
+QCoro::Task<QList<TrackPreviewItem>> MusicService::albumTrackPreviews(QString id) {
+    QPointer<MusicService> self(this);
+    const QDateTime now = Clock::now();
+    QFuture<std::optional<QList<TrackPreviewItem>>> reading = AlbumTrackStore::shared().load(id, now);
+    const std::optional<QList<TrackPreviewItem>> stored = co_await reading;
+    if (stored)
+        co_return *stored;
+    if (!self)
+        co_return QList<TrackPreviewItem>();
+    const CanvasNode card = transientCard(id, CanvasNodeKind::Album);
+    QList<TrackPreviewItem> tracks;
+    if (id.startsWith(QLatin1String("l."))) {
+        const auto viaWeb = co_await libraryAlbumTracksViaWebAPI(id);
+        if (!self)
+            co_return QList<TrackPreviewItem>();
+        if (viaWeb && !viaWeb->isEmpty())
+            tracks = viaWeb.value();
+        else
+            tracks = co_await libraryTrackPreviews(card);
+    } else {
+        tracks = co_await catalogTrackPreviews(card);
+    }
+    if (!tracks.isEmpty()) {
+        QFuture<void> saving = AlbumTrackStore::shared().save(tracks, id);
+        co_await saving;
+    }
+    co_return tracks;
+}
+
+QCoro::Task<QList<TrackPreviewItem>> MusicService::catalogTrackPreviews(CanvasNode card) {
+    if (!isAuthorized() || !card.musicKitID || !m_client)
+        co_return QList<TrackPreviewItem>();
+    ResourceKind kind;
+    ResourceRequestOptions options;
+    switch (card.kind()) {
+    case CanvasNodeKind::Album:
+        kind = ResourceKind::album;
+        options.include = {QStringLiteral("tracks")};
+        break;
+    case CanvasNodeKind::Playlist:
+        kind = ResourceKind::playlist;
+        options.include = {QStringLiteral("tracks")};
+        break;
+    case CanvasNodeKind::Artist:
+        kind = ResourceKind::artist;
+        options.views = {QStringLiteral("top-songs")};
+        break;
+    case CanvasNodeKind::Song:
+    case CanvasNodeKind::Note:
+        co_return QList<TrackPreviewItem>();
+    }
+    const auto response = co_await m_client->catalogResource(kind, *card.musicKitID, options);
+    if (!response)
+        co_return co_await libraryTrackPreviews(card); // only a failed request asks the library
+    if (!response.value())
+        co_return QList<TrackPreviewItem>();
+    const MusicResource &item = *response.value();
+    const std::optional<ResourceCollection> rows =
+        kind == ResourceKind::artist ? item.view(u"top-songs") : item.relationship(u"tracks");
+    if (!rows)
+        co_return QList<TrackPreviewItem>();
+    co_return mapRows(rows->items(), kind == ResourceKind::album);
+}
+
+QCoro::Task<QList<TrackPreviewItem>> MusicService::libraryTrackPreviews(CanvasNode card) {
+    if (!card.musicKitID || !m_client)
+        co_return QList<TrackPreviewItem>();
+    LibraryRequest request;
+    switch (card.kind()) {
+    case CanvasNodeKind::Album:
+        request.kind = ResourceKind::album;
+        break;
+    case CanvasNodeKind::Playlist:
+        request.kind = ResourceKind::playlist;
+        break;
+    default:
+        co_return QList<TrackPreviewItem>();
+    }
+    request.ids = {*card.musicKitID};
+    request.include = {QStringLiteral("tracks")};
+    const auto response = co_await m_client->library(request);
+    if (!response)
+        co_return QList<TrackPreviewItem>();
+    const QList<MusicResource> items = response->items();
+    if (items.isEmpty())
+        co_return QList<TrackPreviewItem>();
+    const std::optional<ResourceCollection> tracks = items.first().relationship(u"tracks");
+    if (!tracks)
+        co_return QList<TrackPreviewItem>();
+    co_return mapRows(tracks->items(), request.kind == ResourceKind::album);
+}
+
+QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicService::libraryAlbumTracksViaWebAPI(QString id) {
+    QString url = QStringLiteral("/v1/me/library/albums/") + AppleMusicClient::encodePathSegment(id) +
+                  QStringLiteral("/tracks");
+    if (m_client) {
+        if (const std::optional<QUrl> absolute = m_client->resolveAddress(url))
+            url = absolute->toString(QUrl::FullyEncoded);
+    }
+    QSet<QString> visited;
+    QList<TrackPreviewItem> rows;
+    QPointer<MusicService> self(this);
+    while (true) {
+        if (visited.contains(url))
+            co_return AppleMusicError::repeatedPage;
+        visited.insert(url);
+        const auto page = co_await webAPIGet(url);
+        if (!page)
+            co_return page.error();
+        if (!self)
+            co_return AppleMusicError::cancelled;
+        for (const MusicItemSummary &item : page->items) {
+            if (item.kind != CanvasNodeKind::Song)
+                continue;
+            TrackPreviewItem row;
+            row.id = item.id;
+            row.trackNumber = rows.size() + 1;
+            row.title = item.title;
+            row.artistName = item.subtitle;
+            row.durationSeconds = item.durationSeconds;
+            row.artworkURLString = item.artworkURLString;
+            rows.append(row);
+        }
+        if (!page->next)
+            co_return rows;
+        url = *page->next;
+    }
+}
+
+} // namespace lirn

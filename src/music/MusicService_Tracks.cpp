@@ -1,0 +1,258 @@
+// Album tracks, top songs, the choice of editions and the free-text finder around one card.
+#include "music/MusicService.h"
+
+#include "core/Clock.h"
+#include "music/AlbumEditionPenalty.h"
+#include "music/AlbumTrackStore.h"
+#include "music/CatalogText.h"
+#include "platform/applemusic/AppleMusicClient.h"
+
+#include <QCoro/QCoroFuture>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace lirn {
+
+using namespace applemusic;
+
+namespace {
+
+qsizetype graphemeCount(const QString &text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+std::optional<QList<TrackPreviewItem>> MusicService::cachedAlbumTracks(const QString &key) const {
+    if (!isAuthorized())
+        return std::nullopt;
+    const auto entry = albumTracks.constFind(key);
+    if (entry == albumTracks.constEnd())
+        return std::nullopt;
+    const double age = entry->date.msecsTo(Clock::now()) / 1000.0;
+    if (age < 3600.0)
+        return entry->tracks;
+    return std::nullopt;
+}
+
+QList<MusicItemSummary> MusicService::preferredEditions(const QList<Candidate> &candidates,
+                                                        const QSet<QString> &excludedTitleKeys, int limit) {
+    struct Edition {
+        qsizetype firstPosition;
+        int penalty;
+        Candidate candidate;
+    };
+    QHash<QString, Edition> editions;
+    for (qsizetype position = 0; position < candidates.size(); ++position) {
+        const Candidate &candidate = candidates[position];
+        const QString key = normalizedAlbumTitle(candidate.summary.title);
+        if (key.isEmpty() || excludedTitleKeys.contains(key))
+            continue;
+        const int penalty = albumEditionPenalty(candidate.summary.title);
+        const auto found = editions.find(key);
+        if (found == editions.end()) {
+            editions.insert(key, Edition{position, penalty, candidate});
+            continue;
+        }
+        const bool plainer = penalty < found->penalty;
+        const bool shorter = penalty == found->penalty && graphemeCount(candidate.summary.title) <
+                                                              graphemeCount(found->candidate.summary.title);
+        if (plainer || shorter) {
+            found->penalty = penalty;
+            found->candidate = candidate; // the entry keeps its first position
+        }
+    }
+    QList<Edition> ordered = editions.values();
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Edition &a, const Edition &b) { return a.firstPosition < b.firstPosition; });
+    QList<MusicItemSummary> result;
+    for (qsizetype i = 0; i < std::min<qsizetype>(std::max(limit, 0), ordered.size()); ++i) {
+        const Candidate &kept = ordered[i].candidate;
+        if (kept.artwork)
+            insertArtwork(kept.summary.id, *kept.artwork);
+        result.append(kept.summary);
+    }
+    return result;
+}
+
+std::optional<MusicService::Candidate> MusicService::albumTrackCandidate(const MusicResource &track,
+                                                                         const Album &album) const {
+    if (track.kind() != ResourceKind::song)
+        return std::nullopt; // music videos are left out
+    const Song song(track);
+    if (song.id().startsWith(QLatin1String("i.")))
+        return std::nullopt;
+    const std::optional<Artwork> artwork = song.artwork() ? song.artwork() : album.artwork();
+    MusicItemSummary summary = summaryForSong(song, false);
+    if (summary.artworkURLString)
+        return Candidate{summary, artwork};
+    const std::optional<Artwork> albumArtwork = album.artwork();
+    if (!albumArtwork)
+        return Candidate{summary, artwork};
+    const QUrl url = albumArtwork->url(400, 400);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return Candidate{summary, artwork};
+    summary.artworkURLString = url.toString(QUrl::FullyEncoded);
+    if (!summary.albumTitle)
+        summary.albumTitle = album.name();
+    summary.isFavorite = false;
+    summary.libraryPlays.reset();
+    summary.lastPlayed.reset();
+    return Candidate{summary, artwork};
+}
+
+QCoro::Task<std::optional<Album>> MusicService::catalogAlbumByID(QString id) {
+    if (!m_client)
+        co_return std::nullopt;
+    const auto response = co_await m_client->catalogResource(ResourceKind::album, id);
+    if (!response || !response.value())
+        co_return std::nullopt;
+    co_return Album(*response.value());
+}
+
+QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString albumTitle, QString artistName,
+                                                                      std::optional<QString> catalogID,
+                                                                      QSet<QString> excludedTitleKeys,
+                                                                      int limit) {
+    if (!isAuthorized())
+        co_return QList<MusicItemSummary>();
+    QString lookupID;
+    if (catalogID && !catalogID->isEmpty() && !catalogID->startsWith(QLatin1String("l."))) {
+        lookupID = *catalogID;
+    } else {
+        const auto resolved = co_await resolve(CanvasNodeKind::Album, albumTitle, artistName);
+        lookupID = resolved ? resolved->id : catalogID.value_or(QString());
+    }
+    if (lookupID.isEmpty())
+        co_return QList<MusicItemSummary>();
+
+    std::optional<Album> album = co_await catalogAlbumByID(lookupID);
+    if (!album && !albumTitle.isEmpty()) {
+        if (const auto resolved = co_await resolve(CanvasNodeKind::Album, albumTitle, artistName))
+            album = co_await catalogAlbumByID(resolved->id);
+    }
+    if (!album || !m_client)
+        co_return QList<MusicItemSummary>();
+
+    ResourceRequestOptions options;
+    options.include = {QStringLiteral("tracks")};
+    const auto loaded = co_await m_client->catalogResource(ResourceKind::album, album->id(), options);
+    if (!loaded || !loaded.value())
+        co_return QList<MusicItemSummary>();
+    const Album withTracks(*loaded.value());
+    const std::optional<ResourceCollection> tracks = withTracks.tracks();
+    if (!tracks)
+        co_return QList<MusicItemSummary>();
+    QList<Candidate> candidates;
+    for (const MusicResource &track : tracks->items()) {
+        if (std::optional<Candidate> candidate = albumTrackCandidate(track, withTracks))
+            candidates.append(*candidate);
+    }
+    co_return preferredEditions(candidates, excludedTitleKeys, limit);
+}
+
+QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artistName,
+                                                                  std::optional<QString> catalogID,
+                                                                  QSet<QString> excludedTitleKeys,
+                                                                  int limit) {
+    if (!isAuthorized() || !m_client)
+        co_return QList<MusicItemSummary>();
+    QPointer<AppleMusicClient> client = m_client;
+    if (catalogID && !catalogID->isEmpty()) {
+        ResourceRequestOptions options;
+        options.views = {QStringLiteral("top-songs")};
+        const auto response = co_await client->catalogResource(ResourceKind::artist, *catalogID, options);
+        if (response && response.value()) {
+            if (const std::optional<ResourceCollection> top = Artist(*response.value()).topSongs()) {
+                QList<MusicItemSummary> result =
+                    preferredEditions(songCandidates(top->items(), 25), excludedTitleKeys, limit);
+                if (!result.isEmpty())
+                    co_return result;
+            }
+        }
+    }
+    if (!client)
+        co_return QList<MusicItemSummary>();
+    CatalogSearchRequest request;
+    request.term = artistName;
+    request.types = {ResourceKind::song};
+    request.limit = 20;
+    const auto found = co_await client->searchCatalog(request);
+    if (!found)
+        co_return QList<MusicItemSummary>();
+    QList<MusicResource> kept;
+    for (const MusicResource &song : found->songs.items()) {
+        if (localizedCaseInsensitiveContains(Song(song).artistName().value_or(QString()), artistName))
+            kept.append(song);
+    }
+    co_return preferredEditions(songCandidates(kept, kept.size()), excludedTitleKeys, limit);
+}
+
+QCoro::Task<QList<MusicItemSummary>> MusicService::findItemsForText(CanvasNodeKind kind, QString title,
+                                                                    QString subtitle, QString musicKitId,
+                                                                    std::optional<QString> albumTitle) {
+    QList<MusicItemSummary> answer;
+    if (!isAuthorized())
+        co_return answer;
+    const auto none = []() -> QCoro::Task<std::optional<MusicItemSummary>> { co_return std::nullopt; };
+    const auto empty = []() -> QCoro::Task<QList<MusicItemSummary>> { co_return QList<MusicItemSummary>(); };
+
+    // The lookups of one card are started together and awaited in order.
+    switch (kind) {
+    case CanvasNodeKind::Song: {
+        const QString titleKey = normalizedAlbumTitle(title);
+        auto artist = !subtitle.isEmpty() ? resolve(CanvasNodeKind::Artist, subtitle, QString()) : none();
+        auto album = albumTitle && !albumTitle->isEmpty()
+                         ? resolve(CanvasNodeKind::Album, *albumTitle, subtitle)
+                         : none();
+        auto songs = !subtitle.isEmpty() ? artistTopSongs(subtitle, std::nullopt, {titleKey}, 6) : empty();
+        if (const auto a = co_await std::move(artist))
+            answer.append(*a);
+        if (const auto b = co_await std::move(album))
+            answer.append(*b);
+        answer.append(co_await std::move(songs));
+        break;
+    }
+    case CanvasNodeKind::Album: {
+        auto artist = !subtitle.isEmpty() ? resolve(CanvasNodeKind::Artist, subtitle, QString()) : none();
+        auto tracks = catalogAlbumTracks(title, subtitle, musicKitId, {}, 10);
+        if (const auto a = co_await std::move(artist))
+            answer.append(*a);
+        answer.append(co_await std::move(tracks));
+        break;
+    }
+    case CanvasNodeKind::Artist: {
+        auto material = artistCatalogMaterial(title, musicKitId, {}, 6);
+        auto songs = artistTopSongs(title, musicKitId, {}, 6);
+        answer.append(co_await std::move(material));
+        answer.append(co_await std::move(songs));
+        break;
+    }
+    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::Note:
+        break;
+    }
+    co_return answer;
+}
+
+QCoro::Task<void> MusicService::loadAlbumTracks(QString key, CancelToken cancel) {
+    if (!isAuthorized() || cachedAlbumTracks(key) || albumRequests.contains(key))
+        co_return;
+    QPointer<MusicService> self(this);
+    const QDateTime now = Clock::now();
+    QFuture<std::optional<QList<TrackPreviewItem>>> reading = AlbumTrackStore::shared().load(key, now);
+    const std::optional<QList<TrackPreviewItem>> stored = co_await reading;
+    // A list from disk never replaces what appeared in memory meanwhile, and is not stored
+    // while a load of the same album runs.
+    if (!self || !stored || cancel.isCancelled() || albumRequests.contains(key) || cachedAlbumTracks(key))
+        co_return;
+    cacheTrackPreviews(*stored, key);
+}
+
+} // namespace lirn

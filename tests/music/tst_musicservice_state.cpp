@@ -1,0 +1,321 @@
+// The service's own state: change notices, the playback snapshot and its throttle, the quit
+// save, the favourites index, the caches' bounds and the choice of editions.
+#include "core/Clock.h"
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "music/SavedPlaybackSnapshot.h"
+#include "support/TempXdg.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace lirn;
+
+namespace {
+
+MusicItemSummary item(const QString &id, const QString &title, const QString &subtitle = {},
+                      CanvasNodeKind kind = CanvasNodeKind::Song) {
+    MusicItemSummary s;
+    s.id = id;
+    s.kind = kind;
+    s.title = title;
+    s.subtitle = subtitle;
+    s.accentHex = QStringLiteral("#008FD5");
+    return s;
+}
+
+} // namespace
+
+class TstMusicServiceState : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void noticesOnlyOnChange();
+    void restoreSnapshot_data();
+    void restoreSnapshot();
+    void saveThrottle();
+    void nothingSavedWithoutTitle();
+    void quitSaveReachesDisk();
+    void initialAuthorizationFollowsDefaults();
+    void favoriteIndex();
+    void quickSearchCacheBounds();
+    void preferredEditions_data();
+    void preferredEditions();
+    void albumTracksCache();
+
+private:
+    std::unique_ptr<test::TempXdg> m_xdg;
+    QString m_defaultsPath;
+    std::unique_ptr<Defaults> m_defaults;
+
+    std::unique_ptr<MusicService> makeService() {
+        return std::make_unique<MusicService>(nullptr, nullptr, nullptr, m_defaults.get());
+    }
+};
+
+void TstMusicServiceState::init() {
+    m_xdg = std::make_unique<test::TempXdg>();
+    m_defaultsPath = m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf");
+    m_defaults = std::make_unique<Defaults>(m_defaultsPath);
+    Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
+}
+
+void TstMusicServiceState::cleanup() {
+    Clock::reset();
+    m_defaults.reset();
+    m_xdg.reset();
+}
+
+void TstMusicServiceState::noticesOnlyOnChange() {
+    auto service = makeService();
+    QSignalSpy time(service.get(), &MusicService::playbackTimeChanged);
+    QSignalSpy title(service.get(), &MusicService::currentTitleChanged);
+    QSignalSpy queue(service.get(), &MusicService::queueItemsChanged);
+
+    service->setPlaybackTime(0.0);
+    QCOMPARE(time.size(), 0);
+    service->setPlaybackTime(3.5);
+    service->setPlaybackTime(3.5);
+    QCOMPARE(time.size(), 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    service->setPlaybackTime(nan);
+    service->setPlaybackTime(nan);
+    QCOMPARE(time.size(), 3); // a NaN never equals, not even itself
+
+    service->setCurrentTitle(QStringLiteral("A"));
+    service->setCurrentTitle(QStringLiteral("A"));
+    service->setCurrentTitle(std::nullopt);
+    QCOMPARE(title.size(), 2);
+
+    QueueDisplayItem row{QStringLiteral("e1"), QStringLiteral("1"), QStringLiteral("T"), {}, false};
+    service->setQueueItems({row});
+    service->setQueueItems({row});
+    row.isCurrent = true;
+    service->setQueueItems({row});
+    QCOMPARE(queue.size(), 2);
+}
+
+void TstMusicServiceState::restoreSnapshot_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("hasBoard");
+    QTest::newRow("full") << QByteArray(R"({"musicKitID":"1001","title":"Harbour Lights",)"
+                                        R"("subtitle":"Nova Quartet","playbackTime":42.5,)"
+                                        R"("playbackDuration":200,"sourceBoardID":)"
+                                        R"("6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+                                        R"("sourceShapeID":"shape:1"})")
+                          << true << true;
+    QTest::newRow("bad board id") << QByteArray(R"({"title":"T","playbackTime":1,)"
+                                                R"("playbackDuration":2,"sourceBoardID":"nope",)"
+                                                R"("sourceShapeID":"shape:1"})")
+                                  << true << false;
+    QTest::newRow("no duration") << QByteArray(R"({"title":"T","playbackTime":1})") << false << false;
+    QTest::newRow("not json") << QByteArray("garbage") << false << false;
+}
+
+void TstMusicServiceState::restoreSnapshot() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, applied);
+    QFETCH(bool, hasBoard);
+    m_defaults->setValue(MusicService::savedPlaybackSnapshotKey(), stored);
+    auto service = makeService();
+    QCOMPARE(service->currentTitle().has_value(), applied);
+    QCOMPARE(service->sourceBoardID().has_value(), hasBoard);
+    if (applied)
+        QCOMPARE(service->sourceShapeID(), std::optional<QString>(QStringLiteral("shape:1")));
+    if (hasBoard) {
+        QCOMPARE(service->playbackTime(), 42.5);
+        QCOMPARE(service->currentMusicKitID(), std::optional<QString>(QStringLiteral("1001")));
+    }
+    QVERIFY(!service->isPlaying());
+}
+
+void TstMusicServiceState::saveThrottle() {
+    auto service = makeService();
+    service->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    const auto savedTime = [&] {
+        return SavedPlaybackSnapshot::fromJson(m_defaults->data(MusicService::savedPlaybackSnapshotKey()))
+            ->playbackTime;
+    };
+
+    service->setPlaybackTime(1.0);
+    service->savePlaybackSnapshot(false);
+    QCOMPARE(savedTime(), 1.0);
+
+    Clock::advance(1.5);
+    service->setPlaybackTime(2.5);
+    service->savePlaybackSnapshot(false); // within 2 s: skipped
+    QCOMPARE(savedTime(), 1.0);
+
+    service->savePlaybackSnapshot(true); // forced: written
+    QCOMPARE(savedTime(), 2.5);
+
+    Clock::advance(2.0);
+    service->setPlaybackTime(4.5);
+    service->savePlaybackSnapshot(false); // exactly 2 s later: written
+    QCOMPARE(savedTime(), 4.5);
+}
+
+void TstMusicServiceState::nothingSavedWithoutTitle() {
+    auto service = makeService();
+    service->setCurrentMusicKitID(QStringLiteral("1001"));
+    service->setPlaybackTime(12);
+    service->savePlaybackSnapshot(true);
+    service->savePlaybackSnapshot(false);
+    QVERIFY(!m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
+}
+
+void TstMusicServiceState::quitSaveReachesDisk() {
+    // The quit path saves synchronously and flushes: a second reader of the same file, as the
+    // next launch would be, sees the last position without any further event loop turn.
+    {
+        auto service = makeService();
+        service->setCurrentTitle(QStringLiteral("Harbour Lights"));
+        service->setPlaybackTime(1.0);
+        service->savePlaybackSnapshot(false);
+        Clock::advance(0.5);
+        service->setPlaybackTime(97.25); // the throttle kept this one back while playing
+        service->savePlaybackSnapshotNow();
+        Defaults nextLaunch(m_defaultsPath);
+        const auto snapshot =
+            SavedPlaybackSnapshot::fromJson(nextLaunch.data(MusicService::savedPlaybackSnapshotKey()));
+        QVERIFY(snapshot);
+        QCOMPARE(snapshot->playbackTime, 97.25);
+        service->setPlaybackTime(120.0);
+    } // destroying the service saves too
+    Defaults nextLaunch(m_defaultsPath);
+    const auto snapshot =
+        SavedPlaybackSnapshot::fromJson(nextLaunch.data(MusicService::savedPlaybackSnapshotKey()));
+    QCOMPARE(snapshot->playbackTime, 120.0);
+    MusicService restored(nullptr, nullptr, nullptr, &nextLaunch);
+    QCOMPARE(restored.playbackTime(), 120.0);
+    QCOMPARE(restored.currentTitle(), std::optional<QString>(QStringLiteral("Harbour Lights")));
+}
+
+void TstMusicServiceState::initialAuthorizationFollowsDefaults() {
+    m_defaults->setValue(QStringLiteral("music.connected"), false);
+    auto service = makeService();
+    QCOMPARE(service->authorizationStatus(), MusicService::AuthorizationStatus::notDetermined);
+}
+
+void TstMusicServiceState::favoriteIndex() {
+    auto service = makeService();
+    QSignalSpy songs(service.get(), &MusicService::favoriteSongsChanged);
+    QSignalSpy index(service.get(), &MusicService::favoriteSubtitlesByTitleChanged);
+    const QList<MusicItemSummary> favourites = {
+        item(QStringLiteral("1"), QStringLiteral("Blue"), QStringLiteral("A")),
+        item(QStringLiteral("2"), QStringLiteral("BLUE"), QStringLiteral("b"))};
+    service->setFavoriteSongs(favourites);
+    QCOMPARE(service->favoriteSubtitlesByTitle().value(QStringLiteral("blue")),
+             (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    service->setFavoriteSongs(favourites);
+    QCOMPARE(songs.size(), 1);
+    QCOMPARE(index.size(), 1);
+
+    QVERIFY(service->isFavorite(std::nullopt, QStringLiteral("Blue"), QStringLiteral("B")));
+    QVERIFY(service->isFavorite(std::nullopt, QStringLiteral("blue"), QString()));
+    QVERIFY(!service->isFavorite(std::nullopt, QStringLiteral("Blue"), QStringLiteral("C")));
+    QVERIFY(!service->isFavorite(QString(), QString(), QStringLiteral("A")));
+    service->setFavoriteIDs({QStringLiteral("9")});
+    QVERIFY(service->isFavorite(QStringLiteral("9"), std::nullopt, std::nullopt));
+}
+
+void TstMusicServiceState::quickSearchCacheBounds() {
+    auto service = makeService();
+    for (int i = 0; i < 64; ++i)
+        service->storeQuickSearchResults({}, QStringLiteral("All|q%1").arg(i));
+    QCOMPARE(service->quickSearchCache().size(), 64);
+    service->storeQuickSearchResults({}, QStringLiteral("All|q3")); // an existing key too
+    QCOMPARE(service->quickSearchCache().size(), 1);
+
+    QList<MusicItemSummary> many(501, item(QStringLiteral("x"), QStringLiteral("x")));
+    service->storeQuickSearchResults(many, QStringLiteral("big"));
+    QVERIFY(!service->quickSearchCache().contains(QStringLiteral("big")));
+    many.removeLast();
+    service->storeQuickSearchResults(many, QStringLiteral("big"));
+    QVERIFY(service->quickSearchCache().contains(QStringLiteral("big")));
+}
+
+void TstMusicServiceState::preferredEditions_data() {
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("plain edition takes the deluxe one's place")
+        << QStringList{"Blue Road (Deluxe Edition)", "Night Drive", "Blue Road"} << QStringList{} << 10
+        << QStringList{"Blue Road", "Night Drive"};
+    QTest::newRow("equal penalty: shorter title wins")
+        << QStringList{"Blue Road - EP", "Blue Road"} << QStringList{} << 10 << QStringList{"Blue Road"};
+    QTest::newRow("equal length: earlier stays")
+        << QStringList{"Blue Road!", "Blue Road?"} << QStringList{} << 10 << QStringList{"Blue Road!"};
+    QTest::newRow("excluded key takes no place")
+        << QStringList{"Blue Road", "Night Drive"} << QStringList{"blue road"} << 10
+        << QStringList{"Night Drive"};
+    QTest::newRow("empty keys dropped")
+        << QStringList{"(Deluxe Edition)", QString::fromUtf8("\u041f\u0435\u0441\u043d\u044f"), "Cafe"}
+        << QStringList{} << 10 << QStringList{"Cafe"};
+    QTest::newRow("cut after de-duplication")
+        << QStringList{"A (Live)", "A", "B", "C"} << QStringList{} << 2 << QStringList{"A", "B"};
+    QTest::newRow("limit zero") << QStringList{"A"} << QStringList{} << 0 << QStringList{};
+}
+
+void TstMusicServiceState::preferredEditions() {
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, excluded);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    auto service = makeService();
+    QList<MusicService::Candidate> candidates;
+    for (int i = 0; i < titles.size(); ++i) {
+        const auto artwork = applemusic::Artwork::fromJson(QJsonObject{
+            {QStringLiteral("url"), QStringLiteral("https://img.example/%1/{w}x{h}bb.jpg").arg(i)}});
+        candidates.append({item(QString::number(i), titles[i]), artwork});
+    }
+    const QList<MusicItemSummary> result =
+        service->preferredEditions(candidates, QSet<QString>(excluded.begin(), excluded.end()), limit);
+    QStringList got;
+    for (const MusicItemSummary &s : result) {
+        got.append(s.title);
+        QVERIFY(service->artworkCache().contains(s.id));
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(service->artworkCache().size(), result.size()); // only returned items
+}
+
+void TstMusicServiceState::albumTracksCache() {
+    auto service = makeService();
+    service->setAuthorizationStatus(MusicService::AuthorizationStatus::authorized);
+    const QList<TrackPreviewItem> tracks = {
+        TrackPreviewItem{QStringLiteral("t"), 1, QStringLiteral("T"), QStringLiteral("A"), {}, {}}};
+    service->cacheTrackPreviews(tracks, QStringLiteral("album"));
+    Clock::advance(3599.9);
+    QVERIFY(service->cachedAlbumTracks(QStringLiteral("album")));
+    Clock::advance(0.1);
+    QVERIFY(!service->cachedAlbumTracks(QStringLiteral("album")));
+
+    // A full cache evicts exactly the oldest entry, also when the key is already present.
+    service->albumTracks.clear();
+    for (int i = 0; i < 128; ++i) {
+        service->cacheTrackPreviews(tracks, QString::number(i));
+        Clock::advance(1);
+    }
+    service->cacheTrackPreviews(tracks, QStringLiteral("5"));
+    QCOMPARE(service->albumTracks.size(), 127);
+    QVERIFY(!service->albumTracks.contains(QStringLiteral("0")));
+    service->cacheTrackPreviews(tracks, QStringLiteral("new"));
+    QCOMPARE(service->albumTracks.size(), 128);
+    QVERIFY(service->albumTracks.contains(QStringLiteral("1")));
+    service->cacheTrackPreviews(tracks, QStringLiteral("newer"));
+    QVERIFY(!service->albumTracks.contains(QStringLiteral("1")));
+
+    service->setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
+    QVERIFY(!service->cachedAlbumTracks(QStringLiteral("new")));
+}
+
+QTEST_GUILESS_MAIN(TstMusicServiceState)
+#include "tst_musicservice_state.moc"
