@@ -167,6 +167,7 @@ private slots:
     void appearanceChangesOnlyTheTheme();
     void channelQueuesEarlyMessagesAndDropsBadEnvelopes();
     void missingPageBundleShowsTheInlinePage();
+    void pageTooLargeForAStringIsServedBySchemeInstead();
     void closingTheViewReleasesThePage();
 
 private:
@@ -405,6 +406,24 @@ void TestCanvasHost::missingPageBundleShowsTheInlinePage() {
     rootPage.close();
     QCOMPARE(TldrawCanvasView::loadPageHTML(empty.path()),
              std::optional<QString>(QStringLiteral("<!doctype html><title>root page</title>")));
+}
+
+void TestCanvasHost::pageTooLargeForAStringIsServedBySchemeInstead() {
+    // Over 2 MB once percent-encoded: a string load would fail, so the page comes from a scheme.
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("CanvasWeb"));
+    QFile page(root.filePath(QStringLiteral("CanvasWeb/index.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<!doctype html><html><body><!-- ");
+    page.write(QByteArray(1200 * 1024, ' '));
+    page.write(" --><script>window.lirnBridge = {};"
+               "window.webkit.messageHandlers.lirn.postMessage({type: 'ready'});</script></body></html>");
+    page.close();
+
+    Host host(root.path());
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QCOMPARE(host.view->webPage()->url().scheme(), QStringLiteral("lirn-page"));
 }
 
 void TestCanvasHost::closingTheViewReleasesThePage() {
