@@ -458,6 +458,28 @@ private slots:
         }
     }
 
+    void searchHandlesUnusualEntries() {
+        // Entries made by hand need not have title + " " + subtitle at the start of their
+        // combined text, and a huge title does not fit the short text references: both take
+        // the long way and must still agree with the plain search.
+        IndexedLibraryItem reordered = IndexedLibraryItem::make(
+            song(QStringLiteral("reordered"), QStringLiteral("Moon River"), QStringLiteral("Andy")));
+        reordered.normCombined = QStringLiteral("andy moon river  extra");
+        const IndexedLibraryItem huge = IndexedLibraryItem::make(
+            song(QStringLiteral("huge"), QStringLiteral("moon ") + QString(70000, QLatin1Char('x')),
+                 QStringLiteral("Andy")));
+        const IndexedLibraryItem plain = IndexedLibraryItem::make(
+            song(QStringLiteral("plain"), QStringLiteral("Moon"), QStringLiteral("Andy")));
+        const QList<IndexedLibraryItem> entries{reordered, huge, plain};
+        const LocalLibraryIndex index(entries);
+        for (const QString &query :
+             {QStringLiteral("moon"), QStringLiteral("andy"), QStringLiteral("extra"),
+              QStringLiteral("moon andy"), QStringLiteral("xxxx"), QStringLiteral("river")}) {
+            QCOMPARE(idsOf(searchLocalLibrary(index, query, QString(), {})),
+                     idsOf(referenceSearch(entries, query, {})));
+        }
+    }
+
     void searchChecksCancellationEvery256Entries() {
         QList<MusicItemSummary> items;
         for (int i = 0; i < 600; ++i)
