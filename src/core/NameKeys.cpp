@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QList>
 
+#include <algorithm>
+
 namespace lirn {
 
 namespace {
@@ -36,9 +38,70 @@ bool isMark(char32_t c) {
     return QChar::category(c) == QChar::Mark_NonSpacing;
 }
 
+void appendCodePoint(QString &out, char32_t c) {
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
+// Most names are plain ASCII, where folding is only lowering A-Z: ASCII has no marks, no
+// decompositions and no letters or digits outside A-Z, a-z and 0-9. The general path gives the
+// same result for such text, only far slower.
+bool isAscii(QStringView text) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool isAsciiLetterOrDigit(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+QString foldAscii(const QString &text) {
+    const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(text.cbegin(), text.cend(), isUpper))
+        return text;
+    QString out = text;
+    for (QChar &c : out)
+        c = QChar(asciiLower(c.unicode()));
+    return out;
+}
+
+QString normaliseAscii(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *end = begin;
+    bool pendingSpace = false;
+    for (QChar qc : text) {
+        const char16_t c = asciiLower(qc.unicode());
+        if (!isAsciiLetterOrDigit(c)) {
+            pendingSpace = end != begin;
+            continue;
+        }
+        if (pendingSpace) {
+            *end++ = u' ';
+            pendingSpace = false;
+        }
+        *end++ = c;
+    }
+    out.truncate(end - begin);
+    return out;
+}
+
 } // namespace
 
 QString foldCaseAndDiacritics(const QString &text) {
+    if (!text.isEmpty() && isAscii(text)) // the general path gives empty text a non-null result
+        return foldAscii(text);
     // Lower first (full mapping: "İ" becomes "i" plus a dot mark), then decompose so every
     // accent is a separate mark, then drop the marks.
     const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
@@ -51,15 +114,15 @@ QString foldCaseAndDiacritics(const QString &text) {
             out += QStringLiteral("ss");
             continue;
         }
-        c = foldStrokeLetter(c);
-        const char32_t pair[1] = {c};
-        out += QString::fromUcs4(pair, 1);
+        appendCodePoint(out, foldStrokeLetter(c));
     }
     // Recompose what decomposition split without an accent being involved (Hangul syllables).
     return out.normalized(QString::NormalizationForm_C);
 }
 
 QString normaliseName(const QString &text) {
+    if (isAscii(text))
+        return normaliseAscii(text);
     const QString folded = foldCaseAndDiacritics(text);
     QString out;
     out.reserve(folded.size());
@@ -75,8 +138,7 @@ QString normaliseName(const QString &text) {
             out += QLatin1Char(' ');
             pendingSpace = false;
         }
-        const char32_t pair[1] = {c};
-        out += QString::fromUcs4(pair, 1);
+        appendCodePoint(out, c);
     }
     return out;
 }

@@ -41,6 +41,44 @@ private slots:
         QCOMPARE(lirn::normaliseName(input), expected);
     }
 
+    // Plain ASCII text takes a shorter path than other text; both must give the same keys.
+    // Each ASCII name is paired with a spelling that needs the general path, and is also run
+    // through it with a trailing combining mark, which folding drops.
+    void asciiAndGeneralPathsAgree_data() {
+        QTest::addColumn<QString>("ascii");
+        QTest::addColumn<QString>("general");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("accent") << u"Beyonce"_qs << u"Beyonc\u00e9"_qs << u"beyonce"_qs;
+        QTest::newRow("upper case umlaut") << u"BJORK"_qs << u"BJ\u00d6RK"_qs << u"bjork"_qs;
+        QTest::newRow("punctuation and digits")
+            << u"The B-52's"_qs << u"The B\u201152\u2019s"_qs << u"the b 52 s"_qs;
+        QTest::newRow("separator runs")
+            << u"  --Sigur,,  Ros--  "_qs << u"  --Sigur,,\u00a0R\u00f3s--  "_qs << u"sigur ros"_qs;
+        QTest::newRow("underscore, at and controls")
+            << u"DJ_Shadow@Home\u0001\u007fLive"_qs << u"DJ_Shadow@Home\u0085Live"_qs
+            << u"dj shadow home live"_qs;
+        QTest::newRow("only separators") << u"\t !~"_qs << u"\t !~\u2014"_qs << QString();
+    }
+    void asciiAndGeneralPathsAgree() {
+        QFETCH(QString, ascii);
+        QFETCH(QString, general);
+        QFETCH(QString, expected);
+        const QString mark = u"\u0301"_qs;
+        QCOMPARE(lirn::normaliseName(ascii), expected);
+        QCOMPARE(lirn::normaliseName(general), expected);
+        QCOMPARE(lirn::normaliseName(ascii + mark), expected);
+        QCOMPARE(foldCaseAndDiacritics(ascii + mark), foldCaseAndDiacritics(ascii));
+    }
+
+    void everyAsciiCharacterAgreesWithGeneralPath() {
+        const QString mark = u"\u0301"_qs;
+        for (char16_t c = 0; c < 0x80; ++c) {
+            const QString text = u"A"_qs + QChar(c) + u"z"_qs;
+            QCOMPARE(lirn::normaliseName(text), lirn::normaliseName(text + mark));
+            QCOMPARE(foldCaseAndDiacritics(text), foldCaseAndDiacritics(text + mark));
+        }
+    }
+
     void normaliseNameIsIdempotent() {
         for (const QString &name : {u"Zoë Ärn"_qs, u"Straße 7"_qs, u"Chaïkovski / Tchaikovsky"_qs}) {
             const QString once = lirn::normaliseName(name);
