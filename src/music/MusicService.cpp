@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Defaults.h"
+#include "music/FavoriteTitleIndex.h"
 #include "music/SavedPlaybackSnapshot.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 
@@ -146,8 +147,12 @@ void MusicService::insertArtwork(const QString &id, const applemusic::Artwork &a
 
 void MusicService::rebuildFavoriteIndex() {
     FavoriteSubtitles index;
-    for (const MusicItemSummary &song : m_favoriteSongs)
-        index[song.title.toLower()].insert(song.subtitle.toLower());
+    const QHash<QString, QList<MusicItemSummary>> groups = buildFavoriteTitleIndex(m_favoriteSongs);
+    for (auto group = groups.constBegin(); group != groups.constEnd(); ++group) {
+        QSet<QString> &subtitles = index[group.key()];
+        for (const MusicItemSummary &song : group.value())
+            subtitles.insert(song.subtitle.toLower());
+    }
     setFavoriteSubtitlesByTitle(index);
 }
 

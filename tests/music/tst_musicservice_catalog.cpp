@@ -46,6 +46,10 @@ private slots:
     void previewAudio_data();
     void previewAudio();
     void playerObserversFollowTheQueue();
+    void savedQueueRestore_data();
+    void savedQueueRestore();
+    void listeningPathReportsOnce();
+    void subscriptionObservedOnce();
 
 private:
     QList<test::RecordedRequest> searches() const {
@@ -427,6 +431,81 @@ void TstMusicServiceCatalog::playerObserversFollowTheQueue() {
     QCOMPARE(m_service->currentMusicKitID(), std::optional<QString>(QStringLiteral("1002")));
     QCOMPARE(m_service->playbackDuration(), 185.5);
     QVERIFY(m_service->currentArtworkURL());
+}
+
+void TstMusicServiceCatalog::savedQueueRestore_data() {
+    QTest::addColumn<double>("savedTime");
+    QTest::addColumn<bool>("positioned");
+    QTest::newRow("1.0 s is not applied") << 1.0 << false;
+    QTest::newRow("1.5 s of a 221 s song is applied") << 1.5 << true;
+    QTest::newRow("within 2 s of the end is not applied") << 219.5 << false;
+}
+
+void TstMusicServiceCatalog::savedQueueRestore() {
+    QFETCH(double, savedTime);
+    QFETCH(bool, positioned);
+    // The restored-but-idle state: an item and position from the snapshot, an empty queue.
+    m_fake->setMediaFile(QStringLiteral("1001.wav"), test::AppleMusicFake::generateWav(4.0), "audio/wav");
+    m_service->setCurrentMusicKitID(QStringLiteral("1001"));
+    m_service->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    m_service->setPlaybackTime(savedTime);
+    QCoro::waitFor(m_service->restoreSavedPlaybackQueue());
+    QCOMPARE(m_player->entries().size(), 1);
+    QCOMPARE(m_player->entries().first().item.id, QStringLiteral("1001"));
+    QVERIFY(m_player->playbackStatus() != PlaybackStatus::playing); // prepared, never started
+    QCOMPARE(m_service->queueItems().size(), 1);
+    QVERIFY(m_service->artworkCache().contains(QStringLiteral("1001")));
+    QCOMPARE(m_service->playbackTime(), savedTime);
+    QCOMPARE(m_player->playbackTime() > 0.0, positioned);
+
+    // With a queue already there, nothing is touched.
+    const QList<PlayerQueueEntry> before = m_player->entries();
+    m_service->setCurrentMusicKitID(QStringLiteral("1002"));
+    QCoro::waitFor(m_service->restoreSavedPlaybackQueue());
+    QCOMPARE(m_player->entries(), before);
+}
+
+void TstMusicServiceCatalog::listeningPathReportsOnce() {
+    auto first = QCoro::waitFor(m_service->findSong(QStringLiteral("1001")));
+    auto second = QCoro::waitFor(m_service->findSong(QStringLiteral("1002")));
+    const QStringList entries =
+        m_player->setQueue({PlayerItem::fromSong(*first.value()), PlayerItem::fromSong(*second.value())});
+    const QUuid board = QUuid::createUuid();
+    m_service->setSourceBoardID(board);
+    m_service->pathShapes = {{entries.at(0), QStringLiteral("s1")}, {entries.at(1), QStringLiteral("s2")}};
+    QList<std::tuple<QUuid, QString, QList<MusicService::ListeningPathEntry>>> reports;
+    m_service->onListeningProgress = [&](const QUuid &id, const QString &shape,
+                                         const QList<MusicService::ListeningPathEntry> &path) {
+        reports.append({id, shape, path});
+    };
+    if (!QCoro::waitFor(m_player->play()) || m_player->playbackStatus() != PlaybackStatus::playing)
+        QSKIP("the media backend cannot play here");
+    m_service->syncPlaybackState();
+    m_service->updateNowPlaying(); // the same entry again: no second report
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(std::get<0>(reports.first()), board);
+    QCOMPARE(std::get<1>(reports.first()), QStringLiteral("s1"));
+    const auto path = std::get<2>(reports.first());
+    QCOMPARE(path.size(), 2);
+    QCOMPARE(path.at(1).value(QStringLiteral("shapeId")), QStringLiteral("s2"));
+    QCOMPARE(path.at(1).value(QStringLiteral("musicKitId")), QStringLiteral("1002"));
+    QCOMPARE(path.at(1).value(QStringLiteral("kind")), QStringLiteral("song"));
+    QCOMPARE(m_service->sourceShapeID(), std::optional<QString>(QStringLiteral("s1")));
+    m_player->pause();
+}
+
+void TstMusicServiceCatalog::subscriptionObservedOnce() {
+    QSignalSpy changes(m_service.get(), &MusicService::canPlayCatalogContentChanged);
+    QCoro::waitFor(m_service->startSubscriptionObservation());
+    QCoro::waitFor(m_service->startSubscriptionObservation());
+    QVERIFY(m_service->isObservingSubscription());
+    QVERIFY(m_service->canPlayCatalogContent());
+    QCOMPARE(changes.size(), 0); // unchanged values announce nothing
+    // Losing a token takes the subscription with it, through the one observation.
+    QVERIFY(QCoro::waitFor(m_tokens->setMusicUserToken(QString())).ok());
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(!m_service->canPlayCatalogContent());
+    QVERIFY(!m_service->hasAppleMusicSubscription());
 }
 
 QTEST_GUILESS_MAIN(TstMusicServiceCatalog)
