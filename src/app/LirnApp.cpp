@@ -1,8 +1,15 @@
 #include "app/LirnApp.h"
 
 #include "canvas/CanvasBoardWindow.h"
+#include "canvas/MusicArtworkLookup.h"
+#include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/AppleMusicPlayer.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/applemusic/MusicAuthorization.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 
@@ -59,14 +66,38 @@ bool LirnApp::openStores() {
     return true;
 }
 
+void LirnApp::createServices() {
+    m_defaults = std::make_unique<Defaults>();
+
+    // The music service first, on our own Apple Music layer.
+    m_tokens = std::make_unique<applemusic::AppleMusicTokenStore>();
+    m_client = std::make_unique<applemusic::AppleMusicClient>(m_tokens.get());
+    m_client->applySettings(*m_defaults);
+    m_player = std::make_unique<applemusic::AppleMusicPlayer>(m_client.get());
+    m_authorization = std::make_unique<applemusic::MusicAuthorization>(m_tokens.get());
+    m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
+                                             m_defaults.get());
+
+    // Then the canvas bridge, which reaches the music service for previews and artwork.
+    m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
+    m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
+    m_bridge->setPreviewService(m_musicSource.get());
+}
+
+QCoro::Task<void> LirnApp::connectMusic() {
+    MusicService *music = m_music.get();
+    co_await m_tokens->load();
+    co_await music->refreshAuthorizationStatus();
+}
+
 int LirnApp::start() {
     if (!openStores())
         return 1;
-    m_defaults = std::make_unique<Defaults>();
-    m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
+    createServices();
     m_window = std::make_unique<CanvasBoardWindow>(m_storage->workspace(), m_bridge.get(),
-                                                   LirnArtworkSchemeHandler::ArtworkLookup());
+                                                   musicServiceArtworkLookup(m_music.get()));
     m_window->show();
+    m_connectMusicTask.emplace(connectMusic());
     return -1;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 class QMainWindow;
 
@@ -9,7 +12,16 @@ namespace lirn {
 
 class Defaults;
 class LirnStorage;
+class MusicService;
+class MusicServiceCanvasSource;
 class TldrawCanvasBridge;
+
+namespace applemusic {
+class AppleMusicClient;
+class AppleMusicPlayer;
+class AppleMusicTokenStore;
+class MusicAuthorization;
+} // namespace applemusic
 
 /// The composition root: opens the stores, creates the long-lived services and shows the window.
 class LirnApp : public QObject {
@@ -33,14 +45,28 @@ public:
     /// Whether the workspace held boards at start-up (true also when they could not be counted).
     bool hadBoardsAtStart() const { return m_hadBoards; }
     QMainWindow *window() const { return m_window.get(); }
+    /// The one music service, created once the stores are open.
+    MusicService *music() const { return m_music.get(); }
 
 private:
     bool openStores();
+    void createServices();
+    /// Reads the Apple Music tokens, then lets the music service refresh its authorization
+    /// (which loads the library when authorized), as the main window does on appearing.
+    QCoro::Task<void> connectMusic();
     void reportFatal(const QString &text, const QString &detail);
 
+    // Declared in the order of creation, so that each is destroyed before what it uses.
     std::unique_ptr<LirnStorage> m_storage;
     std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<applemusic::AppleMusicTokenStore> m_tokens;
+    std::unique_ptr<applemusic::AppleMusicClient> m_client;
+    std::unique_ptr<applemusic::AppleMusicPlayer> m_player;
+    std::unique_ptr<applemusic::MusicAuthorization> m_authorization;
+    std::unique_ptr<MusicService> m_music;
+    std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
+    std::optional<QCoro::Task<void>> m_connectMusicTask;
     bool m_hadBoards = true;
     std::unique_ptr<QMainWindow> m_window;
 };
