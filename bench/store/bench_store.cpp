@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kRows = 10'000;
 constexpr int kRuns = 9;
+constexpr int kRankingRuns = 25;
 
 QList<InfluenceEvidence> makeRows(int count) {
     QList<InfluenceEvidence> rows;
@@ -136,10 +137,7 @@ double median(QList<double> values) {
     return values.at(values.size() / 2);
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+void benchSave() {
     const QList<InfluenceEvidence> rows = makeRows(kRows);
 
     QList<double> store;
@@ -161,11 +159,13 @@ int main(int argc, char *argv[]) {
     std::printf("  store insert + save      %8.2f ms\n", storeMs);
     std::printf("  raw prepared insert      %8.2f ms\n", rawMs);
     std::printf("  ratio store / raw        %8.2f   (goal <= 1.50)\n", storeMs / rawMs);
+}
 
+void benchRanking() {
     const QList<EvidenceDTO> statements = makeStatements();
     QList<double> ranking;
     qsizetype groups = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kRankingRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
         const QList<ScoredInfluence> ranked = rankInfluences(statements, 5000);
@@ -173,8 +173,20 @@ int main(int argc, char *argv[]) {
         groups = ranked.size();
     }
     std::printf("scoring and ranking %lld statements into %lld artists (median of %d runs)\n",
-                qlonglong(statements.size()), qlonglong(groups), kRuns);
+                qlonglong(statements.size()), qlonglong(groups), kRankingRuns);
     std::printf("  rankInfluences           %8.2f ms median, %.2f ms best   (goal < 20 ms)\n",
                 median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()));
+}
+
+} // namespace
+
+// "save" or "ranking" runs only that part (handy under a profiler); no argument runs both.
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.contains(QStringLiteral("save")))
+        benchSave();
+    if (args.isEmpty() || args.contains(QStringLiteral("ranking")))
+        benchRanking();
     return 0;
 }

@@ -8,49 +8,63 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cmath>
 
 namespace lirn {
 
 namespace {
 
-// Name keys repeat a lot within one ranking (one subject, few speakers); fold each text once.
-class NameKeyMemo {
+// Names repeat a lot within one ranking (one subject, few speakers, each influence many times).
+// Each distinct spelling is folded once and each distinct key gets a small number, so grouping
+// and dropping repeats compare numbers instead of texts.
+class NameKeyIds {
 public:
-    QString key(const QString &text) {
-        auto found = m_keys.constFind(text);
-        if (found == m_keys.cend())
-            found = m_keys.insert(text, normaliseName(text));
+    /// Stands for every name without letters or digits.
+    static constexpr int kEmpty = -1;
+
+    int id(const QString &name) {
+        auto found = m_idOfName.constFind(name);
+        if (found == m_idOfName.cend())
+            found = m_idOfName.insert(name, idOfKey(normaliseName(name)));
         return *found;
     }
 
 private:
-    QHash<QString, QString> m_keys;
+    int idOfKey(const QString &key) {
+        if (key.isEmpty())
+            return kEmpty;
+        auto found = m_idOfKey.constFind(key);
+        if (found == m_idOfKey.cend())
+            found = m_idOfKey.insert(key, int(m_idOfKey.size()));
+        return *found;
+    }
+
+    QHash<QString, int> m_idOfName;
+    QHash<QString, int> m_idOfKey;
 };
 
-// Counts distinct texts; most groups are small, where a linear scan beats hashing.
-class DistinctTexts {
+// A set that is usually small, where a linear scan beats hashing; it turns into a hash set
+// when it grows.
+template <typename T> class SmallSet {
 public:
-    void add(const QString &text) {
+    /// False when the value was in the set already.
+    bool insert(const T &value) {
         if (!m_set.isEmpty()) {
-            m_set.insert(text);
-            return;
+            const qsizetype before = m_set.size();
+            m_set.insert(value);
+            return m_set.size() != before;
         }
-        if (m_few.contains(text))
-            return;
-        if (m_few.size() < 16) {
-            m_few.append(text);
-            return;
-        }
-        for (const QString &few : std::as_const(m_few))
-            m_set.insert(few);
-        m_set.insert(text);
+        if (m_few.contains(value))
+            return false;
+        m_few.append(value);
+        if (m_few.size() > 16)
+            m_set = QSet<T>(m_few.cbegin(), m_few.cend());
+        return true;
     }
     int count() const { return int(m_set.isEmpty() ? m_few.size() : m_set.size()); }
 
 private:
-    QVarLengthArray<QString, 16> m_few;
-    QSet<QString> m_set;
+    QVarLengthArray<T, 16> m_few;
+    QSet<T> m_set;
 };
 
 // QString::toLower, with a fast path for the plain ASCII links nearly every source has.
@@ -71,59 +85,105 @@ QString lowercasedLink(const QString &link) {
     return lowered;
 }
 
+// Equal to QString::compare(a, b, Qt::CaseInsensitive) == 0, sooner: that comparison folds one
+// code unit at a time, so equal texts have equal lengths, and ASCII units fold to ASCII alone.
+bool equalIgnoringCase(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
+// Distinct works in order of first mention, compared ignoring case; the first spelling stays.
 void appendWork(QStringList &works, const std::optional<QString> &work) {
     if (!work || work->isEmpty())
         return;
     for (const QString &taken : std::as_const(works)) {
-        if (taken.compare(*work, Qt::CaseInsensitive) == 0)
+        if (equalIgnoringCase(taken, *work))
             return;
     }
     works.append(*work);
 }
 
-// speakerKeys holds normaliseName of each statement's speaker, in group order.
-ScoredInfluence score(const QList<EvidenceDTO> &group, const QStringList &speakerKeys) {
-    ScoredInfluence result;
-    result.evidence = group;
-    result.evidenceCount = int(group.size());
-    if (group.isEmpty()) {
-        result.artist = QStringLiteral("Unknown");
-        result.confidence = 0.28;
+// Source key of a statement: its host, or its canonical link when it has none.
+const QString &sourceKey(const EvidenceDTO &statement) {
+    return statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost;
+}
+
+// One group's counts, taken statement by statement in group order.
+class GroupTally {
+public:
+    explicit GroupTally(qsizetype expected = 0) { m_evidence.reserve(expected); }
+
+    /// speaker: the key number of the statement's speaker.
+    void add(const EvidenceDTO &statement, int speaker) {
+        m_evidence.append(statement);
+        if (speaker != NameKeyIds::kEmpty)
+            m_speakers.insert(speaker);
+        m_sources.insert(sourceKey(statement));
+        m_media.insert(statement.mediaType);
+        if (statement.directness == QLatin1String("direct_quote"))
+            ++m_directQuotes;
+        appendWork(m_artistWorks, statement.artistWork);
+        appendWork(m_subjectWorks, statement.subjectWork);
+    }
+
+    ScoredInfluence finish() && {
+        ScoredInfluence result;
+        result.evidenceCount = int(m_evidence.size());
+        if (m_evidence.isEmpty()) {
+            result.artist = QStringLiteral("Unknown");
+            result.confidence = 0.28;
+            return result;
+        }
+        const int n = result.evidenceCount;
+        const int s = m_sources.count();
+        const int p = m_speakers.count();
+        const int d = m_directQuotes;
+        const int m = m_media.count();
+
+        // Every term is a whole number of hundredths; summing hundredths keeps the result exact.
+        int hundredths = 20 + std::min(38, 13 * s) + std::min(20, 8 * std::max(1, p)) + std::min(12, 4 * d) +
+                         std::min(6, 3 * std::max(0, m - 1)) + std::min(4, std::max(0, n - s));
+        hundredths = std::clamp(hundredths, 0, 99);
+        result.confidence = hundredths / 100.0;
+
+        const EvidenceDTO &first = m_evidence.first();
+        result.artist = first.influencedArtist;
+        result.primaryRelation = influenceRelationTypeFromRaw(first.relationType)
+                                     .value_or(InfluenceRelationType::ExplicitInfluence);
+        result.independentSourceCount = s;
+        result.speakerCount = std::max(1, p);
+        result.directQuoteCount = d;
+        result.citedArtistWorks = std::move(m_artistWorks);
+        result.citedSubjectWorks = std::move(m_subjectWorks);
+        result.evidence = std::move(m_evidence);
         return result;
     }
 
-    DistinctTexts sources;
-    DistinctTexts speakers;
-    DistinctTexts media;
-    for (qsizetype i = 0; i < group.size(); ++i) {
-        const EvidenceDTO &statement = group.at(i);
-        sources.add(statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost);
-        if (const QString &speaker = speakerKeys.at(i); !speaker.isEmpty())
-            speakers.add(speaker);
-        media.add(statement.mediaType);
-        if (statement.directness == QLatin1String("direct_quote"))
-            ++result.directQuoteCount;
-        appendWork(result.citedArtistWorks, statement.artistWork);
-        appendWork(result.citedSubjectWorks, statement.subjectWork);
-    }
-    const int n = result.evidenceCount;
-    const int s = sources.count();
-    const int p = speakers.count();
-    const int d = result.directQuoteCount;
-    const int m = media.count();
+private:
+    QList<EvidenceDTO> m_evidence;
+    SmallSet<int> m_speakers; // non-empty name keys only
+    SmallSet<QString> m_sources;
+    SmallSet<QString> m_media;
+    int m_directQuotes = 0;
+    QStringList m_artistWorks;
+    QStringList m_subjectWorks;
+};
 
-    // Every term is a whole number of hundredths; summing hundredths keeps the result exact.
-    int hundredths = 20 + std::min(38, 13 * s) + std::min(20, 8 * std::max(1, p)) + std::min(12, 4 * d) +
-                     std::min(6, 3 * std::max(0, m - 1)) + std::min(4, std::max(0, n - s));
-    hundredths = std::clamp(hundredths, 0, 99);
-    result.confidence = hundredths / 100.0;
-
-    result.artist = group.first().influencedArtist;
-    result.primaryRelation = influenceRelationTypeFromRaw(group.first().relationType)
-                                 .value_or(InfluenceRelationType::ExplicitInfluence);
-    result.independentSourceCount = s;
-    result.speakerCount = std::max(1, p);
-    return result;
+ScoredInfluence score(const QList<EvidenceDTO> &group, NameKeyIds &names) {
+    GroupTally tally(group.size());
+    for (const EvidenceDTO &statement : group)
+        tally.add(statement, names.id(statement.speaker));
+    return std::move(tally).finish();
 }
 
 bool ranksBefore(const ScoredInfluence &a, const ScoredInfluence &b) {
@@ -134,19 +194,58 @@ bool ranksBefore(const ScoredInfluence &a, const ScoredInfluence &b) {
     return a.evidenceCount > b.evidenceCount;
 }
 
-QStringList speakerKeysOf(const QList<EvidenceDTO> &group, NameKeyMemo &names) {
-    QStringList keys;
-    keys.reserve(group.size());
-    for (const EvidenceDTO &statement : group)
-        keys.append(names.key(statement.speaker));
-    return keys;
+// Within one group (one influence), the other parts of evidenceDedupeKey, with names as key
+// numbers. Comparing the parts tells apart exactly what comparing the joined key does: no name
+// key holds the "|" that joins them.
+struct DedupeKey {
+    int subject = 0;
+    int speaker = 0;
+    size_t linkHash = 0; // compared before the link itself
+    QString link;        // lowercased
+    bool operator==(const DedupeKey &other) const = default;
+};
+
+size_t qHash(const DedupeKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.subject, key.speaker, key.linkHash);
+}
+
+// A statement's texts lie in blocks of their own all over memory. Asking for them a few
+// statements ahead lets their loads overlap instead of each one stalling the loop in turn.
+void prefetch(const void *address) {
+    __builtin_prefetch(address, 1);
+}
+
+void prefetchRecord(const EvidenceDTO &statement) {
+    const char *const bytes = reinterpret_cast<const char *>(&statement);
+    for (size_t offset = 0; offset < sizeof(EvidenceDTO); offset += 64)
+        prefetch(bytes + offset);
+}
+
+void prefetchTexts(const EvidenceDTO &statement) {
+    for (const QString *text :
+         {&statement.subjectArtist, &statement.influencedArtist, &statement.relationType, &statement.speaker,
+          &statement.quote, &statement.context, &statement.sourceURL, &statement.canonicalSourceURL,
+          &statement.sourceHost, &statement.sourceTitle, &statement.locator, &statement.researchID,
+          &statement.publisher, &statement.mediaType, &statement.directness})
+        prefetch(text->constData());
+    for (const std::optional<QString> *text :
+         {&statement.artistWork, &statement.subjectWork, &statement.publishedAt}) {
+        if (*text)
+            prefetch((*text)->constData());
+    }
+    prefetch(statement.authors.constData());
+}
+
+void prefetchGroupingTexts(const EvidenceDTO &statement) {
+    prefetch(statement.relationType.constData());
+    prefetch(statement.influencedArtist.constData());
 }
 
 } // namespace
 
 ScoredInfluence ScoredInfluence::fromEvidence(const QList<EvidenceDTO> &group) {
-    NameKeyMemo names;
-    return score(group, speakerKeysOf(group, names));
+    NameKeyIds names;
+    return score(group, names);
 }
 
 QString ScoredInfluence::id() const {
@@ -154,11 +253,11 @@ QString ScoredInfluence::id() const {
 }
 
 QList<ScoredInfluence> scoreEvidenceGroups(const QHash<QString, QList<EvidenceDTO>> &groups) {
-    NameKeyMemo names;
+    NameKeyIds names;
     QList<ScoredInfluence> scored;
     scored.reserve(groups.size());
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        scored.append(score(it.value(), speakerKeysOf(it.value(), names)));
+        scored.append(score(it.value(), names));
     return scored;
 }
 
@@ -171,81 +270,67 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 }
 
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
-    NameKeyMemo names;
-    // Repeated statements are found by the hash of their dedupe key's parts and confirmed part
-    // by part, which spares building and storing one joined key per statement.
-    QHash<size_t, qsizetype> seen;
-    QMultiHash<size_t, qsizetype> seenCollisions; // distinct statements whose hashes meet
-    seen.reserve(statements.size());
-    QStringList subjectKeys(statements.size());
-    QStringList links(statements.size());
-    QList<qsizetype> groupOfStatement(statements.size(), -1);
-    // Members are gathered as indices first so each group's list is built once, at its final size.
-    // Groups keep the order of their first statement, so ties come out in a fixed order.
-    QHash<QString, qsizetype> groupOfKey;
-    QHash<QString, qsizetype> groupOfSpelling; // the artist as written, straight to its group
-    QList<QList<qsizetype>> members;
-    QStringList groupKeys;
-    QStringList speakerKeys(statements.size());
-    for (qsizetype i = 0; i < statements.size(); ++i) {
+    constexpr qsizetype kAhead = 4;
+    const qsizetype count = statements.size();
+    NameKeyIds names;
+
+    // First pass, in input order: the group each statement joins (-1: left out). Groups are
+    // numbered in the order of their first statement, so ties come out in a fixed order.
+    QHash<int, qsizetype> groupOfKey;
+    QList<qsizetype> groupOf(count, -1);
+    QList<qsizetype> groupSizes;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            prefetchGroupingTexts(statements.at(i + kAhead));
         const EvidenceDTO &statement = statements.at(i);
         if (statement.relationType == QLatin1String("admiration") ||
             statement.relationType == QLatin1String("favorite_only"))
             continue;
-        auto group = groupOfSpelling.constFind(statement.influencedArtist);
-        if (group == groupOfSpelling.cend()) {
-            const QString key = normaliseName(statement.influencedArtist);
-            qsizetype index = -1;
-            if (!key.isEmpty()) {
-                index = groupOfKey.value(key, members.size());
-                if (index == members.size()) {
-                    groupOfKey.insert(key, index);
-                    groupKeys.append(key);
-                    members.append(QList<qsizetype>());
-                }
-            }
-            group = groupOfSpelling.insert(statement.influencedArtist, index);
+        const int influence = names.id(statement.influencedArtist);
+        if (influence == NameKeyIds::kEmpty)
+            continue;
+        auto group = groupOfKey.constFind(influence);
+        if (group == groupOfKey.cend()) {
+            group = groupOfKey.insert(influence, groupSizes.size());
+            groupSizes.append(0);
         }
-        if (*group < 0)
-            continue; // the name has no letters or digits
-        speakerKeys[i] = names.key(statement.speaker);
-        subjectKeys[i] = names.key(statement.subjectArtist);
-        links[i] = lowercasedLink(statement.canonicalSourceURL);
-        groupOfStatement[i] = *group;
-        // The parts of evidenceDedupeKey: subject, link, influence (the group) and speaker.
-        const size_t hash = qHashMulti(0, *group, subjectKeys.at(i), links.at(i), speakerKeys.at(i));
-        const auto same = [&](qsizetype j) {
-            return groupOfStatement.at(j) == *group && subjectKeys.at(j) == subjectKeys.at(i) &&
-                   links.at(j) == links.at(i) && speakerKeys.at(j) == speakerKeys.at(i);
-        };
-        if (const auto first = seen.constFind(hash); first == seen.cend()) {
-            seen.insert(hash, i);
-        } else {
-            if (same(first.value()))
-                continue;
-            bool repeated = false;
-            for (auto it = seenCollisions.constFind(hash); it != seenCollisions.cend() && it.key() == hash;
-                 ++it)
-                repeated = repeated || same(it.value());
-            if (repeated)
-                continue;
-            seenCollisions.insert(hash, i);
-        }
-        members[*group].append(i);
+        groupOf[i] = *group;
+        ++groupSizes[*group];
     }
 
+    // The members of every group, group after group, each group in input order.
+    QList<qsizetype> groupStart(groupSizes.size() + 1, 0);
+    for (qsizetype g = 0; g < groupSizes.size(); ++g)
+        groupStart[g + 1] = groupStart.at(g) + groupSizes.at(g);
+    QList<qsizetype> members(groupStart.last());
+    QList<qsizetype> filled = groupStart;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const qsizetype g = groupOf.at(i); g >= 0)
+            members[filled[g]++] = i;
+    }
+
+    // Second pass, one group at a time, so the group's list, counts and keys stay at hand.
+    // A repeated statement names the same influence, so repeats are found within the group.
     QList<ScoredInfluence> scored;
-    scored.reserve(members.size());
-    for (const QList<qsizetype> &indices : std::as_const(members)) {
-        QList<EvidenceDTO> group;
-        QStringList groupSpeakers;
-        group.reserve(indices.size());
-        groupSpeakers.reserve(indices.size());
-        for (qsizetype index : indices) {
-            group.append(statements.at(index));
-            groupSpeakers.append(speakerKeys.at(index));
+    scored.reserve(groupSizes.size());
+    for (qsizetype g = 0; g < groupSizes.size(); ++g) {
+        GroupTally tally(groupSizes.at(g));
+        SmallSet<DedupeKey> seen;
+        for (qsizetype m = groupStart.at(g); m < groupStart.at(g + 1); ++m) {
+            if (m + 2 * kAhead < members.size())
+                prefetchRecord(statements.at(members.at(m + 2 * kAhead)));
+            if (m + kAhead < members.size())
+                prefetchTexts(statements.at(members.at(m + kAhead)));
+            const EvidenceDTO &statement = statements.at(members.at(m));
+            DedupeKey key;
+            key.subject = names.id(statement.subjectArtist);
+            key.speaker = names.id(statement.speaker);
+            key.link = lowercasedLink(statement.canonicalSourceURL);
+            key.linkHash = qHash(key.link);
+            if (seen.insert(key))
+                tally.add(statement, key.speaker);
         }
-        scored.append(score(group, groupSpeakers));
+        scored.append(std::move(tally).finish());
     }
     sortScoredInfluences(scored);
     if (limit < scored.size())

@@ -1,6 +1,8 @@
 #include "store/InfluenceEvidence.h"
 #include "store/ScoredInfluence.h"
 
+#include "core/NameKeys.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void ranking();
     void rankingOrderAndLimit_data();
     void rankingOrderAndLimit();
+    void rankingMatchesPlainGrouping();
 };
 
 // One statement: the URL decides host and canonical link the way stored rows carry them.
@@ -202,6 +205,13 @@ void EvidenceTest::confidence_data() {
     many.append(statement(a, "https://h0.com/third", "S0"));
     many.append(statement(a, "https://h0.com/fourth", "S0"));
     QTest::newRow("everything capped") << many << 0.99 << 12 << 12;
+    // Enough distinct hosts and speakers that counting them leaves the small-group path.
+    QList<EvidenceDTO> large;
+    for (int i = 0; i < 40; ++i)
+        large.append(statement(a, QStringLiteral("https://h%1.com/%2").arg(i % 25).arg(i),
+                               QStringLiteral("Speaker %1").arg(i % 20)));
+    large.append(statement(a, "", "")); // the empty source, no speaker
+    QTest::newRow("large group") << large << 0.82 << 26 << 20;
 }
 
 void EvidenceTest::confidence() {
@@ -306,6 +316,88 @@ void EvidenceTest::rankingOrderAndLimit() {
         QCOMPARE(ranked.at(1).confidence, 0.66);
         QCOMPARE(ranked.at(2).confidence, 0.66);
         QCOMPARE(ranked.at(3).confidence, 0.66);
+    }
+}
+
+// Ranking as plainly described: skip admiration and favourites, group by normalised influence,
+// drop statements whose dedupe key was seen, score each group, sort, cut.
+static QList<ScoredInfluence> plainRanking(const QList<EvidenceDTO> &statements, int limit) {
+    QStringList order;
+    QHash<QString, QList<EvidenceDTO>> groups;
+    QSet<QString> seen;
+    for (const EvidenceDTO &s : statements) {
+        if (s.relationType == QLatin1String("admiration") || s.relationType == QLatin1String("favorite_only"))
+            continue;
+        const QString key = normaliseName(s.influencedArtist);
+        if (key.isEmpty())
+            continue;
+        const QString dedupe =
+            evidenceDedupeKey(s.subjectArtist, s.canonicalSourceURL, s.influencedArtist, s.speaker);
+        if (seen.contains(dedupe))
+            continue;
+        seen.insert(dedupe);
+        if (!groups.contains(key))
+            order.append(key);
+        groups[key].append(s);
+    }
+    QList<ScoredInfluence> scored;
+    for (const QString &key : order)
+        scored.append(ScoredInfluence::fromEvidence(groups.value(key)));
+    mergeSortScoredInfluences(scored);
+    return scored.mid(0, limit);
+}
+
+void EvidenceTest::rankingMatchesPlainGrouping() {
+    // Many statements whose names, links and works differ only in case, accents or punctuation,
+    // with repeats, skipped relations, empty names and groups of every size.
+    const QStringList influences{"The Quiet Ones", "the quiet ones!", "THE QUIET ONES", "Zoë Ärn", "Zoe Arn",
+                                 "zoë-ärn",        "Björk",           "bjork",          "---",     "Кино",
+                                 "КИНО",           "AC/DC",           "ac dc"};
+    const QStringList speakers{"Ann", "ann", "ÁNN", "", "?!", "Bob"};
+    const QStringList subjects{"Subject", "subject!", "Sübject"};
+    const QStringList links{"https://a.com/1",
+                            "https://A.com/1",
+                            "https://b.com/X",
+                            "https://b.com/x",
+                            "https://é.com/Ä",
+                            "https://É.com/ä",
+                            "",
+                            "not a link"};
+    const QStringList works{"Blue Hours", "blue hours", "Bluë Hours", "ſtar", "STAR", ""};
+    const QStringList relations{"explicit_influence", "technique_model", "admiration", "favorite_only",
+                                "bogus"};
+    QList<EvidenceDTO> statements;
+    for (int i = 0; i < 700; ++i) {
+        EvidenceDTO dto = statement(
+            influences.at(i % influences.size()), links.at((i / 3) % links.size()),
+            i % 7 == 0 ? QStringLiteral("Critic %1").arg(i % 23) : speakers.at((i / 2) % speakers.size()),
+            i % 4 ? "clear_paraphrase" : "direct_quote", i % 5 ? "written" : (i % 2 ? "video" : "audio"),
+            relations.at((i / 5) % relations.size()));
+        dto.subjectArtist = subjects.at((i / 11) % subjects.size());
+        if (i % 3)
+            dto.artistWork = works.at((i / 13) % works.size());
+        if (i % 4 == 1)
+            dto.subjectWork = works.at((i / 17) % works.size());
+        statements.append(dto);
+    }
+    for (int limit : {0, 3, 1000}) {
+        const QList<ScoredInfluence> ranked = rankInfluences(statements, limit);
+        const QList<ScoredInfluence> expected = plainRanking(statements, limit);
+        QCOMPARE(ranked.size(), expected.size());
+        for (qsizetype i = 0; i < ranked.size(); ++i) {
+            const ScoredInfluence &r = ranked.at(i);
+            const ScoredInfluence &e = expected.at(i);
+            QCOMPARE(r.artist, e.artist);
+            QCOMPARE(r.confidence, e.confidence);
+            QCOMPARE(r.evidenceCount, e.evidenceCount);
+            QCOMPARE(r.independentSourceCount, e.independentSourceCount);
+            QCOMPARE(r.speakerCount, e.speakerCount);
+            QCOMPARE(r.directQuoteCount, e.directQuoteCount);
+            QCOMPARE(r.primaryRelation, e.primaryRelation);
+            QCOMPARE(r.citedArtistWorks, e.citedArtistWorks);
+            QCOMPARE(r.citedSubjectWorks, e.citedSubjectWorks);
+            QCOMPARE(r.evidence, e.evidence);
+        }
     }
 }
 
