@@ -42,6 +42,25 @@ private:
     QHash<QString, int> m_idOfKey;
 };
 
+// The key number of the name looked up last, kept: statements next to one another mostly share
+// their subject and often their speaker, and comparing with the last name is cheaper than hashing.
+class LastNameKey {
+public:
+    int id(const QString &name, NameKeyIds &ids) {
+        if (!m_known || name != m_name) {
+            m_name = name;
+            m_id = ids.id(name);
+            m_known = true;
+        }
+        return m_id;
+    }
+
+private:
+    QString m_name;
+    int m_id = NameKeyIds::kEmpty;
+    bool m_known = false;
+};
+
 // A set that is usually small, where a linear scan beats hashing; it turns into a hash set
 // when it grows.
 template <typename T> class SmallSet {
@@ -234,6 +253,9 @@ void prefetchTexts(const EvidenceDTO &statement) {
             prefetch((*text)->constData());
     }
     prefetch(statement.authors.constData());
+    // Links run longer than one cache line, and all of each link is read.
+    for (qsizetype unit = 32; unit < statement.canonicalSourceURL.size(); unit += 32)
+        prefetch(statement.canonicalSourceURL.constData() + unit);
 }
 
 void prefetchGroupingTexts(const EvidenceDTO &statement) {
@@ -270,7 +292,7 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 }
 
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
-    constexpr qsizetype kAhead = 4;
+    constexpr qsizetype kAhead = 8;
     const qsizetype count = statements.size();
     NameKeyIds names;
 
@@ -313,6 +335,8 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     // A repeated statement names the same influence, so repeats are found within the group.
     QList<ScoredInfluence> scored;
     scored.reserve(groupSizes.size());
+    LastNameKey lastSubject;
+    LastNameKey lastSpeaker;
     for (qsizetype g = 0; g < groupSizes.size(); ++g) {
         GroupTally tally(groupSizes.at(g));
         SmallSet<DedupeKey> seen;
@@ -323,8 +347,8 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
                 prefetchTexts(statements.at(members.at(m + kAhead)));
             const EvidenceDTO &statement = statements.at(members.at(m));
             DedupeKey key;
-            key.subject = names.id(statement.subjectArtist);
-            key.speaker = names.id(statement.speaker);
+            key.subject = lastSubject.id(statement.subjectArtist, names);
+            key.speaker = lastSpeaker.id(statement.speaker, names);
             key.link = lowercasedLink(statement.canonicalSourceURL);
             key.linkHash = qHash(key.link);
             if (seen.insert(key))
