@@ -169,4 +169,48 @@ private:
 /// A compact JSON array text from already encoded elements.
 QByteArray jsonArrayOfRaw(const QList<QByteArray> &elements);
 
+// Codecs for record types that read themselves with `static std::optional<T> fromJson(const
+// QJsonObject &)` and write themselves with `QByteArray toJson() const`.
+
+/// A JSON array text of each value's own toJson() text, in order.
+template <typename T> QByteArray jsonArrayOf(const QList<T> &values) {
+    QList<QByteArray> elements;
+    elements.reserve(values.size());
+    for (const T &value : values)
+        elements.append(value.toJson());
+    return jsonArrayOfRaw(elements);
+}
+
+/// Parses text that must be one JSON object and reads it with T::fromJson.
+template <typename T> std::optional<T> decodeJsonObject(const QByteArray &json) {
+    const std::optional<QJsonObject> object = parseJsonObject(json);
+    if (!object)
+        return std::nullopt;
+    return T::fromJson(*object);
+}
+
+/// Reads every element with T::fromJson; an element that is not an object or does not read
+/// fails the whole list.
+template <typename T> std::optional<QList<T>> decodeJsonObjects(const QJsonArray &array) {
+    QList<T> values;
+    values.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return std::nullopt;
+        std::optional<T> value = T::fromJson(element.toObject());
+        if (!value)
+            return std::nullopt;
+        values.append(std::move(*value));
+    }
+    return values;
+}
+
+/// Parses text that must be one JSON array and reads it with decodeJsonObjects().
+template <typename T> std::optional<QList<T>> decodeJsonObjects(const QByteArray &json) {
+    const std::optional<QJsonArray> array = parseJsonArray(json);
+    if (!array)
+        return std::nullopt;
+    return decodeJsonObjects<T>(*array);
+}
+
 } // namespace lirn

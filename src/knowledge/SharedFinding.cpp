@@ -142,11 +142,7 @@ std::optional<SharedFinding> SharedFinding::fromJson(const QJsonObject &object, 
 }
 
 QByteArray SharedFinding::listToJson(const QList<SharedFinding> &findings) {
-    QList<QByteArray> elements;
-    elements.reserve(findings.size());
-    for (const SharedFinding &finding : findings)
-        elements.append(finding.toJson());
-    return jsonArrayOfRaw(elements);
+    return jsonArrayOf(findings);
 }
 
 std::optional<QList<SharedFinding>> SharedFinding::listFromJson(const QByteArray &text, QString *error) {

@@ -149,39 +149,19 @@ std::optional<MusicItemSummary> MusicItemSummary::fromJson(const QJsonObject &ob
 }
 
 std::optional<MusicItemSummary> MusicItemSummary::fromJson(const QByteArray &json) {
-    const std::optional<QJsonObject> object = parseJsonObject(json);
-    if (!object)
-        return std::nullopt;
-    return fromJson(*object);
+    return decodeJsonObject<MusicItemSummary>(json);
 }
 
 QByteArray encodeMusicItemSummaries(const QList<MusicItemSummary> &items) {
-    QList<QByteArray> elements;
-    elements.reserve(items.size());
-    for (const MusicItemSummary &item : items)
-        elements << item.toJson();
-    return jsonArrayOfRaw(elements);
+    return jsonArrayOf(items);
 }
 
 std::optional<QList<MusicItemSummary>> decodeMusicItemSummaries(const QJsonArray &array) {
-    QList<MusicItemSummary> items;
-    items.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return std::nullopt;
-        std::optional<MusicItemSummary> item = MusicItemSummary::fromJson(element.toObject());
-        if (!item)
-            return std::nullopt;
-        items << std::move(*item);
-    }
-    return items;
+    return decodeJsonObjects<MusicItemSummary>(array);
 }
 
 std::optional<QList<MusicItemSummary>> decodeMusicItemSummaries(const QByteArray &json) {
-    const std::optional<QJsonArray> array = parseJsonArray(json);
-    if (!array)
-        return std::nullopt;
-    return decodeMusicItemSummaries(*array);
+    return decodeJsonObjects<MusicItemSummary>(json);
 }
 
 } // namespace lirn

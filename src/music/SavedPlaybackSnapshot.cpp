@@ -61,10 +61,7 @@ std::optional<SavedPlaybackSnapshot> SavedPlaybackSnapshot::fromJson(const QJson
 }
 
 std::optional<SavedPlaybackSnapshot> SavedPlaybackSnapshot::fromJson(const QByteArray &json) {
-    const std::optional<QJsonObject> object = parseJsonObject(json);
-    if (!object)
-        return std::nullopt;
-    return fromJson(*object);
+    return decodeJsonObject<SavedPlaybackSnapshot>(json);
 }
 
 } // namespace lirn

@@ -85,39 +85,19 @@ std::optional<TrackPreviewItem> TrackPreviewItem::fromJson(const QJsonObject &ob
 }
 
 std::optional<TrackPreviewItem> TrackPreviewItem::fromJson(const QByteArray &json) {
-    const std::optional<QJsonObject> object = parseJsonObject(json);
-    if (!object)
-        return std::nullopt;
-    return fromJson(*object);
+    return decodeJsonObject<TrackPreviewItem>(json);
 }
 
 QByteArray encodeTrackPreviewItems(const QList<TrackPreviewItem> &tracks) {
-    QList<QByteArray> elements;
-    elements.reserve(tracks.size());
-    for (const TrackPreviewItem &track : tracks)
-        elements << track.toJson();
-    return jsonArrayOfRaw(elements);
+    return jsonArrayOf(tracks);
 }
 
 std::optional<QList<TrackPreviewItem>> decodeTrackPreviewItems(const QJsonArray &array) {
-    QList<TrackPreviewItem> tracks;
-    tracks.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return std::nullopt;
-        std::optional<TrackPreviewItem> track = TrackPreviewItem::fromJson(element.toObject());
-        if (!track)
-            return std::nullopt;
-        tracks << std::move(*track);
-    }
-    return tracks;
+    return decodeJsonObjects<TrackPreviewItem>(array);
 }
 
 std::optional<QList<TrackPreviewItem>> decodeTrackPreviewItems(const QByteArray &json) {
-    const std::optional<QJsonArray> array = parseJsonArray(json);
-    if (!array)
-        return std::nullopt;
-    return decodeTrackPreviewItems(*array);
+    return decodeJsonObjects<TrackPreviewItem>(json);
 }
 
 } // namespace lirn

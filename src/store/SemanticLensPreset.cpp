@@ -45,10 +45,7 @@ std::optional<SemanticLensPreset> SemanticLensPreset::fromJson(const QJsonObject
 }
 
 QByteArray SemanticLensPreset::listToJson(const QList<SemanticLensPreset> &presets) {
-    QList<QByteArray> elements;
-    for (const SemanticLensPreset &preset : presets)
-        elements.append(preset.toJson());
-    return jsonArrayOfRaw(elements);
+    return jsonArrayOf(presets);
 }
 
 std::optional<QList<SemanticLensPreset>> SemanticLensPreset::listFromJson(const QByteArray &text,
