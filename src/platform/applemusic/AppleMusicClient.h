@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -132,6 +133,10 @@ signals:
 private:
     QCoro::Task<AppleMusicResult<DataResponse>> perform(QByteArray method, QUrl url, QByteArray body);
     QCoro::Task<AppleMusicResult<QJsonObject>> getJson(QUrl url);
+    /// Appends the pages behind "next" links until there are none or maxPages have been
+    /// fetched (pagesSoFar counts those already in); a link seen before fails the whole.
+    QCoro::Task<AppleMusicResult<ResourceCollection>>
+    followNextBatches(ResourceCollection gathered, QSet<QString> visited, int pagesSoFar, int maxPages);
     QCoro::Task<QString> ensureStorefront();
     QUrl catalogUrl(const QString &pathAfterStorefront) const;
     QUrl apiUrl(const QString &path) const;

@@ -235,29 +235,12 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::page(QString
 
 QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::remainingBatches(ResourceCollection first,
                                                                                      int maxPages) {
-    QPointer<AppleMusicClient> self(this);
     QSet<QString> visited;
     if (!first.href().isEmpty()) {
         if (const auto href = resolveAddress(first.href()))
             visited.insert(href->toString(QUrl::FullyEncoded));
     }
-    ResourceCollection gathered = first;
-    for (int pages = 0; gathered.hasNextBatch() && pages < maxPages; ++pages) {
-        const std::optional<QUrl> url = resolveAddress(gathered.next());
-        if (!url)
-            co_return AppleMusicError::invalidAddress;
-        const QString key = url->toString(QUrl::FullyEncoded);
-        if (visited.contains(key))
-            co_return AppleMusicError::repeatedPage;
-        visited.insert(key);
-        const auto next = collectionFrom(co_await getJson(*url));
-        if (!self)
-            co_return AppleMusicError::cancelled;
-        if (!next)
-            co_return next.error();
-        gathered.append(*next);
-    }
-    co_return gathered;
+    co_return co_await followNextBatches(std::move(first), std::move(visited), 0, maxPages);
 }
 
 QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QString pathOrUrl,
@@ -276,16 +259,22 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QSt
     // The first address counts as visited even when the reply names no "href".
     ResourceCollection start = *first;
     QSet<QString> visited{url->toString(QUrl::FullyEncoded)};
-    ResourceCollection gathered = start;
-    for (int pages = 1; gathered.hasNextBatch() && pages < maxPages; ++pages) {
-        const std::optional<QUrl> nextUrl = resolveAddress(gathered.next());
-        if (!nextUrl)
+    co_return co_await followNextBatches(std::move(start), std::move(visited), 1, maxPages);
+}
+
+QCoro::Task<AppleMusicResult<ResourceCollection>>
+AppleMusicClient::followNextBatches(ResourceCollection gathered, QSet<QString> visited, int pagesSoFar,
+                                    int maxPages) {
+    QPointer<AppleMusicClient> self(this);
+    for (int pages = pagesSoFar; gathered.hasNextBatch() && pages < maxPages; ++pages) {
+        const std::optional<QUrl> url = resolveAddress(gathered.next());
+        if (!url)
             co_return AppleMusicError::invalidAddress;
-        const QString key = nextUrl->toString(QUrl::FullyEncoded);
+        const QString key = url->toString(QUrl::FullyEncoded);
         if (visited.contains(key))
             co_return AppleMusicError::repeatedPage;
         visited.insert(key);
-        const auto next = collectionFrom(co_await getJson(*nextUrl));
+        const auto next = collectionFrom(co_await getJson(*url));
         if (!self)
             co_return AppleMusicError::cancelled;
         if (!next)
