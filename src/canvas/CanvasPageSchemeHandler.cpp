@@ -1,8 +1,9 @@
 #include "canvas/CanvasPageSchemeHandler.h"
 
+#include "canvas/CanvasUrlSchemes.h"
+
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 
 namespace lirn {
 
@@ -15,14 +16,7 @@ QUrl CanvasPageSchemeHandler::pageUrl() {
 }
 
 void CanvasPageSchemeHandler::registerScheme() {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    QWebEngineUrlScheme scheme(schemeName());
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    registerSecureHostScheme(schemeName());
 }
 
 CanvasPageSchemeHandler::CanvasPageSchemeHandler(QByteArray html, QObject *parent)

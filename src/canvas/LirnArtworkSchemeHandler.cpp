@@ -1,5 +1,6 @@
 #include "canvas/LirnArtworkSchemeHandler.h"
 
+#include "canvas/CanvasUrlSchemes.h"
 #include "core/LinkRules.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 
 namespace lirn {
 
@@ -46,14 +46,7 @@ QByteArray LirnArtworkSchemeHandler::schemeName() {
 }
 
 void LirnArtworkSchemeHandler::registerScheme() {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    QWebEngineUrlScheme scheme(schemeName());
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    registerSecureHostScheme(schemeName());
 }
 
 QString LirnArtworkSchemeHandler::itemID(const QUrl &url) {
