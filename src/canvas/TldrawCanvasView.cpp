@@ -103,7 +103,6 @@ TldrawCanvasView::TldrawCanvasView(TldrawCanvasBridge *bridge,
 
     m_webView = new CanvasWebView(this);
     m_page = new CanvasWebPage(m_profile, m_webView);
-    m_page->setBackgroundColor(Qt::transparent);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
     m_webView->setPage(m_page);
@@ -252,11 +251,14 @@ bool TldrawCanvasView::paletteIsDark() const {
 
 void TldrawCanvasView::applyAppearanceColors() {
     m_outline->setColor(m_dark ? darkDropAccent : lightDropAccent);
+    // Opaque on purpose: with the OpenGL compositor on X11 a see-through page is not drawn
+    // at all (the window stays blank), and the theme colour hides the wait before first paint.
+    m_page->setBackgroundColor(m_dark ? darkBackground : lightBackground);
     update();
 }
 
 void TldrawCanvasView::paintEvent(QPaintEvent *) {
-    // Shows through the page's transparent background until the page paints.
+    // Shows until the web view first paints.
     QPainter painter(this);
     painter.fillRect(rect(), m_dark ? darkBackground : lightBackground);
 }

@@ -12,6 +12,7 @@
 #include "canvas/WebViewJavaScriptRunner.h"
 #include "core/Defaults.h"
 #include "store/CanvasBoard.h"
+#include "support/BuiltCanvasPage.h"
 #include "support/TempXdg.h"
 
 #include <QApplication>
@@ -34,18 +35,6 @@ using namespace lirn;
 using namespace lirn::test;
 
 namespace {
-
-/// The folder holding the built page ("CanvasWeb/index.html" or "index.html"); empty when the
-/// page has not been built.
-QString builtPageRoot() {
-    const QString binary = qEnvironmentVariable("LIRN_BINARY_DIR");
-    if (!binary.isEmpty() && QFile::exists(binary + QStringLiteral("/bin/CanvasWeb/index.html")))
-        return binary + QStringLiteral("/bin");
-    const QString source = qEnvironmentVariable("LIRN_SOURCE_DIR");
-    if (!source.isEmpty() && QFile::exists(source + QStringLiteral("/canvas-web/dist/index.html")))
-        return source + QStringLiteral("/canvas-web/dist");
-    return {};
-}
 
 struct Report {
     QUuid boardId;
@@ -175,10 +164,9 @@ private:
 };
 
 void TestCanvasHost::initTestCase() {
-    m_root = builtPageRoot();
+    m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
-        QFAIL("The canvas page is not built: run \"npm ci && npm run build\" in canvas-web/ (scripts/test "
-              "does this before the tests) so canvas-web/dist/index.html exists.");
+        QFAIL(canvasPageNotBuiltMessage);
 }
 
 void TestCanvasHost::pageBecomesReadyAndLoadsTheStoredBoard() {
@@ -344,11 +332,15 @@ void TestCanvasHost::appearanceChangesOnlyTheTheme() {
         return host.evaluate(QStringLiteral("document.documentElement.dataset.theme")) ==
                QStringLiteral("light");
     }));
+    // The page is drawn on an opaque background of the theme's colour: a see-through page is
+    // not shown at all by the OpenGL compositor on X11.
+    QCOMPARE(host.view->webView()->page()->backgroundColor(), QColor(0xFF, 0xFF, 0xFF));
     host.view->setDarkAppearance(true);
     QVERIFY(waitUntil([&] {
         return host.evaluate(QStringLiteral("document.documentElement.dataset.theme")) ==
                QStringLiteral("dark");
     }));
+    QCOMPARE(host.view->webView()->page()->backgroundColor(), QColor(0x12, 0x15, 0x1C));
     QCOMPARE(host.bridge.currentBoardID(), std::optional<QUuid>(board.id));
 }
 
