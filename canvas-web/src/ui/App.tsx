@@ -45,7 +45,17 @@ function EmptyState() {
         <button onClick={() => page.messenger.addFavoritesToBoard()}>Add my favourite songs</button>
         <button onClick={() => page.ui.set({ prompt: { kind: 'scene', text: '' } })}>Research a scene</button>
       </div>
-      <p className="hint">Drop music from Browse onto the canvas, or press / to search.</p>
+      <ul className="empty-tips">
+        <li>
+          <span className="tip-key">Drop</span> songs, albums, artists or playlists from Browse anywhere here
+        </li>
+        <li>
+          <span className="tip-key">Right-click</span> for notes, sections and more
+        </li>
+        <li>
+          <span className="tip-key">/</span> search music · <span className="tip-key">N</span> new note
+        </li>
+      </ul>
     </div>
   );
 }

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import {
+  Background,
+  BackgroundVariant,
   ConnectionMode,
   Edge,
   EdgeChange,
@@ -225,6 +227,8 @@ export function Canvas() {
         colorMode={theme}
         proOptions={proOptions}
       >
+        {/* One tiled pattern under everything: gives the board a surface at no cost per card. */}
+        <Background variant={BackgroundVariant.Dots} gap={24} size={1.3} color="var(--grid)" />
       </ReactFlow>
     </div>
   );

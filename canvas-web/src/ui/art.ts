@@ -15,3 +15,28 @@ export function formatDuration(seconds: unknown): string {
   const r = String(s % 60).padStart(2, '0');
   return h > 0 ? `${h}:${String(m).padStart(2, '0')}:${r}` : `${m}:${r}`;
 }
+
+/** Up to two letters standing for a title on a card without artwork ("The Dark Side" → "DS"). */
+export function initialsOf(title: string): string {
+  const words = (t: string) =>
+    t
+      .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
+      .map((w) => Array.from(w).filter((c) => /[\p{L}\p{N}]/u.test(c)).join(''))
+      .filter(Boolean);
+  // A leading article ("The …", not "A-ha") says nothing about the title, unless it is all there is.
+  const rest = words(title.trim().replace(/^(the|a|an)\s+/i, ''));
+  return (rest.length ? rest : words(title))
+    .slice(0, 2)
+    .map((w) => Array.from(w)[0])
+    .join('')
+    .toLocaleUpperCase();
+}
+
+export const TONE_COUNT = 8;
+
+/** A stable colour slot for a card without artwork, so the same music always looks the same. */
+export function toneOf(key: string): number {
+  let h = 2166136261;
+  for (let i = 0; i < key.length; i++) h = Math.imul(h ^ key.charCodeAt(i), 16777619);
+  return (h >>> 0) % TONE_COUNT;
+}

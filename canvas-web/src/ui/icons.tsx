@@ -20,6 +20,8 @@ export const HeartIcon = ({ size = 14 }: P) => (
 );
 export const HeadphonesIcon = ({ size = 14 }: P) => svg(size, <><path d="M3 18v-6a9 9 0 0 1 18 0v6" /><path d="M21 19a2 2 0 0 1-2 2h-1v-7h3zM3 19a2 2 0 0 0 2 2h1v-7H3z" /></>);
 export const NoteIcon = ({ size = 14 }: P) => svg(size, <><path d="M9 18V5l12-2v13" /><circle cx="6" cy="18" r="3" /><circle cx="18" cy="16" r="3" /></>);
+export const DiscIcon = ({ size = 14 }: P) => svg(size, <><circle cx="12" cy="12" r="9" /><circle cx="12" cy="12" r="2.5" /></>);
+export const PersonIcon = ({ size = 14 }: P) => svg(size, <><circle cx="12" cy="8" r="4" /><path d="M4 21c0-4 3.6-7 8-7s8 3 8 7" /></>);
 export const SearchIcon = ({ size = 16 }: P) => svg(size, <><circle cx="11" cy="11" r="7" /><path d="M21 21l-4.3-4.3" /></>);
 export const PlusIcon = ({ size = 16 }: P) => svg(size, <path d="M12 5v14M5 12h14" />);
 export const FrameIcon = ({ size = 16 }: P) => svg(size, <rect x="3" y="5" width="18" height="14" rx="2" strokeDasharray="3 2" />);

@@ -12,24 +12,37 @@ import {
 } from '../core/marks';
 import { cardOf } from '../core/records';
 import { BoardNode, FRAME_MIN } from '../core/types';
-import { artworkSrc, formatDuration } from './art';
+import { artworkSrc, formatDuration, initialsOf, toneOf } from './art';
 import { useCardFlags, usePage, useUi } from './context';
-import { HeadphonesIcon, HeartIcon, NoteIcon, PlayIcon, PlayingBars } from './icons';
+import { DiscIcon, HeadphonesIcon, HeartIcon, ListIcon, NoteIcon, PersonIcon, PlayIcon, PlayingBars } from './icons';
 
 type AnyProps = NodeProps & { data: Record<string, unknown> };
 
 const KIND_LABEL: Record<string, string> = { song: 'Song', album: 'Album', playlist: 'Playlist', artist: 'Artist' };
 
-function Artwork({ src, kind }: { src?: string; kind: string }) {
+const KIND_GLYPH: Record<string, (p: { size?: number }) => JSX.Element> = { song: NoteIcon, album: DiscIcon, artist: PersonIcon, playlist: ListIcon };
+
+/** The card's artwork, or while there is none (or it cannot be had) a tinted tile with initials and the kind's glyph. */
+function Artwork({ src, kind, title, tone }: { src?: string; kind: string; title: string; tone: string }) {
   const [failed, setFailed] = useState(false);
   useEffect(() => setFailed(false), [src]);
+  const Glyph = KIND_GLYPH[kind] ?? NoteIcon;
+  const initials = initialsOf(title);
+  const showImage = src && !failed;
   return (
-    <div className={`art art-${kind}`}>
-      {src && !failed ? (
+    <div className={`art art-${kind} ${showImage ? '' : `art-tile tone-${toneOf(tone)}`}`}>
+      {showImage ? (
         <img src={src} alt="" draggable={false} loading="lazy" decoding="async" onError={() => setFailed(true)} />
+      ) : initials ? (
+        <>
+          <span className="art-initials">{initials}</span>
+          <span className="art-kind">
+            <Glyph size={11} />
+          </span>
+        </>
       ) : (
         <span className="art-glyph">
-          <NoteIcon size={22} />
+          <Glyph size={22} />
         </span>
       )}
     </div>
@@ -72,7 +85,7 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
     <div className={cls} onDoubleClick={() => page.messenger.playItem(card())} title={data.notes ? String(data.notes) : undefined}>
       <Handle type="target" position={Position.Left} className="handle" />
       <div className="art-wrap">
-        <Artwork src={artworkSrc(data.artworkUrl, musicKitId)} kind={kind} />
+        <Artwork src={artworkSrc(data.artworkUrl, musicKitId)} kind={kind} title={title} tone={musicKitId || title} />
         <button
           className="art-play nodrag"
           title="Play"
