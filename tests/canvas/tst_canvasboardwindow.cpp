@@ -12,10 +12,10 @@
 #include "music/MusicItemSummary.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/BuiltCanvasPage.h"
 #include "support/TempXdg.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -26,16 +26,6 @@ using namespace lirn;
 using namespace lirn::test;
 
 namespace {
-
-QString builtPageRoot() {
-    const QString binary = qEnvironmentVariable("LIRN_BINARY_DIR");
-    if (!binary.isEmpty() && QFile::exists(binary + QStringLiteral("/bin/CanvasWeb/index.html")))
-        return binary + QStringLiteral("/bin");
-    const QString source = qEnvironmentVariable("LIRN_SOURCE_DIR");
-    if (!source.isEmpty() && QFile::exists(source + QStringLiteral("/canvas-web/dist/index.html")))
-        return source + QStringLiteral("/canvas-web/dist");
-    return {};
-}
 
 struct Workspace {
     TempXdg xdg;
@@ -81,10 +71,9 @@ private:
 };
 
 void TestCanvasBoardWindow::initTestCase() {
-    m_root = builtPageRoot();
+    m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
-        QFAIL("The canvas page is not built: run \"npm ci && npm run build\" in canvas-web/ (scripts/test "
-              "does this before the tests) so canvas-web/dist/index.html exists.");
+        QFAIL(canvasPageNotBuiltMessage);
 }
 
 void TestCanvasBoardWindow::emptyWorkspaceGetsANewBoard() {
