@@ -2,13 +2,8 @@
 
 #include "BridgeFixture.h"
 #include "canvas/MusicServiceCanvasSource.h"
-#include "music/MusicService.h"
-#include "platform/applemusic/AppleMusicClient.h"
-#include "platform/applemusic/AppleMusicPlayer.h"
-#include "platform/applemusic/AppleMusicTokenStore.h"
-#include "platform/applemusic/MusicAuthorization.h"
 #include "store/CanvasBoard.h"
-#include "support/AppleMusicFake.h"
+#include "support/SignedInMusicService.h"
 
 #include <QTest>
 
@@ -38,43 +33,17 @@ private slots:
 
 private:
     std::unique_ptr<BridgeFixture> m_fixture;
-    std::unique_ptr<AppleMusicFake> m_fake;
-    std::unique_ptr<AppleMusicTokenStore> m_tokens;
-    std::unique_ptr<AppleMusicClient> m_client;
-    std::unique_ptr<AppleMusicPlayer> m_player;
-    std::unique_ptr<MusicAuthorization> m_authorization;
-    std::unique_ptr<MusicService> m_service;
+    std::unique_ptr<SignedInMusicService> m_music;
 };
 
 void TestBridgeMusic::init() {
     m_fixture = std::make_unique<BridgeFixture>();
-    m_fake = std::make_unique<AppleMusicFake>();
-    QVERIFY(m_fake->isListening());
-    Defaults &defaults = *m_fixture->defaults;
-    defaults.setValue(AppleMusicClient::baseUrlKey(), m_fake->baseUrl().toString());
-    m_tokens = std::make_unique<AppleMusicTokenStore>(QStringLiteral("lirn.test.canvasbridge"), nullptr);
-    QVERIFY(QCoro::waitFor(m_tokens->setDeveloperToken(AppleMusicFake::developerToken())).ok());
-    QVERIFY(QCoro::waitFor(m_tokens->setMusicUserToken(AppleMusicFake::musicUserToken())).ok());
-    m_client = std::make_unique<AppleMusicClient>(m_tokens.get());
-    m_client->applySettings(defaults);
-    m_player = std::make_unique<AppleMusicPlayer>(m_client.get());
-    m_player->setVolume(0);
-    m_authorization = std::make_unique<MusicAuthorization>(m_tokens.get());
-    m_service =
-        std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(), &defaults);
-    QCoro::waitFor(m_service->requestAuthorization());
-    QVERIFY(m_service->isAuthorized());
+    m_music = std::make_unique<SignedInMusicService>();
+    m_music->start(*m_fixture->defaults, QStringLiteral("lirn.test.canvasbridge"));
 }
 
 void TestBridgeMusic::cleanup() {
-    m_service.reset();
-    m_authorization.reset();
-    m_player.reset();
-    m_client.reset();
-    if (m_tokens)
-        QCoro::waitFor(m_tokens->clear());
-    m_tokens.reset();
-    m_fake.reset();
+    m_music.reset();
     m_fixture.reset();
 }
 
@@ -87,7 +56,7 @@ void TestBridgeMusic::hydrationFindsCardsInTheCatalog() {
                                            manifestItem("s1", "song", "Harbour Lights", "Nova Quartet"),
                                            manifestItem("s2", "song", "No Such Song Anywhere", "Nobody"))};
     };
-    auto *source = new MusicServiceCanvasSource(m_service.get());
+    auto *source = new MusicServiceCanvasSource(m_music->service.get());
     QCoro::waitFor(bridge.hydrateCards(source));
 
     const QString prefix = QStringLiteral("window.lirnBridge?.hydrateCards(");
@@ -102,8 +71,8 @@ void TestBridgeMusic::hydrationFindsCardsInTheCatalog() {
 }
 
 void TestBridgeMusic::previewClipsAndErrorsPassThrough() {
-    auto *source = new MusicServiceCanvasSource(m_service.get());
-    m_fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(64, 'x'), QByteArray());
+    auto *source = new MusicServiceCanvasSource(m_music->service.get());
+    m_music->fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(64, 'x'), QByteArray());
     const auto clip = QCoro::waitFor(source->previewAudio(QStringLiteral("1001"), CanvasNodeKind::Song));
     QVERIFY(clip);
     QCOMPARE(clip->data.size(), 64);
@@ -111,17 +80,17 @@ void TestBridgeMusic::previewClipsAndErrorsPassThrough() {
     QVERIFY(!QCoro::waitFor(source->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::Playlist)));
 
     source->setLastError(QStringLiteral("Could not match both recordings in Apple Music."));
-    QCOMPARE(m_service->lastError(),
+    QCOMPARE(m_music->service->lastError(),
              std::optional<QString>(QStringLiteral("Could not match both recordings in Apple Music.")));
     QVERIFY(source->isAuthorized());
     QVERIFY(!source->isPlaying());
 }
 
 void TestBridgeMusic::sourceLapsesWithTheService() {
-    QPointer<CanvasMusicSource> source = new MusicServiceCanvasSource(m_service.get());
+    QPointer<CanvasMusicSource> source = new MusicServiceCanvasSource(m_music->service.get());
     m_fixture->bridge->setPreviewService(source);
     QCOMPARE(m_fixture->bridge->previewService(), source.data());
-    m_service.reset();
+    m_music->service.reset();
     QVERIFY(!source);
     QVERIFY(!m_fixture->bridge->previewService());
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/AppleMusicPlayer.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/applemusic/MusicAuthorization.h"
+#include "support/AppleMusicFake.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <memory>
+
+namespace lirn::test {
+
+/// The real music service, signed in, over real HTTP against the loopback Apple Music fake. The
+/// tokens the fake accepts are stored in the keyring (the test runs under KEYRING) under the
+/// given service name and cleared again when the fixture goes. Header-only, so that only the
+/// tests that link the music layer need it.
+///
+///     m_music = std::make_unique<SignedInMusicService>();
+///     m_music->start(defaults, QStringLiteral("lirn.test.x"));
+///     if (QTest::currentTestFailed())
+///         return;
+struct SignedInMusicService {
+    std::unique_ptr<AppleMusicFake> fake;
+    std::unique_ptr<applemusic::AppleMusicTokenStore> tokens;
+    std::unique_ptr<applemusic::AppleMusicClient> client;
+    std::unique_ptr<applemusic::AppleMusicPlayer> player;
+    std::unique_ptr<applemusic::MusicAuthorization> authorization;
+    std::unique_ptr<MusicService> service;
+
+    /// Fails the running test (QVERIFY) when a step does not succeed. defaults must outlive
+    /// the fixture.
+    void start(Defaults &defaults, const QString &keychainService) {
+        using namespace lirn::applemusic;
+        fake = std::make_unique<AppleMusicFake>();
+        QVERIFY(fake->isListening());
+        // Pointed at the fake exactly as a user would change the setting.
+        defaults.setValue(AppleMusicClient::baseUrlKey(), fake->baseUrl().toString());
+        tokens = std::make_unique<AppleMusicTokenStore>(keychainService, nullptr);
+        QVERIFY(QCoro::waitFor(tokens->setDeveloperToken(AppleMusicFake::developerToken())).ok());
+        QVERIFY(QCoro::waitFor(tokens->setMusicUserToken(AppleMusicFake::musicUserToken())).ok());
+        client = std::make_unique<AppleMusicClient>(tokens.get());
+        client->applySettings(defaults);
+        player = std::make_unique<AppleMusicPlayer>(client.get());
+        player->setVolume(0);
+        authorization = std::make_unique<MusicAuthorization>(tokens.get());
+        service = std::make_unique<MusicService>(client.get(), player.get(), authorization.get(), &defaults);
+        QCoro::waitFor(service->requestAuthorization());
+        QVERIFY(service->isAuthorized());
+    }
+
+    ~SignedInMusicService() {
+        service.reset();
+        authorization.reset();
+        player.reset();
+        client.reset();
+        if (tokens)
+            QCoro::waitFor(tokens->clear());
+        tokens.reset();
+        fake.reset();
+    }
+};
+
+} // namespace lirn::test
