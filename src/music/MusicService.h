@@ -519,6 +519,9 @@ private:
     void applySubscription(const applemusic::MusicSubscription &subscription);
     QList<Candidate> albumCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
     QList<Candidate> songCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
+    /// The songs or albums whose artist name contains artistName (case and accents aside), in order.
+    static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
+                                                       const QString &artistName);
     QList<MusicItemSummary> librarySection(const QString &section) const;
     static bool shouldQueryMusicAuthorization(const Defaults &defaults);
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,

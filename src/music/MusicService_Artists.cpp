@@ -232,6 +232,17 @@ QList<MusicService::Candidate> MusicService::songCandidates(const QList<MusicRes
     return out;
 }
 
+QList<MusicResource> MusicService::creditedTo(const QList<MusicResource> &items, const QString &artistName) {
+    QList<MusicResource> out;
+    for (const MusicResource &item : items) {
+        // Songs and albums both carry the credit in the "artistName" attribute.
+        if (localizedCaseInsensitiveContains(item.stringAttribute(u"artistName").value_or(QString()),
+                                             artistName))
+            out.append(item);
+    }
+    return out;
+}
+
 QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString artistName,
                                                                          std::optional<QString> catalogID,
                                                                          QSet<QString> excludedTitleKeys,
@@ -269,20 +280,12 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString
     const auto found = co_await client->searchCatalog(request);
     if (!found)
         co_return QList<MusicItemSummary>();
-    QList<MusicResource> albums;
-    for (const MusicResource &album : found->albums.items()) {
-        if (localizedCaseInsensitiveContains(Album(album).artistName().value_or(QString()), artistName))
-            albums.append(album);
-    }
+    const QList<MusicResource> albums = creditedTo(found->albums.items(), artistName);
     QList<MusicItemSummary> result =
         preferredEditions(albumCandidates(albums, albums.size()), excludedTitleKeys, limit);
     if (!result.isEmpty())
         co_return result;
-    QList<MusicResource> songs;
-    for (const MusicResource &song : found->songs.items()) {
-        if (localizedCaseInsensitiveContains(Song(song).artistName().value_or(QString()), artistName))
-            songs.append(song);
-    }
+    const QList<MusicResource> songs = creditedTo(found->songs.items(), artistName);
     co_return preferredEditions(songCandidates(songs, songs.size()), excludedTitleKeys, limit);
 }
 

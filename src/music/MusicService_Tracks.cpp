@@ -186,11 +186,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artist
     const auto found = co_await client->searchCatalog(request);
     if (!found)
         co_return QList<MusicItemSummary>();
-    QList<MusicResource> kept;
-    for (const MusicResource &song : found->songs.items()) {
-        if (localizedCaseInsensitiveContains(Song(song).artistName().value_or(QString()), artistName))
-            kept.append(song);
-    }
+    const QList<MusicResource> kept = creditedTo(found->songs.items(), artistName);
     co_return preferredEditions(songCandidates(kept, kept.size()), excludedTitleKeys, limit);
 }
 
