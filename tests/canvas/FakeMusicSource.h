@@ -18,7 +18,7 @@ public:
     bool authorized = true;
     bool playing = false;
     bool buffering = false;
-    /// Look-up answers by title.
+    /// Look-up answers by answerKey() (the title, unless a subclass keys them otherwise).
     QHash<QString, MusicItemSummary> catalog;
     /// Every look-up as "kind|title|subtitle|extra".
     QStringList lookups;
@@ -35,7 +35,7 @@ public:
                        QLatin1Char('|') + extra);
         if (lookupDelay.count() > 0)
             co_await QCoro::sleepFor(lookupDelay);
-        const auto found = catalog.constFind(title);
+        const auto found = catalog.constFind(answerKey(kind, title));
         if (found == catalog.constEnd())
             co_return std::nullopt;
         co_return *found;
@@ -46,6 +46,12 @@ public:
     }
 
     void setLastError(const QString &text) override { lastError = text; }
+
+protected:
+    virtual QString answerKey(CanvasNodeKind kind, const QString &title) const {
+        Q_UNUSED(kind);
+        return title;
+    }
 };
 
 } // namespace lirn::test

@@ -17,19 +17,9 @@ namespace {
 
 /// Answers look-ups by kind and title ("song|Blue Hour").
 class CatalogByKind : public FakeMusicSource {
-public:
-    QHash<QString, MusicItemSummary> answers;
-
-    QCoro::Task<std::optional<MusicItemSummary>> resolve(CanvasNodeKind kind, QString title, QString subtitle,
-                                                         QString extra) override {
-        lookups.append(rawValue(kind) + QLatin1Char('|') + title + QLatin1Char('|') + subtitle +
-                       QLatin1Char('|') + extra);
-        if (lookupDelay.count() > 0)
-            co_await QCoro::sleepFor(lookupDelay);
-        const auto found = answers.constFind(rawValue(kind) + QLatin1Char('|') + title);
-        if (found == answers.constEnd())
-            co_return std::nullopt;
-        co_return *found;
+protected:
+    QString answerKey(CanvasNodeKind kind, const QString &title) const override {
+        return rawValue(kind) + QLatin1Char('|') + title;
     }
 };
 
@@ -102,10 +92,10 @@ private slots:
 
 void TestPairedRecordings::bothFoundPlayInRequestOrder() {
     PairFixture f;
-    f.music.answers.insert(
+    f.music.catalog.insert(
         QStringLiteral("song|Blue Hour"),
         item(QStringLiteral("111"), QStringLiteral("Blue Hour"), QStringLiteral("Ana Reyes")));
-    f.music.answers.insert(QStringLiteral("song|Tide"), item(QStringLiteral("222"), QStringLiteral("Tide"),
+    f.music.catalog.insert(QStringLiteral("song|Tide"), item(QStringLiteral("222"), QStringLiteral("Tide"),
                                                              QStringLiteral("The Lanterns")));
     f.request(card(QStringLiteral("c1"), QStringLiteral("song"), QStringLiteral("Other"),
                    QStringLiteral("Ana Reyes")),
@@ -169,9 +159,9 @@ void TestPairedRecordings::matching() {
     QFETCH(QString, foundArtist);
     QFETCH(bool, plays);
     PairFixture f;
-    f.music.answers.insert(QStringLiteral("song|Blue Hour"),
+    f.music.catalog.insert(QStringLiteral("song|Blue Hour"),
                            item(QStringLiteral("111"), foundTitle, foundArtist));
-    f.music.answers.insert(QStringLiteral("song|Tide"), item(QStringLiteral("222"), QStringLiteral("Tide"),
+    f.music.catalog.insert(QStringLiteral("song|Tide"), item(QStringLiteral("222"), QStringLiteral("Tide"),
                                                              QStringLiteral("The Lanterns")));
     f.request(card(QStringLiteral("c1"), QStringLiteral("album"), QStringLiteral("X"), cardArtist),
               card(QStringLiteral("c2"), QStringLiteral("song"), QStringLiteral("Y"),
@@ -185,11 +175,11 @@ void TestPairedRecordings::matching() {
 
 void TestPairedRecordings::albumWhenNoSongAgrees() {
     PairFixture f;
-    f.music.answers.insert(QStringLiteral("song|Sea"),
+    f.music.catalog.insert(QStringLiteral("song|Sea"),
                            item(QStringLiteral("s"), QStringLiteral("Sea"), QStringLiteral("Someone Else")));
-    f.music.answers.insert(QStringLiteral("album|Sea"), item(QStringLiteral("a"), QStringLiteral("Sea - EP"),
+    f.music.catalog.insert(QStringLiteral("album|Sea"), item(QStringLiteral("a"), QStringLiteral("Sea - EP"),
                                                              QStringLiteral("The Lanterns")));
-    f.music.answers.insert(QStringLiteral("song|Tide"),
+    f.music.catalog.insert(QStringLiteral("song|Tide"),
                            item(QStringLiteral("t"), QStringLiteral("Tide"), QStringLiteral("The Lanterns")));
     f.request(card(QStringLiteral("c1"), QStringLiteral("song"), QStringLiteral("X"),
                    QStringLiteral("The Lanterns")),
@@ -225,7 +215,7 @@ void TestPairedRecordings::boardChangeDropsTheResult() {
     CanvasBoard shown(QStringLiteral("Board 1"), QString(), QStringLiteral("square.grid.2x2"));
     f.bridge->loadBoard(shown);
     f.music.lookupDelay = std::chrono::milliseconds(60);
-    f.music.answers.insert(
+    f.music.catalog.insert(
         QStringLiteral("song|Blue Hour"),
         item(QStringLiteral("1"), QStringLiteral("Blue Hour"), QStringLiteral("Ana Reyes")));
     f.request(
