@@ -361,5 +361,9 @@ export function openingViewport(
   if (!b || size.width <= 0 || size.height <= 0) return { x: size.width / 2, y: size.height / 2, zoom: 1 };
   const pad = 0.18;
   const zoom = Math.max(0.45, Math.min(1.2, size.width / (b.w * (1 + 2 * pad)), size.height / (b.h * (1 + 2 * pad))));
-  return { x: size.width / 2 - (b.x + b.w / 2) * zoom, y: size.height / 2 - (b.y + b.h / 2) * zoom, zoom };
+  // A board too big to fit opens at its beginning (top left, clear of the toolbar), where one
+  // starts reading it, rather than somewhere in its middle.
+  const along = (start: number, extent: number, view: number, margin: number) =>
+    extent * zoom + 2 * margin > view ? margin - start * zoom : view / 2 - (start + extent / 2) * zoom;
+  return { x: along(b.x, b.w, size.width, 40), y: along(b.y, b.h, size.height, 64), zoom };
 }

@@ -1,7 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import {
-  Background,
-  BackgroundVariant,
   ConnectionMode,
   Edge,
   EdgeChange,
@@ -16,6 +14,7 @@ import {
 import { nodesInFrame } from '../core/layout';
 import { BoardEdge, BoardNode } from '../core/types';
 import { usePage, useUi } from './context';
+import { DotGrid } from './DotGrid';
 import { EdgeDefs, edgeTypes } from './edges';
 import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
@@ -227,8 +226,7 @@ export function Canvas() {
         colorMode={theme}
         proOptions={proOptions}
       >
-        {/* One tiled pattern under everything: gives the board a surface at no cost per card. */}
-        <Background variant={BackgroundVariant.Dots} gap={24} size={1.3} color="var(--grid)" />
+        <DotGrid />
       </ReactFlow>
     </div>
   );
