@@ -185,12 +185,7 @@ void TldrawCanvasView::loadCurrentBoard() {
 
 void TldrawCanvasView::setDarkAppearance(bool dark) {
     m_appearanceSet = true;
-    if (m_dark == dark)
-        return;
-    m_dark = dark;
-    applyAppearanceColors();
-    if (m_appeared && m_bridge)
-        m_bridge->setTheme(dark);
+    switchAppearance(dark);
 }
 
 bool TldrawCanvasView::isDropTargeted() const {
@@ -236,8 +231,11 @@ void TldrawCanvasView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ApplicationPaletteChange || m_appearanceSet)
         return;
-    const bool dark = paletteIsDark();
-    if (dark == m_dark)
+    switchAppearance(paletteIsDark());
+}
+
+void TldrawCanvasView::switchAppearance(bool dark) {
+    if (m_dark == dark)
         return;
     m_dark = dark;
     applyAppearanceColors();

@@ -87,6 +87,8 @@ private:
     void loadCurrentBoard();
     void addDroppedItems(const QList<MusicItemSummary> &items, const QPointF &position);
     void applyAppearanceColors();
+    /// Takes on the dark or light appearance, telling a shown page; nothing when unchanged.
+    void switchAppearance(bool dark);
     void openInspector();
     bool paletteIsDark() const;
 
