@@ -36,6 +36,7 @@ export function SearchPanel() {
 
   if (!search) return null;
   const items: JsonObject[] = mode === 'board' ? [] : search.results;
+  const idle = mode === 'catalog' && !query.trim();
   const count = mode === 'board' ? boardHits.length : items.length;
 
   const choose = (i: number) => {
@@ -108,8 +109,10 @@ export function SearchPanel() {
               );
             })}
       </ul>
-      {search.loading && <div className="muted pad">Searching…</div>}
-      {!search.loading && count === 0 && (mode !== 'board' || query) && <div className="muted pad">No results.</div>}
+      {/* Nothing typed yet: invite a query rather than wait on suggestions that may never come. */}
+      {idle && count === 0 && <div className="muted pad">Type to find songs, albums, artists and playlists.</div>}
+      {search.loading && !idle && <div className="muted pad">Searching…</div>}
+      {!search.loading && !idle && count === 0 && (mode !== 'board' || query) && <div className="muted pad">No results.</div>}
     </div>
   );
 }
