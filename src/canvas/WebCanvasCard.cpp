@@ -24,17 +24,7 @@ std::optional<WebCanvasCard> WebCanvasCard::fromJson(const QJsonObject &object) 
 }
 
 std::optional<QList<WebCanvasCard>> WebCanvasCard::listFromJson(const QJsonArray &array) {
-    QList<WebCanvasCard> cards;
-    cards.reserve(array.size());
-    for (const QJsonValue &value : array) {
-        if (!value.isObject())
-            return std::nullopt;
-        auto card = fromJson(value.toObject());
-        if (!card)
-            return std::nullopt;
-        cards.append(std::move(*card));
-    }
-    return cards;
+    return decodeJsonObjects<WebCanvasCard>(array);
 }
 
 QJsonObject WebCanvasCard::toJson() const {

@@ -25,17 +25,7 @@ std::optional<WebCanvasManifestItem> WebCanvasManifestItem::fromJson(const QJson
 }
 
 std::optional<QList<WebCanvasManifestItem>> WebCanvasManifestItem::listFromJson(const QJsonArray &array) {
-    QList<WebCanvasManifestItem> items;
-    items.reserve(array.size());
-    for (const QJsonValue &value : array) {
-        if (!value.isObject())
-            return std::nullopt;
-        auto item = fromJson(value.toObject());
-        if (!item)
-            return std::nullopt;
-        items.append(std::move(*item));
-    }
-    return items;
+    return decodeJsonObjects<WebCanvasManifestItem>(array);
 }
 
 QJsonObject WebCanvasManifestItem::toJson() const {
