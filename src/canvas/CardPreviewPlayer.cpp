@@ -109,22 +109,19 @@ void CardPreviewPlayer::playClip(const std::shared_ptr<CanvasTask> &task, const 
         if (current())
             send(shapeLiteral, QStringLiteral("playing"));
     });
-    connect(clip, &PreviewClip::failed, this, [this, current, shapeLiteral, weakTask] {
-        if (!current())
-            return;
-        dropClip();
-        send(shapeLiteral, QStringLiteral("unavailable"));
-        if (const auto running = weakTask.lock())
-            running->markFinished();
-    });
-    connect(clip, &PreviewClip::ended, this, [this, current, shapeLiteral, weakTask] {
-        if (!current())
-            return;
-        dropClip();
-        send(shapeLiteral, QStringLiteral("idle"));
-        if (const auto running = weakTask.lock())
-            running->markFinished();
-    });
+    // A failed and an ended clip both end the preview; only the state shown on the card differs.
+    const auto finishWith = [this, current, shapeLiteral, weakTask](const QString &state) {
+        return [this, current, shapeLiteral, weakTask, state] {
+            if (!current())
+                return;
+            dropClip();
+            send(shapeLiteral, state);
+            if (const auto running = weakTask.lock())
+                running->markFinished();
+        };
+    };
+    connect(clip, &PreviewClip::failed, this, finishWith(QStringLiteral("unavailable")));
+    connect(clip, &PreviewClip::ended, this, finishWith(QStringLiteral("idle")));
     clip->play(m_maximumPlaybackMs);
 }
 
