@@ -23,12 +23,7 @@ PreviewClip::PreviewClip(const QByteArray &data, QObject *parent)
     connect(&m_loadTimeout, &QTimer::timeout, this, &PreviewClip::fail);
     connect(&m_limit, &QTimer::timeout, this, &PreviewClip::finish);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PreviewClip::onStatusChanged);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] {
-        if (m_started)
-            finish();
-        else
-            fail();
-    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &PreviewClip::finishOrFail);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         if (state == QMediaPlayer::PlayingState)
             onPlaying();
@@ -82,10 +77,7 @@ void PreviewClip::onStatusChanged() {
         fail();
         break;
     case QMediaPlayer::EndOfMedia:
-        if (m_started)
-            finish();
-        else
-            fail();
+        finishOrFail();
         break;
     default:
         break;
@@ -121,6 +113,13 @@ void PreviewClip::finish() {
         return;
     stop();
     emit ended();
+}
+
+void PreviewClip::finishOrFail() {
+    if (m_started)
+        finish();
+    else
+        fail();
 }
 
 } // namespace lirn

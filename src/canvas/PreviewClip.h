@@ -42,6 +42,8 @@ private:
     void onPlaying();
     void fail();
     void finish();
+    /// A clip that stops after it has started playing has ended; one that stops before failed.
+    void finishOrFail();
     void armLimit();
 
     QBuffer m_data;
