@@ -1,8 +1,7 @@
 // The artwork scheme in a real web page, against a real image host on loopback.
 
-#include "RecordingJavaScriptRunner.h"
+#include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
-#include "canvas/CanvasUrlSchemes.h"
 #include "canvas/LirnArtworkSchemeHandler.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "core/Defaults.h"
@@ -10,7 +9,6 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TempXdg.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
@@ -273,12 +271,6 @@ void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
     QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
 }
 
-int main(int argc, char **argv) {
-    lirn::test::prepareWebEngineEnvironment();
-    lirn::registerCanvasUrlSchemes();
-    QApplication application(argc, argv);
-    TestArtworkScheme test;
-    return QTest::qExec(&test, argc, argv);
-}
+LIRN_CANVAS_PAGE_TEST_MAIN(TestArtworkScheme)
 
 #include "tst_artworkscheme.moc"

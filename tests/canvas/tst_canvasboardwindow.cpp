@@ -1,10 +1,9 @@
 // The board window on real store files with the real page: which board it shows, and that what
 // the page reports (also right before closing) lands on the board in the store.
 
-#include "RecordingJavaScriptRunner.h"
+#include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
 #include "canvas/CanvasBoardWindow.h"
-#include "canvas/CanvasUrlSchemes.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasView.h"
 #include "core/Clock.h"
@@ -15,7 +14,6 @@
 #include "support/BuiltCanvasPage.h"
 #include "support/TempXdg.h"
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -177,12 +175,6 @@ void TestCanvasBoardWindow::unreadableDocumentIsKeptAndReported() {
     QCOMPARE(window.statusBar()->currentMessage(), w.bridge.boardLoadError());
 }
 
-int main(int argc, char **argv) {
-    lirn::test::prepareWebEngineEnvironment();
-    lirn::registerCanvasUrlSchemes();
-    QApplication application(argc, argv);
-    TestCanvasBoardWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasBoardWindow)
 
 #include "tst_canvasboardwindow.moc"

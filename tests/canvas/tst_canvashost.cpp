@@ -1,9 +1,8 @@
 // The canvas host with the real built page in the real web view: readiness, board loads, edits
 // coming back as documents, seed layouts, drops, the message channel and the missing page.
 
-#include "RecordingJavaScriptRunner.h"
+#include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
-#include "canvas/CanvasUrlSchemes.h"
 #include "canvas/CanvasWebPage.h"
 #include "canvas/CanvasWebView.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -428,12 +427,6 @@ void TestCanvasHost::closingTheViewReleasesThePage() {
     QVERIFY(!host.bridge.javaScriptRunner());
 }
 
-int main(int argc, char **argv) {
-    lirn::test::prepareWebEngineEnvironment();
-    lirn::registerCanvasUrlSchemes();
-    QApplication application(argc, argv);
-    TestCanvasHost test;
-    return QTest::qExec(&test, argc, argv);
-}
+LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasHost)
 
 #include "tst_canvashost.moc"
