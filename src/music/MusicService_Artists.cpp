@@ -2,6 +2,7 @@
 #include "music/MusicService.h"
 
 #include "core/NameKeys.h"
+#include "music/ArtworkLinks.h"
 #include "music/CatalogText.h"
 #include "platform/applemusic/AppleMusicClient.h"
 
@@ -17,16 +18,7 @@ using namespace applemusic;
 namespace {
 
 constexpr qint64 kPreviewSizeLimit = 4'499'999;
-
-std::optional<QUrl> portraitLink(const std::optional<Artwork> &artwork) {
-    if (!artwork)
-        return std::nullopt;
-    const QUrl url = artwork->url(160, 160);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return std::nullopt;
-    return url;
-}
+constexpr int kPortraitPixels = 160;
 
 // A catalog id is sent as such only when it is made of numeric characters (an empty id too).
 bool isUsableCatalogID(const QString &id) {
@@ -100,7 +92,7 @@ MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::opti
     if (catalogID && isUsableCatalogID(*catalogID) && client) {
         const auto artist = co_await client->catalogResource(ResourceKind::artist, *catalogID);
         if (artist && artist.value()) {
-            if (std::optional<QUrl> link = portraitLink(artist.value()->artwork()))
+            if (std::optional<QUrl> link = webArtworkLink(artist.value()->artwork(), kPortraitPixels))
                 co_return link;
         }
     }
@@ -142,14 +134,14 @@ MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::opti
 }
 
 QCoro::Task<std::optional<QUrl>> MusicService::portraitURLForArtist(Artist artist) {
-    if (std::optional<QUrl> link = portraitLink(artist.artwork()))
+    if (std::optional<QUrl> link = webArtworkLink(artist.artwork(), kPortraitPixels))
         co_return link;
     if (!m_client)
         co_return std::nullopt;
     const auto fetched = co_await m_client->catalogResource(ResourceKind::artist, artist.id());
     if (!fetched || !fetched.value())
         co_return std::nullopt;
-    co_return portraitLink(fetched.value()->artwork());
+    co_return webArtworkLink(fetched.value()->artwork(), kPortraitPixels);
 }
 
 QCoro::Task<std::optional<QList<MusicItemSummary>>>

@@ -2,6 +2,7 @@
 #include "music/MusicService.h"
 
 #include "core/NameKeys.h"
+#include "music/ArtworkLinks.h"
 #include "music/CatalogText.h"
 #include "music/ColorHex.h"
 #include "platform/applemusic/AppleMusicClient.h"
@@ -13,16 +14,6 @@ namespace lirn {
 using namespace applemusic;
 
 namespace {
-
-std::optional<QString> webArtworkURL(const std::optional<Artwork> &artwork, int size) {
-    if (!artwork)
-        return std::nullopt;
-    const QUrl url = artwork->url(size, size);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return std::nullopt;
-    return url.toString(QUrl::FullyEncoded);
-}
 
 QString accentOf(const std::optional<Artwork> &artwork) {
     if (artwork) {
@@ -49,7 +40,7 @@ MusicItemSummary MusicService::summaryForArtist(const Artist &artist, bool isLib
     s.title = artist.name();
     s.genreNames = artist.genreNames();
     s.subtitle = s.genreNames.isEmpty() ? QStringLiteral("Artist") : s.genreNames.first();
-    s.artworkURLString = webArtworkURL(artist.artwork(), 500);
+    s.artworkURLString = webArtworkURLString(artist.artwork(), 500);
     s.accentHex = accentOf(artist.artwork());
     s.isLibraryItem = isLibraryItem;
     return s;
@@ -62,7 +53,7 @@ MusicItemSummary MusicService::summaryForAlbum(const Album &album, bool isLibrar
     s.title = album.name();
     s.subtitle = album.artistName().value_or(QString());
     s.albumTitle = album.name();
-    s.artworkURLString = webArtworkURL(album.artwork(), 600);
+    s.artworkURLString = webArtworkURLString(album.artwork(), 600);
     s.accentHex = accentOf(album.artwork());
     s.releaseYear = yearOf(album);
     s.genreNames = album.genreNames();
@@ -77,7 +68,7 @@ MusicItemSummary MusicService::summaryForSong(const Song &song, bool isLibraryIt
     s.title = song.name();
     s.subtitle = song.artistName().value_or(QString());
     s.albumTitle = song.albumName();
-    s.artworkURLString = webArtworkURL(song.artwork(), 500);
+    s.artworkURLString = webArtworkURLString(song.artwork(), 500);
     s.accentHex = accentOf(song.artwork());
     s.releaseYear = yearOf(song);
     s.durationSeconds = song.durationSeconds();
@@ -92,7 +83,7 @@ MusicItemSummary MusicService::summaryForPlaylist(const Playlist &playlist, bool
     s.kind = CanvasNodeKind::Playlist;
     s.title = playlist.name();
     s.subtitle = playlist.curatorName().value_or(QStringLiteral("Playlist"));
-    s.artworkURLString = webArtworkURL(playlist.artwork(), 600);
+    s.artworkURLString = webArtworkURLString(playlist.artwork(), 600);
     s.accentHex = accentOf(playlist.artwork());
     s.isLibraryItem = isLibraryItem;
     return s;

@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "music/AlbumTrackStore.h"
+#include "music/ArtworkLinks.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "store/CanvasNode.h"
 
@@ -18,17 +19,6 @@ namespace {
 
 constexpr qsizetype kAlbumTracksCapacity = 128;
 
-std::optional<QString> rowArtwork(const MusicResource &resource) {
-    const std::optional<Artwork> artwork = resource.artwork();
-    if (!artwork)
-        return std::nullopt;
-    const QUrl url = artwork->url(240, 240);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return std::nullopt;
-    return url.toString(QUrl::FullyEncoded);
-}
-
 // Album tracks keep their own number; playlist tracks and top songs are numbered by position.
 QList<TrackPreviewItem> mapRows(const QList<MusicResource> &items, bool ownTrackNumbers) {
     QList<TrackPreviewItem> rows;
@@ -41,7 +31,7 @@ QList<TrackPreviewItem> mapRows(const QList<MusicResource> &items, bool ownTrack
         row.title = song.name();
         row.artistName = song.artistName().value_or(QString());
         row.durationSeconds = song.durationSeconds();
-        row.artworkURLString = rowArtwork(song);
+        row.artworkURLString = webArtworkURLString(song.artwork(), 240);
         rows.append(row);
     }
     return rows;

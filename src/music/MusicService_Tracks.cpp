@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "music/AlbumEditionPenalty.h"
 #include "music/AlbumTrackStore.h"
+#include "music/ArtworkLinks.h"
 #include "music/CatalogText.h"
 #include "platform/applemusic/AppleMusicClient.h"
 
@@ -91,14 +92,10 @@ std::optional<MusicService::Candidate> MusicService::albumTrackCandidate(const M
     MusicItemSummary summary = summaryForSong(song, false);
     if (summary.artworkURLString)
         return Candidate{summary, artwork};
-    const std::optional<Artwork> albumArtwork = album.artwork();
-    if (!albumArtwork)
+    const std::optional<QString> albumLink = webArtworkURLString(album.artwork(), 400);
+    if (!albumLink)
         return Candidate{summary, artwork};
-    const QUrl url = albumArtwork->url(400, 400);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return Candidate{summary, artwork};
-    summary.artworkURLString = url.toString(QUrl::FullyEncoded);
+    summary.artworkURLString = albumLink;
     if (!summary.albumTitle)
         summary.albumTitle = album.name();
     summary.isFavorite = false;
