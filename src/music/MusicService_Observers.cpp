@@ -1,6 +1,7 @@
 // Keeping the now-playing state in step with the player and the subscription.
 #include "music/MusicService.h"
 
+#include "music/ArtworkLinks.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 
 #include <QTimer>
@@ -14,11 +15,6 @@ using applemusic::PlayerItem;
 using applemusic::PlayerQueueEntry;
 
 namespace {
-
-bool isWebScheme(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
-}
 
 std::optional<QString> playableID(const PlayerItem &item) {
     if (item.kind == PlayerItem::Kind::song || item.kind == PlayerItem::Kind::musicVideo)
@@ -94,8 +90,7 @@ void MusicService::updateNowPlaying() {
     setCurrentSubtitle(entry->subtitle());
     if (const std::optional<applemusic::Artwork> artwork = entry->artwork()) {
         setCurrentArtwork(artwork);
-        const QUrl url = artwork->url(300, 300);
-        if (isWebScheme(url))
+        if (const std::optional<QUrl> url = webArtworkLink(artwork, 300))
             setCurrentArtworkURL(url);
     }
 
