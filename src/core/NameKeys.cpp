@@ -1,5 +1,7 @@
 #include "core/NameKeys.h"
 
+#include "core/AsciiText.h"
+
 #include <QChar>
 #include <QList>
 
@@ -50,30 +52,9 @@ void appendCodePoint(QString &out, char32_t c) {
 // Most names are plain ASCII, where folding is only lowering A-Z: ASCII has no marks, no
 // decompositions and no letters or digits outside A-Z, a-z and 0-9. The general path gives the
 // same result for such text, only far slower.
-bool isAscii(QStringView text) {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-char16_t asciiLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
 
 bool isAsciiLetterOrDigit(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-}
-
-QString foldAscii(const QString &text) {
-    const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
-    if (std::none_of(text.cbegin(), text.cend(), isUpper))
-        return text;
-    QString out = text;
-    for (QChar &c : out)
-        c = QChar(asciiLower(c.unicode()));
-    return out;
 }
 
 QString normaliseAscii(QStringView text) {
@@ -101,7 +82,7 @@ QString normaliseAscii(QStringView text) {
 
 QString foldCaseAndDiacritics(const QString &text) {
     if (!text.isEmpty() && isAscii(text)) // the general path gives empty text a non-null result
-        return foldAscii(text);
+        return lowerAscii(text);
     // Lower first (full mapping: "İ" becomes "i" plus a dot mark), then decompose so every
     // accent is a separate mark, then drop the marks.
     const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);

@@ -1,5 +1,6 @@
 #include "music/LocalLibraryIndex.h"
 
+#include "core/AsciiText.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibrarySearchData.h"
 
@@ -22,32 +23,7 @@ inline void setBit(TextSignature &signature, std::uint64_t feature) {
     signature.bits[bit >> 6] |= std::uint64_t(1) << (bit & 63);
 }
 
-bool isAscii(QStringView text) {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Lowercasing and folding with a fast path for ASCII, where both are plain ASCII lowercasing.
-QString asciiLower(const QString &text) {
-    const qsizetype n = text.size();
-    const QChar *src = text.constData();
-    qsizetype i = 0;
-    while (i < n && !(src[i].unicode() >= u'A' && src[i].unicode() <= u'Z'))
-        ++i;
-    if (i == n)
-        return text;
-    QString out(n, Qt::Uninitialized);
-    QChar *dst = out.data();
-    for (qsizetype j = 0; j < n; ++j) {
-        const char16_t c = src[j].unicode();
-        dst[j] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-    }
-    return out;
-}
-
 struct LoweredText {
     QString lowered;
     bool ascii = true;
@@ -55,7 +31,7 @@ struct LoweredText {
 
 LoweredText lowerText(const QString &text) {
     if (isAscii(text))
-        return {asciiLower(text), true};
+        return {lowerAscii(text), true};
     return {text.toLower(), false};
 }
 

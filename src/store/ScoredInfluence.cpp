@@ -1,8 +1,8 @@
 #include "store/ScoredInfluence.h"
 
-#include "store/InfluenceEvidence.h"
-
+#include "core/AsciiText.h"
 #include "core/NameKeys.h"
+#include "store/InfluenceEvidence.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -88,20 +88,7 @@ private:
 
 // QString::toLower, with a fast path for the plain ASCII links nearly every source has.
 QString lowercasedLink(const QString &link) {
-    bool upper = false;
-    for (QChar c : link) {
-        if (c.unicode() >= 0x80)
-            return link.toLower();
-        upper = upper || (c >= u'A' && c <= u'Z');
-    }
-    if (!upper)
-        return link;
-    QString lowered = link;
-    for (QChar &c : lowered) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    }
-    return lowered;
+    return isAscii(link) ? lowerAscii(link) : link.toLower();
 }
 
 // Equal to QString::compare(a, b, Qt::CaseInsensitive) == 0, sooner: that comparison folds one
