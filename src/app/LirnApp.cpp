@@ -10,10 +10,10 @@
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
+#include "platform/desktop/Alerts.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -21,18 +21,6 @@
 #include <cstdio>
 
 namespace lirn {
-
-namespace {
-
-// Platforms with no screen a person looks at: a modal alert there would wait for ever.
-bool canShowAlerts() {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-} // namespace
 
 LirnApp::LirnApp(QObject *parent) : QObject(parent) {}
 
@@ -46,7 +34,7 @@ void LirnApp::reportFatal(const QString &text, const QString &detail) {
     // Always on stderr too, so a failed start is never silent, with or without a screen.
     std::fprintf(stderr, "%s\n%s\n", qPrintable(text), qPrintable(detail));
     std::fflush(stderr);
-    if (!canShowAlerts())
+    if (!canShowModalAlerts())
         return;
     QMessageBox alert(QMessageBox::Critical, QStringLiteral("Lirn"), text, QMessageBox::Ok);
     alert.setInformativeText(detail);

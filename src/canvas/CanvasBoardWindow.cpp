@@ -3,25 +3,16 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasView.h"
 #include "core/Clock.h"
+#include "platform/desktop/Alerts.h"
 #include "store/BoardContent.h"
 #include "store/StoreContext.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
 
 namespace lirn {
-
-namespace {
-
-bool canShowAlerts() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-} // namespace
 
 QString CanvasBoardWindow::saveFailureText() {
     return QStringLiteral("Lirn could not save the board.");
@@ -144,7 +135,7 @@ QCoro::Task<void> CanvasBoardWindow::closeAfterSaving() {
         co_return;
     m_closing = false;
     if (!saved) {
-        if (canShowAlerts())
+        if (canShowModalAlerts())
             QMessageBox::warning(this, QStringLiteral("Lirn"), saveFailureText());
         emit closingFinished(false);
         co_return;
