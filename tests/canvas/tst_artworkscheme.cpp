@@ -253,7 +253,7 @@ void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
     auto music = std::make_unique<MusicService>(nullptr, nullptr, nullptr, &defaults);
     const auto artwork = applemusic::Artwork::fromJson(
         QJsonObject{{QStringLiteral("url"),
-                     QString(host.baseUrl().toString() + QStringLiteral("/image/thumb/{w}x{h}bb.jpg"))},
+                     QString(host.baseURL().toString() + QStringLiteral("/image/thumb/{w}x{h}bb.jpg"))},
                     {QStringLiteral("width"), 3000},
                     {QStringLiteral("height"), 3000}});
     QVERIFY(artwork);

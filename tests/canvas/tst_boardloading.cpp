@@ -304,7 +304,7 @@ void TestBoardLoading::unencodableDocumentIsRefused() {
     QCOMPARE(f.bridge->currentBoardID(), QUuid::fromString(kIdText));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).value<QUuid>(), QUuid::fromString(brokenID));
-    QCOMPARE(f.bridge->boardLoadError(), canvasBridgeErrorText(CanvasBridgeError::BoardDocumentUnreadable));
+    QCOMPARE(f.bridge->boardLoadError(), canvasBridgeErrorText(CanvasBridgeError::boardDocumentUnreadable));
     QVERIFY(!f.bridge->boardLoadError().isEmpty());
     QCOMPARE(saves, 0);
 

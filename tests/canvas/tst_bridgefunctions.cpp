@@ -32,10 +32,10 @@ const QHash<QString, Call> &calls() {
     static const QHash<QString, Call> table{
         {"focusShape", [](TldrawCanvasBridge &b) { b.focusShape(QStringLiteral("a\"b\\c")); }},
         {"addNote",
-         [](TldrawCanvasBridge &b) { b.addMusicItem(item(QStringLiteral("m1"), CanvasNodeKind::Note)); }},
+         [](TldrawCanvasBridge &b) { b.addMusicItem(item(QStringLiteral("m1"), CanvasNodeKind::note)); }},
         {"addAtPoint",
          [](TldrawCanvasBridge &b) {
-             MusicItemSummary album = item(QStringLiteral("m2"), CanvasNodeKind::Album);
+             MusicItemSummary album = item(QStringLiteral("m2"), CanvasNodeKind::album);
              album.artworkURLString = QString();
              album.releaseYear = 1979;
              album.isFavorite = true;
@@ -43,20 +43,20 @@ const QHash<QString, Call> &calls() {
          }},
         {"search",
          [](TldrawCanvasBridge &b) {
-             MusicItemSummary song = item(QStringLiteral("m3"), CanvasNodeKind::Song);
+             MusicItemSummary song = item(QStringLiteral("m3"), CanvasNodeKind::song);
              song.artworkURLString = QString();
              song.durationSeconds = 201.5;
              song.isLibraryItem = true;
              song.isFavorite = true;
-             b.sendSearchResults({song, item(QStringLiteral("m4"), CanvasNodeKind::Note)}, true, false);
+             b.sendSearchResults({song, item(QStringLiteral("m4"), CanvasNodeKind::note)}, true, false);
          }},
         {"cardTracks", [](TldrawCanvasBridge &b) { b.sendCardTracks(QStringLiteral("s1"), {}); }},
-        {"missing", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::Missing); }},
-        {"liner", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::Liner); }},
+        {"missing", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::missing); }},
+        {"liner", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::liner); }},
         {"favorites",
          [](TldrawCanvasBridge &b) {
              b.sendFavorites(QSet<QString>{QStringLiteral("f1")},
-                             {item(QStringLiteral("f1"), CanvasNodeKind::Song)});
+                             {item(QStringLiteral("f1"), CanvasNodeKind::song)});
          }},
         {"toggleMap",
          [](TldrawCanvasBridge &b) {
@@ -97,14 +97,14 @@ const QHash<QString, Call> &calls() {
                  return TldrawCanvasBridge::ResearchRows{QJsonArray{QJsonObject{{"otherBoard", "B"}}}, {}};
              };
              b.sharedResearchSources = [] { return TldrawCanvasBridge::ResearchRows{QJsonArray{}, {}}; };
-             b.researchBoard(ResearchBoardKind::History);
+             b.researchBoard(ResearchBoardKind::history);
          }},
         {"historyFailed",
          [](TldrawCanvasBridge &b) {
              b.researchHistoryRows = [] {
                  return TldrawCanvasBridge::ResearchRows{{}, QStringLiteral("no boards")};
              };
-             b.researchBoard(ResearchBoardKind::History);
+             b.researchBoard(ResearchBoardKind::history);
          }},
     };
     return table;
@@ -217,7 +217,7 @@ void TestBridgeFunctions::researchPreviewComesFirstEvenWhenNotReady() {
     int previews = 0;
     f.bridge->onResearchPreview = [&previews] { ++previews; };
     f.bridge->sendResearchResult(QJsonObject{{"action", "roots"}});
-    f.bridge->researchBoard(ResearchBoardKind::History);
+    f.bridge->researchBoard(ResearchBoardKind::history);
     QCOMPARE(previews, 2);
     QVERIFY(f.runner->scripts.isEmpty());
 }
@@ -390,9 +390,9 @@ void TestBridgeFunctions::resultKeepsTypingFocus() {
 void TestBridgeFunctions::resultMixIsKept_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("initial");
-    QTest::newRow("nothing stored") << "<none>" << int(CurateEntityMix::Mixed);
-    QTest::newRow("a raw value") << "Songs" << int(CurateEntityMix::Songs);
-    QTest::newRow("another case") << "songs" << int(CurateEntityMix::Mixed);
+    QTest::newRow("nothing stored") << "<none>" << int(CurateEntityMix::mixed);
+    QTest::newRow("a raw value") << "Songs" << int(CurateEntityMix::songs);
+    QTest::newRow("another case") << "songs" << int(CurateEntityMix::mixed);
 }
 
 void TestBridgeFunctions::resultMixIsKept() {
@@ -413,7 +413,7 @@ void TestBridgeFunctions::resultMixIsKept() {
     bridge.setResultMix(bridge.resultMix());
     QCOMPARE(changed.count(), 0);
     QCOMPARE(defaults.string(QStringLiteral("lirn.resultMix")), curateEntityMixRawValue(bridge.resultMix()));
-    bridge.setResultMix(CurateEntityMix::Albums);
+    bridge.setResultMix(CurateEntityMix::albums);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(defaults.string(QStringLiteral("lirn.resultMix")), QStringLiteral("Albums"));
 }

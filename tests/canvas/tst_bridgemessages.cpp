@@ -34,31 +34,31 @@ QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString cardIds(const QList<WebCanvasCard> &cards) {
+QString cardIDs(const QList<WebCanvasCard> &cards) {
     QStringList ids;
     for (const WebCanvasCard &card : cards)
-        ids.append(card.shapeId);
+        ids.append(card.shapeID);
     return ids.join(QLatin1Char(','));
 }
 
 /// Fills every slot with a recorder that writes one line per call.
 void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
-    b.onPlayItem = [&log](const WebCanvasCard &c) { log << QStringLiteral("playItem ") + c.shapeId; };
+    b.onPlayItem = [&log](const WebCanvasCard &c) { log << QStringLiteral("playItem ") + c.shapeID; };
     b.onEnqueueItem = [&log](const WebCanvasCard &c, bool next) {
-        log << QStringLiteral("enqueueItem %1 next=%2").arg(c.shapeId, boolText(next));
+        log << QStringLiteral("enqueueItem %1 next=%2").arg(c.shapeID, boolText(next));
     };
     b.onPlaySequence = [&log](const QList<WebCanvasCard> &cards, const QString &label, bool resume) {
-        log << QStringLiteral("playSequence %1 %2 resume=%3").arg(cardIds(cards), label, boolText(resume));
+        log << QStringLiteral("playSequence %1 %2 resume=%3").arg(cardIDs(cards), label, boolText(resume));
     };
     b.onExportPlaylist = [&log](const QString &name, const QList<WebCanvasCard> &cards) {
-        log << QStringLiteral("exportPlaylist %1 %2").arg(name, cardIds(cards));
+        log << QStringLiteral("exportPlaylist %1 %2").arg(name, cardIDs(cards));
     };
     b.onTogglePlayPause = [&log] { log << QStringLiteral("togglePlayPause"); };
     b.onToggleFavorite = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("toggleFavorite ") + c.shapeId;
+        log << QStringLiteral("toggleFavorite ") + c.shapeID;
     };
     b.onOpenInAppleMusic = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("openInAppleMusic ") + c.shapeId;
+        log << QStringLiteral("openInAppleMusic ") + c.shapeID;
     };
     b.onCancelQuickSearch = [&log] { log << QStringLiteral("cancelQuickSearch"); };
     b.onSearchCatalog = [&log](const QString &q, const QString &scope) {
@@ -68,10 +68,10 @@ void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
         log << QStringLiteral("fetchQuickInsertDefaults ") + scope;
     };
     b.onFetchContextualSuggestions = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("fetchContextualSuggestions ") + c.shapeId;
+        log << QStringLiteral("fetchContextualSuggestions ") + c.shapeID;
     };
     b.onFetchCardTracks = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("fetchCardTracks ") + c.shapeId;
+        log << QStringLiteral("fetchCardTracks ") + c.shapeID;
     };
     b.onOpenAIPanel = [&log] { log << QStringLiteral("openAIPanel"); };
     b.onAddFavoritesToBoard = [&log] { log << QStringLiteral("addFavoritesToBoard"); };
@@ -87,7 +87,7 @@ void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
     b.onRequestAIAction = [&log](const QString &action, const QList<WebCanvasCard> &cards,
                                  const std::optional<QString> &edge, std::optional<CurateEntityMix> mix) {
         log << QStringLiteral("requestAIAction %1 %2 edge=%3 mix=%4")
-                   .arg(action, cardIds(cards), edge.value_or(QStringLiteral("none")),
+                   .arg(action, cardIDs(cards), edge.value_or(QStringLiteral("none")),
                         mix ? curateEntityMixRawValue(*mix) : QStringLiteral("none"));
     };
     b.onReady = [&log] { log << QStringLiteral("ready"); };
@@ -100,7 +100,7 @@ public:
     void playWorks(const QList<WebCanvasCard> &cards, const QStringList &titles,
                    std::optional<QUuid> board) override {
         *log << QStringLiteral("playWorks %1 %2 board=%3")
-                    .arg(cardIds(cards), titles.join(QLatin1Char(',')),
+                    .arg(cardIDs(cards), titles.join(QLatin1Char(',')),
                          board ? board->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("none"));
     }
 };
@@ -113,8 +113,8 @@ private slots:
     void slotCalls_data();
     void slotCalls();
     void emptySlotsDoNothing();
-    void openExternalUrl_data();
-    void openExternalUrl();
+    void openExternalURL_data();
+    void openExternalURL();
     void playWorks_data();
     void playWorks();
     void mapRequestsRunOneAtATimeAndSkipTheSuperseded();
@@ -277,7 +277,7 @@ void TestBridgeMessages::emptySlotsDoNothing() {
     QCOMPARE(f.runner->scripts, QStringList{QStringLiteral("document.body.inert = true")});
 }
 
-void TestBridgeMessages::openExternalUrl_data() {
+void TestBridgeMessages::openExternalURL_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opens");
     QTest::newRow("https") << "https://en.example.org/wiki/Dub" << true;
@@ -291,7 +291,7 @@ void TestBridgeMessages::openExternalUrl_data() {
     QTest::newRow("not a link") << "open the pod bay doors" << false;
 }
 
-void TestBridgeMessages::openExternalUrl() {
+void TestBridgeMessages::openExternalURL() {
     QFETCH(QString, url);
     QFETCH(bool, opens);
     BridgeFixture f;

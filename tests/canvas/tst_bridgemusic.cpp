@@ -73,11 +73,11 @@ void TestBridgeMusic::hydrationFindsCardsInTheCatalog() {
 void TestBridgeMusic::previewClipsAndErrorsPassThrough() {
     auto *source = new MusicServiceCanvasSource(m_music->service.get());
     m_music->fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(64, 'x'), QByteArray());
-    const auto clip = QCoro::waitFor(source->previewAudio(QStringLiteral("1001"), CanvasNodeKind::Song));
+    const auto clip = QCoro::waitFor(source->previewAudio(QStringLiteral("1001"), CanvasNodeKind::song));
     QVERIFY(clip);
     QCOMPARE(clip->data.size(), 64);
     QCOMPARE(clip->mimeType, QStringLiteral("audio/mp4"));
-    QVERIFY(!QCoro::waitFor(source->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::Playlist)));
+    QVERIFY(!QCoro::waitFor(source->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::playlist)));
 
     source->setLastError(QStringLiteral("Could not match both recordings in Apple Music."));
     QCOMPARE(m_music->service->lastError(),

@@ -36,7 +36,7 @@ using namespace lirn::test;
 namespace {
 
 struct Report {
-    QUuid boardId;
+    QUuid boardID;
     QString document;
     qint64 itemCount = 0;
     bool edited = false;
@@ -201,7 +201,7 @@ void TestCanvasHost::editsComeBackAsTheBoardDocument() {
                              QPointF(300, 200));
     QVERIFY(host.waitReports(1));
     const Report &report = host.reports.last();
-    QCOMPARE(report.boardId, board.id);
+    QCOMPARE(report.boardID, board.id);
     QVERIFY(report.edited);
     QCOMPARE(report.itemCount, 3);
     QCOMPARE(report.object().value(QLatin1String("version")).toString(), QStringLiteral("reactflow-1"));
@@ -229,12 +229,12 @@ void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
     first.x = 100;
     first.y = 50;
     CanvasNodeInit second = first;
-    second.kind = CanvasNodeKind::Album;
+    second.kind = CanvasNodeKind::album;
     second.title = QStringLiteral("Sea");
     second.musicKitID = QStringLiteral("222");
     second.x = -300;
     CanvasNodeInit note;
-    note.kind = CanvasNodeKind::Note;
+    note.kind = CanvasNodeKind::note;
     note.title = QStringLiteral("A note");
     const CanvasNode a(first), b(second), n(note);
     host.native.nodes = {a, b, n};
@@ -249,7 +249,7 @@ void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
     // The page lays the seed out as a new board and hands its first document over at once.
     QVERIFY(host.waitReports(1));
     const Report &report = host.reports.first();
-    QCOMPARE(report.boardId, board.id);
+    QCOMPARE(report.boardID, board.id);
     QCOMPARE(report.itemCount, 2);
     QStringList titles = report.musicTitles();
     titles.sort();

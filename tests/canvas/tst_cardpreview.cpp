@@ -63,16 +63,16 @@ public:
             duringFetch();
         if (fetchDelay.count() > 0)
             co_await QCoro::sleepFor(fetchDelay);
-        if (kind == CanvasNodeKind::Playlist || kind == CanvasNodeKind::Note || !clips.contains(id))
+        if (kind == CanvasNodeKind::playlist || kind == CanvasNodeKind::note || !clips.contains(id))
             co_return std::nullopt;
         co_return CanvasPreviewClip{clips.value(id), QStringLiteral("audio/wav")};
     }
 };
 
-WebCanvasCard card(const QString &shapeId, const QString &id, const QString &kind = QStringLiteral("song")) {
+WebCanvasCard card(const QString &shapeID, const QString &id, const QString &kind = QStringLiteral("song")) {
     WebCanvasCard c;
-    c.shapeId = shapeId;
-    c.musicKitId = id;
+    c.shapeID = shapeID;
+    c.musicKitID = id;
     c.kind = kind;
     c.title = QStringLiteral("Title");
     c.subtitle = QStringLiteral("Artist");

@@ -35,10 +35,10 @@ MusicItemSummary item(const QString &id, const QString &title, const QString &su
     return summary;
 }
 
-QJsonObject card(const QString &shapeId, const QString &kind, const QString &title, const QString &subtitle) {
+QJsonObject card(const QString &shapeID, const QString &kind, const QString &title, const QString &subtitle) {
     QJsonObject object;
-    object.insert(QStringLiteral("shapeId"), shapeId);
-    object.insert(QStringLiteral("musicKitId"), QString(QStringLiteral("id-") + shapeId));
+    object.insert(QStringLiteral("shapeId"), shapeID);
+    object.insert(QStringLiteral("musicKitId"), QString(QStringLiteral("id-") + shapeID));
     object.insert(QStringLiteral("kind"), kind);
     object.insert(QStringLiteral("title"), title);
     object.insert(QStringLiteral("subtitle"), subtitle);
@@ -109,16 +109,16 @@ void TestPairedRecordings::bothFoundPlayInRequestOrder() {
     QCOMPARE(sequence.resume, false);
     QCOMPARE(sequence.cards.size(), 2);
     const WebCanvasCard &first = sequence.cards.at(0);
-    QCOMPARE(first.shapeId, QStringLiteral("c1"));
-    QCOMPARE(first.musicKitId, QStringLiteral("111"));
+    QCOMPARE(first.shapeID, QStringLiteral("c1"));
+    QCOMPARE(first.musicKitID, QStringLiteral("111"));
     QCOMPARE(first.kind, QStringLiteral("song"));
     QCOMPARE(first.title, QStringLiteral("Blue Hour"));
     QCOMPARE(first.albumTitle, std::optional<QString>(QStringLiteral("Some Album")));
     QCOMPARE(first.releaseYear, std::optional<qint64>(2011));
     QCOMPARE(first.durationSeconds, std::optional<double>(241.5));
     QVERIFY(!first.notes);
-    QCOMPARE(sequence.cards.at(1).shapeId, QStringLiteral("c2"));
-    QCOMPARE(sequence.cards.at(1).musicKitId, QStringLiteral("222"));
+    QCOMPARE(sequence.cards.at(1).shapeID, QStringLiteral("c2"));
+    QCOMPARE(sequence.cards.at(1).musicKitID, QStringLiteral("222"));
     QVERIFY(f.music.lastError.isEmpty());
 }
 
@@ -189,7 +189,7 @@ void TestPairedRecordings::albumWhenNoSongAgrees() {
     QVERIFY(f.waitForOutcome());
     QCOMPARE(f.played.size(), 1);
     QCOMPARE(f.played.first().cards.at(0).kind, QStringLiteral("album"));
-    QCOMPARE(f.played.first().cards.at(0).musicKitId, QStringLiteral("a"));
+    QCOMPARE(f.played.first().cards.at(0).musicKitID, QStringLiteral("a"));
     QCOMPARE(f.played.first().cards.at(1).kind, QStringLiteral("song"));
     QCOMPARE(f.music.lookups,
              (QStringList{QStringLiteral("song|Sea|The Lanterns|"), QStringLiteral("album|Sea|The Lanterns|"),

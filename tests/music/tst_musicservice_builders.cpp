@@ -231,7 +231,7 @@ void TstMusicServiceBuilders::webAPIFieldMapping() {
     QVERIFY(page.ok());
     QCOMPARE(page->items.size(), 4);
     const MusicItemSummary &song = page->items.at(0);
-    QCOMPARE(song.kind, CanvasNodeKind::Song);
+    QCOMPARE(song.kind, CanvasNodeKind::song);
     QCOMPARE(song.subtitle, QString()); // no artist name
     QCOMPARE(song.albumTitle, std::optional<QString>(QStringLiteral("B")));
     QCOMPARE(song.releaseYear, std::optional<qint64>(1999));

@@ -73,7 +73,7 @@ void TstMusicServiceCatalog::init() {
     m_music->start(*m_defaults, QStringLiteral("lirn.test.musicservice"));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_music->client->baseUrl(), m_music->fake->baseUrl());
+    QCOMPARE(m_music->client->baseURL(), m_music->fake->baseURL());
     QVERIFY(m_music->service->canPlayCatalogContent());
     m_music->service->setQuickSearchSettleMs(20);
 }
@@ -88,7 +88,7 @@ void TstMusicServiceCatalog::resolvePicksAndCaches() {
     // The album hint prefers the song's version on that album; without it the first title and
     // artist match wins. (The fake's search does not look at album names, so the reply for the
     // term with the hint is scripted in the API's own form.)
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     const QJsonObject reply{
         {QStringLiteral("results"),
          QJsonObject{{QStringLiteral("songs"),
@@ -104,20 +104,20 @@ void TstMusicServiceCatalog::resolvePicksAndCaches() {
                        : test::CannedResponse::empty(404);
         });
     auto onAlbum = QCoro::waitFor(m_music->service->resolve(
-        CanvasNodeKind::Song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
+        CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
         QStringLiteral(" Harbour Lights (Remastered 2009) ")));
     QVERIFY(onAlbum);
     QCOMPARE(onAlbum->id, QStringLiteral("1004"));
     m_music->fake->clearRoutes();
     auto plain = QCoro::waitFor(m_music->service->resolve(
-        CanvasNodeKind::Song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")));
+        CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")));
     QCOMPARE(plain->id, QStringLiteral("1001"));
     QVERIFY(m_music->service->artworkCache().contains(QStringLiteral("1001")));
 
     // Letter case and the white space around the hint share one cache entry: no new request.
     const qsizetype before = searches().size();
     auto again = QCoro::waitFor(m_music->service->resolve(
-        CanvasNodeKind::Song, QStringLiteral("HARBOUR lights"), QStringLiteral("nova quartet"),
+        CanvasNodeKind::song, QStringLiteral("HARBOUR lights"), QStringLiteral("nova quartet"),
         QStringLiteral("harbour lights (remastered 2009)")));
     QCOMPARE(again->id, QStringLiteral("1004"));
     QCOMPARE(searches().size(), before);
@@ -126,24 +126,24 @@ void TstMusicServiceCatalog::resolvePicksAndCaches() {
 
     // A note searches songs and is cached under its own kind.
     auto note = QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::Note, QStringLiteral("Slow Tides"), QString()));
-    QCOMPARE(note->kind, CanvasNodeKind::Song);
+        m_music->service->resolve(CanvasNodeKind::note, QStringLiteral("Slow Tides"), QString()));
+    QCOMPARE(note->kind, CanvasNodeKind::song);
     QVERIFY(m_music->service->resolveCache().contains(QStringLiteral("note|slow tides||")));
 
     // Not authorized: absent at once, before the cache.
     m_music->service->setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
-    QVERIFY(!QCoro::waitFor(m_music->service->resolve(CanvasNodeKind::Song, QStringLiteral("Harbour Lights"),
+    QVERIFY(!QCoro::waitFor(m_music->service->resolve(CanvasNodeKind::song, QStringLiteral("Harbour Lights"),
                                                       QStringLiteral("Nova Quartet"))));
 }
 
 void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
     // Both attempts fail: absent, nothing cached, exactly two requests.
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     const QString searchPath = QStringLiteral("/v1/catalog/gb/search");
     m_music->fake->respond("GET", searchPath, test::CannedResponse::empty(500));
     m_music->fake->clearRequests();
     QVERIFY(!QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::Album, QStringLiteral("Slow Tides"), QString())));
+        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString())));
     QCOMPARE(searches().size(), 2);
     QVERIFY(m_music->service->resolveCache().isEmpty());
 
@@ -158,7 +158,7 @@ void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
                                  {test::CannedResponse::empty(500), test::CannedResponse::json(reply)});
     m_music->fake->clearRequests();
     auto found = QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::Album, QStringLiteral("Slow Tides"), QString()));
+        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString()));
     QVERIFY(found);
     QCOMPARE(found->id, QStringLiteral("2003"));
     QCOMPARE(searches().size(), 2);
@@ -169,7 +169,7 @@ void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
 void TstMusicServiceCatalog::quickSearchMergesAndRanks() {
     MusicItemSummary local;
     local.id = QStringLiteral("i.LS1001");
-    local.kind = CanvasNodeKind::Song;
+    local.kind = CanvasNodeKind::song;
     local.title = QStringLiteral("Harbour Lights");
     local.subtitle = QStringLiteral("Nova Quartet");
     local.accentHex = MusicService::defaultAccentHex();
@@ -214,7 +214,7 @@ void TstMusicServiceCatalog::quickSearchMergesAndRanks() {
 }
 
 void TstMusicServiceCatalog::quickSearchSupersededCallGivesUp() {
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     m_music->service->setQuickSearchSettleMs(150);
     auto first = m_music->service->quickSearch(QStringLiteral("quiet"), QStringLiteral("All"));
@@ -230,7 +230,7 @@ void TstMusicServiceCatalog::quickSearchSupersededCallGivesUp() {
 }
 
 void TstMusicServiceCatalog::quickSearchScopes() {
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Playlists")));
     QCOMPARE(test::AppleMusicFake::queryList(searches().last(), QStringLiteral("types")),
@@ -314,23 +314,23 @@ void TstMusicServiceCatalog::trackListings() {
     QCOMPARE(ids(top), (QStringList{"1001", "1002", "1003", "1005"}));
 
     const auto found = QCoro::waitFor(m_music->service->findItemsForText(
-        CanvasNodeKind::Song, QStringLiteral("Quiet Hours"), QStringLiteral("Nova Quartet"),
+        CanvasNodeKind::song, QStringLiteral("Quiet Hours"), QStringLiteral("Nova Quartet"),
         QStringLiteral("1003"), QStringLiteral("Harbour Lights")));
     QVERIFY(found.size() >= 3);
     QCOMPARE(found.at(0).id, QStringLiteral("3001"));
     QCOMPARE(found.at(1).id, QStringLiteral("2001"));
     for (const MusicItemSummary &song : found.mid(2))
         QVERIFY(song.title != QStringLiteral("Quiet Hours"));
-    QVERIFY(QCoro::waitFor(m_music->service->findItemsForText(CanvasNodeKind::Playlist, QStringLiteral("x"),
+    QVERIFY(QCoro::waitFor(m_music->service->findItemsForText(CanvasNodeKind::playlist, QStringLiteral("x"),
                                                               QString(), QString(), std::nullopt))
                 .isEmpty());
 }
 
 void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
-    auto a = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::Album);
-    auto b = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::Album);
+    auto a = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
+    auto b = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
     const auto first = QCoro::waitFor(std::move(a));
     const auto second = QCoro::waitFor(std::move(b));
     QCOMPARE(first.size(), 3);
@@ -341,9 +341,9 @@ void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
     QVERIFY(m_music->service->cachedAlbumTracks(QStringLiteral("2004")));
 
     // The memory cache answers next time; a playlist is asked for every time.
-    QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::Album));
+    QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album));
     QCOMPARE(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog/gb/albums")).size(), 1);
-    QVERIFY(QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("1001"), CanvasNodeKind::Song))
+    QVERIFY(QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("1001"), CanvasNodeKind::song))
                 .isEmpty());
 
     // A warm-up from the disk store fills memory without a request.
@@ -390,18 +390,18 @@ void TstMusicServiceCatalog::previewAudio() {
     QFETCH(QString, mime);
     m_music->fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(size, 'x'), contentType);
     const auto clip =
-        QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1001"), CanvasNodeKind::Song));
+        QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1001"), CanvasNodeKind::song));
     QCOMPARE(clip.has_value(), accepted);
     if (accepted) {
         QCOMPARE(clip->data.size(), size);
         QCOMPARE(clip->mimeType, mime);
     }
     // A song without a preview, a playlist and an empty id give nothing.
-    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1003"), CanvasNodeKind::Song)));
+    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1003"), CanvasNodeKind::song)));
     m_music->fake->clearRequests();
     QVERIFY(
-        !QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::Playlist)));
-    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QString(), CanvasNodeKind::Song)));
+        !QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::playlist)));
+    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QString(), CanvasNodeKind::song)));
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 

@@ -17,7 +17,7 @@ using namespace lirn;
 namespace {
 
 MusicItemSummary item(const QString &id, const QString &title, const QString &subtitle = {},
-                      CanvasNodeKind kind = CanvasNodeKind::Song) {
+                      CanvasNodeKind kind = CanvasNodeKind::song) {
     MusicItemSummary s;
     s.id = id;
     s.kind = kind;

@@ -41,7 +41,7 @@ private slots:
     void answersRoutesAndLogsRequests() {
         LoopbackHttpServer server;
         QVERIFY(server.isListening());
-        QCOMPARE(server.baseUrl().host(), u"127.0.0.1"_qs);
+        QCOMPARE(server.baseURL().host(), u"127.0.0.1"_qs);
         server.respond("GET", u"/v1/me"_qs, CannedResponse::json(QJsonObject{{u"ok"_qs, true}}));
         server.route("POST", u"/echo"_qs, [](const RecordedRequest &request) {
             return CannedResponse::bytes(request.body, "application/octet-stream", 201);
