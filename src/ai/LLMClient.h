@@ -3,7 +3,7 @@
 #include "ai/AIProviderError.h"
 #include "ai/LLMConfiguration.h"
 #include "ai/ProviderCitation.h"
-#include "platform/Result.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -17,7 +17,7 @@ public:
     AnthropicFake();
 
     LoopbackHttpServer &server() { return m_server; }
-    QString baseURL() const { return m_server.baseUrl().toString(); }
+    QString baseURL() const { return m_server.baseURL().toString(); }
 
     void setExpectedKey(const QString &key) { m_key = key; }
     /// The text blocks of the reply, in order.

@@ -18,7 +18,7 @@ public:
     GeminiFake();
 
     LoopbackHttpServer &server() { return m_server; }
-    QString baseURL() const { return m_server.baseUrl().toString(); }
+    QString baseURL() const { return m_server.baseURL().toString(); }
 
     void setExpectedKey(const QString &key) { m_key = key; }
     /// The parts of the first candidate; a null text makes a part without "text".

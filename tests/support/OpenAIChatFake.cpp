@@ -22,7 +22,7 @@ OpenAIChatFake::OpenAIChatFake(const QString &path) : m_path(path) {
 }
 
 QString OpenAIChatFake::baseURL() const {
-    return m_server.baseUrl().toString();
+    return m_server.baseURL().toString();
 }
 
 QString OpenAIChatFake::endpointURL() const {
