@@ -526,7 +526,6 @@ private:
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);
     QList<MusicItemSummary> librarySection(const QString &section) const;
-    static bool shouldQueryMusicAuthorization(const Defaults &defaults);
     /// Shows the keyring problem behind the current status, or takes back one shown before.
     void reportKeychainProblem();
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
