@@ -288,6 +288,9 @@ void MusicServiceCatalogTest::lookupsByIdAndName() {
     QVERIFY(nowhere && !nowhere.value());
     // A catalog id is never sent where a library id belongs.
     QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/me/library")).isEmpty());
+    // A failed catalog request sends track previews to the library, but not under a catalog id.
+    m_music->fake->respond("GET", QStringLiteral("/v1/catalog/gb/albums/424242"),
+                           test::CannedResponse::empty(500));
     QVERIFY(QCoro::waitFor(m_music->service->catalogTrackPreviews([] {
                 CanvasNodeInit init;
                 init.kind = CanvasNodeKind::album;
