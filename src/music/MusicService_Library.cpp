@@ -305,7 +305,10 @@ QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
     reportKeychainProblem();
     if (!isAuthorized())
         co_return;
+    QPointer<MusicService> self(this);
     co_await startSubscriptionObservation();
+    if (!self)
+        co_return;
     co_await refreshRecentlyAdded();
 }
 
