@@ -223,10 +223,20 @@ public:
                 addBridge(payload, *source);
         }
         addItemsAndEdges(payload);
-        return m_index;
+        return std::move(m_index);
     }
 
 private:
+    // Findings cite the same references again and again; parsing a link is the costly part.
+    const std::pair<std::optional<QString>, QString> &linkForms(const QString &raw) {
+        auto it = m_links.find(raw);
+        if (it == m_links.end()) {
+            const std::optional<QString> link = normalizedSourceURL(raw);
+            it = m_links.insert(raw, {link, link ? canonicalSourceURL(*link) : QString()});
+        }
+        return *it;
+    }
+
     std::optional<QString> card(const QJsonObject &object, const QString &key) const {
         const auto it = m_cards.constFind(text(object, key).value_or(QString()));
         if (it == m_cards.cend())
@@ -347,6 +357,7 @@ private:
     ResearchPurpose m_purpose;
     ResearchIndex m_index;
     QHash<QString, QString> m_cards;
+    QHash<QString, std::pair<std::optional<QString>, QString>> m_links;
 };
 
 } // namespace
