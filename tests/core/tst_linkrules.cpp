@@ -33,8 +33,15 @@ private slots:
             << u"https://example.com/a/?id=1&utm_content=c"_qs << u"https://example.com/a/?id=1"_qs;
         QTest::newRow("surrounding spaces trimmed")
             << u"  \n https://example.com/x/ \t"_qs << u"https://example.com/x"_qs;
-        QTest::newRow("path case kept, port kept")
-            << u"HTTPS://Example.com:8443/ABC"_qs << u"https://example.com:8443/ABC"_qs;
+        QTest::newRow("only the host changes case")
+            << u"HTTPS://Me@Example.com:8443/ABC"_qs << u"HTTPS://Me@example.com:8443/ABC"_qs;
+        QTest::newRow("escapes kept as written")
+            << u"https://example.com/%7euser/a%2Fb?q=%41"_qs << u"https://example.com/%7euser/a%2Fb?q=%41"_qs;
+        QTest::newRow("international host kept, lowercased")
+            << u"https://WWW.Bücher.Example/Straße"_qs << u"https://bücher.example/Straße"_qs;
+        QTest::newRow("at sign in path is no user")
+            << u"https://Example.com/@Name/"_qs << u"https://example.com/@Name"_qs;
+        QTest::newRow("bracketed address") << u"http://[::1]:8080/A/"_qs << u"http://[::1]:8080/A"_qs;
         QTest::newRow("unparseable only trimmed and lowercased") << u"  Not A URL/ "_qs << u"not a url/"_qs;
         QTest::newRow("relative reference keeps case") << u"Some/Path/"_qs << u"Some/Path"_qs;
         QTest::newRow("empty") << QString() << QString();
@@ -79,6 +86,8 @@ private slots:
         QTest::newRow("http lookalike") << u"http://127.0.0.1.example.com/"_qs << false << false;
         QTest::newRow("http private lan") << u"http://192.168.1.2/"_qs << false << false;
         QTest::newRow("empty") << QString() << false << false;
+        QTest::newRow("empty user") << u"https://@example.com/"_qs << false << true;
+        QTest::newRow("empty password") << u"https://:@example.com/"_qs << false << true;
     }
     void publicLink() {
         QFETCH(QString, link);
@@ -87,6 +96,20 @@ private slots:
         QCOMPARE(lirn::isPublicLink(link), isPublic);
         QCOMPARE(lirn::isPublicLink(QUrl(link)), isPublic);
         QCOMPARE(lirn::isLoopbackHttpAllowed(QUrl(link)), loopbackAllowed);
+    }
+
+    // The rule asks for the scheme exactly as "https"; only the text still shows how it was written.
+    void publicLinkSchemeAsWritten_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("isPublic");
+        QTest::newRow("lowercase") << u"https://example.com/"_qs << true;
+        QTest::newRow("capitals") << u"HTTPS://example.com/"_qs << false;
+        QTest::newRow("mixed") << u"Https://example.com/"_qs << false;
+    }
+    void publicLinkSchemeAsWritten() {
+        QFETCH(QString, link);
+        QFETCH(bool, isPublic);
+        QCOMPARE(lirn::isPublicLink(link), isPublic);
     }
 
     void normalizedSourceURL_data() {
