@@ -140,24 +140,18 @@ public:
             m_index.passages.append(passage);
             indices.append(passageIndex);
 
-            struct Person {
-                QString name;
-                Relation relation;
-                Kind kind;
+            const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
+                if (name.isEmpty())
+                    return;
+                const QString id = idOf(kind, keyOf(name));
+                m_index.entities.insert(id, Index::Entity{kind, name, std::nullopt});
+                m_index.links.append({id, articleID, relation, {passageIndex}, std::nullopt});
             };
-            QList<Person> people;
             for (const QString &author : textList(reference.value(QStringLiteral("authors"))))
-                people.append({author, Relation::author, Kind::person});
-            people.append({speaker.value_or(QString()), Relation::speaker, Kind::person});
-            people.append({text(reference, QStringLiteral("publisher")).value_or(QString()),
-                           Relation::publisher, Kind::publication});
-            for (const Person &person : people) {
-                if (person.name.isEmpty())
-                    continue;
-                const QString id = idOf(person.kind, keyOf(person.name));
-                m_index.entities.insert(id, Index::Entity{person.kind, person.name, std::nullopt});
-                m_index.links.append({id, articleID, person.relation, {passageIndex}, std::nullopt});
-            }
+                addPerson(author, Relation::author, Kind::person);
+            addPerson(speaker.value_or(QString()), Relation::speaker, Kind::person);
+            addPerson(text(reference, QStringLiteral("publisher")).value_or(QString()), Relation::publisher,
+                      Kind::publication);
         }
         return indices;
     }
@@ -195,6 +189,8 @@ public:
     }
 
     ResearchIndex build(const QJsonObject &payload, const QJsonObject &context) {
+        m_index.links.reserve(64);
+        m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
         for (const QJsonObject &card : objectList(context.value(QStringLiteral("entities")))) {
