@@ -28,7 +28,7 @@ QPalette paletteWith(const QColor &window, const QColor &text) {
 
 } // namespace
 
-class TestTheme : public QObject {
+class ThemeTest : public QObject {
     Q_OBJECT
 private slots:
     void fixedChoicesAndApplicationPalette();
@@ -37,7 +37,7 @@ private slots:
 };
 
 // Without a portal "System" follows the application's palette; "Light" and "Dark" ignore it.
-void TestTheme::fixedChoicesAndApplicationPalette() {
+void ThemeTest::fixedChoicesAndApplicationPalette() {
     test::TempXdg xdg;
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
     QApplication::setPalette(paletteWith(Qt::white, Qt::black));
@@ -75,7 +75,7 @@ void TestTheme::fixedChoicesAndApplicationPalette() {
 }
 
 // The portal's colour scheme wins over the palette; "no preference" falls back on the palette.
-void TestTheme::systemFollowsThePortal() {
+void ThemeTest::systemFollowsThePortal() {
     test::TempXdg xdg;
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
     QApplication::setPalette(paletteWith(Qt::white, Qt::black));
@@ -108,7 +108,7 @@ void TestTheme::systemFollowsThePortal() {
     QVERIFY(!theme.isDark());
 }
 
-void TestTheme::buttonLayoutAndAnimations() {
+void ThemeTest::buttonLayoutAndAnimations() {
     test::FakeDesktopPortal portal;
     portal.preset(QStringLiteral("org.gnome.desktop.wm.preferences"), QStringLiteral("button-layout"),
                   QStringLiteral("close,minimize:appmenu"));
@@ -127,5 +127,5 @@ void TestTheme::buttonLayoutAndAnimations() {
     QVERIFY(theme.reduceMotion());
 }
 
-QTEST_MAIN(TestTheme)
+QTEST_MAIN(ThemeTest)
 #include "tst_theme.moc"
