@@ -149,6 +149,12 @@ void CommandPaletteTest::libraryItemsByKeyboard() {
     QCOMPARE(palette->model().boardRowCount(), 1);
     QVERIFY(palette->model().libraryRowCount() > 1);
     QVERIFY(palette->statusText().isEmpty());
+    // The rows' artwork comes from the items' image links (the fake's generated images).
+    const QStringList links = palette->rowsView()->artworkLinks();
+    QVERIFY(!links.isEmpty());
+    QSignalSpy artwork(palette, &CommandPaletteView::artworkLoaded);
+    QVERIFY(artwork.count() > 0 || artwork.wait(10000));
+    QVERIFY(palette->rowsView()->hasArtwork(artwork.at(0).at(0).toString()));
 
     QTest::keyClick(palette->field(), Qt::Key_Down);
     QTest::keyClick(palette->field(), Qt::Key_Down);

@@ -1,12 +1,21 @@
 #include "ui/window/BridgeCommandPaletteSource.h"
 
 #include "canvas/TldrawCanvasBridge.h"
+#include "core/LinkRules.h"
 #include "music/MusicService.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
 
 namespace lirn {
 
 BridgeCommandPaletteSource::BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music)
-    : m_bridge(bridge), m_music(music) {}
+    : m_bridge(bridge), m_music(music), m_network(std::make_unique<QNetworkAccessManager>()) {}
+
+BridgeCommandPaletteSource::~BridgeCommandPaletteSource() = default;
 
 QCoro::Task<QList<WebCanvasManifestItem>> BridgeCommandPaletteSource::manifest() {
     if (!m_bridge)
@@ -41,6 +50,45 @@ void BridgeCommandPaletteSource::focusCard(const QString &shapeID) {
 void BridgeCommandPaletteSource::addItem(const MusicItemSummary &item) {
     if (m_bridge)
         m_bridge->addMusicItem(item);
+}
+
+void BridgeCommandPaletteSource::loadArtwork(const QString &link, QSize pixelSize, QObject *context,
+                                             std::function<void(const QImage &)> done) {
+    const auto cached = m_artwork.constFind(link);
+    if (cached != m_artwork.constEnd()) {
+        done(*cached);
+        return;
+    }
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || !isLoopbackHttpAllowed(url)) {
+        done({});
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply *reply = m_network->get(request);
+    QPointer<QObject> receiver(context);
+    QObject::connect(
+        reply, &QNetworkReply::finished, m_network.get(), [this, reply, link, pixelSize, receiver, done] {
+            reply->deleteLater();
+            QImage image;
+            if (reply->error() == QNetworkReply::NoError) {
+                QByteArray bytes = reply->readAll();
+                QBuffer buffer(&bytes);
+                QImageReader reader(&buffer);
+                const QSize source = reader.size();
+                // Scaled while decoding, to fill the row's frame.
+                if (source.isValid())
+                    reader.setScaledSize(source.scaled(pixelSize, Qt::KeepAspectRatioByExpanding));
+                image = reader.read();
+            }
+            // A failed load is kept too, so a broken link is not asked for again while the palette is open.
+            if (m_artwork.size() >= 256)
+                m_artwork.clear();
+            m_artwork.insert(link, image);
+            if (receiver)
+                done(image);
+        });
 }
 
 } // namespace lirn

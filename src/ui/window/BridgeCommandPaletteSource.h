@@ -2,7 +2,12 @@
 
 #include "ui/window/CommandPaletteSource.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <memory>
+
+class QNetworkAccessManager;
 
 namespace lirn {
 
@@ -14,6 +19,7 @@ class TldrawCanvasBridge;
 class BridgeCommandPaletteSource : public CommandPaletteSource {
 public:
     BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music);
+    ~BridgeCommandPaletteSource() override;
 
     QCoro::Task<QList<WebCanvasManifestItem>> manifest() override;
     bool canSearchMusic() const override;
@@ -23,10 +29,15 @@ public:
                 CancelToken cancel) override;
     void focusCard(const QString &shapeID) override;
     void addItem(const MusicItemSummary &item) override;
+    /// Web links (https, or http to a loopback test server) only; each image fetched once.
+    void loadArtwork(const QString &link, QSize pixelSize, QObject *context,
+                     std::function<void(const QImage &)> done) override;
 
 private:
     QPointer<TldrawCanvasBridge> m_bridge;
     QPointer<MusicService> m_music;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QHash<QString, QImage> m_artwork;
 };
 
 } // namespace lirn

@@ -5,6 +5,7 @@
 #include "music/MusicItemSummary.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,15 @@ public:
     virtual void focusCard(const QString &shapeID) = 0;
     /// Adds the item to the board as a new card, where the page puts it.
     virtual void addItem(const MusicItemSummary &item) = 0;
+    /// Loads the artwork at link for a row, scaled to fill pixelSize; done runs with the image
+    /// (null when it cannot be had) unless context is gone. By default there is none.
+    virtual void loadArtwork(const QString &link, QSize pixelSize, QObject *context,
+                             std::function<void(const QImage &)> done) {
+        Q_UNUSED(link);
+        Q_UNUSED(pixelSize);
+        Q_UNUSED(context);
+        done({});
+    }
 };
 
 } // namespace lirn

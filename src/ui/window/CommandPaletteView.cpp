@@ -211,9 +211,27 @@ void CommandPaletteView::refresh() {
     textPalette.setColor(QPalette::WindowText, m_theme->color(PaletteColor::textSecondary));
     m_statusLabel->setPalette(textPalette);
     placePanel();
+    loadArtwork();
     const QRect selected = m_rows->rowRect(m_model.index());
     if (!selected.isEmpty())
         m_scroll->ensureVisible(selected.center().x(), selected.center().y(), 0, selected.height() / 2 + 2);
+}
+
+void CommandPaletteView::loadArtwork() {
+    const QSize pixels = QSize(32, 32) * devicePixelRatioF();
+    const QStringList links = m_rows->artworkLinks();
+    for (const QString &link : links) {
+        if (m_artworkRequested.contains(link))
+            continue;
+        m_artworkRequested.insert(link);
+        QPointer<CommandPaletteView> self(this);
+        m_source->loadArtwork(link, pixels, this, [self, link](const QImage &image) {
+            if (!self || image.isNull())
+                return;
+            self->m_rows->setArtwork(link, image);
+            emit self->artworkLoaded(link);
+        });
+    }
 }
 
 QString CommandPaletteView::statusText() const {

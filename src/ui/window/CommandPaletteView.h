@@ -4,6 +4,7 @@
 #include "ui/window/CommandPaletteModel.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -46,6 +47,8 @@ signals:
     void manifestLoaded();
     /// A library and catalog search ended (its final list applied, or dropped as superseded).
     void searchFinished();
+    /// A row's artwork arrived.
+    void artworkLoaded(const QString &link);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +62,7 @@ private:
     void close();
     void refresh();
     void placePanel();
+    void loadArtwork();
 
     Theme *m_theme;
     CommandPaletteSource *m_source;
@@ -73,6 +77,7 @@ private:
     QLabel *m_statusLabel;
     QPushButton *m_retry;
     bool m_closed = false;
+    QSet<QString> m_artworkRequested;
 };
 
 } // namespace lirn

@@ -66,6 +66,24 @@ QSize PaletteRowsView::sizeHint() const {
     return {520, m_height};
 }
 
+QStringList PaletteRowsView::artworkLinks() const {
+    QStringList links;
+    for (const Placed &placed : m_placed) {
+        const CommandPaletteModel::Row &row = m_rows.at(placed.number);
+        const std::optional<QString> link = row.kind == CommandPaletteModel::Row::Kind::card
+                                                ? row.card.artworkURL
+                                                : row.item.artworkURLString;
+        if (link && !link->isEmpty() && !links.contains(*link))
+            links.append(*link);
+    }
+    return links;
+}
+
+void PaletteRowsView::setArtwork(const QString &link, const QImage &image) {
+    m_artwork.insert(link, image);
+    update();
+}
+
 QRect PaletteRowsView::rowRect(int number) const {
     for (const Placed &placed : m_placed)
         if (placed.number == number)
@@ -100,13 +118,27 @@ void PaletteRowsView::paintEvent(QPaintEvent *) {
             painter.setBrush(m_theme->color(PaletteColor::accentWash));
             painter.drawRoundedRect(QRectF(r), 6, 6);
         }
-        // Artwork is not loaded here (widgets do no I/O); the note symbol stands in its place.
+        // The artwork, filling its frame; while it loads, when it fails and when there is
+        // none, the note symbol stands in its place.
         const QRectF art(r.left() + 10, r.top() + 6, 32, 32);
         QPainterPath clip;
         clip.addRoundedRect(art, 5, 5);
-        painter.fillPath(clip, m_theme->color(PaletteColor::controlFill));
-        SymbolImages::paint(painter, art.adjusted(9, 9, -9, -9), QStringLiteral("music.note"),
-                            m_theme->color(PaletteColor::textTertiary));
+        const std::optional<QString> link = row.kind == CommandPaletteModel::Row::Kind::card
+                                                ? row.card.artworkURL
+                                                : row.item.artworkURLString;
+        const QImage image = link ? m_artwork.value(*link) : QImage();
+        if (!image.isNull()) {
+            painter.save();
+            painter.setClipPath(clip);
+            const QSizeF filled = QSizeF(image.size()).scaled(art.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(art.center() - QPointF(filled.width() / 2, filled.height() / 2), filled),
+                              image);
+            painter.restore();
+        } else {
+            painter.fillPath(clip, m_theme->color(PaletteColor::controlFill));
+            SymbolImages::paint(painter, art.adjusted(9, 9, -9, -9), QStringLiteral("music.note"),
+                                m_theme->color(PaletteColor::textTertiary));
+        }
         int x = int(art.right()) + 8;
         int right = r.right() - 10;
         if (row.kind == CommandPaletteModel::Row::Kind::card) {

@@ -2,6 +2,8 @@
 
 #include "ui/window/CommandPaletteModel.h"
 
+#include <QHash>
+#include <QImage>
 #include <QWidget>
 
 namespace lirn {
@@ -21,6 +23,12 @@ public:
     QRect rowRect(int number) const;
 
     QSize sizeHint() const override;
+
+    /// The artwork links of the rows laid out (cards' and items'), each once.
+    QStringList artworkLinks() const;
+    /// The image for a link (null: the placeholder stays).
+    void setArtwork(const QString &link, const QImage &image);
+    bool hasArtwork(const QString &link) const { return !m_artwork.value(link).isNull(); }
 
 signals:
     void rowClicked(int number);
@@ -45,6 +53,7 @@ private:
     QList<Placed> m_placed;
     QList<Header> m_headers;
     int m_height = 0;
+    QHash<QString, QImage> m_artwork;
 };
 
 } // namespace lirn
