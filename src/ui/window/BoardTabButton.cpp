@@ -23,7 +23,7 @@ constexpr int renameMaximumWidth = 164;
 BoardTabButton::BoardTabButton(Theme *theme, const TabBarItem &item, QWidget *parent)
     : QWidget(parent), m_theme(theme), m_item(item),
       m_closeButton(new ChromeButton(theme, QStringLiteral("close"), QStringLiteral("xmark"), this)),
-      m_spinner(new QTimer(this)) {
+      m_spinner(new QTimer(this)), m_background(new TabBackgroundState(this, theme)) {
     setObjectName(QStringLiteral("tab-") + item.boardID);
     setAttribute(Qt::WA_Hover);
     setToolTip(item.title);
@@ -64,6 +64,7 @@ void BoardTabButton::setActive(bool active) {
     if (active == m_active)
         return;
     m_active = active;
+    m_background->setActive(active);
     setFixedWidth(sizeHint().width());
     layoutChildren();
     update();
@@ -106,7 +107,8 @@ void BoardTabButton::resizeEvent(QResizeEvent *event) {
 void BoardTabButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintTabBackground(painter, QRectF(rect()), *m_theme, m_active, m_hovered);
+    paintTabBackground(painter, QRectF(rect()), *m_theme, m_background->activeAmount(),
+                       m_background->hoverAmount());
     int x = leadingPadding();
     if (m_item.busy) {
         const QRectF ring(x + 1.5, (height() - spinnerSize) / 2.0 + 1.5, spinnerSize - 3, spinnerSize - 3);
@@ -132,12 +134,14 @@ void BoardTabButton::paintEvent(QPaintEvent *) {
 
 void BoardTabButton::enterEvent(QEnterEvent *event) {
     m_hovered = true;
+    m_background->setHovered(true);
     update();
     QWidget::enterEvent(event);
 }
 
 void BoardTabButton::leaveEvent(QEvent *event) {
     m_hovered = false;
+    m_background->setHovered(false);
     update();
     QWidget::leaveEvent(event);
 }

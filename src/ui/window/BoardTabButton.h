@@ -10,6 +10,7 @@ class QTimer;
 namespace lirn {
 
 class ChromeButton;
+class TabBackgroundState;
 class Theme;
 
 /// One board tab of the title-bar strip: the title (accent and semibold when active), a spinner
@@ -74,6 +75,7 @@ private:
     ChromeButton *m_closeButton;
     QLineEdit *m_renameField = nullptr;
     QTimer *m_spinner;
+    TabBackgroundState *m_background;
     int m_spinnerAngle = 0;
 };
 
