@@ -5,11 +5,11 @@
 #include <QWidget>
 
 class QLineEdit;
-class QTimer;
 
 namespace lirn {
 
 class ChromeButton;
+class ProgressSpinner;
 class TabBackgroundState;
 class Theme;
 
@@ -74,9 +74,8 @@ private:
     bool m_pressed = false;
     ChromeButton *m_closeButton;
     QLineEdit *m_renameField = nullptr;
-    QTimer *m_spinner;
+    ProgressSpinner *m_spinner;
     TabBackgroundState *m_background;
-    int m_spinnerAngle = 0;
 };
 
 } // namespace lirn

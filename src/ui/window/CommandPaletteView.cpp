@@ -3,6 +3,7 @@
 #include "ui/window/CommandPaletteSource.h"
 #include "ui/window/FloatingPanelSurface.h"
 #include "ui/window/PaletteRowsView.h"
+#include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -73,7 +74,7 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                                .arg(theme->color(PaletteColor::textPrimary).name(QColor::HexArgb)));
     m_field->installEventFilter(this);
-    m_spinner = new QLabel(QStringLiteral("…"), fieldRow);
+    m_spinner = new ProgressSpinner(theme, 14, fieldRow);
     m_spinner->setObjectName(QStringLiteral("searching"));
     m_spinner->hide();
     row->addWidget(icon);
