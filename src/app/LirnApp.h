@@ -10,10 +10,13 @@ class QMainWindow;
 
 namespace lirn {
 
+class AISettingsStore;
 class Defaults;
+class EmbeddingService;
 class LirnStorage;
 class MusicService;
 class MusicServiceCanvasSource;
+class OmbrelResearchService;
 class TldrawCanvasBridge;
 
 namespace applemusic {
@@ -65,6 +68,10 @@ private:
     std::unique_ptr<applemusic::MusicAuthorization> m_authorization;
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
+    /// The AI settings store joins here once it is built; until then the window gets none.
+    AISettingsStore *m_aiSettings = nullptr;
+    std::unique_ptr<OmbrelResearchService> m_research;
+    std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     std::optional<QCoro::Task<void>> m_connectMusicTask;
     bool m_hadBoards = true;

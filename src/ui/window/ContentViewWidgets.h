@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <QMessageBox>
+class QVBoxLayout;
+class QWidget;
+
+namespace lirn {
+
+class BoardsHomeView;
+class ContentView;
+class NowPlayingDockView;
+class PlaceholderPanel;
+class PlainTabStrip;
+class StatusPill;
+class TldrawCanvasView;
+
+/// The widgets of the main window's content, drawn from ContentView's state on every
+/// update(): the tab strip, the layered content area (canvas, Browse, boards home, settings
+/// panel, status column), the dock, the overlays and the delete confirmation.
+class ContentViewWidgets : public QObject {
+    Q_OBJECT
+public:
+    explicit ContentViewWidgets(ContentView *view);
+    ~ContentViewWidgets() override;
+
+    void update();
+    /// Puts the canvas at the bottom of the content area.
+    void placeCanvas(TldrawCanvasView *canvas);
+
+    PlainTabStrip *tabStrip() const { return m_tabStrip; }
+    BoardsHomeView *boardsHome() const { return m_home; }
+    PlaceholderPanel *browse() const { return m_browse; }
+    PlaceholderPanel *settingsPanel() const { return m_settings; }
+    PlaceholderPanel *researchLauncher() const { return m_launcher; }
+    PlaceholderPanel *commandPalette() const { return m_palette; }
+    PlaceholderPanel *expandedPlayer() const { return m_player; }
+    NowPlayingDockView *dock() const { return m_dock; }
+    QMessageBox *deleteAlert() const { return m_deleteAlert; }
+    QList<StatusPill *> pills() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void layoutArea();
+    void layoutOverlays();
+    void updatePills();
+    void updateDeleteAlert();
+
+    ContentView *m_view;
+    PlainTabStrip *m_tabStrip;
+    QWidget *m_area;
+    QPointer<TldrawCanvasView> m_canvas;
+    QWidget *m_emptyCanvas;
+    PlaceholderPanel *m_browse;
+    BoardsHomeView *m_home;
+    PlaceholderPanel *m_settings;
+    QWidget *m_statusColumn;
+    QVBoxLayout *m_statusLayout;
+    StatusPill *m_saveFailurePill;
+    StatusPill *m_loadErrorPill;
+    StatusPill *m_pill;
+    NowPlayingDockView *m_dock;
+    PlaceholderPanel *m_launcher;
+    PlaceholderPanel *m_palette;
+    PlaceholderPanel *m_player;
+    QPointer<QMessageBox> m_deleteAlert;
+};
+
+} // namespace lirn
