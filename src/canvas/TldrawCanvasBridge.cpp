@@ -71,7 +71,7 @@ private:
 
 QString canvasBridgeErrorText(CanvasBridgeError error) {
     switch (error) {
-    case CanvasBridgeError::BoardDocumentUnreadable:
+    case CanvasBridgeError::boardDocumentUnreadable:
         return QStringLiteral("This board's saved canvas could not be opened. It has been kept unchanged.");
     }
     return {};

@@ -45,14 +45,14 @@ std::optional<QString> readUtf8(const QString &path) {
     return QString::fromUtf8(file.readAll());
 }
 
-bool fitsDataUrl(const QByteArray &html) {
+bool fitsDataURL(const QByteArray &html) {
     const qsizetype prefix = qsizetype(sizeof("data:text/html;charset=UTF-8,"));
     return prefix + html.toPercentEncoding().size() <= maximumDataUrlLength;
 }
 
 } // namespace
 
-QUrl TldrawCanvasView::pageBaseUrl() {
+QUrl TldrawCanvasView::pageBaseURL() {
     return QUrl(QStringLiteral("https://canvas.lirn.invalid/"));
 }
 
@@ -161,14 +161,14 @@ void TldrawCanvasView::loadPage() {
         return;
     }
     const QByteArray bytes = html->toUtf8();
-    if (fitsDataUrl(bytes)) {
-        m_page->setHtml(*html, pageBaseUrl());
+    if (fitsDataURL(bytes)) {
+        m_page->setHtml(*html, pageBaseURL());
         return;
     }
     if (!m_profile->urlSchemeHandler(CanvasPageSchemeHandler::schemeName()))
         m_profile->installUrlSchemeHandler(CanvasPageSchemeHandler::schemeName(),
                                            new CanvasPageSchemeHandler(bytes, m_profile));
-    m_page->load(CanvasPageSchemeHandler::pageUrl());
+    m_page->load(CanvasPageSchemeHandler::pageURL());
 }
 
 void TldrawCanvasView::setBoard(const CanvasBoard &board) {

@@ -32,7 +32,7 @@ class TldrawCanvasView : public QWidget {
     Q_OBJECT
 public:
     /// The fixed address the page is loaded under (https; a host no server answers).
-    static QUrl pageBaseUrl();
+    static QUrl pageBaseURL();
     /// The page text: "CanvasWeb/index.html" under the resource root, else "index.html" at the
     /// root itself; none when neither can be read.
     static std::optional<QString> loadPageHTML(const QString &resourceRoot);

@@ -125,7 +125,7 @@ QCoro::Task<void> OmbrelResearchService::researchInfluences(WebCanvasCard card, 
                                                             TldrawCanvasBridge *bridge, bool, MusicService *,
                                                             StoreContext *) {
     const ResearchJob job = registerJob(QStringLiteral("Researching ") + name + QStringLiteral("…"),
-                                        {card.shapeId}, std::nullopt, bridge);
+                                        {card.shapeID}, std::nullopt, bridge);
     QCoro::Task<void> running = runInTask(job);
     co_await running;
 }
@@ -135,7 +135,7 @@ QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, Web
                                                         TldrawCanvasBridge *bridge, MusicService *) {
     const ResearchJob job = registerJob(QStringLiteral("Researching bridge ") + start.title +
                                             QStringLiteral(" → ") + destination.title + QStringLiteral("…"),
-                                        {start.shapeId, destination.shapeId}, edgeID, bridge);
+                                        {start.shapeID, destination.shapeID}, edgeID, bridge);
     QCoro::Task<void> running = runInTask(job);
     co_await running;
 }
@@ -163,7 +163,7 @@ QCoro::Task<void> OmbrelResearchService::runCanvasAction(QString mode, QList<Web
     QStringList nodeIDs;
     if (cards.size() <= 4)
         for (const WebCanvasCard &card : cards)
-            nodeIDs.append(card.shapeId);
+            nodeIDs.append(card.shapeID);
     const QString message = mode == QStringLiteral("liner") ? QStringLiteral("Writing liner notes…")
                                                             : QStringLiteral("Researching connections…");
     const ResearchJob job = registerJob(message, nodeIDs, std::nullopt, bridge);
@@ -176,7 +176,7 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     const ResearchJob job = registerJob(
         QStringLiteral("Loading ") + (keySongs ? QStringLiteral("key songs") : QStringLiteral("key albums")) +
             QStringLiteral(" for ") + card.title + QStringLiteral("…"),
-        {card.shapeId}, std::nullopt, bridge);
+        {card.shapeID}, std::nullopt, bridge);
     // Inline, without a task of its own.
     setLastError(notBuiltText());
     finishJob(job.id);

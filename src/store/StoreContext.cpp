@@ -53,23 +53,23 @@ QString writeStatement(const RecordTable &table, int kind) {
 
 QString comparison(Condition::Op op) {
     switch (op) {
-    case Condition::Op::Equal:
+    case Condition::Op::equal:
         return QStringLiteral(" = ?");
-    case Condition::Op::NotEqual:
+    case Condition::Op::notEqual:
         return QStringLiteral(" <> ?");
-    case Condition::Op::Less:
+    case Condition::Op::less:
         return QStringLiteral(" < ?");
-    case Condition::Op::LessOrEqual:
+    case Condition::Op::lessOrEqual:
         return QStringLiteral(" <= ?");
-    case Condition::Op::Greater:
+    case Condition::Op::greater:
         return QStringLiteral(" > ?");
-    case Condition::Op::GreaterOrEqual:
+    case Condition::Op::greaterOrEqual:
         return QStringLiteral(" >= ?");
-    case Condition::Op::IsNull:
+    case Condition::Op::isNull:
         return QStringLiteral(" IS NULL");
-    case Condition::Op::IsNotNull:
+    case Condition::Op::isNotNull:
         return QStringLiteral(" IS NOT NULL");
-    case Condition::Op::In:
+    case Condition::Op::in:
         break;
     }
     return QString();
@@ -94,9 +94,9 @@ StoreResult<std::unique_ptr<StoreContext>> StoreContext::open(const QString &fil
     const QString name = QStringLiteral("lirn-store-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     std::unique_ptr<StoreContext> context(new StoreContext(filePath, schema, name));
     if (StoreResult<void> opened = context->openDatabase(); !opened)
-        return opened.failure();
+        return opened.error();
     if (StoreResult<void> migrated = context->migrate(); !migrated)
-        return migrated.failure();
+        return migrated.error();
     return context;
 }
 
@@ -108,14 +108,14 @@ StoreResult<void> StoreContext::openDatabase() {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     database.setDatabaseName(m_filePath);
     if (!database.open())
-        return failure(StoreError::OpenFailed, database.lastError().text());
+        return failure(StoreError::openFailed, database.lastError().text());
     // The first statement reads the file header, so a file that is no database fails here.
     const char *const pragmas[] = {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
                                    "PRAGMA synchronous = NORMAL"};
     for (const char *pragma : pragmas) {
         QSqlQuery query(database);
         if (!query.exec(QString::fromLatin1(pragma)))
-            return failure(StoreError::OpenFailed, query.lastError().text());
+            return failure(StoreError::openFailed, query.lastError().text());
     }
     return {};
 }
@@ -124,17 +124,17 @@ StoreResult<void> StoreContext::migrate() {
     QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return failure(StoreError::OpenFailed, query.lastError().text());
+        return failure(StoreError::openFailed, query.lastError().text());
     const int fileVersion = query.value(0).toInt();
     query.finish();
     if (fileVersion > m_schema->currentVersion())
-        return failure(StoreError::NewerSchema, QStringLiteral("schema %1").arg(fileVersion));
+        return failure(StoreError::newerSchema, QStringLiteral("schema %1").arg(fileVersion));
 
     for (const StoreMigration &migration : m_schema->migrations) {
         if (migration.version <= fileVersion)
             continue;
         if (!database.transaction())
-            return failure(StoreError::MigrationFailed, database.lastError().text());
+            return failure(StoreError::migrationFailed, database.lastError().text());
         QString error;
         for (const char *statement : migration.statements) {
             if (!query.exec(QString::fromUtf8(statement))) {
@@ -150,7 +150,7 @@ StoreResult<void> StoreContext::migrate() {
             error = database.lastError().text();
         if (!error.isEmpty()) {
             database.rollback();
-            return failure(StoreError::MigrationFailed,
+            return failure(StoreError::migrationFailed,
                            QStringLiteral("step %1: %2").arg(migration.number).arg(error));
         }
     }
@@ -172,7 +172,7 @@ QSqlQuery *StoreContext::preparedWrite(const RecordTable &table, Staged kind, St
     if (!slot) {
         auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connectionName, false));
         if (!query->prepare(writeStatement(table, int(kind)))) {
-            *error = failure(StoreError::SaveFailed, query->lastError().text());
+            *error = failure(StoreError::saveFailed, query->lastError().text());
             return nullptr;
         }
         slot = std::move(query);
@@ -183,28 +183,28 @@ QSqlQuery *StoreContext::preparedWrite(const RecordTable &table, Staged kind, St
 StoreResult<void> StoreContext::applyStaged() {
     for (const StagedWrite &write : m_staged) {
         if (!m_schema->holds(write.table->type))
-            return failure(StoreError::NotInSchema, write.table->name);
+            return failure(StoreError::notInSchema, write.table->name);
         StoreFailure error;
         QSqlQuery *prepared = preparedWrite(*write.table, write.kind, &error);
         if (!prepared)
             return error;
         QSqlQuery &query = *prepared;
         switch (write.kind) {
-        case Staged::Insert:
+        case Staged::insert:
             write.bind(query);
             break;
-        case Staged::Update:
+        case Staged::update:
             write.bind(query);
             query.bindValue(int(write.table->columns.size()), storage::uuid(write.id));
             break;
-        case Staged::Delete:
+        case Staged::remove:
             query.bindValue(0, storage::uuid(write.id));
             break;
-        case Staged::DeleteAll:
+        case Staged::removeAll:
             break;
         }
         if (!query.exec())
-            return failure(StoreError::SaveFailed,
+            return failure(StoreError::saveFailed,
                            write.table->name + QStringLiteral(": ") + query.lastError().text());
     }
     for (auto &entry : m_writes) {
@@ -220,10 +220,10 @@ StoreResult<void> StoreContext::save() {
         return {};
     QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
     if (!database.transaction())
-        return failure(StoreError::SaveFailed, database.lastError().text());
+        return failure(StoreError::saveFailed, database.lastError().text());
     StoreResult<void> applied = applyStaged();
     if (applied && !database.commit())
-        applied = failure(StoreError::SaveFailed, database.lastError().text());
+        applied = failure(StoreError::saveFailed, database.lastError().text());
     if (!applied) {
         for (auto &entry : m_writes)
             entry.second->finish();
@@ -234,7 +234,7 @@ StoreResult<void> StoreContext::save() {
     std::set<RecordType> touched;
     for (const StagedWrite &write : m_staged) {
         touched.insert(write.table->type);
-        if (write.kind == Staged::Delete || write.kind == Staged::DeleteAll) {
+        if (write.kind == Staged::remove || write.kind == Staged::removeAll) {
             for (RecordType cascaded : write.table->cascades)
                 touched.insert(cascaded);
         }
@@ -250,7 +250,7 @@ StoreResult<void> StoreContext::select(const RecordTable &table, const FetchDesc
                                        bool countOnly, const std::function<void(const QSqlQuery &)> &row) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_schema->holds(table.type))
-        return failure(StoreError::NotInSchema, table.name);
+        return failure(StoreError::notInSchema, table.name);
 
     QString sql = QStringLiteral("SELECT ") + (countOnly ? QStringLiteral("COUNT(*)") : columnList(table)) +
                   QStringLiteral(" FROM ") + quoted(table.name);
@@ -258,8 +258,8 @@ StoreResult<void> StoreContext::select(const RecordTable &table, const FetchDesc
     QStringList tests;
     for (const Condition &condition : descriptor.where) {
         if (!table.columns.contains(condition.field))
-            return failure(StoreError::UnknownField, table.name + u'.' + condition.field);
-        if (condition.op == Condition::Op::In) {
+            return failure(StoreError::unknownField, table.name + u'.' + condition.field);
+        if (condition.op == Condition::Op::in) {
             if (condition.values.isEmpty()) {
                 tests.append(QStringLiteral("0"));
                 continue;
@@ -274,7 +274,7 @@ StoreResult<void> StoreContext::select(const RecordTable &table, const FetchDesc
             continue;
         }
         tests.append(quoted(condition.field) + comparison(condition.op));
-        if (condition.op != Condition::Op::IsNull && condition.op != Condition::Op::IsNotNull)
+        if (condition.op != Condition::Op::isNull && condition.op != Condition::Op::isNotNull)
             bound.append(storage::fromCondition(condition.values.value(0)));
     }
     if (!tests.isEmpty())
@@ -283,7 +283,7 @@ StoreResult<void> StoreContext::select(const RecordTable &table, const FetchDesc
         QStringList orders;
         for (const SortOrder &order : descriptor.sortBy) {
             if (!table.columns.contains(order.field))
-                return failure(StoreError::UnknownField, table.name + u'.' + order.field);
+                return failure(StoreError::unknownField, table.name + u'.' + order.field);
             orders.append(quoted(order.field) +
                           (order.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
         }
@@ -299,15 +299,15 @@ StoreResult<void> StoreContext::select(const RecordTable &table, const FetchDesc
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        return failure(StoreError::ReadFailed, query.lastError().text());
+        return failure(StoreError::readFailed, query.lastError().text());
     for (qsizetype i = 0; i < bound.size(); ++i)
         query.bindValue(int(i), bound.at(i));
     if (!query.exec())
-        return failure(StoreError::ReadFailed, query.lastError().text());
+        return failure(StoreError::readFailed, query.lastError().text());
     while (query.next())
         row(query);
     if (query.lastError().isValid())
-        return failure(StoreError::ReadFailed, query.lastError().text());
+        return failure(StoreError::readFailed, query.lastError().text());
     return {};
 }
 
@@ -318,7 +318,7 @@ StoreResult<qint64> StoreContext::countRows(const RecordTable &table, const QLis
     StoreResult<void> result = select(
         table, descriptor, true, [&total](const QSqlQuery &query) { total = query.value(0).toLongLong(); });
     if (!result)
-        return result.failure();
+        return result.error();
     return total;
 }
 

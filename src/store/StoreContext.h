@@ -33,26 +33,26 @@ public:
 
     /// Stages a new record.
     template <class T> void insert(const T &record) {
-        stageWrite(RecordTraits<T>::table(), Staged::Insert, record.id,
+        stageWrite(RecordTraits<T>::table(), Staged::insert, record.id,
                    [record](QSqlQuery &query) { RecordTraits<T>::bind(query, record); });
     }
 
     /// Stages the replacement of the stored record with the same id by this value; a record
     /// that is no longer stored by then is left alone.
     template <class T> void update(const T &record) {
-        stageWrite(RecordTraits<T>::table(), Staged::Update, record.id,
+        stageWrite(RecordTraits<T>::table(), Staged::update, record.id,
                    [record](QSqlQuery &query) { RecordTraits<T>::bind(query, record); });
     }
 
     /// Stages the deletion of the record with this id (and of what cascades from it).
     template <class T> void remove(const QUuid &id) {
-        stageWrite(RecordTraits<T>::table(), Staged::Delete, id, {});
+        stageWrite(RecordTraits<T>::table(), Staged::remove, id, {});
     }
     template <class T> void remove(const T &record) { remove<T>(record.id); }
 
     /// Stages the deletion of every record of this type.
     template <class T> void removeAll() {
-        stageWrite(RecordTraits<T>::table(), Staged::DeleteAll, QUuid(), {});
+        stageWrite(RecordTraits<T>::table(), Staged::removeAll, QUuid(), {});
     }
 
     /// Writes everything staged in one transaction. On failure nothing is written, the
@@ -70,7 +70,7 @@ public:
             select(RecordTraits<T>::table(), descriptor, false,
                    [&rows](const QSqlQuery &query) { rows.append(RecordTraits<T>::read(query)); });
         if (!result)
-            return result.failure();
+            return result.error();
         return rows;
     }
 
@@ -81,7 +81,7 @@ public:
         descriptor.limit = 1;
         StoreResult<QList<T>> rows = fetch<T>(descriptor);
         if (!rows)
-            return rows.failure();
+            return rows.error();
         if (rows->isEmpty())
             return std::optional<T>();
         return std::optional<T>(rows->first());
@@ -99,7 +99,7 @@ signals:
     void saved();
 
 private:
-    enum class Staged { Insert, Update, Delete, DeleteAll };
+    enum class Staged { insert, update, remove, removeAll };
     struct StagedWrite {
         const RecordTable *table;
         Staged kind;

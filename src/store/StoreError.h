@@ -6,14 +6,14 @@ namespace lirn {
 
 /// What went wrong in a store; each value has a fixed text shown to the user.
 enum class StoreError {
-    FolderUnavailable,
-    OpenFailed,
-    NewerSchema,
-    MigrationFailed,
-    ReadFailed,
-    SaveFailed,
-    UnknownField,
-    NotInSchema,
+    folderUnavailable,
+    openFailed,
+    newerSchema,
+    migrationFailed,
+    readFailed,
+    saveFailed,
+    unknownField,
+    notInSchema,
 };
 
 /// The fixed user-facing text of an error.
@@ -21,7 +21,7 @@ QString storeErrorText(StoreError error);
 
 /// A store error with the technical detail that explains it (driver message, path).
 struct StoreFailure {
-    StoreError error = StoreError::ReadFailed;
+    StoreError error = StoreError::readFailed;
     QString detail;
 
     /// The fixed text followed by the detail, for alerts and logs.

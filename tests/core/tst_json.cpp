@@ -14,7 +14,7 @@ QJsonObject parse(const QByteArray &text) {
 }
 } // namespace
 
-class TestJson : public QObject {
+class JsonTest : public QObject {
     Q_OBJECT
 private slots:
     void referenceDates_data() {
@@ -198,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+QTEST_GUILESS_MAIN(JsonTest)
 #include "tst_json.moc"

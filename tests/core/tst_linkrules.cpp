@@ -5,7 +5,7 @@
 
 using namespace lirn;
 
-class TestLinkRules : public QObject {
+class LinkRulesTest : public QObject {
     Q_OBJECT
 private slots:
     void canonicalSourceURL_data() {
@@ -90,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinkRules)
+QTEST_GUILESS_MAIN(LinkRulesTest)
 #include "tst_linkrules.moc"

@@ -112,7 +112,7 @@ void SharedFindingTest::fromEvidence() {
     InfluenceEvidenceInit init;
     init.subjectArtist = QStringLiteral("S");
     init.influencedArtist = QStringLiteral("I");
-    init.relationType = InfluenceRelationType::Admiration;
+    init.relationType = InfluenceRelationType::admiration;
     init.sourceURL = QStringLiteral("https://www.example.com/x/");
     init.discoveredAt = QDateTime::fromMSecsSinceEpoch(1'234'567, Qt::UTC);
     InfluenceEvidence row(init);

@@ -451,7 +451,7 @@ void TestContentView::favouritesGoOnlyToTheBoardThatAsked() {
     withArt.releaseYear = 1999;
     MusicItemSummary without;
     without.id = QStringLiteral("2");
-    without.kind = CanvasNodeKind::Note;
+    without.kind = CanvasNodeKind::note;
     without.title = QStringLiteral("Two");
     const QJsonObject payload = ContentView::favoritesGeneration({withArt, without});
     QCOMPARE(payload.value(QStringLiteral("mode")).toString(), QStringLiteral("curateBoard"));

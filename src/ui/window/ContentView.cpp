@@ -349,7 +349,7 @@ void ContentView::connectServices() {
     }
     if (m_env.modelContext) {
         connect(m_env.modelContext, &StoreContext::recordsChanged, this, [this](RecordType type) {
-            if (type != RecordType::CanvasBoard)
+            if (type != RecordType::canvasBoard)
                 return;
             reloadBoards();
             refresh();

@@ -52,7 +52,7 @@ void ContentView::wireBridge() {
         if (MusicService *music = self->m_musicService) {
             music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
             music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
-            music->setSourceShapeID(card.shapeId);
+            music->setSourceShapeID(card.shapeID);
             music->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
         }
     };
@@ -68,7 +68,7 @@ void ContentView::wireBridge() {
             music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
             music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
             music->setSourceShapeID(cards.isEmpty() ? std::nullopt
-                                                    : std::optional<QString>(cards.first().shapeId));
+                                                    : std::optional<QString>(cards.first().shapeID));
             music->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
         }
     };
@@ -215,7 +215,7 @@ void ContentView::playNeighbor(const WebCardConnectionSummary &summary) {
     if (const std::optional<CanvasBoard> board = selectedBoard()) {
         m_musicService->setSourceBoardID(board->id);
         m_musicService->setSourceBoardName(board->name);
-        m_musicService->setSourceShapeID(summary.neighborShapeId);
+        m_musicService->setSourceShapeID(summary.neighborShapeID);
     }
     m_musicService->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
 }

@@ -22,15 +22,15 @@ using namespace std::chrono_literals;
 
 QString iconForKind(CanvasNodeKind kind) {
     switch (kind) {
-    case CanvasNodeKind::Song:
+    case CanvasNodeKind::song:
         return QStringLiteral("music.note");
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         return QStringLiteral("square.stack");
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::playlist:
         return QStringLiteral("music.note.list");
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         return QStringLiteral("music.mic");
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::note:
         return QStringLiteral("note.text");
     }
     return QStringLiteral("music.note");
@@ -39,7 +39,7 @@ QString iconForKind(CanvasNodeKind kind) {
 } // namespace
 
 void ContentView::createBoardWithItem(const MusicItemSummary &item, bool research) {
-    CanvasBoard board(item.title, item.kind == CanvasNodeKind::Artist ? QString() : item.subtitle,
+    CanvasBoard board(item.title, item.kind == CanvasNodeKind::artist ? QString() : item.subtitle,
                       iconForKind(item.kind));
     m_boards.append(board);
     if (m_env.modelContext) {
@@ -85,7 +85,7 @@ QCoro::Task<void> ContentView::placeItemOnBoard(QUuid boardID, MusicItemSummary 
         if (!self || !bridge)
             co_return;
         for (const WebCanvasManifestItem &entry : cards) {
-            const bool byID = !summary.id.isEmpty() && entry.musicKitId == summary.id;
+            const bool byID = !summary.id.isEmpty() && entry.musicKitID == summary.id;
             const bool byTitle =
                 entry.kind == kindWord &&
                 QString::localeAwareCompare(entry.title.toLower(), summary.title.toLower()) == 0;
@@ -94,13 +94,13 @@ QCoro::Task<void> ContentView::placeItemOnBoard(QUuid boardID, MusicItemSummary 
             if (bridge->currentBoardID() != id)
                 co_return;
             WebCanvasCard card;
-            card.shapeId = entry.shapeId;
-            card.musicKitId = entry.musicKitId;
+            card.shapeID = entry.shapeID;
+            card.musicKitID = entry.musicKitID;
             card.kind = entry.kind;
             card.title = entry.title;
             card.subtitle = entry.subtitle;
             card.albumTitle = summary.albumTitle;
-            card.artworkUrl = summary.artworkURLString;
+            card.artworkURL = summary.artworkURLString;
             card.releaseYear = summary.releaseYear;
             card.durationSeconds = summary.durationSeconds;
             startInfluenceResearch(card, std::nullopt);
@@ -111,7 +111,7 @@ QCoro::Task<void> ContentView::placeItemOnBoard(QUuid boardID, MusicItemSummary 
 
 QJsonObject ContentView::favoriteCardItem(const MusicItemSummary &item) {
     QString kind = rawValue(item.kind);
-    if (item.kind == CanvasNodeKind::Note)
+    if (item.kind == CanvasNodeKind::note)
         kind = QStringLiteral("song");
     QJsonObject object{{QStringLiteral("musicKitId"), item.id},
                        {QStringLiteral("kind"), kind},
@@ -197,20 +197,20 @@ QCoro::Task<void> ContentView::jumpToPlayingCard() {
     const std::optional<QString> album = lower(music->currentAlbumTitle());
     std::optional<QString> found;
     for (const WebCanvasManifestItem &entry : cards) {
-        const bool byID = playingID && !playingID->isEmpty() && entry.musicKitId == *playingID;
+        const bool byID = playingID && !playingID->isEmpty() && entry.musicKitID == *playingID;
         const bool byTitle =
             title && entry.title.toLower() == *title && (!subtitle || entry.subtitle.toLower() == *subtitle);
         const bool byAlbum =
             entry.kind == QStringLiteral("album") && album && entry.title.toLower() == *album;
         if (byID || byTitle || byAlbum) {
-            found = entry.shapeId;
+            found = entry.shapeID;
             break;
         }
     }
     if (!found && music->sourceShapeID())
         for (const WebCanvasManifestItem &entry : cards)
-            if (entry.shapeId == *music->sourceShapeID()) {
-                found = entry.shapeId;
+            if (entry.shapeID == *music->sourceShapeID()) {
+                found = entry.shapeID;
                 break;
             }
     if (found)

@@ -56,15 +56,15 @@ void ContentView::requestAIAction(const QString &action, const QList<WebCanvasCa
 void ContentView::startInfluenceResearch(const WebCanvasCard &card, std::optional<CurateEntityMix> mix) {
     const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(card.kind);
     const QString name =
-        kind == CanvasNodeKind::Artist || card.subtitle.isEmpty() ? card.title : card.subtitle;
+        kind == CanvasNodeKind::artist || card.subtitle.isEmpty() ? card.title : card.subtitle;
     if (name.trimmed().isEmpty() || !m_researchService)
         return;
     const QString quote = QStringLiteral("\"");
     QString target;
-    if (!kind || *kind == CanvasNodeKind::Song)
+    if (!kind || *kind == CanvasNodeKind::song)
         target = QStringLiteral("the song ") + quote + card.title + quote + QStringLiteral(" by ") + name +
                  trackSuffix;
-    else if (*kind == CanvasNodeKind::Album)
+    else if (*kind == CanvasNodeKind::album)
         target = QStringLiteral("the album ") + quote + card.title + quote + QStringLiteral(" by ") + name +
                  albumSuffix;
     else
@@ -93,7 +93,7 @@ void ContentView::startCuration(const QString &prompt, bool scene, CurateEntityM
 void ContentView::curateFromSearch(const QString &prompt) {
     if (m_selectedBoardID)
         renameDraftFromPrompt(*m_selectedBoardID, prompt);
-    const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::Mixed;
+    const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::mixed;
     startCuration(prompt, false, mix);
 }
 
@@ -110,7 +110,7 @@ void ContentView::promptAIPopulate(const QString &prompt) {
         QStringLiteral("Research the music scene: ") + prompt +
         QStringLiteral(". Group by roots, defining recordings, collaborators and legacy. "
                        "Include dates and places.");
-    const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::Mixed;
+    const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::mixed;
     startCuration(scenePrompt, true, mix);
 }
 

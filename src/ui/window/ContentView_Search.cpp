@@ -12,7 +12,7 @@ namespace lirn {
 namespace {
 
 CanvasNodeKind kindOrSong(const QString &raw) {
-    return canvasNodeKindFromRaw(raw).value_or(CanvasNodeKind::Song);
+    return canvasNodeKindFromRaw(raw).value_or(CanvasNodeKind::song);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ QCoro::Task<void> runSuggestions(QPointer<MusicService> music, QPointer<TldrawCa
     const WebCanvasCard c = card;
     const std::optional<QUuid> board = bridge ? bridge->currentBoardID() : std::nullopt;
     const QList<MusicItemSummary> items =
-        co_await music->findItemsForText(kindOrSong(c.kind), c.title, c.subtitle, c.musicKitId, c.albumTitle);
+        co_await music->findItemsForText(kindOrSong(c.kind), c.title, c.subtitle, c.musicKitID, c.albumTitle);
     if (!task->isCancelled() && bridge && bridge->currentBoardID() == board)
         bridge->sendSearchResults(items, false, false);
     task->markFinished();
@@ -98,14 +98,14 @@ QCoro::Task<void> runCardTracks(QPointer<MusicService> music, QPointer<TldrawCan
     QList<MusicItemSummary> tracks;
     const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(c.kind);
     const std::optional<QString> catalogID =
-        c.musicKitId.isEmpty() ? std::nullopt : std::optional<QString>(c.musicKitId);
-    if (music && kind == CanvasNodeKind::Artist)
+        c.musicKitID.isEmpty() ? std::nullopt : std::optional<QString>(c.musicKitID);
+    if (music && kind == CanvasNodeKind::artist)
         tracks = co_await music->artistTopSongs(c.title, catalogID, {}, 10);
-    else if (music && kind == CanvasNodeKind::Album)
+    else if (music && kind == CanvasNodeKind::album)
         tracks = co_await music->catalogAlbumTracks(c.title, c.subtitle, catalogID, {}, 24);
     // A board switch meanwhile ends the request silently: the card is no longer shown.
     if (bridge && bridge->currentBoardID() == board)
-        bridge->sendCardTracks(c.shapeId, tracks);
+        bridge->sendCardTracks(c.shapeID, tracks);
 }
 
 } // namespace
