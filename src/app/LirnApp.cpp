@@ -10,12 +10,14 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
+#include "platform/desktop/DesktopPortalSettings.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/Theme.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -94,6 +96,10 @@ int LirnApp::start() {
     environment.defaults = m_defaults.get();
     environment.musicSource = m_musicSource.get();
     environment.artwork = musicServiceArtworkLookup(m_music.get());
+    m_portal = std::make_unique<DesktopPortalSettings>();
+    m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
+    environment.theme = m_theme.get();
+    environment.portal = m_portal.get();
     auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings, m_research.get(),
                                     m_embedding.get(), m_bridge.get(), environment);
     m_window = std::make_unique<MainWindow>(content);

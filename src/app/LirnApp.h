@@ -12,11 +12,13 @@ namespace lirn {
 
 class AISettingsStore;
 class Defaults;
+class DesktopPortalSettings;
 class EmbeddingService;
 class LirnStorage;
 class MusicService;
 class MusicServiceCanvasSource;
 class OmbrelResearchService;
+class Theme;
 class TldrawCanvasBridge;
 
 namespace applemusic {
@@ -74,6 +76,8 @@ private:
     std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     std::optional<QCoro::Task<void>> m_connectMusicTask;
+    std::unique_ptr<DesktopPortalSettings> m_portal;
+    std::unique_ptr<Theme> m_theme;
     bool m_hadBoards = true;
     std::unique_ptr<QMainWindow> m_window;
 };

@@ -9,12 +9,15 @@
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/TldrawCanvasView.h"
 #include "canvas/WaitUntil.h"
+#include "ui/window/BoardTabButton.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentViewWidgets.h"
-#include "ui/window/PlainTabStrip.h"
+#include "ui/window/TabStrip.h"
+#include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,11 +108,11 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     QVERIFY(w.bridge->boardVisible());
     QVERIFY(!view.browsing());
 
-    // The strip draws the tabs in order; a middle click closes a tab without selecting it.
-    PlainTabStrip *strip = view.findChild<PlainTabStrip *>();
-    QVERIFY(strip);
-    QCOMPARE(strip->tabBar()->count(), 3);
-    QCOMPARE(strip->tabBar()->tabText(2), QStringLiteral("Gamma"));
+    // The strip draws the tabs in order.
+    TopTabBarView *bar = view.findChild<TopTabBarView *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->tabs().size(), 3);
+    QCOMPARE(bar->tabs().at(2).title, QStringLiteral("Gamma"));
 
     // Closing the selected middle tab selects the one to its right.
     view.closeTab(b);
@@ -247,11 +250,14 @@ void TestContentView::renameIsSavedOrTheStoreKeepsTheOldName() {
     view.openBoard(board);
 
     // The tab strip's rename field commits on Return and is saved at once.
-    PlainTabStrip *strip = view.findChild<PlainTabStrip *>();
-    strip->startRename(board.id);
-    QVERIFY(strip->renameField());
-    strip->renameField()->setText(QStringLiteral("  After  "));
-    QTest::keyClick(strip->renameField(), Qt::Key_Return);
+    view.show();
+    BoardTabButton *tab =
+        view.findChild<TopTabBarView *>()->tabStrip()->tab(windowkeys::boardIDText(board.id));
+    QVERIFY(tab);
+    tab->startRename();
+    QVERIFY(tab->renameField());
+    tab->renameField()->setText(QStringLiteral("  After  "));
+    QTest::keyClick(tab->renameField(), Qt::Key_Return);
     QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("After"));
     QVERIFY(!view.renameBoard(board.id, QStringLiteral("   ")));
 

@@ -26,10 +26,12 @@ class CanvasMusicSource;
 class CanvasTask;
 class ContentViewWidgets;
 class Defaults;
+class DesktopPortalSettings;
 class EmbeddingService;
 class MusicService;
 class OmbrelResearchService;
 class StoreContext;
+class Theme;
 class TldrawCanvasView;
 struct WebCardConnectionSummary;
 
@@ -57,6 +59,10 @@ public:
         LirnArtworkSchemeHandler::ArtworkLookup artwork;
         /// Where the canvas page is found; empty: beside the executable.
         QString resourceRoot;
+        /// The window's appearance; none: the window reads "lirn.appearance" itself.
+        Theme *theme = nullptr;
+        /// The desktop's settings (colour scheme, window-button side); may be none.
+        DesktopPortalSettings *portal = nullptr;
     };
 
     static QString saveFailureText() { return QStringLiteral("Could not save the board. Please try again."); }

@@ -8,8 +8,10 @@
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/PlaceholderPanel.h"
-#include "ui/window/PlainTabStrip.h"
 #include "ui/window/StatusPill.h"
+#include "ui/window/Theme.h"
+#include "ui/window/TopTabBarView.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -31,8 +33,14 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_tabStrip = new PlainTabStrip(view);
-    column->addWidget(m_tabStrip);
+    // The window's appearance: the application's when it gives one, else our own reading of
+    // the same setting.
+    m_theme = view->m_env.theme;
+    if (!m_theme)
+        m_theme = new Theme(view->m_env.defaults, view->m_env.portal, this);
+    m_theme->applyTo(view);
+    m_tabBar = new TopTabBarView(m_theme, view->m_env.portal, view);
+    column->addWidget(m_tabBar);
 
     auto *areaHolder = new QWidget(view);
     auto *inset = new QVBoxLayout(areaHolder);
@@ -96,36 +104,49 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     m_player->addAction(QStringLiteral("Close"), [view] { view->setShowExpandedPlayer(false); });
     view->installEventFilter(this);
 
-    connect(m_tabStrip, &PlainTabStrip::selectHome, view, [view] {
+    auto boardNamed = [view](const QString &idText) -> std::optional<CanvasBoard> {
+        const QUuid id = QUuid::fromString(idText);
+        for (const CanvasBoard &board : view->boards())
+            if (board.id == id)
+                return board;
+        return std::nullopt;
+    };
+    connect(m_tabBar, &TopTabBarView::homeRequested, view, [view] {
         view->setBrowsing(false);
         view->setShowingHome(true);
     });
-    connect(m_tabStrip, &PlainTabStrip::browse, view, [view] { view->showBrowse(); });
-    connect(m_tabStrip, &PlainTabStrip::selectBoard, view, [view](const QUuid &id) {
-        for (const CanvasBoard &board : view->boards())
-            if (board.id == id)
-                view->openBoard(board);
+    connect(m_tabBar, &TopTabBarView::browseRequested, view, [view] { view->showBrowse(); });
+    connect(m_tabBar, &TopTabBarView::selected, view, [view, boardNamed](const QString &id) {
+        if (const std::optional<CanvasBoard> board = boardNamed(id))
+            view->openBoard(*board);
     });
-    connect(m_tabStrip, &PlainTabStrip::closeTab, view, [view](const QUuid &id) {
-        for (const CanvasBoard &board : view->boards())
-            if (board.id == id)
-                view->closeTab(board);
+    connect(m_tabBar, &TopTabBarView::closeRequested, view, [view, boardNamed](const QString &id) {
+        if (const std::optional<CanvasBoard> board = boardNamed(id))
+            view->closeTab(*board);
     });
-    connect(m_tabStrip, &PlainTabStrip::moveTab, view, &ContentView::moveTab);
-    connect(m_tabStrip, &PlainTabStrip::renameBoard, view,
-            [view](const QUuid &id, const QString &name) { view->renameBoard(id, name); });
-    connect(m_tabStrip, &PlainTabStrip::newBoard, view, [view] { view->createBoard(); });
-    connect(m_tabStrip, &PlainTabStrip::openSearch, view, [view] { view->toggleQuickSearch(); });
-    connect(m_tabStrip, &PlainTabStrip::toggleRightDrawer, view, [view] {
+    connect(m_tabBar, &TopTabBarView::moved, view,
+            [view](const QString &id, int index) { view->moveTab(QUuid::fromString(id), index); });
+    connect(m_tabBar, &TopTabBarView::renameCommitted, view, [view](const QString &id, const QString &name) {
+        view->renameBoard(QUuid::fromString(id), name);
+    });
+    connect(m_tabBar, &TopTabBarView::newTab, view, [view] { view->createBoard(); });
+    connect(m_tabBar, &TopTabBarView::reopen, view, [view] { view->reopenClosedTab(); });
+    connect(m_tabBar, &TopTabBarView::searchRequested, view, [view] { view->toggleQuickSearch(); });
+    connect(m_tabBar, &TopTabBarView::researchDrawerToggled, view, [view] {
         if (view->isBoardShowing())
             view->toggleResearchDrawer();
     });
-    connect(m_tabStrip, &PlainTabStrip::toggleMap, view, [view] {
+    connect(m_tabBar, &TopTabBarView::mapToggled, view, [view] {
         view->closeRightDrawer();
         if (view->bridge() && view->embeddingService())
             view->bridge()->toggleMap(view->embeddingService()->savedLenses());
     });
-    connect(m_tabStrip, &PlainTabStrip::settings, view, [view] { view->toggleSettingsDrawer(); });
+    connect(m_tabBar, &TopTabBarView::settingsToggled, view, [view] { view->toggleSettingsDrawer(); });
+    // The page follows the window's appearance.
+    connect(m_theme, &Theme::changed, this, [this] {
+        if (m_canvas)
+            m_canvas->setDarkAppearance(m_theme->isDark());
+    });
 }
 
 ContentViewWidgets::~ContentViewWidgets() = default;
@@ -133,6 +154,7 @@ ContentViewWidgets::~ContentViewWidgets() = default;
 void ContentViewWidgets::placeCanvas(TldrawCanvasView *canvas) {
     m_canvas = canvas;
     canvas->setParent(m_area);
+    canvas->setDarkAppearance(m_theme->isDark());
     canvas->lower();
     layoutArea();
     canvas->show();
@@ -179,19 +201,20 @@ void ContentViewWidgets::layoutOverlays() {
 
 void ContentViewWidgets::update() {
     ContentView *v = m_view;
-    BoardTabStripState strip;
+    QList<TabBarItem> tabs;
     const QSet<QUuid> busy = v->busyBoardIDs();
     for (const CanvasBoard &board : v->openBoards())
-        strip.tabs.append(BoardTab{board.id, board.name, board.iconName, busy.contains(board.id)});
-    if (const std::optional<CanvasBoard> selected = v->selectedBoard())
-        strip.activeBoardID = selected->id;
-    strip.isShowingHome = v->isShowingHome();
-    strip.browsing = v->browsing();
-    strip.showRightDrawer =
-        v->showRightDrawer() && !v->isShowingHome() && v->rightDrawerTab() == RightPanelTab::ai;
-    strip.settingsVisible = v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings;
-    strip.mapVisible = v->bridge() && v->bridge()->mapVisible();
-    m_tabStrip->setState(strip);
+        tabs.append(TabBarItem{windowkeys::boardIDText(board.id), board.name, busy.contains(board.id)});
+    if (m_tabBar->tabs() != tabs)
+        m_tabBar->setTabs(tabs);
+    const std::optional<CanvasBoard> selected = v->selectedBoard();
+    m_tabBar->setActiveBoardID(selected ? windowkeys::boardIDText(selected->id) : QString());
+    m_tabBar->setShowingHome(v->isShowingHome());
+    m_tabBar->setBrowsing(v->browsing());
+    m_tabBar->setShowRightDrawer(v->showRightDrawer() && !v->isShowingHome() &&
+                                 v->rightDrawerTab() == RightPanelTab::ai);
+    m_tabBar->setSettingsVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
+    m_tabBar->setMapVisible(v->bridge() && v->bridge()->mapVisible());
 
     const bool showing = v->isBoardShowing();
     m_emptyCanvas->setVisible(!v->selectedBoard());

@@ -13,7 +13,8 @@ class BoardsHomeView;
 class ContentView;
 class NowPlayingDockView;
 class PlaceholderPanel;
-class PlainTabStrip;
+class Theme;
+class TopTabBarView;
 class StatusPill;
 class TldrawCanvasView;
 
@@ -30,7 +31,8 @@ public:
     /// Puts the canvas at the bottom of the content area.
     void placeCanvas(TldrawCanvasView *canvas);
 
-    PlainTabStrip *tabStrip() const { return m_tabStrip; }
+    TopTabBarView *tabBar() const { return m_tabBar; }
+    Theme *theme() const { return m_theme; }
     BoardsHomeView *boardsHome() const { return m_home; }
     PlaceholderPanel *browse() const { return m_browse; }
     PlaceholderPanel *settingsPanel() const { return m_settings; }
@@ -51,7 +53,8 @@ private:
     void updateDeleteAlert();
 
     ContentView *m_view;
-    PlainTabStrip *m_tabStrip;
+    Theme *m_theme;
+    TopTabBarView *m_tabBar;
     QWidget *m_area;
     QPointer<TldrawCanvasView> m_canvas;
     QWidget *m_emptyCanvas;

@@ -3,6 +3,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "platform/desktop/Alerts.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/TitleBarChrome.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -14,6 +15,8 @@ MainWindow::MainWindow(ContentView *content, QWidget *parent) : QMainWindow(pare
     setMinimumSize(1020, 680);
     resize(1280, 800);
     setCentralWidget(content);
+    // The tab strip takes the title bar's place; the chrome resizes from the edges.
+    new TitleBarChrome(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

@@ -1,0 +1,82 @@
+#include "ui/window/ChromeButton.h"
+
+#include "ui/window/SymbolImages.h"
+#include "ui/window/TabBackground.h"
+#include "ui/window/TactileChromeButtonStyle.h"
+#include "ui/window/Theme.h"
+
+#include <QPainter>
+
+namespace lirn {
+
+ChromeButton::ChromeButton(Theme *theme, const QString &hoverName, const QString &symbolName, QWidget *parent)
+    : QAbstractButton(parent), m_theme(theme), m_symbolName(symbolName) {
+    setObjectName(hoverName);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::ArrowCursor);
+    connect(theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ChromeButton::setSymbolName(const QString &symbolName) {
+    if (symbolName == m_symbolName)
+        return;
+    m_symbolName = symbolName;
+    update();
+}
+
+void ChromeButton::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void ChromeButton::setDrawsBackground(bool draws) {
+    m_drawsBackground = draws;
+    update();
+}
+
+void ChromeButton::setSymbolSize(int pixels) {
+    m_symbolSize = pixels;
+    update();
+}
+
+QSize ChromeButton::sizeHint() const {
+    return {30, 28};
+}
+
+void ChromeButton::enterEvent(QEnterEvent *event) {
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ChromeButton::leaveEvent(QEvent *event) {
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ChromeButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TactileChromeButtonStyle style{m_theme->reduceMotion()};
+    const bool pressed = isDown();
+    painter.setOpacity(style.opacity(pressed));
+    const QPointF centre = QRectF(rect()).center();
+    const double scale = style.scale(pressed);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    if (m_drawsBackground)
+        paintTabBackground(painter, QRectF(rect()), *m_theme, m_selected, m_hovered);
+    const PaletteColor ink = m_selected  ? PaletteColor::accent
+                             : m_hovered ? PaletteColor::textPrimary
+                                         : PaletteColor::textSecondary;
+    const QRectF symbol(centre.x() - m_symbolSize / 2.0, centre.y() - m_symbolSize / 2.0, m_symbolSize,
+                        m_symbolSize);
+    SymbolImages::paint(painter, symbol, m_symbolName, m_theme->color(ink));
+}
+
+} // namespace lirn
