@@ -34,9 +34,13 @@ private slots:
         QCOMPARE(referenceSecondsFromDate(date.toOffsetFromUtc(3600)), seconds);
     }
 
-    void nonFiniteSecondsGiveInvalidDate() {
+    void unrepresentableSecondsGiveInvalidDate() {
         QVERIFY(!dateFromReferenceSeconds(qQNaN()).isValid());
         QVERIFY(!dateFromReferenceSeconds(qInf()).isValid());
+        // Beyond qint64 milliseconds: rounding such a number is undefined, so it is refused.
+        QVERIFY(!dateFromReferenceSeconds(1e20).isValid());
+        QVERIFY(!dateFromReferenceSeconds(-1e20).isValid());
+        QCOMPARE(dateFromReferenceSeconds(-8.64e12).isValid(), true);
     }
 
     void strictRequired_data() {
