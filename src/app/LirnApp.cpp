@@ -1,5 +1,6 @@
 #include "app/LirnApp.h"
 
+#include "ai/AISettingsStore.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -71,8 +72,9 @@ void LirnApp::createServices() {
     m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
                                              m_defaults.get());
 
-    // Then the research service and the sonic map's service (which reads its saved lenses),
+    // Then the AI settings, the research service and the sonic map's service (which reads its saved lenses),
     // then the canvas bridge, which reaches the music service for previews and artwork.
+    m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
     m_research = std::make_unique<OmbrelResearchService>();
     m_embedding = std::make_unique<EmbeddingService>(m_defaults.get());
     m_embedding->loadSavedLenses();
@@ -100,8 +102,8 @@ int LirnApp::start() {
     m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
     environment.theme = m_theme.get();
     environment.portal = m_portal.get();
-    auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings, m_research.get(),
-                                    m_embedding.get(), m_bridge.get(), environment);
+    auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings.get(),
+                                    m_research.get(), m_embedding.get(), m_bridge.get(), environment);
     m_window = std::make_unique<MainWindow>(content);
     m_window->show();
     m_connectMusicTask.emplace(connectMusic());

@@ -70,8 +70,7 @@ private:
     std::unique_ptr<applemusic::MusicAuthorization> m_authorization;
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
-    /// The AI settings store joins here once it is built; until then the window gets none.
-    AISettingsStore *m_aiSettings = nullptr;
+    std::unique_ptr<AISettingsStore> m_aiSettings;
     std::unique_ptr<OmbrelResearchService> m_research;
     std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;

@@ -2,6 +2,7 @@
 // favourites and the research jobs, and the playback callbacks.
 
 #include "canvas/CanvasMusicSource.h"
+#include "canvas/PageScriptEncoding.h"
 #include "canvas/WebCardConnectionSummary.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
@@ -191,7 +192,7 @@ void ContentView::syncNowPlaying() {
         m_bridge->stopPreview();
     // Texts with unpaired surrogates cannot be written into a script: drop the update.
     for (auto it = state.constBegin(); it != state.constEnd(); ++it)
-        if (it.value().isString() && !TldrawCanvasBridge::jsonStringLiteral(it.value().toString()))
+        if (it.value().isString() && !pagescript::stringLiteral(it.value().toString()))
             return;
     if (m_bridge->webView())
         m_bridge->runScript(QStringLiteral("window.lirnBridge?.setNowPlaying(") +
