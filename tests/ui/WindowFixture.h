@@ -45,14 +45,17 @@ struct WindowFixture {
     std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
     std::unique_ptr<ContentView> view;
     QString resourceRoot;
+    /// Another music service for the window (a signed-in one); none: the fixture's own.
+    MusicService *musicOverride = nullptr;
 
     ContentView &window() {
         ContentView::Environment environment;
         environment.modelContext = &storage->workspace();
         environment.defaults = defaults.get();
         environment.resourceRoot = resourceRoot;
-        view = std::make_unique<ContentView>(&storage->knowledge(), music.get(), nullptr, research.get(),
-                                             embedding.get(), bridge.get(), environment);
+        view = std::make_unique<ContentView>(&storage->knowledge(),
+                                             musicOverride ? musicOverride : music.get(), nullptr,
+                                             research.get(), embedding.get(), bridge.get(), environment);
         view->resize(1280, 800);
         return *view;
     }
