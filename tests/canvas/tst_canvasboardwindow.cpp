@@ -132,11 +132,11 @@ void TestCanvasBoardWindow::reportedDocumentsAreSaved() {
     w.storage->workspace().insert(other);
     QVERIFY(w.storage->workspace().save().ok());
     QVERIFY(window.storeSnapshot(
-        other.id, QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}"), 0));
+        other.id, QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}"), 0, true));
     QCOMPARE(
         w.storedBoard(other.id)->tldrawSnapshotJSON,
         std::optional<QString>(QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}")));
-    QVERIFY(!window.storeSnapshot(QUuid::createUuid(), QStringLiteral("{}"), 0));
+    QVERIFY(!window.storeSnapshot(QUuid::createUuid(), QStringLiteral("{}"), 0, true));
 }
 
 void TestCanvasBoardWindow::closingSavesWhatThePageStillHolds() {
