@@ -346,6 +346,13 @@ void ContentView::connectServices() {
     if (m_bridge) {
         connect(m_bridge, &TldrawCanvasBridge::mapVisibleChanged, this, redraw);
         connect(m_bridge, &TldrawCanvasBridge::boardLoadErrorChanged, this, redraw);
+        // A report the bridge would not store (another board's, or no board document) is said.
+        connect(m_bridge, &TldrawCanvasBridge::snapshotRefused, this,
+                [this](const QUuid &, const QString &message) {
+                    if (m_musicService)
+                        m_musicService->setLastError(message);
+                    refresh();
+                });
     }
     if (m_env.modelContext) {
         connect(m_env.modelContext, &StoreContext::recordsChanged, this, [this](RecordType type) {

@@ -2,6 +2,7 @@
 // and deleting boards, and the failed saves that wait to be tried again.
 
 #include "canvas/ListeningStore.h"
+#include "canvas/ReportedDocument.h"
 #include "canvas/TldrawCanvasView.h"
 #include "core/Clock.h"
 #include "core/Defaults.h"
@@ -37,10 +38,7 @@ bool ContentView::saveBoardSnapshot(const QUuid &boardID, const QString &documen
     if (!found || !m_env.modelContext)
         return false;
     CanvasBoard board = *found;
-    board.tldrawSnapshotJSON = document;
-    board.cachedItemCount = itemCount;
-    if (edited)
-        board.updatedAt = Clock::now();
+    applyReportedDocument(board, document, itemCount, edited, Clock::now());
 
     const QString key = windowkeys::draftKey(boardID);
     if (m_env.defaults && m_env.defaults->contains(key)) {

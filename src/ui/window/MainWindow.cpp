@@ -46,7 +46,7 @@ QCoro::Task<void> MainWindow::closeAfterSaving() {
     if (!self)
         co_return;
     m_closing = false;
-    if (!saved) {
+    if (m_closeRule.afterSaving(saved) == CloseAfterSaving::Outcome::warnAndStay) {
         if (canShowModalAlerts()) {
             auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lirn"), saveFailureText(),
                                           QMessageBox::Ok, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/CloseAfterSaving.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -11,11 +13,11 @@ class ContentView;
 
 /// The main window around ContentView: at least 1020 × 680, titled "Lirn". Closing it first
 /// stores what the page still holds and every board whose save failed; when that fails the
-/// window stays open and says so.
+/// window stays open once and says so, and the next close goes through.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static QString saveFailureText() { return QStringLiteral("Lirn could not save the board."); }
+    static QString saveFailureText() { return CloseAfterSaving::failureText(); }
 
     explicit MainWindow(ContentView *content, QWidget *parent = nullptr);
     ContentView *content() const { return m_content; }
@@ -31,6 +33,7 @@ private:
     QCoro::Task<void> closeAfterSaving();
 
     QPointer<ContentView> m_content;
+    CloseAfterSaving m_closeRule;
     bool m_closing = false;
     bool m_mayClose = false;
 };
