@@ -54,6 +54,7 @@ private slots:
     void quickSwitchKeepsTheUnreportedEdit();
     void closingATabStoresWhatThePageHolds();
     void unreadableDocumentIsReportedInTheStatusColumn();
+    void anItemFromOutsideGetsABoardOfItsOwn();
 
 private:
     QString m_root;
@@ -131,6 +132,34 @@ void TestContentViewPage::unreadableDocumentIsReportedInTheStatusColumn() {
     view.openBoard(damaged);
     QVERIFY(pageShows(view, *w.bridge, damaged.id));
     QVERIFY(waitUntil([&] { return view.statusTexts().isEmpty(); }));
+}
+
+void TestContentViewPage::anItemFromOutsideGetsABoardOfItsOwn() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    ContentView &view = w.window();
+    view.show();
+    MusicItemSummary album = song(QStringLiteral("900"), QStringLiteral("Blue Hour Sessions"));
+    album.kind = CanvasNodeKind::album;
+    view.createBoardWithItem(album, false);
+    const CanvasBoard board = view.boards().last();
+    QCOMPARE(board.name, QStringLiteral("Blue Hour Sessions"));
+    QCOMPARE(board.subtitle, QStringLiteral("The Lanterns"));
+    QCOMPARE(board.iconName, QStringLiteral("square.stack"));
+    QVERIFY(view.isBoardShowing());
+    // The card reaches the page once it shows the new board, and the page's report stores it.
+    QVERIFY(
+        waitUntil([&] { return storedContains(w, board.id, QStringLiteral("Blue Hour Sessions")); }, 30000));
+    // No draft key: the board keeps the item's title as its name.
+    QVERIFY(
+        !w.defaults->contains(QStringLiteral("draft.") + board.id.toString(QUuid::WithoutBraces).toUpper()));
+
+    // An artist's board has no subtitle.
+    MusicItemSummary artist = song(QStringLiteral("901"), QStringLiteral("Mara Lind"));
+    artist.kind = CanvasNodeKind::artist;
+    view.createBoardWithItem(artist, false);
+    QCOMPARE(view.boards().last().subtitle, QString());
+    QCOMPARE(view.boards().last().iconName, QStringLiteral("music.mic"));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)

@@ -329,6 +329,14 @@ void ContentView::connectServices() {
                             &MusicService::currentAlbumTitleChanged})
             connect(m_musicService, signal, this, [this] { syncNowPlaying(); });
         connect(m_musicService, &MusicService::currentSubtitleChanged, this, redraw);
+        // The start-up refresh of the authorization ends after the window is up: once
+        // authorized, the page's cards without a catalog id are looked up.
+        connect(m_musicService, &MusicService::authorizationStatusChanged, this, [this] {
+            if (m_musicService->isAuthorized() && m_bridge && m_bridge->isReady() && m_env.musicSource) {
+                QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
+                Q_UNUSED(hydrate);
+            }
+        });
     }
     if (m_researchService) {
         connect(m_researchService, &OmbrelResearchService::activeJobsChanged, this, [this] {
