@@ -11,6 +11,7 @@
 #include "canvas/WaitUntil.h"
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/CommandCenter.h"
+#include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentViewWidgets.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/TopTabBarView.h"
@@ -383,6 +384,13 @@ void TestContentView::commandsActOnlyWhereTheyShould() {
     QVERIFY(page->take().contains(QStringLiteral("window.lirnBridge?.dismissResearch?.()")));
     center.post(CommandCenter::toggleRightDrawerName);
     QVERIFY(!view.showRightDrawer());
+    center.post(CommandCenter::commandPaletteName);
+    QVERIFY(view.showCommandPalette());
+    // The palette is keyboard first: Escape closes it, and the window's flag follows.
+    auto *palette = view.findChild<CommandPaletteView *>();
+    QVERIFY(palette);
+    QTest::keyClick(palette->field(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !view.showCommandPalette(); }));
     center.post(CommandCenter::commandPaletteName);
     QVERIFY(view.showCommandPalette());
     center.post(CommandCenter::openListeningName);

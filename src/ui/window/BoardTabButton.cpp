@@ -1,13 +1,13 @@
 #include "ui/window/BoardTabButton.h"
 
 #include "ui/window/ChromeButton.h"
+#include "ui/window/ProgressSpinner.h"
 #include "ui/window/TabBackground.h"
 #include "ui/window/Theme.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 
 namespace lirn {
 
@@ -23,7 +23,8 @@ constexpr int renameMaximumWidth = 164;
 BoardTabButton::BoardTabButton(Theme *theme, const TabBarItem &item, QWidget *parent)
     : QWidget(parent), m_theme(theme), m_item(item),
       m_closeButton(new ChromeButton(theme, QStringLiteral("close"), QStringLiteral("xmark"), this)),
-      m_spinner(new QTimer(this)) {
+      m_spinner(new ProgressSpinner(theme, spinnerSize, this)),
+      m_background(new TabBackgroundState(this, theme)) {
     setObjectName(QStringLiteral("tab-") + item.boardID);
     setAttribute(Qt::WA_Hover);
     setToolTip(item.title);
@@ -34,11 +35,7 @@ BoardTabButton::BoardTabButton(Theme *theme, const TabBarItem &item, QWidget *pa
     m_closeButton->setAccessibleName(tr("Close tab"));
     m_closeButton->hide();
     connect(m_closeButton, &QAbstractButton::clicked, this, &BoardTabButton::closeRequested);
-    m_spinner->setInterval(80);
-    connect(m_spinner, &QTimer::timeout, this, [this] {
-        m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-        update();
-    });
+    m_spinner->hide();
     connect(theme, &Theme::changed, this, [this] {
         styleRenameField();
         update();
@@ -51,10 +48,7 @@ void BoardTabButton::setItem(const TabBarItem &item) {
     m_item = item;
     setToolTip(item.title);
     setAccessibleName(item.title);
-    if (item.busy && !m_spinner->isActive())
-        m_spinner->start();
-    else if (!item.busy)
-        m_spinner->stop();
+    m_spinner->setVisible(item.busy);
     setFixedWidth(sizeHint().width());
     layoutChildren();
     update();
@@ -64,6 +58,7 @@ void BoardTabButton::setActive(bool active) {
     if (active == m_active)
         return;
     m_active = active;
+    m_background->setActive(active);
     setFixedWidth(sizeHint().width());
     layoutChildren();
     update();
@@ -92,6 +87,7 @@ void BoardTabButton::layoutChildren() {
     m_closeButton->setVisible(showClose);
     if (showClose)
         m_closeButton->move(width() - 7 - m_closeButton->width(), (height() - m_closeButton->height()) / 2);
+    m_spinner->move(leadingPadding(), (height() - spinnerSize) / 2);
     if (m_renameField) {
         const int x = leadingPadding() + (m_item.busy ? spinnerSize + spacing : 0);
         m_renameField->move(x, (height() - m_renameField->height()) / 2);
@@ -106,14 +102,11 @@ void BoardTabButton::resizeEvent(QResizeEvent *event) {
 void BoardTabButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintTabBackground(painter, QRectF(rect()), *m_theme, m_active, m_hovered);
+    paintTabBackground(painter, QRectF(rect()), *m_theme, m_background->activeAmount(),
+                       m_background->hoverAmount());
     int x = leadingPadding();
-    if (m_item.busy) {
-        const QRectF ring(x + 1.5, (height() - spinnerSize) / 2.0 + 1.5, spinnerSize - 3, spinnerSize - 3);
-        painter.setPen(QPen(m_theme->color(PaletteColor::textSecondary), 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, -m_spinnerAngle * 16, 270 * 16);
+    if (m_item.busy)
         x += spinnerSize + spacing;
-    }
     if (!m_renameField) {
         painter.setFont(titleFont());
         painter.setPen(m_theme->color(m_active ? PaletteColor::accent : PaletteColor::textSecondary));
@@ -132,12 +125,14 @@ void BoardTabButton::paintEvent(QPaintEvent *) {
 
 void BoardTabButton::enterEvent(QEnterEvent *event) {
     m_hovered = true;
+    m_background->setHovered(true);
     update();
     QWidget::enterEvent(event);
 }
 
 void BoardTabButton::leaveEvent(QEvent *event) {
     m_hovered = false;
+    m_background->setHovered(false);
     update();
     QWidget::leaveEvent(event);
 }

@@ -5,11 +5,12 @@
 #include <QWidget>
 
 class QLineEdit;
-class QTimer;
 
 namespace lirn {
 
 class ChromeButton;
+class ProgressSpinner;
+class TabBackgroundState;
 class Theme;
 
 /// One board tab of the title-bar strip: the title (accent and semibold when active), a spinner
@@ -73,8 +74,8 @@ private:
     bool m_pressed = false;
     ChromeButton *m_closeButton;
     QLineEdit *m_renameField = nullptr;
-    QTimer *m_spinner;
-    int m_spinnerAngle = 0;
+    ProgressSpinner *m_spinner;
+    TabBackgroundState *m_background;
 };
 
 } // namespace lirn

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 
+class QVariantAnimation;
+
 namespace lirn {
 
+class TabBackgroundState;
 class Theme;
 
 /// A toolbar button of the title bar: a tinted symbol on the shared tab background, accent when
@@ -39,6 +42,9 @@ private:
     bool m_hovered = false;
     bool m_drawsBackground = true;
     int m_symbolSize = 14;
+    TabBackgroundState *m_background;
+    QVariantAnimation *m_press;
+    double m_pressAmount = 0;
 };
 
 } // namespace lirn

@@ -42,6 +42,10 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
 ContentView::~ContentView() {
     if (m_switchChain)
         m_switchChain->cancel();
+    // The widgets go first, while the theme and the palette's source they use still exist.
+    m_canvas = nullptr;
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    m_widgets.reset();
     if (m_bridge) {
         // The slots hold this window: empty them, so a late page message finds nothing.
         TldrawCanvasBridge *bridge = m_bridge;

@@ -6,6 +6,8 @@
 #include "sonicmap/EmbeddingService.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/window/BridgeCommandPaletteSource.h"
+#include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/PlaceholderPanel.h"
 #include "ui/window/StatusPill.h"
@@ -93,10 +95,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     m_launcher->addAction(QStringLiteral("Settings"),
                           [view] { view->setRightDrawerTab(RightPanelTab::settings); });
     m_launcher->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
-    m_palette = new PlaceholderPanel(QStringLiteral("Quick Search"),
-                                     notBuilt(QStringLiteral("The command palette")), view);
-    m_palette->setObjectName(QStringLiteral("commandPalette"));
-    m_palette->addAction(QStringLiteral("Close"), [view] { view->setShowCommandPalette(false); });
+    m_paletteSource = std::make_unique<BridgeCommandPaletteSource>(view->bridge(), view->musicService());
     m_player = new PlaceholderPanel(QStringLiteral("Now Playing"),
                                     notBuilt(QStringLiteral("The expanded player")), view);
     m_player->setObjectName(QStringLiteral("expandedPlayer"));
@@ -192,10 +191,7 @@ void ContentViewWidgets::layoutArea() {
 
 void ContentViewWidgets::layoutOverlays() {
     const QRect all = m_view->rect();
-    const QSize panel(std::min(520, all.width() - 80), std::min(420, all.height() - 120));
-    const QRect centred(QPoint((all.width() - panel.width()) / 2, 90), panel);
     m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
-    m_palette->setGeometry(centred);
     m_player->setGeometry(all.adjusted(60, 60, -60, -60));
 }
 
@@ -224,15 +220,16 @@ void ContentViewWidgets::update() {
     m_home->setVisible(v->isBoardsHomeVisible());
     m_settings->setVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
     m_launcher->setVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::ai && showing);
-    m_palette->setVisible(v->showCommandPalette());
+    updatePalette();
     m_player->setVisible(v->showExpandedPlayer());
     for (QWidget *layer :
          {static_cast<QWidget *>(m_emptyCanvas), static_cast<QWidget *>(m_browse),
           static_cast<QWidget *>(m_home), static_cast<QWidget *>(m_settings), m_statusColumn})
         layer->raise();
-    for (QWidget *overlay : {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_launcher),
-                             static_cast<QWidget *>(m_palette)})
+    for (QWidget *overlay : {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_launcher)})
         overlay->raise();
+    if (m_palette)
+        m_palette->raise();
     updatePills();
     layoutArea();
     layoutOverlays();
@@ -287,6 +284,27 @@ void ContentViewWidgets::updatePills() {
     } else {
         m_pill->hide();
     }
+}
+
+void ContentViewWidgets::updatePalette() {
+    // A palette is built each time it opens and goes when it closes.
+    if (!m_view->showCommandPalette()) {
+        if (m_palette) {
+            CommandPaletteView *palette = m_palette;
+            m_palette = nullptr;
+            palette->hide();
+            palette->deleteLater();
+        }
+        return;
+    }
+    if (m_palette)
+        return;
+    m_palette = new CommandPaletteView(m_theme, m_paletteSource.get(), m_view);
+    m_palette->setObjectName(QStringLiteral("commandPalette"));
+    ContentView *view = m_view;
+    connect(m_palette, &CommandPaletteView::closed, view, [view] { view->setShowCommandPalette(false); });
+    m_palette->show();
+    m_palette->raise();
 }
 
 void ContentViewWidgets::updateDeleteAlert() {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/window/CommandPaletteView.h"
+
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 #include <QMessageBox>
 class QVBoxLayout;
@@ -10,6 +14,7 @@ class QWidget;
 namespace lirn {
 
 class BoardsHomeView;
+class BridgeCommandPaletteSource;
 class ContentView;
 class NowPlayingDockView;
 class PlaceholderPanel;
@@ -37,7 +42,8 @@ public:
     PlaceholderPanel *browse() const { return m_browse; }
     PlaceholderPanel *settingsPanel() const { return m_settings; }
     PlaceholderPanel *researchLauncher() const { return m_launcher; }
-    PlaceholderPanel *commandPalette() const { return m_palette; }
+    /// The palette while it shows; null otherwise.
+    CommandPaletteView *commandPalette() const { return m_palette; }
     PlaceholderPanel *expandedPlayer() const { return m_player; }
     NowPlayingDockView *dock() const { return m_dock; }
     QMessageBox *deleteAlert() const { return m_deleteAlert; }
@@ -51,6 +57,7 @@ private:
     void layoutOverlays();
     void updatePills();
     void updateDeleteAlert();
+    void updatePalette();
 
     ContentView *m_view;
     Theme *m_theme;
@@ -68,7 +75,8 @@ private:
     StatusPill *m_pill;
     NowPlayingDockView *m_dock;
     PlaceholderPanel *m_launcher;
-    PlaceholderPanel *m_palette;
+    std::unique_ptr<BridgeCommandPaletteSource> m_paletteSource;
+    QPointer<CommandPaletteView> m_palette;
     PlaceholderPanel *m_player;
     QPointer<QMessageBox> m_deleteAlert;
 };
