@@ -34,6 +34,7 @@ private slots:
     void fixedChoicesAndApplicationPalette();
     void systemFollowsThePortal();
     void buttonLayoutAndAnimations();
+    void changesFromOtherPeersAreNotTaken();
 };
 
 // Without a portal "System" follows the application's palette; "Light" and "Dark" ignore it.
@@ -125,6 +126,34 @@ void ThemeTest::buttonLayoutAndAnimations() {
     portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
     QVERIFY(motion.wait(5000));
     QVERIFY(theme.reduceMotion());
+}
+
+// Any peer can send SettingChanged; only the portal's own value counts.
+void ThemeTest::changesFromOtherPeersAreNotTaken() {
+    test::FakeDesktopPortal portal;
+    portal.preset(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(2)));
+    QVERIFY(portal.start());
+    DesktopPortalSettings settings;
+    QSignalSpy scheme(&settings, &DesktopPortalSettings::colorSchemeChanged);
+    QVERIFY(scheme.wait(5000));
+    QCOMPARE(settings.colorScheme(), 2u);
+
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("spoofer"));
+    QDBusMessage spoof = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                    QStringLiteral("org.freedesktop.portal.Settings"),
+                                                    QStringLiteral("SettingChanged"));
+    spoof << appearanceNamespace << colorSchemeKey
+          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))));
+    QSignalSpy reads(&portal, &test::FakeDesktopPortal::readCalled);
+    QVERIFY(other.send(spoof));
+    // The spoofed change makes the settings ask the portal instead of taking it.
+    QVERIFY(reads.wait(5000));
+    portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(0)));
+    QVERIFY(scheme.wait(5000));
+    QCOMPARE(settings.colorScheme(), 0u);
+    QCOMPARE(scheme.count(), 2); // 2 at first, then 0: never the spoofed 1
+    QDBusConnection::disconnectFromBus(QStringLiteral("spoofer"));
 }
 
 QTEST_MAIN(ThemeTest)
