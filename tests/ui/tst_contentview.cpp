@@ -66,6 +66,7 @@ private slots:
     void commandsActOnlyWhereTheyShould();
     void researchRequestsReachTheResearchService();
     void favouritesGoOnlyToTheBoardThatAsked();
+    void theCanvasFollowsTheAppearance();
 
 private:
     QTemporaryDir m_noPage;
@@ -478,6 +479,19 @@ void TestContentView::favouritesGoOnlyToTheBoardThatAsked() {
     QCOMPARE(items.at(1).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("song"));
     QVERIFY(!items.at(1).toObject().contains(QStringLiteral("releaseYear")));
     QVERIFY(!items.at(1).toObject().contains(QStringLiteral("albumTitle")));
+}
+
+void TestContentView::theCanvasFollowsTheAppearance() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    w.defaults->setValue(windowkeys::appearance, QStringLiteral("Dark"));
+    ContentView &view = w.window();
+    view.openBoard(board);
+    QVERIFY(view.canvasView());
+    QVERIFY(view.canvasView()->isDarkAppearance());
+    w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
+    QVERIFY(waitUntil([&] { return !view.canvasView()->isDarkAppearance(); }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

@@ -55,6 +55,8 @@ private slots:
     void closingATabStoresWhatThePageHolds();
     void unreadableDocumentIsReportedInTheStatusColumn();
     void anItemFromOutsideGetsABoardOfItsOwn();
+    void anItemAddedForResearchIsResearchedOnItsCard();
+    void jumpingToThePlayingCardOpensItsBoard();
 
 private:
     QString m_root;
@@ -160,6 +162,54 @@ void TestContentViewPage::anItemFromOutsideGetsABoardOfItsOwn() {
     view.createBoardWithItem(artist, false);
     QCOMPARE(view.boards().last().subtitle, QString());
     QCOMPARE(view.boards().last().iconName, QStringLiteral("music.mic"));
+}
+
+void TestContentViewPage::anItemAddedForResearchIsResearchedOnItsCard() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Target"));
+    ContentView &view = w.window();
+    view.show();
+    QList<ResearchJob> registered;
+    connect(w.research.get(), &OmbrelResearchService::activeJobsChanged, this, [&] {
+        if (!w.research->activeJobs().isEmpty())
+            registered.append(w.research->activeJobs().last());
+    });
+    view.openBoardWithItem(song(QStringLiteral("902"), QStringLiteral("Night Ferry")), view.boards().first(),
+                           true);
+    // The card is found on the page by its catalog id, and its research runs on the card's shape.
+    QVERIFY(waitUntil([&] { return !registered.isEmpty(); }, 30000));
+    QCOMPARE(registered.first().message, QStringLiteral("Researching The Lanterns…"));
+    QCOMPARE(registered.first().boardID, std::optional<QUuid>(board.id));
+    bool onCard = false;
+    for (const WebCanvasManifestItem &card : manifestOf(*w.bridge))
+        onCard = onCard || (card.musicKitID == QStringLiteral("902") &&
+                            registered.first().nodeIDs == QStringList{card.shapeID});
+    QVERIFY(onCard);
+}
+
+void TestContentViewPage::jumpingToThePlayingCardOpensItsBoard() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard playing = w.addBoard(QStringLiteral("Playing"));
+    const CanvasBoard other = w.addBoard(QStringLiteral("Other"));
+    ContentView &view = w.window();
+    view.openBoard(playing);
+    view.openBoard(other);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, other.id));
+    w.music->setSourceBoardID(playing.id);
+    w.music->setCurrentTitle(QStringLiteral("Night Ferry"));
+    bool done = false;
+    auto jump = [&]() -> QCoro::Task<void> {
+        co_await view.jumpToPlayingCard();
+        done = true;
+    };
+    QCoro::Task<void> running = jump();
+    QVERIFY(waitUntil([&] { return done; }, 30000));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(playing.id));
+    QVERIFY(view.isBoardShowing());
+    QVERIFY(pageShows(view, *w.bridge, playing.id));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)
