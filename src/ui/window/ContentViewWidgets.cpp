@@ -8,6 +8,7 @@
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
+#include "ui/window/ContentAreaFrame.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/PlaceholderPanel.h"
 #include "ui/window/StatusPill.h"
@@ -69,6 +70,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     m_settings->setObjectName(QStringLiteral("settingsPanel"));
     m_settings->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
 
+    m_frame = new ContentAreaFrame(m_theme, m_area);
     m_statusColumn = new QWidget(m_area);
     m_statusColumn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_statusLayout = new QVBoxLayout(m_statusColumn);
@@ -180,6 +182,7 @@ void ContentViewWidgets::layoutArea() {
     m_emptyCanvas->setGeometry(all);
     m_browse->setGeometry(all);
     m_home->setGeometry(all);
+    m_frame->setGeometry(all);
     const int width = 324;
     const int height = std::min(620, std::max(0, all.height() - 14 - 74));
     m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width, height);

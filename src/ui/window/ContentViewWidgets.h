@@ -14,6 +14,7 @@ class QWidget;
 namespace lirn {
 
 class BoardsHomeView;
+class ContentAreaFrame;
 class BridgeCommandPaletteSource;
 class ContentView;
 class NowPlayingDockView;
@@ -68,6 +69,7 @@ private:
     PlaceholderPanel *m_browse;
     BoardsHomeView *m_home;
     PlaceholderPanel *m_settings;
+    ContentAreaFrame *m_frame;
     QWidget *m_statusColumn;
     QVBoxLayout *m_statusLayout;
     StatusPill *m_saveFailurePill;
