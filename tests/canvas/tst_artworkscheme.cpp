@@ -97,7 +97,7 @@ struct ArtworkPage {
 
 } // namespace
 
-class TestArtworkScheme : public QObject {
+class ArtworkSchemeTest : public QObject {
     Q_OBJECT
 private slots:
     void itemIdFromAddress_data();
@@ -113,7 +113,7 @@ private slots:
     void byteCacheKeepsTheRecentlyUsedWithinItsLimit();
 };
 
-void TestArtworkScheme::itemIdFromAddress_data() {
+void ArtworkSchemeTest::itemIdFromAddress_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("id");
     QTest::newRow("plain") << "lirn-art://item/1440857781"
@@ -140,13 +140,13 @@ void TestArtworkScheme::itemIdFromAddress_data() {
                                   << "";
 }
 
-void TestArtworkScheme::itemIdFromAddress() {
+void ArtworkSchemeTest::itemIdFromAddress() {
     QFETCH(QString, address);
     QFETCH(QString, id);
     QCOMPARE(LirnArtworkSchemeHandler::itemID(QUrl(address)), id);
 }
 
-void TestArtworkScheme::servesAndKeepsImages() {
+void ArtworkSchemeTest::servesAndKeepsImages() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/art/a.png"), CannedResponse::bytes(pngBytes(3, 2), "image/png"));
     ArtworkPage page;
@@ -165,7 +165,7 @@ void TestArtworkScheme::servesAndKeepsImages() {
     QCOMPARE(page.lookups, lookups);
 }
 
-void TestArtworkScheme::servesUntypedImageBytes() {
+void ArtworkSchemeTest::servesUntypedImageBytes() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/art/untyped"), CannedResponse::bytes(pngBytes(5, 5), QByteArray()));
     ArtworkPage page;
@@ -175,7 +175,7 @@ void TestArtworkScheme::servesUntypedImageBytes() {
     QCOMPARE(page.handler->cachedImage(QStringLiteral("u1"))->contentType, QByteArray("image/png"));
 }
 
-void TestArtworkScheme::rejectsWhatIsNoImage_data() {
+void ArtworkSchemeTest::rejectsWhatIsNoImage_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
@@ -187,7 +187,7 @@ void TestArtworkScheme::rejectsWhatIsNoImage_data() {
     QTest::newRow("200 untyped text") << 200 << QByteArray() << QByteArray("just some text");
 }
 
-void TestArtworkScheme::rejectsWhatIsNoImage() {
+void ArtworkSchemeTest::rejectsWhatIsNoImage() {
     QFETCH(int, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
@@ -207,7 +207,7 @@ void TestArtworkScheme::rejectsWhatIsNoImage() {
     QCOMPARE(host.requestsTo(path).size(), 3);
 }
 
-void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound_data() {
+void ArtworkSchemeTest::unknownAndUnusableSourcesAreNotFound_data() {
     QTest::addColumn<QString>("source");
     QTest::newRow("unknown item") << QString();
     QTest::newRow("file link") << QStringLiteral("file:///etc/hostname");
@@ -215,7 +215,7 @@ void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound_data() {
     QTest::newRow("data link") << QStringLiteral("data:image/png;base64,AAAA");
 }
 
-void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound() {
+void ArtworkSchemeTest::unknownAndUnusableSourcesAreNotFound() {
     QFETCH(QString, source);
     LoopbackHttpServer host;
     ArtworkPage page;
@@ -226,7 +226,7 @@ void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound() {
     QCOMPARE(host.requestCount(), 0);
 }
 
-void TestArtworkScheme::withdrawnRequestStillFillsTheCache() {
+void ArtworkSchemeTest::withdrawnRequestStillFillsTheCache() {
     LoopbackHttpServer host;
     const QString path = QStringLiteral("/art/slow.png");
     host.respond("GET", path, CannedResponse::bytes(pngBytes(6, 6), "image/png").withDelay(800));
@@ -246,7 +246,7 @@ void TestArtworkScheme::withdrawnRequestStillFillsTheCache() {
     QCOMPARE(host.requestsTo(path).size(), 1);
 }
 
-void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
+void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/image/thumb/600x600bb.jpg"),
                  CannedResponse::bytes(pngBytes(7, 7), "image/jpeg"));
@@ -273,7 +273,7 @@ void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
     QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
 }
 
-void TestArtworkScheme::byteCacheKeepsTheRecentlyUsedWithinItsLimit() {
+void ArtworkSchemeTest::byteCacheKeepsTheRecentlyUsedWithinItsLimit() {
     ArtworkByteCache cache(100);
     const auto image = [](int size) { return ArtworkByteCache::Image{QByteArray(size, 'x'), "image/png"}; };
     cache.insert(QStringLiteral("a"), image(40));
@@ -295,6 +295,6 @@ void TestArtworkScheme::byteCacheKeepsTheRecentlyUsedWithinItsLimit() {
     QVERIFY(cache.contains(QStringLiteral("d")) && !cache.contains(QStringLiteral("a")));
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestArtworkScheme)
+LIRN_CANVAS_PAGE_TEST_MAIN(ArtworkSchemeTest)
 
 #include "tst_artworkscheme.moc"

@@ -57,7 +57,7 @@ MusicItemSummary song(const QString &id, const QString &title) {
 
 } // namespace
 
-class TestCanvasBoardWindow : public QObject {
+class CanvasBoardWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -75,13 +75,13 @@ private:
     QString m_root;
 };
 
-void TestCanvasBoardWindow::initTestCase() {
+void CanvasBoardWindowTest::initTestCase() {
     m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
         QFAIL(canvasPageNotBuiltMessage);
 }
 
-void TestCanvasBoardWindow::emptyWorkspaceGetsANewBoard() {
+void CanvasBoardWindowTest::emptyWorkspaceGetsANewBoard() {
     Workspace w;
     CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
     QVERIFY(window.board());
@@ -94,7 +94,7 @@ void TestCanvasBoardWindow::emptyWorkspaceGetsANewBoard() {
     QCOMPARE(w.bridge.currentBoardID(), std::optional<QUuid>(window.board()->id));
 }
 
-void TestCanvasBoardWindow::showsTheMostRecentlyUpdatedBoard() {
+void CanvasBoardWindowTest::showsTheMostRecentlyUpdatedBoard() {
     Workspace w;
     StoreContext &store = w.storage->workspace();
     CanvasBoard older(QStringLiteral("Older"), QString(), QStringLiteral("music.note"));
@@ -115,7 +115,7 @@ void TestCanvasBoardWindow::showsTheMostRecentlyUpdatedBoard() {
     QCOMPARE(w.storedBoards().size(), 3);
 }
 
-void TestCanvasBoardWindow::reportedDocumentsAreSaved() {
+void CanvasBoardWindowTest::reportedDocumentsAreSaved() {
     Workspace w;
     CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
     const QUuid id = window.board()->id;
@@ -146,7 +146,7 @@ void TestCanvasBoardWindow::reportedDocumentsAreSaved() {
     QVERIFY(!window.storeSnapshot(QUuid::createUuid(), QStringLiteral("{}"), 0, true));
 }
 
-void TestCanvasBoardWindow::closingSavesWhatThePageStillHolds() {
+void CanvasBoardWindowTest::closingSavesWhatThePageStillHolds() {
     Workspace w;
     auto window = std::make_unique<CanvasBoardWindow>(
         w.storage->workspace(), &w.bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr, m_root);
@@ -167,7 +167,7 @@ void TestCanvasBoardWindow::closingSavesWhatThePageStillHolds() {
     QVERIFY(board->tldrawSnapshotJSON->contains(QStringLiteral("Last Minute")));
 }
 
-void TestCanvasBoardWindow::unreadableDocumentIsKeptAndReported() {
+void CanvasBoardWindowTest::unreadableDocumentIsKeptAndReported() {
     Workspace w;
     CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
     window.show();
@@ -195,7 +195,7 @@ const QString kEmptyDocument = QStringLiteral(R"({"version":"reactflow-1","nodes
 
 } // namespace
 
-void TestCanvasBoardWindow::onlyEditedDocumentsMakeTheBoardNewest() {
+void CanvasBoardWindowTest::onlyEditedDocumentsMakeTheBoardNewest() {
     Workspace w;
     StoreContext &store = w.storage->workspace();
     CanvasBoard opened(QStringLiteral("Opened"), QString(), QStringLiteral("music.note"));
@@ -220,7 +220,7 @@ void TestCanvasBoardWindow::onlyEditedDocumentsMakeTheBoardNewest() {
     QVERIFY(stored.updatedAt > opened.updatedAt.addSecs(3600));
 }
 
-void TestCanvasBoardWindow::refusedReportsAreShownAndChangeNothing() {
+void CanvasBoardWindowTest::refusedReportsAreShownAndChangeNothing() {
     Workspace w;
     StoreContext &store = w.storage->workspace();
     CanvasBoard other(QStringLiteral("Not shown"), QString(), QStringLiteral("music.note"));
@@ -262,7 +262,7 @@ void TestCanvasBoardWindow::refusedReportsAreShownAndChangeNothing() {
     QCOMPARE(w.storedBoard(deep.id)->tldrawSnapshotJSON, deep.tldrawSnapshotJSON);
 }
 
-void TestCanvasBoardWindow::halfASurrogatePairIsStoredAsAReplacement() {
+void CanvasBoardWindowTest::halfASurrogatePairIsStoredAsAReplacement() {
     Workspace w;
     StoreContext &store = w.storage->workspace();
     CanvasBoard board(QStringLiteral("Pasted"), QString(), QStringLiteral("music.note"));
@@ -297,7 +297,7 @@ void TestCanvasBoardWindow::halfASurrogatePairIsStoredAsAReplacement() {
     QVERIFY(!window->isVisible());
 }
 
-void TestCanvasBoardWindow::failedSaveOnClosingIsToldOnceThenTheWindowCloses() {
+void CanvasBoardWindowTest::failedSaveOnClosingIsToldOnceThenTheWindowCloses() {
     Workspace w;
     auto window = std::make_unique<CanvasBoardWindow>(
         w.storage->workspace(), &w.bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr, m_root);
@@ -321,6 +321,6 @@ void TestCanvasBoardWindow::failedSaveOnClosingIsToldOnceThenTheWindowCloses() {
     QVERIFY(!window->isVisible());
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasBoardWindow)
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasBoardWindowTest)
 
 #include "tst_canvasboardwindow.moc"

@@ -47,7 +47,7 @@ QString noteAndSection() {
 
 } // namespace
 
-class TestCanvasStyles : public QObject {
+class CanvasStylesTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -63,13 +63,13 @@ private:
     QString m_root;
 };
 
-void TestCanvasStyles::initTestCase() {
+void CanvasStylesTest::initTestCase() {
     m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
         QFAIL(canvasPageNotBuiltMessage);
 }
 
-std::unique_ptr<Host> TestCanvasStyles::showBoard() {
+std::unique_ptr<Host> CanvasStylesTest::showBoard() {
     auto host = std::make_unique<Host>(m_root);
     CanvasBoard board(QStringLiteral("Styles"), QString(), QStringLiteral("music.note"));
     board.tldrawSnapshotJSON = noteAndSection();
@@ -83,13 +83,13 @@ std::unique_ptr<Host> TestCanvasStyles::showBoard() {
     return host;
 }
 
-void TestCanvasStyles::resizeGripsShowOnTheCornersAndEdges_data() {
+void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges_data() {
     QTest::addColumn<QString>("id");
     QTest::newRow("note") << "n";
     QTest::newRow("section") << "f";
 }
 
-void TestCanvasStyles::resizeGripsShowOnTheCornersAndEdges() {
+void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges() {
     QFETCH(QString, id);
     auto host = showBoard();
     QVERIFY(host);
@@ -120,7 +120,7 @@ void TestCanvasStyles::resizeGripsShowOnTheCornersAndEdges() {
                             "shown reachable"));
 }
 
-void TestCanvasStyles::coloredButtonsKeepTheirColorUnderThePointer() {
+void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
     auto host = showBoard();
     QVERIFY(host);
     QWidget *target = host->view->webView()->focusProxy();
@@ -170,7 +170,7 @@ void TestCanvasStyles::coloredButtonsKeepTheirColorUnderThePointer() {
     QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
 }
 
-void TestCanvasStyles::textIsReadableInBothThemes() {
+void CanvasStylesTest::textIsReadableInBothThemes() {
     auto host = showBoard();
     QVERIFY(host);
     // Every text colour on every surface it is used on, and white on the accent fill.
@@ -194,7 +194,7 @@ void TestCanvasStyles::textIsReadableInBothThemes() {
     QCOMPARE(host->evaluate(script).toString(), QString());
 }
 
-void TestCanvasStyles::longNoteTextScrolls() {
+void CanvasStylesTest::longNoteTextScrolls() {
     auto host = showBoard();
     QVERIFY(host);
     const QString script =
@@ -205,6 +205,6 @@ void TestCanvasStyles::longNoteTextScrolls() {
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasStyles)
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasStylesTest)
 
 #include "tst_canvasstyles.moc"

@@ -28,14 +28,14 @@ CanvasBoard board(const QUuid &id) {
 
 } // namespace
 
-class TestSnapshotAcceptance : public QObject {
+class SnapshotAcceptanceTest : public QObject {
     Q_OBJECT
 private slots:
     void reports_data();
     void reports();
 };
 
-void TestSnapshotAcceptance::reports_data() {
+void SnapshotAcceptanceTest::reports_data() {
     QTest::addColumn<QUuid>("boardID");
     QTest::addColumn<QString>("document");
     QTest::addColumn<qint64>("itemCount");
@@ -68,7 +68,7 @@ void TestSnapshotAcceptance::reports_data() {
                          QStringLiteral("y\"}]"));
 }
 
-void TestSnapshotAcceptance::reports() {
+void SnapshotAcceptanceTest::reports() {
     QFETCH(QUuid, boardID);
     QFETCH(QString, document);
     QFETCH(qint64, itemCount);
@@ -100,6 +100,6 @@ void TestSnapshotAcceptance::reports() {
     }
 }
 
-QTEST_MAIN(TestSnapshotAcceptance)
+QTEST_MAIN(SnapshotAcceptanceTest)
 
 #include "tst_snapshotacceptance.moc"
