@@ -1,6 +1,6 @@
 // The page's look as the host's engine draws it, read from computed styles: resize grips that
 // show where they belong, buttons that keep their colour under the pointer, readable text in
-// both themes, long notes that scroll.
+// both themes, long notes that scroll; and a resize by a grip with the real pointer.
 
 #include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
@@ -56,6 +56,7 @@ private slots:
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
+    void resizingANoteByItsGripIsOneUndoStep();
 
 private:
     /// A host showing the note, the section and a card, with the contrast helper installed.
@@ -203,6 +204,45 @@ void CanvasStylesTest::longNoteTextScrolls() {
                        " return [s.overflowY, t.scrollHeight > t.clientHeight, "
                        "t.classList.contains('overflowing')].join(' '); })()");
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
+}
+
+void CanvasStylesTest::resizingANoteByItsGripIsOneUndoStep() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *target = host->view->webView()->focusProxy();
+    QVERIFY(target);
+    host->bridge.focusShape(QStringLiteral("n"));
+    const QString grip =
+        QStringLiteral("(() => { const g = document.querySelector('.react-flow__node[data-id=\"n\"] "
+                       ".react-flow__resize-control.handle.bottom.right');"
+                       " if (!g) return []; const r = g.getBoundingClientRect(); return [r.left + r.width / "
+                       "2, r.top + r.height / 2]; })()");
+    QVariantList at;
+    QVERIFY(waitUntil([&] {
+        at = host->evaluate(grip).toList();
+        return at.size() == 2;
+    }));
+    const auto width = [&] {
+        for (const WebCanvasManifestItem &item : host->manifest())
+            if (item.shapeID == QLatin1String("n"))
+                return item.w;
+        return -1.0;
+    };
+    const double before = width();
+    // Let the focus animation settle before grabbing the grip.
+    QTest::qWait(400);
+    at = host->evaluate(grip).toList();
+    QPoint p(at.value(0).toInt(), at.value(1).toInt());
+    QTest::mouseMove(target, p);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, p);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(target, p + QPoint(10 * step, 6 * step));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p + QPoint(80, 48));
+    QVERIFY(waitUntil([&] { return width() > before + 40; }));
+
+    host->evaluate(
+        QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
+    QVERIFY2(waitUntil([&] { return qAbs(width() - before) < 0.5; }), qPrintable(QString::number(width())));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasStylesTest)
