@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -58,6 +59,9 @@ public:
     std::optional<CachedImage> cachedImage(const QString &itemID) const;
     /// The total size of the images kept.
     qint64 cachedBytes() const;
+    /// How long one download may take in all, from the request to the last byte (default 30 s);
+    /// a body still arriving then is dropped.
+    void setDownloadDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
 private:
     void load(QPointer<QWebEngineUrlRequestJob> job, const QString &id);
@@ -67,6 +71,7 @@ private:
 
     ArtworkLookup m_lookup;
     QNetworkAccessManager *m_network = nullptr;
+    std::chrono::milliseconds m_deadline{30000};
     mutable QMutex m_lock;
     mutable ArtworkByteCache m_bytesCache;
 };
