@@ -139,8 +139,13 @@ QCoro::Task<void> CanvasBoardWindow::closeAfterSaving() {
     m_closing = false;
     if (m_closeRule.afterSaving(saved) == CloseAfterSaving::Outcome::warnAndStay) {
         statusBar()->showMessage(saveFailureText());
-        if (canShowModalAlerts())
-            QMessageBox::warning(this, QStringLiteral("Lirn"), saveFailureText());
+        if (canShowModalAlerts()) {
+            // Opened, not run: no event loop inside this coroutine.
+            auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lirn"), saveFailureText(),
+                                          QMessageBox::Ok, this);
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
+        }
         emit closingFinished(false);
         co_return;
     }
