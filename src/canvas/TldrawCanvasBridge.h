@@ -80,7 +80,8 @@ QString canvasBridgeErrorText(CanvasBridgeError error);
 ///    paired-recordings matcher (the bridge owns both; until set, "preview", "stopPreview" and
 ///    "playWorks" do nothing);
 ///  - loadBoard() on appearing and on a board change, setTheme() on an appearance change,
-///    addMusicItem() for drops, stopPreview() when the view goes.
+///    addMusicItems() for drops, stopPreview() when the view goes, restoreShownBoard() after
+///    its page process ended and the page was loaded again.
 /// The composition root provides the callback slots below, setPreviewService() (a
 /// MusicServiceCanvasSource made for the music service), and the providers nativeRecords
 /// (the store's fetchNativeContent), researchHistoryRows and sharedResearchSources.

@@ -84,7 +84,7 @@ MusicItemSummary song(const QString &id, const QString &title) {
 
 } // namespace
 
-class TestCanvasRecovery : public QObject {
+class CanvasRecoveryTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -97,13 +97,13 @@ private:
     QString m_root;
 };
 
-void TestCanvasRecovery::initTestCase() {
+void CanvasRecoveryTest::initTestCase() {
     m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
         QFAIL(canvasPageNotBuiltMessage);
 }
 
-void TestCanvasRecovery::killedPageComesBackWithBoardThemeAndView() {
+void CanvasRecoveryTest::killedPageComesBackWithBoardThemeAndView() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 1"), QString(), QStringLiteral("music.note"));
     board.tldrawSnapshotJSON = document({musicNode(QStringLiteral("a"), 0, 0, QStringLiteral("Blue Hour")),
@@ -142,7 +142,7 @@ void TestCanvasRecovery::killedPageComesBackWithBoardThemeAndView() {
     QVERIFY(host.reports.last().musicTitles().contains(QStringLiteral("Harbour Lights")));
 }
 
-void TestCanvasRecovery::typedTextIsPulledKeptAfterAKillAndKeptByEscape() {
+void CanvasRecoveryTest::typedTextIsPulledKeptAfterAKillAndKeptByEscape() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 2"), QString(), QStringLiteral("square.grid.2x2"));
     host.bridge.setBoardVisible(true);
@@ -196,7 +196,7 @@ void TestCanvasRecovery::typedTextIsPulledKeptAfterAKillAndKeptByEscape() {
     QCOMPARE(notes, (QStringList{QStringLiteral("Kept"), QStringLiteral("Night ferry crossing")}));
 }
 
-void TestCanvasRecovery::boardOpenedBeforeItsViewHasASizeIsFittedOnceShown() {
+void CanvasRecoveryTest::boardOpenedBeforeItsViewHasASizeIsFittedOnceShown() {
     Host host(m_root);
     // Cards far apart, so a fitted view is zoomed out and a view of zoom 1 is plainly wrong.
     CanvasBoard board(QStringLiteral("Board 3"), QString(), QStringLiteral("music.note"));
@@ -234,7 +234,7 @@ void TestCanvasRecovery::boardOpenedBeforeItsViewHasASizeIsFittedOnceShown() {
              qPrintable(QString::fromUtf8(QJsonDocument(stored).toJson()) + QString::number(zoom)));
 }
 
-void TestCanvasRecovery::musicDroppedWhileThePageLoadsIsAdded() {
+void CanvasRecoveryTest::musicDroppedWhileThePageLoadsIsAdded() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 4"), QString(), QStringLiteral("square.grid.2x2"));
     host.view->setBoard(board);
@@ -258,6 +258,6 @@ void TestCanvasRecovery::musicDroppedWhileThePageLoadsIsAdded() {
     QCOMPARE(host.reports.last().itemCount, 2);
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasRecovery)
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasRecoveryTest)
 
 #include "tst_canvasrecovery.moc"
