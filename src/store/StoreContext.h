@@ -23,7 +23,9 @@ namespace lirn {
 class StoreContext : public QObject {
     Q_OBJECT
 public:
-    /// Opens (creating when missing) the file and brings its schema up to date.
+    /// Opens (creating when missing) the file and brings its schema up to date. Refuses, without
+    /// changing a byte, a damaged file, a newer one and one that is not a store of this schema
+    /// (another program's tables, or our version without our tables and columns).
     static StoreResult<std::unique_ptr<StoreContext>> open(const QString &filePath,
                                                            const StoreSchema &schema);
     ~StoreContext() override;
@@ -55,8 +57,9 @@ public:
         stageWrite(RecordTraits<T>::table(), Staged::removeAll, QUuid(), {});
     }
 
-    /// Writes everything staged in one transaction. On failure nothing is written, the
-    /// staged changes stay staged (retry or discardChanges()) and earlier saves are untouched.
+    /// Writes everything staged in one transaction. On failure (SaveFailed, also when another
+    /// process holds the store's write lock beyond a short wait) nothing is written, the staged
+    /// changes stay staged (retry or discardChanges()) and earlier saves are untouched.
     StoreResult<void> save();
     /// Drops every staged change.
     void discardChanges();
@@ -109,7 +112,13 @@ private:
 
     StoreContext(const QString &filePath, const StoreSchema &schema, const QString &connectionName);
     StoreResult<void> openDatabase();
+    StoreResult<void> checkIntegrity();
+    StoreResult<int> readVersion();
+    StoreResult<bool> holdsAnyTable();
     StoreResult<void> migrate();
+    StoreResult<void> verifyTables();
+    StoreResult<void> useWriteAheadLog();
+    void finishWrites();
     void stageWrite(const RecordTable &table, Staged kind, const QUuid &id,
                     std::function<void(QSqlQuery &)> bind);
     StoreResult<void> applyStaged();

@@ -10,6 +10,10 @@ QString storeErrorText(StoreError error) {
         return QStringLiteral("A store file could not be opened.");
     case StoreError::newerSchema:
         return QStringLiteral("A store file was written by a newer version of Lirn.");
+    case StoreError::foreignFile:
+        return QStringLiteral("A store file does not hold Lirn's data; it was left as it is.");
+    case StoreError::damaged:
+        return QStringLiteral("A store file is damaged; it was left as it is.");
     case StoreError::migrationFailed:
         return QStringLiteral("A store file could not be brought up to date.");
     case StoreError::readFailed:
@@ -22,6 +26,10 @@ QString storeErrorText(StoreError error) {
         return QStringLiteral("This kind of record is not kept in this store.");
     }
     return QString();
+}
+
+QString boardSaveFailedText() {
+    return QStringLiteral("Could not save the board. Please try again.");
 }
 
 QString StoreFailure::message() const {

@@ -9,6 +9,8 @@ enum class StoreError {
     folderUnavailable,
     openFailed,
     newerSchema,
+    foreignFile,
+    damaged,
     migrationFailed,
     readFailed,
     saveFailed,
@@ -18,6 +20,10 @@ enum class StoreError {
 
 /// The fixed user-facing text of an error.
 QString storeErrorText(StoreError error);
+
+/// What the board window shows while a board's changes could not be saved (any failed save, a
+/// store locked by another process included); the changes stay staged for the next try.
+QString boardSaveFailedText();
 
 /// A store error with the technical detail that explains it (driver message, path).
 struct StoreFailure {

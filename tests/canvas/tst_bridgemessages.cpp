@@ -107,7 +107,7 @@ public:
 
 } // namespace
 
-class TestBridgeMessages : public QObject {
+class BridgeMessagesTest : public QObject {
     Q_OBJECT
 private slots:
     void slotCalls_data();
@@ -128,7 +128,7 @@ private slots:
     void canvasMenuLostWithItsView();
 };
 
-void TestBridgeMessages::slotCalls_data() {
+void BridgeMessagesTest::slotCalls_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("expected");
@@ -254,7 +254,7 @@ void TestBridgeMessages::slotCalls_data() {
                            << "ready";
 }
 
-void TestBridgeMessages::slotCalls() {
+void BridgeMessagesTest::slotCalls() {
     QFETCH(QString, type);
     QFETCH(QString, payload);
     QFETCH(QString, expected);
@@ -266,7 +266,7 @@ void TestBridgeMessages::slotCalls() {
     QCOMPARE(log, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
-void TestBridgeMessages::emptySlotsDoNothing() {
+void BridgeMessagesTest::emptySlotsDoNothing() {
     BridgeFixture f(false);
     const QStringList types{"playItem",        "toggleFavorite", "openInAppleMusic", "fetchCardTracks",
                             "togglePlayPause", "openAIPanel",    "curateFromSearch", "snapshotChanged",
@@ -277,7 +277,7 @@ void TestBridgeMessages::emptySlotsDoNothing() {
     QCOMPARE(f.runner->scripts, QStringList{QStringLiteral("document.body.inert = true")});
 }
 
-void TestBridgeMessages::openExternalURL_data() {
+void BridgeMessagesTest::openExternalURL_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opens");
     QTest::newRow("https") << "https://en.example.org/wiki/Dub" << true;
@@ -291,7 +291,7 @@ void TestBridgeMessages::openExternalURL_data() {
     QTest::newRow("not a link") << "open the pod bay doors" << false;
 }
 
-void TestBridgeMessages::openExternalURL() {
+void BridgeMessagesTest::openExternalURL() {
     QFETCH(QString, url);
     QFETCH(bool, opens);
     BridgeFixture f;
@@ -303,7 +303,7 @@ void TestBridgeMessages::openExternalURL() {
         QCOMPARE(opened.first(), QUrl(url));
 }
 
-void TestBridgeMessages::playWorks_data() {
+void BridgeMessagesTest::playWorks_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("withService");
     QTest::addColumn<QString>("expected");
@@ -319,7 +319,7 @@ void TestBridgeMessages::playWorks_data() {
         << QStringLiteral(R"({"items":[%1],"titles":["X","Y"]})").arg(two) << false << "";
 }
 
-void TestBridgeMessages::playWorks() {
+void BridgeMessagesTest::playWorks() {
     QFETCH(QString, payload);
     QFETCH(bool, withService);
     QFETCH(QString, expected);
@@ -336,7 +336,7 @@ void TestBridgeMessages::playWorks() {
     QCOMPARE(log, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
-void TestBridgeMessages::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
+void BridgeMessagesTest::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
     BridgeFixture f;
     QStringList started;
     QStringList finished;
@@ -366,14 +366,14 @@ void TestBridgeMessages::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
     QVERIFY(f.bridge->mapTask()->isFinished());
 }
 
-void TestBridgeMessages::mapVisibleFalseCancelsTheRunningTask_data() {
+void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask_data() {
     QTest::addColumn<QString>("payload");
     QTest::newRow("false") << "false";
     QTest::newRow("no payload") << "<absent>";
     QTest::newRow("a string") << "\"true\"";
 }
 
-void TestBridgeMessages::mapVisibleFalseCancelsTheRunningTask() {
+void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask() {
     QFETCH(QString, payload);
     BridgeFixture f;
     f.bridge->onMapRequest = [](const TldrawCanvasBridge::MapRequest &) -> QCoro::Task<void> {
@@ -392,7 +392,7 @@ void TestBridgeMessages::mapVisibleFalseCancelsTheRunningTask() {
     QVERIFY(task->isCancelled());
 }
 
-void TestBridgeMessages::selectionNotifiesOnlyOnChange() {
+void BridgeMessagesTest::selectionNotifiesOnlyOnChange() {
     BridgeFixture f;
     QSignalSpy cards(f.bridge.get(), &TldrawCanvasBridge::selectedCardsChanged);
     QSignalSpy edge(f.bridge.get(), &TldrawCanvasBridge::selectedEdgeChanged);
@@ -422,7 +422,7 @@ void TestBridgeMessages::selectionNotifiesOnlyOnChange() {
     QCOMPARE(f.bridge->selectedCards().size(), 2);
 }
 
-void TestBridgeMessages::copyLinerNotes_data() {
+void BridgeMessagesTest::copyLinerNotes_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QStringList>("copied");
     QTest::newRow("text") << R"({"text":"Side one"})" << QStringList{"Side one"};
@@ -431,7 +431,7 @@ void TestBridgeMessages::copyLinerNotes_data() {
     QTest::newRow("bare string") << "\"Side one\"" << QStringList();
 }
 
-void TestBridgeMessages::copyLinerNotes() {
+void BridgeMessagesTest::copyLinerNotes() {
     QFETCH(QString, payload);
     QFETCH(QStringList, copied);
     BridgeFixture f;
@@ -441,7 +441,7 @@ void TestBridgeMessages::copyLinerNotes() {
     QCOMPARE(clipboard, copied);
 }
 
-void TestBridgeMessages::canvasMenuReportsTheChoice() {
+void BridgeMessagesTest::canvasMenuReportsTheChoice() {
     QWidget view;
     view.resize(400, 300);
     view.show();
@@ -484,7 +484,7 @@ void TestBridgeMessages::canvasMenuReportsTheChoice() {
     QTRY_COMPARE(runner.scripts, QStringList{QStringLiteral("window.lirnBridge?.finishMenu(6, -1)")});
 }
 
-void TestBridgeMessages::canvasMenuDroppedWithoutViewOrPayload() {
+void BridgeMessagesTest::canvasMenuDroppedWithoutViewOrPayload() {
     BridgeFixture f; // its runner has no view widget
     f.bridge->handleMessage(
         QStringLiteral("canvasMenu"),
@@ -504,7 +504,7 @@ void TestBridgeMessages::canvasMenuDroppedWithoutViewOrPayload() {
     QVERIFY(runner.scripts.isEmpty());
 }
 
-void TestBridgeMessages::canvasMenuLostWithItsView() {
+void BridgeMessagesTest::canvasMenuLostWithItsView() {
     auto view = std::make_unique<QWidget>();
     view->show();
     BridgeFixture f;
@@ -523,5 +523,5 @@ void TestBridgeMessages::canvasMenuLostWithItsView() {
     QVERIFY(runner.scripts.isEmpty());
 }
 
-QTEST_MAIN(TestBridgeMessages)
+QTEST_MAIN(BridgeMessagesTest)
 #include "tst_bridgemessages.moc"

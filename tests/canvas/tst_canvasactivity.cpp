@@ -61,7 +61,7 @@ MusicItemSummary found(const QString &id, std::optional<QString> artwork, std::o
 
 } // namespace
 
-class TestCanvasActivity : public QObject {
+class CanvasActivityTest : public QObject {
     Q_OBJECT
 private slots:
     void recordListening();
@@ -77,7 +77,7 @@ private slots:
     void hydrationAfterBoardSwitchSendsNothing();
 };
 
-void TestCanvasActivity::recordListening() {
+void CanvasActivityTest::recordListening() {
     BridgeFixture f;
     f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
@@ -96,7 +96,7 @@ void TestCanvasActivity::recordListening() {
     QCOMPARE(ListeningStore(*f.defaults).heard(kID), (QStringList{"s1", "s2"}));
 }
 
-void TestCanvasActivity::listeningStepForAnotherBoardIsOnlyStored() {
+void CanvasActivityTest::listeningStepForAnotherBoardIsOnlyStored() {
     BridgeFixture f;
     f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
@@ -110,14 +110,14 @@ void TestCanvasActivity::listeningStepForAnotherBoardIsOnlyStored() {
              QStringLiteral("m-x"));
 }
 
-void TestCanvasActivity::oldHeardValueThatIsNotAListIsReplaced() {
+void CanvasActivityTest::oldHeardValueThatIsNotAListIsReplaced() {
     BridgeFixture f;
     f.defaults->setValue(ListeningStore::historyKey(kID), QStringLiteral(R"({"heard":"s0","last":"s0"})"));
     f.bridge->recordListening(kID, QStringLiteral("s1"), {});
     QCOMPARE(ListeningStore(*f.defaults).heard(kID), QStringList{"s1"});
 }
 
-void TestCanvasActivity::unreadableStoredEntriesDoNotBlockTheState() {
+void CanvasActivityTest::unreadableStoredEntriesDoNotBlockTheState() {
     // One stored value that cannot be read, or a bad entry in a list, must not keep the page
     // from its listening state: the rest still goes out.
     BridgeFixture f;
@@ -138,7 +138,7 @@ void TestCanvasActivity::unreadableStoredEntriesDoNotBlockTheState() {
              QStringLiteral("s1"));
 }
 
-void TestCanvasActivity::saveListening_data() {
+void CanvasActivityTest::saveListening_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("boardShown");
     QTest::addColumn<QString>("views");
@@ -173,7 +173,7 @@ void TestCanvasActivity::saveListening_data() {
                                       << "<old>";
 }
 
-void TestCanvasActivity::saveListening() {
+void CanvasActivityTest::saveListening() {
     QFETCH(QString, payload);
     QFETCH(bool, boardShown);
     QFETCH(QString, views);
@@ -197,7 +197,7 @@ void TestCanvasActivity::saveListening() {
     QVERIFY(f.runner->scripts.isEmpty());
 }
 
-void TestCanvasActivity::listeningSurvivesReopeningTheDefaults() {
+void CanvasActivityTest::listeningSurvivesReopeningTheDefaults() {
     BridgeFixture f;
     f.bridge->loadBoard(board(kID));
     f.bridge->handleMessage(
@@ -219,7 +219,7 @@ void TestCanvasActivity::listeningSurvivesReopeningTheDefaults() {
     QVERIFY(f.defaults->contains(ListeningStore::listenLaterKey()));
 }
 
-void TestCanvasActivity::canvasJobs() {
+void CanvasActivityTest::canvasJobs() {
     BridgeFixture f(false);
     QSignalSpy changed(f.bridge.get(), &TldrawCanvasBridge::canvasJobsChanged);
     const QList<ResearchJob> jobs{{QUuid::createUuid(), "a", {"s1", "s2"}, std::nullopt, kID},
@@ -248,7 +248,7 @@ void TestCanvasActivity::canvasJobs() {
     QCOMPARE(f.runner->scripts.last(), QStringLiteral("window.lirnBridge?.setActivity([])"));
 }
 
-void TestCanvasActivity::hydrationSendsWhatWasFound() {
+void CanvasActivityTest::hydrationSendsWhatWasFound() {
     BridgeFixture f;
     f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
@@ -273,7 +273,7 @@ void TestCanvasActivity::hydrationSendsWhatWasFound() {
     QCOMPARE(f.runner->scripts.last(), expected);
 }
 
-void TestCanvasActivity::hydrationNeedsReadyAndAuthorized() {
+void CanvasActivityTest::hydrationNeedsReadyAndAuthorized() {
     FakeMusicSource music;
     {
         BridgeFixture f(false);
@@ -299,7 +299,7 @@ void TestCanvasActivity::hydrationNeedsReadyAndAuthorized() {
     }
 }
 
-void TestCanvasActivity::hydrationAfterBoardSwitchSendsNothing() {
+void CanvasActivityTest::hydrationAfterBoardSwitchSendsNothing() {
     // Shape ids name cards of the board the run started on: after a switch they must not
     // reach the other board.
     BridgeFixture f;
@@ -322,5 +322,5 @@ void TestCanvasActivity::hydrationAfterBoardSwitchSendsNothing() {
     QCOMPARE(music.lookups.size(), 1); // the rest of the run is not looked up either
 }
 
-QTEST_MAIN(TestCanvasActivity)
+QTEST_MAIN(CanvasActivityTest)
 #include "tst_canvasactivity.moc"

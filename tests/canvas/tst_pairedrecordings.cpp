@@ -78,7 +78,7 @@ struct PairFixture : BridgeFixture {
 
 } // namespace
 
-class TestPairedRecordings : public QObject {
+class PairedRecordingsTest : public QObject {
     Q_OBJECT
 private slots:
     void bothFoundPlayInRequestOrder();
@@ -90,7 +90,7 @@ private slots:
     void noBoardBeforeAndAfterIsHandled();
 };
 
-void TestPairedRecordings::bothFoundPlayInRequestOrder() {
+void PairedRecordingsTest::bothFoundPlayInRequestOrder() {
     PairFixture f;
     f.music.catalog.insert(
         QStringLiteral("song|Blue Hour"),
@@ -122,7 +122,7 @@ void TestPairedRecordings::bothFoundPlayInRequestOrder() {
     QVERIFY(f.music.lastError.isEmpty());
 }
 
-void TestPairedRecordings::matching_data() {
+void PairedRecordingsTest::matching_data() {
     QTest::addColumn<QString>("cardArtist");
     QTest::addColumn<QString>("foundTitle");
     QTest::addColumn<QString>("foundArtist");
@@ -153,7 +153,7 @@ void TestPairedRecordings::matching_data() {
                                          << "Ana Reyes" << false;
 }
 
-void TestPairedRecordings::matching() {
+void PairedRecordingsTest::matching() {
     QFETCH(QString, cardArtist);
     QFETCH(QString, foundTitle);
     QFETCH(QString, foundArtist);
@@ -173,7 +173,7 @@ void TestPairedRecordings::matching() {
              plays ? QString() : QStringLiteral("Could not match both recordings in Apple Music."));
 }
 
-void TestPairedRecordings::albumWhenNoSongAgrees() {
+void PairedRecordingsTest::albumWhenNoSongAgrees() {
     PairFixture f;
     f.music.catalog.insert(QStringLiteral("song|Sea"),
                            item(QStringLiteral("s"), QStringLiteral("Sea"), QStringLiteral("Someone Else")));
@@ -196,7 +196,7 @@ void TestPairedRecordings::albumWhenNoSongAgrees() {
                           QStringLiteral("song|Tide|The Lanterns|")}));
 }
 
-void TestPairedRecordings::artistCardsLookForTheirTitle() {
+void PairedRecordingsTest::artistCardsLookForTheirTitle() {
     PairFixture f;
     f.request(card(QStringLiteral("c1"), QStringLiteral("artist"), QStringLiteral("Ana Reyes"),
                    QStringLiteral("12 albums")),
@@ -210,7 +210,7 @@ void TestPairedRecordings::artistCardsLookForTheirTitle() {
     QVERIFY(f.music.lookups.contains(QStringLiteral("song|Tide|Moss|")));
 }
 
-void TestPairedRecordings::boardChangeDropsTheResult() {
+void PairedRecordingsTest::boardChangeDropsTheResult() {
     PairFixture f;
     CanvasBoard shown(QStringLiteral("Board 1"), QString(), QStringLiteral("square.grid.2x2"));
     f.bridge->loadBoard(shown);
@@ -228,7 +228,7 @@ void TestPairedRecordings::boardChangeDropsTheResult() {
     QVERIFY(!f.waitForOutcome(500));
 }
 
-void TestPairedRecordings::noBoardBeforeAndAfterIsHandled() {
+void PairedRecordingsTest::noBoardBeforeAndAfterIsHandled() {
     PairFixture f;
     QVERIFY(!f.bridge->currentBoardID());
     f.request(
@@ -239,5 +239,5 @@ void TestPairedRecordings::noBoardBeforeAndAfterIsHandled() {
     QCOMPARE(f.music.lastError, QStringLiteral("Could not match both recordings in Apple Music."));
 }
 
-QTEST_GUILESS_MAIN(TestPairedRecordings)
+QTEST_GUILESS_MAIN(PairedRecordingsTest)
 #include "tst_pairedrecordings.moc"

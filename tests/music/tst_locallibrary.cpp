@@ -72,7 +72,7 @@ QList<MusicItemSummary> referenceSearch(const QList<IndexedLibraryItem> &entries
 
 } // namespace
 
-class TestLocalLibrary : public QObject {
+class LocalLibraryTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -542,5 +542,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalLibrary)
+QTEST_GUILESS_MAIN(LocalLibraryTest)
 #include "tst_locallibrary.moc"

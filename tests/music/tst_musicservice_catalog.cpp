@@ -27,7 +27,7 @@ QStringList ids(const QList<MusicItemSummary> &items) {
 
 } // namespace
 
-class TstMusicServiceCatalog : public QObject {
+class MusicServiceCatalogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<test::SignedInMusicService> m_music;
 };
 
-void TstMusicServiceCatalog::init() {
+void MusicServiceCatalogTest::init() {
     m_xdg = std::make_unique<test::TempXdg>();
     m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     m_music = std::make_unique<test::SignedInMusicService>();
@@ -78,13 +78,13 @@ void TstMusicServiceCatalog::init() {
     m_music->service->setQuickSearchSettleMs(20);
 }
 
-void TstMusicServiceCatalog::cleanup() {
+void MusicServiceCatalogTest::cleanup() {
     m_music.reset();
     m_defaults.reset();
     m_xdg.reset();
 }
 
-void TstMusicServiceCatalog::resolvePicksAndCaches() {
+void MusicServiceCatalogTest::resolvePicksAndCaches() {
     // The album hint prefers the song's version on that album; without it the first title and
     // artist match wins. (The fake's search does not look at album names, so the reply for the
     // term with the hint is scripted in the API's own form.)
@@ -136,7 +136,7 @@ void TstMusicServiceCatalog::resolvePicksAndCaches() {
                                                       QStringLiteral("Nova Quartet"))));
 }
 
-void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
+void MusicServiceCatalogTest::resolveRepeatsOneFailedSearch() {
     // Both attempts fail: absent, nothing cached, exactly two requests.
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     const QString searchPath = QStringLiteral("/v1/catalog/gb/search");
@@ -166,7 +166,7 @@ void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
     m_music->fake->clearRoutes();
 }
 
-void TstMusicServiceCatalog::quickSearchMergesAndRanks() {
+void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     MusicItemSummary local;
     local.id = QStringLiteral("i.LS1001");
     local.kind = CanvasNodeKind::song;
@@ -213,7 +213,7 @@ void TstMusicServiceCatalog::quickSearchMergesAndRanks() {
     QVERIFY(!m_music->service->quickSearchCache().contains(QStringLiteral("Songs|harbour")));
 }
 
-void TstMusicServiceCatalog::quickSearchSupersededCallGivesUp() {
+void MusicServiceCatalogTest::quickSearchSupersededCallGivesUp() {
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     m_music->service->setQuickSearchSettleMs(150);
@@ -229,7 +229,7 @@ void TstMusicServiceCatalog::quickSearchSupersededCallGivesUp() {
     QCOMPARE(m_music->service->quickSearchGeneration(), 2);
 }
 
-void TstMusicServiceCatalog::quickSearchScopes() {
+void MusicServiceCatalogTest::quickSearchScopes() {
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Playlists")));
@@ -251,7 +251,7 @@ void TstMusicServiceCatalog::quickSearchScopes() {
              std::optional<QString>(QStringLiteral("Connect Apple Music first to search.")));
 }
 
-void TstMusicServiceCatalog::lookupsByIdAndName() {
+void MusicServiceCatalogTest::lookupsByIdAndName() {
     auto catalogSong = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1001")));
     QVERIFY(catalogSong && catalogSong.value());
     QVERIFY(!catalogSong.value()->isLibrary());
@@ -285,7 +285,7 @@ void TstMusicServiceCatalog::lookupsByIdAndName() {
     QVERIFY(artist->isLibraryItem);
 }
 
-void TstMusicServiceCatalog::artistAlbumsNewestFirstAcrossPages() {
+void MusicServiceCatalogTest::artistAlbumsNewestFirstAcrossPages() {
     m_music->fake->setRelationshipPageSize(1); // every further album comes on a page of its own
     auto albums = QCoro::waitFor(m_music->service->artistAlbums(QStringLiteral("Nova Quartet")));
     QVERIFY(albums);
@@ -302,7 +302,7 @@ void TstMusicServiceCatalog::artistAlbumsNewestFirstAcrossPages() {
     QVERIFY(m_music->service->portraitURLs.contains(QStringLiteral("nova quartet")));
 }
 
-void TstMusicServiceCatalog::trackListings() {
+void MusicServiceCatalogTest::trackListings() {
     const auto tracks = QCoro::waitFor(m_music->service->catalogAlbumTracks(
         QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons"),
         QStringLiteral("2004"), {QStringLiteral("glasshouse")}, 10));
@@ -326,7 +326,7 @@ void TstMusicServiceCatalog::trackListings() {
                 .isEmpty());
 }
 
-void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
+void MusicServiceCatalogTest::trackPreviewsShareOneLoad() {
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     auto a = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
@@ -354,7 +354,7 @@ void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 
-void TstMusicServiceCatalog::libraryAlbumTracksThroughWebAPI() {
+void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
     const auto rows =
         QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
     QVERIFY(rows);
@@ -371,7 +371,7 @@ void TstMusicServiceCatalog::libraryAlbumTracksThroughWebAPI() {
     QVERIFY(!foreign);
 }
 
-void TstMusicServiceCatalog::previewAudio_data() {
+void MusicServiceCatalogTest::previewAudio_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<bool>("accepted");
@@ -383,7 +383,7 @@ void TstMusicServiceCatalog::previewAudio_data() {
     QTest::newRow("other type") << 64 << QByteArray("text/plain") << true << "text/plain";
 }
 
-void TstMusicServiceCatalog::previewAudio() {
+void MusicServiceCatalogTest::previewAudio() {
     QFETCH(int, size);
     QFETCH(QByteArray, contentType);
     QFETCH(bool, accepted);
@@ -405,7 +405,7 @@ void TstMusicServiceCatalog::previewAudio() {
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 
-void TstMusicServiceCatalog::playerObserversFollowTheQueue() {
+void MusicServiceCatalogTest::playerObserversFollowTheQueue() {
     auto song = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
     QVERIFY(song && song.value());
     QSignalSpy rows(m_music->service.get(), &MusicService::queueItemsChanged);
@@ -420,7 +420,7 @@ void TstMusicServiceCatalog::playerObserversFollowTheQueue() {
     QVERIFY(m_music->service->currentArtworkURL());
 }
 
-void TstMusicServiceCatalog::savedQueueRestore_data() {
+void MusicServiceCatalogTest::savedQueueRestore_data() {
     QTest::addColumn<double>("savedTime");
     QTest::addColumn<bool>("positioned");
     QTest::newRow("1.0 s is not applied") << 1.0 << false;
@@ -428,7 +428,7 @@ void TstMusicServiceCatalog::savedQueueRestore_data() {
     QTest::newRow("within 2 s of the end is not applied") << 219.5 << false;
 }
 
-void TstMusicServiceCatalog::savedQueueRestore() {
+void MusicServiceCatalogTest::savedQueueRestore() {
     QFETCH(double, savedTime);
     QFETCH(bool, positioned);
     // The restored-but-idle state: an item and position from the snapshot, an empty queue.
@@ -453,7 +453,7 @@ void TstMusicServiceCatalog::savedQueueRestore() {
     QCOMPARE(m_music->player->entries(), before);
 }
 
-void TstMusicServiceCatalog::listeningPathReportsOnce() {
+void MusicServiceCatalogTest::listeningPathReportsOnce() {
     auto first = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1001")));
     auto second = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
     const QStringList entries = m_music->player->setQueue(
@@ -484,7 +484,7 @@ void TstMusicServiceCatalog::listeningPathReportsOnce() {
     m_music->player->pause();
 }
 
-void TstMusicServiceCatalog::subscriptionObservedOnce() {
+void MusicServiceCatalogTest::subscriptionObservedOnce() {
     QSignalSpy changes(m_music->service.get(), &MusicService::canPlayCatalogContentChanged);
     QCoro::waitFor(m_music->service->startSubscriptionObservation());
     QCoro::waitFor(m_music->service->startSubscriptionObservation());
@@ -498,5 +498,5 @@ void TstMusicServiceCatalog::subscriptionObservedOnce() {
     QVERIFY(!m_music->service->hasAppleMusicSubscription());
 }
 
-QTEST_GUILESS_MAIN(TstMusicServiceCatalog)
+QTEST_GUILESS_MAIN(MusicServiceCatalogTest)
 #include "tst_musicservice_catalog.moc"

@@ -68,7 +68,7 @@ const QJsonValue kRemove = QJsonValue(QJsonValue::Undefined);
 
 } // namespace
 
-class TestMusicValues : public QObject {
+class MusicValuesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -372,5 +372,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMusicValues)
+QTEST_GUILESS_MAIN(MusicValuesTest)
 #include "tst_musicvalues.moc"

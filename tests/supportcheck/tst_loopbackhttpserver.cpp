@@ -35,7 +35,7 @@ QCoro::Task<Reply> fetch(QNetworkAccessManager &network, QNetworkRequest request
 
 } // namespace
 
-class TestLoopbackHttpServer : public QObject {
+class LoopbackHttpServerTest : public QObject {
     Q_OBJECT
 private slots:
     void answersRoutesAndLogsRequests() {
@@ -147,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoopbackHttpServer)
+QTEST_GUILESS_MAIN(LoopbackHttpServerTest)
 #include "tst_loopbackhttpserver.moc"
