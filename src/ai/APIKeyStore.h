@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/KeychainError.h"
 #include "core/Result.h"
+#include "platform/KeychainError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
