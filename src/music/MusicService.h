@@ -58,7 +58,9 @@ struct CanvasNode;
 /// MusicService_Artists.cpp (portraits, discography, research material, preview audio),
 /// MusicService_Tracks.cpp (album tracks, top songs, editions, free-text finder),
 /// MusicService_TrackPreviews.cpp, MusicService_Library.cpp (library summaries, web API pages,
-/// local index and search, account operations).
+/// local index and search, account operations), MusicService_Playback.cpp (start check, items,
+/// cards, songs by id), MusicService_Transport.cpp, MusicService_Sequence.cpp (sequences and
+/// queue insertion), MusicService_Artwork.cpp, MusicService_Favorites.cpp.
 class MusicService : public QObject {
     Q_OBJECT
 public:
