@@ -86,6 +86,9 @@ private slots:
     void seekClamps_data();
     void seekClamps();
     void playItemPausesTheCardPlaying();
+    void playableSongsOfACard_data();
+    void playableSongsOfACard();
+    void catalogSongsComeInBatchesOfTwenty();
 
 private:
     MusicService *music() const { return m_music->service.get(); }
@@ -415,6 +418,59 @@ void MusicServicePlaybackTest::playItemPausesTheCardPlaying() {
     QCoro::waitFor(music()->playItem(item));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QVERIFY(player()->playbackTime() < 1.0);
+}
+
+void MusicServicePlaybackTest::playableSongsOfACard_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("songs");
+    QTest::newRow("album, all of it")
+        << "2001" << int(CanvasNodeKind::album) << 50 << QStringList{"1001", "1002", "1003"};
+    QTest::newRow("album, its first tracks")
+        << "2001" << int(CanvasNodeKind::album) << 2 << QStringList{"1001", "1002"};
+    QTest::newRow("one song whatever the limit")
+        << "1005" << int(CanvasNodeKind::song) << 0 << QStringList{"1005"};
+    QTest::newRow("playlist only in the library")
+        << "p.LP1" << int(CanvasNodeKind::playlist) << 12 << QStringList{"i.LS1001"};
+    QTest::newRow("song nothing knows") << "999999" << int(CanvasNodeKind::song) << 12 << QStringList();
+    QTest::newRow("note") << "1001" << int(CanvasNodeKind::note) << 12 << QStringList();
+}
+
+void MusicServicePlaybackTest::playableSongsOfACard() {
+    QFETCH(QString, id);
+    QFETCH(int, kind);
+    QFETCH(int, limit);
+    QFETCH(QStringList, songs);
+    const qsizetype before = m_music->fake->requests().size();
+    const QList<Song> found = QCoro::waitFor(music()->playableSongs(id, CanvasNodeKind(kind), limit));
+    QStringList ids;
+    for (const Song &song : found)
+        ids.append(song.id());
+    QCOMPARE(ids, songs);
+    if (CanvasNodeKind(kind) == CanvasNodeKind::note)
+        QCOMPARE(m_music->fake->requests().size(), before);
+}
+
+void MusicServicePlaybackTest::catalogSongsComeInBatchesOfTwenty() {
+    QStringList ids;
+    for (int i = 0; i < 45; ++i)
+        ids.append(QString::number(1001 + i));
+    ids.append(QStringLiteral("1001")); // a repeat is asked for once
+    const qsizetype before = m_music->fake->requests().size();
+    const QHash<QString, Song> found = QCoro::waitFor(music()->catalogSongsByID(ids));
+    QVERIFY(found.contains(QStringLiteral("1001")));
+    QVERIFY(found.contains(QStringLiteral("1008")));
+    QList<qsizetype> sizes;
+    const auto requests = m_music->fake->requests();
+    for (qsizetype i = before; i < requests.size(); ++i) {
+        if (requests[i].path.endsWith(QLatin1String("/songs")))
+            sizes.append(test::AppleMusicFake::queryList(requests[i], QStringLiteral("ids")).size());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, (QList<qsizetype>{5, 20, 20}));
+    // A single id is looked up card by card, not batched.
+    QVERIFY(QCoro::waitFor(music()->catalogSongsByID({QStringLiteral("1001")})).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MusicServicePlaybackTest)
