@@ -5,6 +5,7 @@
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
+#include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
@@ -70,6 +71,9 @@ void LirnApp::createServices() {
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
+
+    // The encyclopedia client has one shared instance; its host is a setting.
+    WikipediaService::shared().applySettings(*m_defaults);
 }
 
 QCoro::Task<void> LirnApp::connectMusic() {
