@@ -1,5 +1,7 @@
 #include "app/LirnApp.h"
 
+#include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
 #include "canvas/CanvasBoardWindow.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
@@ -12,6 +14,7 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
+#include "research/OmbrelResearchService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 
@@ -66,6 +69,11 @@ void LirnApp::createServices() {
     m_authorization = std::make_unique<applemusic::MusicAuthorization>(m_tokens.get());
     m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
                                              m_defaults.get());
+
+    // Then the AI settings and the research service, which sends through the one model client.
+    m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
+    m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace());
 
     // Then the canvas bridge, which reaches the music service for previews and artwork.
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);

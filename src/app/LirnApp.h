@@ -10,6 +10,9 @@ class QMainWindow;
 
 namespace lirn {
 
+class AISettingsStore;
+class CloudLLMClient;
+class OmbrelResearchService;
 class Defaults;
 class LirnStorage;
 class MusicService;
@@ -64,6 +67,9 @@ private:
     std::unique_ptr<applemusic::AppleMusicPlayer> m_player;
     std::unique_ptr<applemusic::MusicAuthorization> m_authorization;
     std::unique_ptr<MusicService> m_music;
+    std::unique_ptr<AISettingsStore> m_aiSettings;
+    std::unique_ptr<CloudLLMClient> m_llmClient;
+    std::unique_ptr<OmbrelResearchService> m_research;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     std::optional<QCoro::Task<void>> m_connectMusicTask;

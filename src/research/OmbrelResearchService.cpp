@@ -1,0 +1,124 @@
+#include "research/OmbrelResearchService.h"
+
+#include "ai/AISettingsStore.h"
+#include "ai/ResearchSession.h"
+#include "canvas/BridgeResearchPage.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "store/StoreContext.h"
+
+namespace lirn {
+
+OmbrelResearchService::OmbrelResearchService(LLMClient &client, AISettingsStore &settings,
+                                             StoreContext &workspace, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_workspace(&workspace) {}
+
+OmbrelResearchService::~OmbrelResearchService() {
+    // Flows still waiting stop at their next check instead of resuming into a gone service.
+    for (const CancelToken &token : std::as_const(m_runningTasks))
+        token.cancel();
+}
+
+void OmbrelResearchService::setActiveJobs(const QList<ResearchJob> &jobs) {
+    if (jobs == m_activeJobs)
+        return;
+    m_activeJobs = jobs;
+    emit activeJobsChanged();
+}
+
+void OmbrelResearchService::setLastError(const std::optional<QString> &error) {
+    if (error == m_lastError)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
+}
+
+ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,
+                                               const std::optional<QString> &edgeID,
+                                               TldrawCanvasBridge &bridge) {
+    setLastError(std::nullopt);
+    ResearchJob job{QUuid::createUuid(), message, nodeIDs, edgeID, bridge.currentBoardID()};
+    m_activeJobs.append(job);
+    emit activeJobsChanged();
+    m_runningTasks.insert(job.id, CancelToken());
+    emit runningTasksChanged();
+    return job;
+}
+
+CancelToken OmbrelResearchService::tokenOf(const QUuid &jobID) const {
+    const auto it = m_runningTasks.constFind(jobID);
+    if (it != m_runningTasks.constEnd())
+        return *it;
+    CancelToken gone;
+    gone.cancel();
+    return gone;
+}
+
+std::unique_ptr<ResearchSession>
+OmbrelResearchService::beginJob(const QUuid &jobID, ResearchPurpose purpose, TldrawCanvasBridge &bridge,
+                                const std::optional<QStringList> &selection) {
+    const auto job = std::find_if(m_activeJobs.cbegin(), m_activeJobs.cend(),
+                                  [&](const ResearchJob &j) { return j.id == jobID; });
+    if (job == m_activeJobs.cend() || !job->boardID || job->boardID != bridge.currentBoardID() ||
+        !m_workspace)
+        return nullptr;
+    auto page = std::make_shared<BridgeResearchPage>(bridge, *m_workspace);
+    auto session =
+        std::make_unique<ResearchSession>(jobID, purpose, m_settings.configuration(), *job->boardID,
+                                          selection.value_or(job->nodeIDs), page, m_client, tokenOf(jobID));
+    if (!m_useWebSearch)
+        session->withholdSearch();
+    return session;
+}
+
+void OmbrelResearchService::updateJob(const QUuid &jobID, const QString &message) {
+    for (ResearchJob &job : m_activeJobs) {
+        if (job.id == jobID) {
+            if (job.message != message) {
+                job.message = message;
+                emit activeJobsChanged();
+            }
+            return;
+        }
+    }
+}
+
+void OmbrelResearchService::finishJob(const QUuid &jobID) {
+    m_runningTasks.remove(jobID);
+    m_activeJobs.removeIf([&](const ResearchJob &job) { return job.id == jobID; });
+    emit runningTasksChanged();
+    emit activeJobsChanged();
+}
+
+void OmbrelResearchService::cancel(const QUuid &jobID) {
+    const auto it = m_runningTasks.constFind(jobID);
+    if (it != m_runningTasks.constEnd())
+        it->cancel();
+    finishJob(jobID);
+}
+
+void OmbrelResearchService::cancelAll() {
+    for (const CancelToken &token : std::as_const(m_runningTasks))
+        token.cancel();
+    m_runningTasks.clear();
+    m_activeJobs.clear();
+    emit runningTasksChanged();
+    emit activeJobsChanged();
+}
+
+QString OmbrelResearchService::statusText() const {
+    if (m_activeJobs.isEmpty())
+        return QString();
+    if (m_activeJobs.size() == 1)
+        return m_activeJobs.first().message;
+    return QString::number(m_activeJobs.size()) + QStringLiteral(" active · ") + m_activeJobs.last().message;
+}
+
+QSet<QUuid> OmbrelResearchService::boardsWithActiveJobs() const {
+    QSet<QUuid> boards;
+    for (const ResearchJob &job : m_activeJobs)
+        if (job.boardID)
+            boards.insert(*job.boardID);
+    return boards;
+}
+
+} // namespace lirn

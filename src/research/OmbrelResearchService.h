@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ai/ResearchPurpose.h"
+#include "canvas/CurateEntityMix.h"
+#include "canvas/ResearchJob.h"
+#include "canvas/WebCanvasCard.h"
+#include "core/CancelToken.h"
+#include "research/CurateCountOption.h"
+#include "store/InfluenceEvidence.h"
+#include "store/ScoredInfluence.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace lirn {
+
+class AISettingsStore;
+class KnowledgeAPI;
+class LLMClient;
+class MusicService;
+class ResearchSession;
+class StoreContext;
+class TldrawCanvasBridge;
+
+/// The one object through which the application runs music research: the running jobs, the
+/// cancel token of each, the last research failure and the status line the window shows.
+///
+/// Every entry operation registers its own job (callers register nothing), runs the action's
+/// flow and returns when the flow is over. A flow opens its research session with beginJob();
+/// it ends without a word when its job was cancelled or the user opened another board, and
+/// otherwise reports a failure in lastError() (the newest wins). Main thread only.
+class OmbrelResearchService : public QObject {
+    Q_OBJECT
+public:
+    /// workspace holds the boards whose research histories the sessions extend; client and
+    /// settings must outlive the service.
+    OmbrelResearchService(LLMClient &client, AISettingsStore &settings, StoreContext &workspace,
+                          QObject *parent = nullptr);
+    ~OmbrelResearchService() override;
+
+    // ---- Observed state -----------------------------------------------------------------------
+    const QList<ResearchJob> &activeJobs() const { return m_activeJobs; }
+    void setActiveJobs(const QList<ResearchJob> &jobs);
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    void setLastError(const std::optional<QString> &error);
+    /// Sessions may use the provider's web search; nothing in the application changes it.
+    bool useWebSearch() const { return m_useWebSearch; }
+    void setUseWebSearch(bool allowed) { m_useWebSearch = allowed; }
+    /// The ids of the jobs whose flows can be cancelled.
+    QList<QUuid> runningTaskIDs() const { return m_runningTasks.keys(); }
+    LLMClient &client() const { return m_client; }
+    AISettingsStore &settings() const { return m_settings; }
+
+    // ---- Job operations -----------------------------------------------------------------------
+    /// The session of an active job whose board is still on screen; none otherwise. selection
+    /// none means the job's own cards.
+    std::unique_ptr<ResearchSession> beginJob(const QUuid &jobID, ResearchPurpose purpose,
+                                              TldrawCanvasBridge &bridge,
+                                              const std::optional<QStringList> &selection = std::nullopt);
+    void updateJob(const QUuid &jobID, const QString &message);
+    /// Removes a finished job and its task entry (always notifies).
+    void finishJob(const QUuid &jobID);
+    /// Cancels one job and removes it at once.
+    void cancel(const QUuid &jobID);
+    /// Cancels every job, then empties the task list and the job list.
+    void cancelAll();
+    /// "" without jobs; the one job's message; else "<n> active · <last job's message>".
+    QString statusText() const;
+    /// The board of every active job (jobs without a board left out).
+    QSet<QUuid> boardsWithActiveJobs() const;
+
+    // ---- Entry operations (each registers its own job) ------------------------------------------
+    /// The page's findings actions ("legacy", "roots", "credits", "missing", "guide", "liner")
+    /// and the research archive ("archive", which needs no job).
+    QCoro::Task<void> runCanvasAction(QString mode, QList<WebCanvasCard> cards,
+                                      std::optional<CurateEntityMix> mix, TldrawCanvasBridge *bridge,
+                                      MusicService *music, StoreContext *workspace, StoreContext *knowledge);
+    /// The influences of one card; passes is clamped to 1…3; knowledge holds the evidence.
+    QCoro::Task<void> researchInfluences(WebCanvasCard card, int passes, std::optional<CurateEntityMix> mix,
+                                         bool refresh, TldrawCanvasBridge *bridge, MusicService *music,
+                                         StoreContext *knowledge);
+    /// A listening path of `steps` stepping stones from start to destination.
+    QCoro::Task<void> researchBridge(WebCanvasCard start, WebCanvasCard destination, int steps,
+                                     std::optional<QString> edgeID, TldrawCanvasBridge *bridge,
+                                     MusicService *music);
+    /// A board curated from a sentence (scene: scene research).
+    QCoro::Task<void> curateBoard(QString prompt, bool scene, CurateEntityMix mix, CurateCountOption count,
+                                  TldrawCanvasBridge *bridge, MusicService *music);
+    /// The key songs (or key albums) of a card placed around it; no model call.
+    QCoro::Task<void> attachKeyWorks(WebCanvasCard card, bool keySongs, TldrawCanvasBridge *bridge,
+                                     MusicService *music);
+
+    // ---- Influence research pieces (also used by the tests and benchmarks) ----------------------
+    /// The saved rows of a subject that concern this card.
+    static QList<InfluenceEvidence> savedInfluenceEvidence(const QString &subjectKey, StoreContext &knowledge,
+                                                           bool workFlag, const WebCanvasCard &card);
+    static bool isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
+                                        const WebCanvasCard &card);
+    /// The subject (the artist researched) of a card, and what a pass tells the model to research.
+    static QString influenceSubject(const WebCanvasCard &card);
+    static QString influenceTarget(const WebCanvasCard &card, const QString &subject);
+
+signals:
+    void activeJobsChanged();
+    void lastErrorChanged();
+    void runningTasksChanged();
+
+private:
+    /// Clears lastError, appends a job for the bridge's current board and gives it a token.
+    ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
+                            const std::optional<QString> &edgeID, TldrawCanvasBridge &bridge);
+    /// The job's token; a cancelled token once the job is gone.
+    CancelToken tokenOf(const QUuid &jobID) const;
+
+    QCoro::Task<void> runInfluenceResearch(QUuid jobID, WebCanvasCard card, QString subject, QString target,
+                                           int passes, int resultLimit, CurateEntityMix mix, bool refresh,
+                                           TldrawCanvasBridge *bridge, MusicService *music,
+                                           StoreContext *knowledge);
+    QCoro::Task<void> deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked, WebCanvasCard card,
+                                              QString subject, CurateEntityMix mix,
+                                              std::optional<QUuid> startBoard, ResearchSession *session,
+                                              TldrawCanvasBridge *bridge, MusicService *music);
+
+    LLMClient &m_client;
+    AISettingsStore &m_settings;
+    QPointer<StoreContext> m_workspace;
+    QList<ResearchJob> m_activeJobs;
+    std::optional<QString> m_lastError;
+    bool m_useWebSearch = true;
+    QHash<QUuid, CancelToken> m_runningTasks;
+};
+
+} // namespace lirn

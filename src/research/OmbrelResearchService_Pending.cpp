@@ -1,0 +1,53 @@
+// Research actions whose flows are still to come: they say so instead of doing nothing.
+
+#include "canvas/TldrawCanvasBridge.h"
+#include "research/OmbrelResearchService.h"
+
+namespace lirn {
+
+namespace {
+const QString pendingText = QStringLiteral("This research is not available in this version of Lirn yet.");
+}
+
+QCoro::Task<void> OmbrelResearchService::runCanvasAction(QString mode, QList<WebCanvasCard> cards,
+                                                         std::optional<CurateEntityMix> mix,
+                                                         TldrawCanvasBridge *bridge, MusicService *music,
+                                                         StoreContext *workspace, StoreContext *knowledge) {
+    Q_UNUSED(mode);
+    Q_UNUSED(cards);
+    Q_UNUSED(mix);
+    Q_UNUSED(music);
+    Q_UNUSED(workspace);
+    Q_UNUSED(knowledge);
+    if (bridge && bridge->currentBoardID())
+        setLastError(pendingText);
+    co_return;
+}
+
+QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, WebCanvasCard destination,
+                                                        int steps, std::optional<QString> edgeID,
+                                                        TldrawCanvasBridge *bridge, MusicService *music) {
+    Q_UNUSED(start);
+    Q_UNUSED(destination);
+    Q_UNUSED(steps);
+    Q_UNUSED(edgeID);
+    Q_UNUSED(bridge);
+    Q_UNUSED(music);
+    setLastError(pendingText);
+    co_return;
+}
+
+QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene, CurateEntityMix mix,
+                                                     CurateCountOption count, TldrawCanvasBridge *bridge,
+                                                     MusicService *music) {
+    Q_UNUSED(prompt);
+    Q_UNUSED(scene);
+    Q_UNUSED(mix);
+    Q_UNUSED(count);
+    Q_UNUSED(bridge);
+    Q_UNUSED(music);
+    setLastError(pendingText);
+    co_return;
+}
+
+} // namespace lirn
