@@ -37,17 +37,4 @@ QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, Web
     co_return;
 }
 
-QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene, CurateEntityMix mix,
-                                                     CurateCountOption count, TldrawCanvasBridge *bridge,
-                                                     MusicService *music) {
-    Q_UNUSED(prompt);
-    Q_UNUSED(scene);
-    Q_UNUSED(mix);
-    Q_UNUSED(count);
-    Q_UNUSED(bridge);
-    Q_UNUSED(music);
-    setLastError(pendingText);
-    co_return;
-}
-
 } // namespace lirn

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// moc cannot read raw strings with braces; it never needs these.
+#ifndef Q_MOC_RUN
+namespace lirn::test {
+
+// Model replies and page answers of the curation tests.
+
+inline const QString manifestWithOneAlbum = QStringLiteral(
+    R"([{"shapeId":"s1","musicKitId":"2001","kind":"album","title":"Harbour Lights","subtitle":"Nova Quartet","x":0,"y":0,"w":1,"h":1}])");
+
+inline const QString curatedReply = QStringLiteral(R"({
+  "zones": [{"title": " Roots ", "subtitle": "Where it began"}, {"title": "  "}],
+  "items": [
+    {"kind": "album", "title": "harbour lights ", "artist": "Nova Quartet"},
+    {"kind": "Artist", "title": "Bossa Nova Trio", "x": 3.5, "y": -7,
+     "references": [{"sourceUrl": "https://example.org/bnt"}, {"sourceUrl": "http://example.org/plain"}]},
+    {"kind": "song", "title": "Glasshouse", "artist": "The Paper Moons", "zoneTitle": "Roots",
+     "curatorNote": "  Bright guitars.  "},
+    {"kind": "song", "title": "Glasshouse", "artist": "the paper moons"},
+    {"kind": "album", "title": "Imaginary LP", "artist": "Nobody Real"},
+    {"kind": "playlist", "title": "Late Night Jazz"}
+  ],
+  "edges": [
+    {"fromIndex": 1, "toIndex": 2, "label": "echoes", "participants": [{"name": "Ann", "kind": "person"},
+                                                                        {"name": "Bob", "kind": "producer"}]},
+    {"fromIndex": 1, "toIndex": 2},
+    {"fromIndex": 2, "toIndex": 1, "relationType": "influence"},
+    {"fromIndex": 0, "toIndex": 1},
+    {"fromIndex": 3, "toIndex": 2},
+    {"fromIndex": 1, "toIndex": 1},
+    {"fromIndex": null, "toIndex": 2}
+  ]
+})");
+
+} // namespace lirn::test
+#endif
