@@ -126,6 +126,8 @@ private:
                                            int passes, int resultLimit, CurateEntityMix mix, bool refresh,
                                            TldrawCanvasBridge *bridge, MusicService *music,
                                            StoreContext *knowledge);
+    QCoro::Task<void> runBridgeResearch(QUuid jobID, WebCanvasCard start, WebCanvasCard destination,
+                                        int steps, TldrawCanvasBridge *bridge, MusicService *music);
     QCoro::Task<void> runCuration(QUuid jobID, QString prompt, bool scene, CurateEntityMix mix,
                                   CurateCountOption count, TldrawCanvasBridge *bridge, MusicService *music);
     QCoro::Task<void> deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked, WebCanvasCard card,

@@ -24,17 +24,4 @@ QCoro::Task<void> OmbrelResearchService::runCanvasAction(QString mode, QList<Web
     co_return;
 }
 
-QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, WebCanvasCard destination,
-                                                        int steps, std::optional<QString> edgeID,
-                                                        TldrawCanvasBridge *bridge, MusicService *music) {
-    Q_UNUSED(start);
-    Q_UNUSED(destination);
-    Q_UNUSED(steps);
-    Q_UNUSED(edgeID);
-    Q_UNUSED(bridge);
-    Q_UNUSED(music);
-    setLastError(pendingText);
-    co_return;
-}
-
 } // namespace lirn

@@ -35,5 +35,17 @@ inline const QString curatedReply = QStringLiteral(R"({
   ]
 })");
 
+inline const QString bridgeReply = QStringLiteral(R"({
+  "steps": [
+    {"kind": "artist", "title": "Bossa Nova Trio", "edgeLabel": "brushed snare", "relationType": "influence",
+     "participants": [{"name": "Ann", "kind": "person"}, {"name": "Bob", "kind": "Person"}],
+     "evidence": {"sourceUrl": "https://example.org/bridge", "publisher": "Wax"}},
+    {"kind": "album", "title": "Imaginary LP", "artist": "Nobody Real",
+     "evidence": {"sourceUrl": "ftp://example.org/x"}},
+    {"kind": "song", "title": "Glasshouse", "artist": "The Paper Moons"}
+  ],
+  "finalEdgeLabel": "lands softly"
+})");
+
 } // namespace lirn::test
 #endif
