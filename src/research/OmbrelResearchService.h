@@ -122,6 +122,10 @@ private:
     /// The job's token; a cancelled token once the job is gone.
     CancelToken tokenOf(const QUuid &jobID) const;
 
+    QCoro::Task<void> runFindingsResearch(QUuid jobID, QString action, TldrawCanvasBridge *bridge,
+                                          QList<WebCanvasCard> cards, bool mixRuleApplies,
+                                          CurateEntityMix mix, MusicService *music);
+    void archiveRows(TldrawCanvasBridge &bridge, StoreContext *workspace, StoreContext *knowledge);
     QCoro::Task<void> runInfluenceResearch(QUuid jobID, WebCanvasCard card, QString subject, QString target,
                                            int passes, int resultLimit, CurateEntityMix mix, bool refresh,
                                            TldrawCanvasBridge *bridge, MusicService *music,

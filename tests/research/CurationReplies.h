@@ -47,5 +47,30 @@ inline const QString bridgeReply = QStringLiteral(R"({
   "finalEdgeLabel": "lands softly"
 })");
 
+inline const QString legacyReply = QStringLiteral(R"({"findings": [
+  {"indices": [0], "kind": "artist", "title": "Bossa Nova Trio", "label": "credited", "detail": "Named them.",
+   "references": [{"sourceUrl": "https://example.org/legacy", "publisher": "Wax"}],
+   "participants": [{"name": "Ann", "kind": "person"}, {"name": "", "kind": "person"}]},
+  {"indices": [0, 1], "label": "pair", "detail": "d"},
+  {"indices": [0], "kind": "Artist", "title": "The Paper Moons", "label": "l", "detail": "d",
+   "references": [{"sourceUrl": "https://example.org/x"}]},
+  {"indices": [0], "kind": "song", "title": "Glasshouse", "artist": "The Paper Moons", "label": "l",
+   "detail": "Bright guitars.", "url": "https://example.org/glass", "publisher": "Wire"},
+  {"indices": [0], "kind": "artist", "title": "Bossa Nova Trio", "label": "again", "detail": "d",
+   "references": [{"sourceUrl": "https://example.org/legacy"}]},
+  {"indices": [0], "kind": "song", "title": "Quiet Hours", "artist": "NOVA quartet", "label": "self", "detail": "d",
+   "references": [{"sourceUrl": "https://example.org/self"}]}
+]})");
+
+inline const QString archiveJazz = QStringLiteral(R"({"version":"reactflow-1","nodes":[
+  {"id":"n1","type":"music","data":{"kind":"artist","title":"Nova Quartet","subtitle":"","musicKitId":"3001"}},
+  {"id":"n2","type":"music","data":{"kind":"song","title":"Glasshouse","subtitle":"The Paper Moons"}},
+  {"id":"n9","type":"music","data":{"kind":"song","title":"Ghost","subtitle":"Placeholder Act","isPlaceholder":true}}
+ ],"edges":[{"source":"n1","target":"n2","data":{"researchAction":"roots"}}]})");
+
+inline const QString archiveOther = QStringLiteral(R"({"version":"reactflow-1","nodes":[
+  {"id":"n3","type":"music","data":{"kind":"album","title":"Paper Moons","subtitle":"the paper moons!"}}
+ ],"edges":[]})");
+
 } // namespace lirn::test
 #endif
