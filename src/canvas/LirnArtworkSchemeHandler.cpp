@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QWebEngineUrlRequestJob>
 
 namespace lirn {
@@ -17,7 +18,6 @@ namespace lirn {
 namespace {
 
 constexpr int artworkPixels = 600;
-constexpr int transferTimeoutMs = 30000;
 
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -59,19 +59,24 @@ QString LirnArtworkSchemeHandler::itemID(const QUrl &url) {
     return once;
 }
 
-LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent)
+LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent, qint64 cacheBytes)
     : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)),
-      m_network(new QNetworkAccessManager(this)) {}
+      m_network(new QNetworkAccessManager(this)), m_bytesCache(cacheBytes) {}
 
 LirnArtworkSchemeHandler::~LirnArtworkSchemeHandler() = default;
 
 std::optional<LirnArtworkSchemeHandler::CachedImage>
 LirnArtworkSchemeHandler::cachedImage(const QString &itemID) const {
     QMutexLocker locker(&m_lock);
-    const auto found = m_bytesCache.constFind(itemID);
-    if (found == m_bytesCache.constEnd())
+    const auto found = m_bytesCache.take(itemID);
+    if (!found)
         return std::nullopt;
-    return *found;
+    return CachedImage{found->bytes, found->contentType};
+}
+
+qint64 LirnArtworkSchemeHandler::cachedBytes() const {
+    QMutexLocker locker(&m_lock);
+    return m_bytesCache.sizeBytes();
 }
 
 void LirnArtworkSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
@@ -98,9 +103,11 @@ void LirnArtworkSchemeHandler::load(QPointer<QWebEngineUrlRequestJob> job, const
         return;
     }
     QNetworkRequest request(*source);
-    request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
+    // One deadline for the whole download: a transfer time-out only fires when nothing arrives,
+    // so a body trickling in would keep it going.
+    QTimer::singleShot(m_deadline, reply, [reply] { reply->abort(); });
     // A body larger than any artwork is dropped as soon as its size is known.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > maximumImageBytes || total > maximumImageBytes)
@@ -132,7 +139,7 @@ void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply,
     const CachedImage image{bytes, *contentType};
     {
         QMutexLocker locker(&m_lock);
-        m_bytesCache.insert(id, image);
+        m_bytesCache.insert(id, ArtworkByteCache::Image{image.bytes, image.contentType});
     }
     // A request the page withdrew meanwhile gets nothing, but its image stays cached.
     if (job)

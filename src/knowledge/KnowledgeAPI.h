@@ -77,6 +77,9 @@ public:
     /// Whether this client may contribute findings (an artist client with a token and
     /// LIRN_KNOWLEDGE_CONTRIBUTE=1).
     bool contributes() const { return m_contributes; }
+    /// Adds "Authorization: Bearer <token>" to a request of the caller's own (the research
+    /// service's bridge request) when a token is configured; the token itself is not handed out.
+    void authorize(KnowledgeRequest &request) const;
 
     /// The request runner: sends the request, waits and repeats while the server answers 202
     /// (at most five waits of 1 to 10 s after its "Retry-After"), turns 429 into rateLimited or

@@ -10,9 +10,9 @@ namespace {
 
 const std::chrono::milliseconds kFindingsTimeout{45000};
 
-// The public-link test of cited sources, on the trimmed text.
+// The public-link test of cited sources (trimmed, https, a dotted host, no user part).
 bool isPublicSource(const QString &sourceURL) {
-    return isPublicLink(sourceURL.trimmed());
+    return normalizedSourceURL(sourceURL).has_value();
 }
 
 QByteArray bearer(const QString &token) {
@@ -20,6 +20,11 @@ QByteArray bearer(const QString &token) {
 }
 
 } // namespace
+
+void KnowledgeAPI::authorize(KnowledgeRequest &request) const {
+    if (m_token)
+        request.withHeader("Authorization", bearer(*m_token));
+}
 
 bool KnowledgeAPI::keepsFinding(const SharedFinding &finding, const QString &subjectName,
                                 const std::optional<QString> &expectedWork) const {
@@ -44,8 +49,7 @@ KnowledgeAPI::fetchFindings(QString subjectName, std::optional<QString> expected
     KnowledgeRequest request;
     request.url = client.m_readEndpoint;
     request.timeout = kFindingsTimeout;
-    if (client.m_token)
-        request.withHeader("Authorization", bearer(*client.m_token));
+    client.authorize(request);
 
     auto running = perform(request, cancel);
     const KnowledgeResult<KnowledgeResponse> answer = co_await running;

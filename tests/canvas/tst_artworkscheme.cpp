@@ -2,6 +2,7 @@
 
 #include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
+#include "canvas/ArtworkByteCache.h"
 #include "canvas/LirnArtworkSchemeHandler.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "core/Defaults.h"
@@ -108,7 +109,9 @@ private slots:
     void unknownAndUnusableSourcesAreNotFound_data();
     void unknownAndUnusableSourcesAreNotFound();
     void withdrawnRequestStillFillsTheCache();
+    void downloadsHaveADeadline();
     void servesWhatTheMusicServiceKnows();
+    void byteCacheKeepsTheRecentlyUsedWithinItsLimit();
 };
 
 void ArtworkSchemeTest::itemIdFromAddress_data() {
@@ -244,6 +247,19 @@ void ArtworkSchemeTest::withdrawnRequestStillFillsTheCache() {
     QCOMPARE(host.requestsTo(path).size(), 1);
 }
 
+void ArtworkSchemeTest::downloadsHaveADeadline() {
+    // An image arriving a byte at a time never stalls long enough for a transfer time-out;
+    // the deadline drops it all the same, and nothing is kept.
+    LoopbackHttpServer host;
+    const QString path = QStringLiteral("/art/trickle.png");
+    host.respond("GET", path, CannedResponse::bytes(pngBytes(4, 4), "image/png").withDrip(40));
+    ArtworkPage page;
+    page.handler->setDownloadDeadline(std::chrono::milliseconds(300));
+    page.sources.insert(QStringLiteral("t1"), host.url(path));
+    QCOMPARE(page.loadItem(QStringLiteral("t1")), QStringLiteral("failed"));
+    QVERIFY(!page.handler->cachedImage(QStringLiteral("t1")));
+}
+
 void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/image/thumb/600x600bb.jpg"),
@@ -269,6 +285,28 @@ void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {
     QCOMPARE(host.requestCount(), 1);
     music.reset();
     QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
+}
+
+void ArtworkSchemeTest::byteCacheKeepsTheRecentlyUsedWithinItsLimit() {
+    ArtworkByteCache cache(100);
+    const auto image = [](int size) { return ArtworkByteCache::Image{QByteArray(size, 'x'), "image/png"}; };
+    cache.insert(QStringLiteral("a"), image(40));
+    cache.insert(QStringLiteral("b"), image(40));
+    QVERIFY(cache.take(QStringLiteral("a"))); // a is now the more recently used
+    cache.insert(QStringLiteral("c"), image(40));
+    QVERIFY(cache.contains(QStringLiteral("a")));
+    QVERIFY(!cache.contains(QStringLiteral("b")));
+    QVERIFY(cache.contains(QStringLiteral("c")));
+    QCOMPARE(cache.sizeBytes(), 80);
+    // Replacing an image counts its new size only; one larger than the limit is not kept.
+    cache.insert(QStringLiteral("c"), image(60));
+    QCOMPARE(cache.sizeBytes(), 100);
+    cache.insert(QStringLiteral("huge"), image(101));
+    QVERIFY(!cache.contains(QStringLiteral("huge")));
+    QCOMPARE(cache.sizeBytes(), 100);
+    cache.insert(QStringLiteral("d"), image(100));
+    QCOMPARE(cache.sizeBytes(), 100);
+    QVERIFY(cache.contains(QStringLiteral("d")) && !cache.contains(QStringLiteral("a")));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(ArtworkSchemeTest)

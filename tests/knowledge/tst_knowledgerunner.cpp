@@ -39,22 +39,31 @@ private slots:
 void KnowledgeRunnerTest::waitsOnAcceptedThenReturnsTheAnswer() {
     KnowledgeServerFake fake;
     WaitRecorder recorder;
-    fake.respondInTurn("GET", u"/queued"_qs,
-                       {CannedResponse::empty(202).withHeader("Retry-After", "2.5"),
-                        CannedResponse::jsonText(R"(["done"])")});
-    const auto answer = QCoro::waitFor(KnowledgeAPI::perform(get(fake.url(u"/queued"_qs))));
+    fake.setFindings(u"artist"_qs, u"5"_qs, findingsJson({finding(u"Someone"_qs, u"Teacher"_qs)}));
+    fake.acceptFirst(u"/v1/artists/5/influences"_qs, 2, "2.5");
+    const auto answer =
+        QCoro::waitFor(artistClient(fake, u"5"_qs).fetchFindings(u"Someone"_qs, std::nullopt));
     QVERIFY(answer.ok());
-    QCOMPARE(answer->status, 200);
-    QCOMPARE(answer->body, QByteArray(R"(["done"])"));
-    QCOMPARE(fake.requestCount(), 2);
-    QCOMPARE(recorder.log().waits, QList<qint64>{2'500'000'000});
+    QCOMPARE(answer->size(), 1);
+    QCOMPARE(answer->first().artist, u"Teacher"_qs);
+    QCOMPARE(fake.requestCount(), 3);
+    QCOMPARE(recorder.log().waits, (QList<qint64>{2'500'000'000, 2'500'000'000}));
+
+    // The runner hands back any other answer untouched.
+    fake.respondInTurn("GET", u"/queued"_qs,
+                       {CannedResponse::empty(202), CannedResponse::jsonText(R"(["done"])", 500)});
+    const auto raw = QCoro::waitFor(KnowledgeAPI::perform(get(fake.url(u"/queued"_qs))));
+    QVERIFY(raw.ok());
+    QCOMPARE(raw->status, 500);
+    QCOMPARE(raw->body, QByteArray(R"(["done"])"));
+    QCOMPARE(recorder.log().waits.last(), qint64(3'000'000'000));
 }
 
 void KnowledgeRunnerTest::givesUpAfterFiveWaits() {
     KnowledgeServerFake fake;
     WaitRecorder recorder;
-    fake.respond("GET", u"/v1/artists/5/influences"_qs,
-                 CannedResponse::empty(202).withHeader("Retry-After", "0"));
+    fake.setFindings(u"artist"_qs, u"5"_qs, findingsJson({finding(u"Someone"_qs, u"Teacher"_qs)}));
+    fake.acceptFirst(u"/v1/artists/5/influences"_qs, 6, "0");
     const auto answer =
         QCoro::waitFor(artistClient(fake, u"5"_qs).fetchFindings(u"Someone"_qs, std::nullopt));
     QVERIFY(!answer.ok());

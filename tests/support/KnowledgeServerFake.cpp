@@ -23,24 +23,51 @@ QStringList decodedSegments(const QString &encodedPath) {
 KnowledgeServerFake::KnowledgeServerFake(QObject *parent) : LoopbackHttpServer(parent) {
     routeMatch("GET", QRegularExpression(QStringLiteral("^/v1/artists/([0-9]+)/influences$")),
                [this](const RecordedRequest &request) {
-                   return findings(u"artist/"_qs + request.captures.value(0));
+                   return queued(request,
+                                 [&] { return findings(u"artist/"_qs + request.captures.value(0)); });
                });
     routeMatch("GET", QRegularExpression(QStringLiteral("^/v1/influences/(album|song)/([0-9]+)$")),
                [this](const RecordedRequest &request) {
-                   return findings(request.captures.value(0) + u'/' + request.captures.value(1));
+                   return queued(request, [&] {
+                       return findings(request.captures.value(0) + u'/' + request.captures.value(1));
+                   });
                });
     routeMatch("POST", QRegularExpression(QStringLiteral("^/admin/artists/([0-9]+)/influences$")),
-               [this](const RecordedRequest &request) { return contribution(request); });
-    route("GET", QStringLiteral("/v1/credits"),
-          [this](const RecordedRequest &request) { return creditList(request); });
-    routePrefix("GET", QStringLiteral("/v1/credits/"),
-                [this](const RecordedRequest &request) { return creditDetail(request); });
-    route("POST", QStringLiteral("/v1/embeddings/music"),
-          [this](const RecordedRequest &request) { return musicVectors(request); });
-    route("POST", QStringLiteral("/v1/embeddings/poles"),
-          [this](const RecordedRequest &request) { return poleVectors(request); });
-    route("GET", QStringLiteral("/v1/wikipedia"),
-          [this](const RecordedRequest &request) { return summary(request); });
+               [this](const RecordedRequest &request) {
+                   return queued(request, [&] { return contribution(request); });
+               });
+    route("GET", QStringLiteral("/v1/credits"), [this](const RecordedRequest &request) {
+        return queued(request, [&] { return creditList(request); });
+    });
+    routePrefix("GET", QStringLiteral("/v1/credits/"), [this](const RecordedRequest &request) {
+        return queued(request, [&] { return creditDetail(request); });
+    });
+    route("POST", QStringLiteral("/v1/embeddings/music"), [this](const RecordedRequest &request) {
+        return queued(request, [&] { return musicVectors(request); });
+    });
+    route("POST", QStringLiteral("/v1/embeddings/poles"), [this](const RecordedRequest &request) {
+        return queued(request, [&] { return poleVectors(request); });
+    });
+    route("GET", QStringLiteral("/v1/wikipedia"), [this](const RecordedRequest &request) {
+        return queued(request, [&] { return summary(request); });
+    });
+}
+
+void KnowledgeServerFake::acceptFirst(const QString &path, int times, const QByteArray &retryAfter) {
+    m_accepted.insert(path, {times, retryAfter});
+}
+
+CannedResponse KnowledgeServerFake::queued(const RecordedRequest &request,
+                                           const std::function<CannedResponse()> &handler) {
+    auto pending = m_accepted.find(request.path);
+    if (pending == m_accepted.end() || pending->first <= 0)
+        return handler();
+    --pending->first;
+    CannedResponse accepted =
+        CannedResponse::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("queued")}}, 202);
+    if (!pending->second.isEmpty())
+        accepted.withHeader("Retry-After", pending->second);
+    return accepted;
 }
 
 QString KnowledgeServerFake::token() {

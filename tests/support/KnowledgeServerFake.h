@@ -25,7 +25,9 @@ namespace lirn::test {
 ///   {"embeddings": [...]} for the items it knows.
 /// - POST /v1/embeddings/poles {"phrases": [...]} (at most 12, else 400): {"poles": {...}}.
 /// - GET /v1/wikipedia?kind=&title=&subtitle=: a stored summary, or 404.
-/// Routes added with route()/respond() take precedence, so tests can script 202, 429, 3xx.
+/// Like the server while a request waits in its queue, a path can be made to answer
+/// "202 Accepted" with a "Retry-After" a number of times before its real answer.
+/// Routes added with route()/respond() take precedence, so tests can script 429 and 3xx.
 class KnowledgeServerFake : public LoopbackHttpServer {
     Q_OBJECT
 public:
@@ -54,7 +56,13 @@ public:
     void setSummary(const QString &kind, const QString &title, const QString &subtitle,
                     const QJsonObject &summary);
 
+    /// The next `times` requests to path (decoded) are answered 202 with this Retry-After
+    /// (none when empty) before the path answers as usual.
+    void acceptFirst(const QString &path, int times, const QByteArray &retryAfter = {});
+
 private:
+    /// Answers 202 while the path still has queued answers, else asks the handler.
+    CannedResponse queued(const RecordedRequest &request, const std::function<CannedResponse()> &handler);
     CannedResponse findings(const QString &key) const;
     CannedResponse contribution(const RecordedRequest &request);
     CannedResponse creditList(const RecordedRequest &request) const;
@@ -70,6 +78,7 @@ private:
     QHash<QString, QJsonObject> m_musicVectors;
     QHash<QString, QJsonArray> m_poleVectors;
     QHash<QString, QJsonObject> m_summaries;
+    QHash<QString, QPair<int, QByteArray>> m_accepted;
 };
 
 } // namespace lirn::test
