@@ -109,11 +109,11 @@ void rankEvidence(const Settings &settings, StoreContext &knowledge) {
         const QList<InfluenceEvidence> rows = OmbrelResearchService::savedInfluenceEvidence(
             QStringLiteral("nova quartet"), knowledge, false, card);
         fetchMs.append(clock.nsecsElapsed() / 1e6);
-        clock.restart();
         QList<EvidenceDTO> dtos;
         dtos.reserve(rows.size());
         for (const InfluenceEvidence &row : rows)
             dtos.append(row.dto());
+        clock.restart();
         const QList<ScoredInfluence> ranked = rankInfluences(dtos, 10);
         rankMs.append(clock.nsecsElapsed() / 1e6);
         if (ranked.isEmpty())

@@ -104,8 +104,9 @@ public:
     /// The saved rows of a subject that concern this card.
     static QList<InfluenceEvidence> savedInfluenceEvidence(const QString &subjectKey, StoreContext &knowledge,
                                                            bool workFlag, const WebCanvasCard &card);
+    /// checkLink false: the caller has already found the row's link public.
     static bool isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
-                                        const WebCanvasCard &card);
+                                        const WebCanvasCard &card, bool checkLink = true);
     /// The subject (the artist researched) of a card, and what a pass tells the model to research.
     static QString influenceSubject(const WebCanvasCard &card);
     static QString influenceTarget(const WebCanvasCard &card, const QString &subject);

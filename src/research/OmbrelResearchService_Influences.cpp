@@ -76,8 +76,8 @@ QString OmbrelResearchService::influenceTarget(const WebCanvasCard &card, const 
 }
 
 bool OmbrelResearchService::isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
-                                                    const WebCanvasCard &card) {
-    if (!normalizedSourceURL(row.sourceURL))
+                                                    const WebCanvasCard &card, bool checkLink) {
+    if (checkLink && !normalizedSourceURL(row.sourceURL))
         return false;
     if (workFlag)
         return row.subjectKind == card.kind && row.subjectWork &&
@@ -94,9 +94,15 @@ QList<InfluenceEvidence> OmbrelResearchService::savedInfluenceEvidence(const QSt
     QList<InfluenceEvidence> rows;
     if (!fetched)
         return rows;
-    for (const InfluenceEvidence &row : fetched.value())
-        if (isSavedEvidenceRelevant(row, workFlag, card))
+    // Many rows cite the same source: each link is judged once.
+    QHash<QString, bool> publicLinks;
+    for (const InfluenceEvidence &row : fetched.value()) {
+        auto link = publicLinks.constFind(row.sourceURL);
+        if (link == publicLinks.cend())
+            link = publicLinks.insert(row.sourceURL, normalizedSourceURL(row.sourceURL).has_value());
+        if (*link && isSavedEvidenceRelevant(row, workFlag, card, false))
             rows.append(row);
+    }
     return rows;
 }
 
