@@ -11,9 +11,11 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
+#include "platform/desktop/SingleInstance.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -78,7 +80,37 @@ QCoro::Task<void> LirnApp::connectMusic() {
     co_await music->refreshAuthorizationStatus();
 }
 
+bool LirnApp::claimDataFolder(int *status) {
+    m_instance = std::make_unique<SingleInstance>(LirnStorage::standardDataHome());
+    switch (m_instance->claim(QCoreApplication::arguments())) {
+    case SingleInstance::Claim::first:
+        connect(m_instance.get(), &SingleInstance::activationRequested, this, &LirnApp::bringWindowForward);
+        return true;
+    case SingleInstance::Claim::handedOver:
+        *status = 0;
+        return false;
+    case SingleInstance::Claim::unanswered:
+        break;
+    }
+    reportFatal(QStringLiteral("Lirn is already running but does not respond."),
+                QStringLiteral("Another copy holds %1.").arg(m_instance->lockFilePath()));
+    *status = 1;
+    return false;
+}
+
+void LirnApp::bringWindowForward() {
+    if (!m_window)
+        return;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
 int LirnApp::start() {
+    // One running copy per data folder: a later start hands over to it and ends.
+    if (int status = 1; !claimDataFolder(&status))
+        return status;
     if (!openStores())
         return 1;
     createServices();
