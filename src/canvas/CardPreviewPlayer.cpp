@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasMusicSource.h"
 #include "canvas/CanvasTask.h"
+#include "canvas/PageScriptEncoding.h"
 #include "canvas/PreviewClip.h"
 #include "canvas/TldrawCanvasBridge.h"
 
@@ -51,7 +52,7 @@ void CardPreviewPlayer::startPreview(const WebCanvasCard &card) {
     QPointer<CanvasMusicSource> music = m_bridge->previewService();
     if (!music)
         return;
-    const std::optional<QString> literal = TldrawCanvasBridge::jsonStringLiteral(card.shapeID);
+    const std::optional<QString> literal = pagescript::stringLiteral(card.shapeID);
     if (!literal)
         return;
     auto task = std::make_shared<CanvasTask>();

@@ -241,14 +241,4 @@ void TldrawCanvasBridge::stopPreview() {
         m_previewPlayer->stopPreview();
 }
 
-// ---- Helpers ------------------------------------------------------------------------------
-
-std::optional<QString> TldrawCanvasBridge::jsonStringLiteral(const QString &text) {
-    return pagescript::stringLiteral(text);
-}
-
-std::optional<QString> TldrawCanvasBridge::jsonNumber(double value) {
-    return pagescript::number(value);
-}
-
 } // namespace lirn

@@ -1,5 +1,10 @@
 #pragma once
 
+// A note on names: `TldrawCanvasBridge`, `TldrawCanvasView` and the board field
+// `tldrawSnapshotJSON` keep the names the product has always used for them. The page itself is
+// built on React Flow (canvas-web/), and the only board document version the app knows is
+// "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
+
 #include "canvas/CanvasMenuRequest.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/JavaScriptRunner.h"
@@ -293,10 +298,8 @@ public:
     /// Handles one page message. payload is the value posted under "payload", or none when the
     /// key was absent. Unknown types and payloads that do not decode are dropped silently.
     void handleMessage(const QString &type, const std::optional<QJsonValue> &payload);
-    /// Same as handleMessage().
-    void handlePageMessage(const QString &type, const std::optional<QJsonValue> &payload) {
-        handleMessage(type, payload);
-    }
+    /// Every message type handleMessage() acts on.
+    static QStringList knownMessageTypes();
 
     // ---- Page functions ---------------------------------------------------------------------
 
@@ -361,11 +364,6 @@ public:
 
     // ---- Helpers shared with the host view --------------------------------------------------
 
-    /// A text as a JSON string literal; none when it holds unpaired surrogates.
-    static std::optional<QString> jsonStringLiteral(const QString &text);
-    /// A coordinate as the shortest round-trip decimal with a point or exponent ("120.0");
-    /// none when it is not finite.
-    static std::optional<QString> jsonNumber(double value);
     /// One menu level for a "canvasMenu" request; submenus built the same way.
     static QMenu *buildCanvasMenu(const QList<CanvasMenuRequest::Entry> &entries, CanvasMenuTarget *target,
                                   QWidget *parent);

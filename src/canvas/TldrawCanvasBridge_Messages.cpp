@@ -113,6 +113,12 @@ std::optional<QString> payloadString(const std::optional<QJsonValue> &payload, c
 
 } // namespace
 
+QStringList TldrawCanvasBridge::knownMessageTypes() {
+    QStringList types = messageTypes().keys();
+    types.sort();
+    return types;
+}
+
 void TldrawCanvasBridge::handleMessage(const QString &type, const std::optional<QJsonValue> &payload) {
     const auto found = messageTypes().constFind(type);
     if (found == messageTypes().constEnd())

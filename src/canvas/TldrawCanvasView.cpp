@@ -9,6 +9,7 @@
 #include "canvas/PairedRecordingsPlayer.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasCoordinator.h"
+#include "core/CanvasPageOrigin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ bool fitsDataURL(const QByteArray &html) {
 } // namespace
 
 QUrl TldrawCanvasView::pageBaseURL() {
-    return QUrl(QStringLiteral("https://canvas.lirn.invalid/"));
+    return QUrl(canvasPageOrigin() + u'/');
 }
 
 std::optional<QString> TldrawCanvasView::loadPageHTML(const QString &resourceRoot) {

@@ -123,6 +123,34 @@ bool isPublicLink(const QString &text) {
     return text.startsWith(QLatin1String("https:")) && isPublicLink(QUrl(text, QUrl::StrictMode));
 }
 
+std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    // The scheme as written, not as the parser folds it.
+    if (!trimmed.startsWith(QLatin1String("https:")))
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.host().contains(QLatin1Char('.')))
+        return std::nullopt;
+    // An "@" in the authority means a user part, even an empty one the parser would drop.
+    const qsizetype authorityStart = trimmed.indexOf(QLatin1String("//"));
+    if (authorityStart < 0)
+        return std::nullopt;
+    qsizetype authorityEnd = trimmed.size();
+    for (QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = trimmed.indexOf(stop, authorityStart + 2);
+        if (at >= 0 && at < authorityEnd)
+            authorityEnd = at;
+    }
+    if (QStringView(trimmed)
+            .mid(authorityStart + 2, authorityEnd - authorityStart - 2)
+            .contains(QLatin1Char('@')) ||
+        !url.userInfo().isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
 bool isLoopbackHttpAllowed(const QUrl &url) {
     if (!url.isValid() || url.host().isEmpty())
         return false;

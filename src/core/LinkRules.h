@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QUrl;
 
 namespace lirn {
@@ -23,6 +25,12 @@ QString sourceHost(const QString &text);
 bool isPublicLink(const QUrl &url);
 /// As above for a text, parsed strictly, whose scheme must be written exactly "https".
 bool isPublicLink(const QString &text);
+
+/// The public form of an untrusted link, or none: trimmed, it must parse strictly as an
+/// absolute URL whose scheme is spelled exactly "https", whose host contains a dot, and which
+/// carries no user name or password (not even an empty one). The trimmed text is returned as
+/// written: nothing is lowercased or removed (canonicalSourceURL() is for comparing).
+std::optional<QString> normalizedSourceURL(const std::optional<QString> &text);
 
 /// True for https links and for plain http to a loopback host (127.0.0.0/8, ::1,
 /// "localhost"); services use it to accept http only for local test servers.

@@ -523,7 +523,6 @@ private:
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);
     QList<MusicItemSummary> librarySection(const QString &section) const;
-    static bool shouldQueryMusicAuthorization(const Defaults &defaults);
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
                                                             std::optional<QString> songID, QString nameKey,
                                                             std::optional<QString> albumID,

@@ -2,6 +2,8 @@
 // operations the catalog relies on.
 #include "music/MusicService.h"
 
+#include "store/StartupFlags.h"
+
 #include "core/Defaults.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"

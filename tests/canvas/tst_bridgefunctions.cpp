@@ -1,6 +1,7 @@
 // The scripts the bridge evaluates in the page, and what its awaited calls make of the answers.
 
 #include "BridgeFixture.h"
+#include "canvas/PageScriptEncoding.h"
 #include "music/MusicItemSummary.h"
 #include "store/SemanticLensPreset.h"
 
@@ -81,8 +82,7 @@ const QHash<QString, Call> &calls() {
          }},
         {"previewStatus",
          [](TldrawCanvasBridge &b) {
-             b.sendPreviewStatus(*TldrawCanvasBridge::jsonStringLiteral(QStringLiteral("s\"1")),
-                                 QStringLiteral("busy"));
+             b.sendPreviewStatus(*pagescript::stringLiteral(QStringLiteral("s\"1")), QStringLiteral("busy"));
          }},
         {"darkTheme", [](TldrawCanvasBridge &b) { b.setTheme(true); }},
         {"hidden",

@@ -111,6 +111,37 @@ private slots:
         QFETCH(bool, isPublic);
         QCOMPARE(lirn::isPublicLink(link), isPublic);
     }
+
+    void normalizedSourceURL_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("expected"); // null: refused
+        QTest::newRow("absent") << QString() << QString();
+        QTest::newRow("white space only") << u" \t\n"_qs << QString();
+        QTest::newRow("trimmed") << u" \thttps://example.com/a\n"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("kept as written") << u"https://Example.com:8443/A/b?q=1&utm_source=x#Frag"_qs
+                                         << u"https://Example.com:8443/A/b?q=1&utm_source=x#Frag"_qs;
+        QTest::newRow("dotted numeric host") << u"https://192.0.2.1/x"_qs << u"https://192.0.2.1/x"_qs;
+        QTest::newRow("plain http") << u"http://example.com/"_qs << QString();
+        QTest::newRow("scheme in capitals") << u"HTTPS://example.com/"_qs << QString();
+        QTest::newRow("ftp") << u"ftp://example.com/f"_qs << QString();
+        QTest::newRow("mail") << u"mailto:a@example.com"_qs << QString();
+        QTest::newRow("custom scheme") << u"lirn-art://item/1"_qs << QString();
+        QTest::newRow("no host") << u"https:/just/a/path"_qs << QString();
+        QTest::newRow("single label host") << u"https://intranet/x"_qs << QString();
+        QTest::newRow("user") << u"https://me@example.com/"_qs << QString();
+        QTest::newRow("user and password") << u"https://me:pw@example.com/"_qs << QString();
+        QTest::newRow("empty user") << u"https://@example.com/"_qs << QString();
+        QTest::newRow("inner space") << u"https://example.com/a b"_qs << QString();
+    }
+    void normalizedSourceURL() {
+        QFETCH(QString, link);
+        QFETCH(QString, expected);
+        const std::optional<QString> input = link.isNull() ? std::nullopt : std::optional<QString>(link);
+        const std::optional<QString> result = lirn::normalizedSourceURL(input);
+        QCOMPARE(result.has_value(), !expected.isNull());
+        if (result)
+            QCOMPARE(*result, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(LinkRulesTest)
