@@ -122,6 +122,8 @@ int LirnApp::start() {
 }
 
 int LirnApp::startWithoutDisplay() {
+    if (int status = 1; !claimDataFolder(&status))
+        return status;
     if (!openStores())
         return 1;
     reportFatal(QStringLiteral("Lirn needs a graphical display."),

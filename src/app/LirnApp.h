@@ -38,8 +38,8 @@ public:
     /// status when start-up ends here (1 on failure, 0 when a running copy of Lirn for the same
     /// data folder took the request), else -1 to run the event loop.
     int start();
-    /// For a process that has no display: reports a store failure like start(), otherwise that
-    /// a display is needed. Always returns the exit status 1.
+    /// For a process that has no display: hands over to a running copy like start() (status 0),
+    /// else reports a store failure like start(), otherwise that a display is needed (status 1).
     int startWithoutDisplay();
 
     /// The stores, kept for the life of the process once opened.
