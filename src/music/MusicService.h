@@ -448,8 +448,11 @@ public:
     /// Asks for Apple Music access (reads the stored tokens again).
     QCoro::Task<void> requestAuthorization();
     /// At the main window's start: the quiet status, then, when authorized, the subscription
-    /// and the launch refresh.
+    /// and the launch refresh. A keyring that keeps the sign-in out of reach is shown.
     QCoro::Task<void> refreshAuthorizationStatus();
+    /// The text shown (as lastError, and on stderr) when the keyring keeps the Apple Music
+    /// sign-in out of reach: restricted (no keyring) or denied (access refused); else absent.
+    static std::optional<QString> keychainProblemText(AuthorizationStatus status);
     /// The launch refresh of the library; ends with the saved-queue restore.
     QCoro::Task<void> refreshRecentlyAdded();
     /// The log-out reset: clears the service's state in place.
@@ -523,6 +526,8 @@ private:
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);
     QList<MusicItemSummary> librarySection(const QString &section) const;
+    /// Shows the keyring problem behind the current status, or takes back one shown before.
+    void reportKeychainProblem();
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
                                                             std::optional<QString> songID, QString nameKey,
                                                             std::optional<QString> albumID,
