@@ -12,6 +12,7 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
+#include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 
@@ -67,10 +68,18 @@ void LirnApp::createServices() {
     m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
                                              m_defaults.get());
 
+    // The embedding service before the bridge whose map requests it answers.
+    m_embedding = std::make_unique<EmbeddingService>(*m_defaults, WikipediaService::shared());
+    m_embedding->loadSavedLenses();
+
     // Then the canvas bridge, which reaches the music service for previews and artwork.
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
+    m_bridge->onMapRequest = [this](const TldrawCanvasBridge::MapRequest &request) {
+        return m_embedding->handleMapRequest(request, m_bridge.get(), m_music.get(), &m_storage->knowledge(),
+                                             &m_storage->workspace());
+    };
 
     // The encyclopedia client has one shared instance; its host is a setting.
     WikipediaService::shared().applySettings(*m_defaults);

@@ -11,6 +11,7 @@ class QMainWindow;
 namespace lirn {
 
 class Defaults;
+class EmbeddingService;
 class LirnStorage;
 class MusicService;
 class MusicServiceCanvasSource;
@@ -47,6 +48,8 @@ public:
     QMainWindow *window() const { return m_window.get(); }
     /// The one music service, created once the stores are open.
     MusicService *music() const { return m_music.get(); }
+    /// The one embedding service (sonic map, lenses, find similar), created before the bridge.
+    EmbeddingService *embedding() const { return m_embedding.get(); }
 
 private:
     bool openStores();
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<applemusic::MusicAuthorization> m_authorization;
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
+    std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     std::optional<QCoro::Task<void>> m_connectMusicTask;
     bool m_hadBoards = true;
