@@ -4,6 +4,7 @@
 #include "ai/APIKeyStore.h"
 #include "canvas/CanvasTask.h"
 #include "core/Defaults.h"
+#include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
 #include "sonicmap/SonicMapConstants.h"
 #include "store/VectorMath.h"
@@ -24,6 +25,9 @@ QCoro::Task<QString> keychainKey() {
 
 EmbeddingService::EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_wikipedia(wikipedia), m_keySource(keychainKey) {}
+
+EmbeddingService::EmbeddingService(Defaults *defaults, QObject *parent)
+    : EmbeddingService(*defaults, WikipediaService::shared(), parent) {}
 
 EmbeddingService::~EmbeddingService() = default;
 

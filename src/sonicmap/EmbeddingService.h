@@ -54,6 +54,8 @@ public:
     /// Reads the embedding key; the keychain unless replaced.
     using KeySource = std::function<QCoro::Task<QString>()>;
 
+    /// On the process's shared encyclopedia service.
+    explicit EmbeddingService(Defaults *defaults, QObject *parent = nullptr);
     EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, QObject *parent = nullptr);
     ~EmbeddingService() override;
 
