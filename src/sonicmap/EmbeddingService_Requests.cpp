@@ -90,7 +90,7 @@ EmbeddingService::requestEmbedding(QJsonArray parts, QString apiKey, CancelToken
 
     QPointer<EmbeddingService> self(this);
     ReplyPointer reply(session().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    auto waiting = waitForReply(reply.get(), token);
+    auto waiting = waitForReply(reply.get(), token, -1, SonicMap::resourceTimeoutMs);
     co_await waiting;
     if (!self || token.isCancelled())
         co_return failure(AIProviderError::cancelled());
@@ -132,7 +132,7 @@ EmbeddingService::downloadArtwork(PendingEmbedJob job, bool includeArtwork, Canc
     request.setTransferTimeout(SonicMap::requestTimeoutMs);
     QPointer<EmbeddingService> self(this);
     ReplyPointer reply(session().get(request));
-    auto waiting = waitForReply(reply.get(), token, SonicMap::maxArtworkBytes);
+    auto waiting = waitForReply(reply.get(), token, SonicMap::maxArtworkBytes, SonicMap::resourceTimeoutMs);
     co_await waiting;
     if (!self || token.isCancelled() || reply->error() != QNetworkReply::NoError)
         co_return std::nullopt;

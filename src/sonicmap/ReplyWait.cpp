@@ -10,10 +10,11 @@ namespace {
 constexpr int kCancelPollMs = 100;
 }
 
-QCoro::Task<void> waitForReply(QNetworkReply *reply, CancelToken cancel, qint64 maxBytes) {
+QCoro::Task<void> waitForReply(QNetworkReply *reply, CancelToken cancel, qint64 maxBytes, int totalMs) {
     QNetworkReply *watched = reply;
     const CancelToken token = cancel;
     const qint64 cap = maxBytes;
+    const int total = totalMs;
     if (!watched || watched->isFinished())
         co_return;
     QTimer poll;
@@ -35,6 +36,11 @@ QCoro::Task<void> waitForReply(QNetworkReply *reply, CancelToken cancel, qint64 
                                  watched->abort();
                          });
     }
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, watched, [watched] { watched->abort(); });
+    if (total > 0)
+        deadline.start(total);
     poll.start();
     if (token.isCancelled())
         watched->abort();
