@@ -289,6 +289,11 @@ void StoreContext::discardChanges() {
     m_staged.clear();
 }
 
+void StoreContext::discardChangesAfter(qsizetype count) {
+    if (count >= 0 && size_t(count) < m_staged.size())
+        m_staged.erase(m_staged.begin() + count, m_staged.end());
+}
+
 QSqlQuery *StoreContext::preparedWrite(const RecordTable &table, Staged kind, StoreFailure *error) {
     const std::pair<RecordType, Staged> key{table.type, kind};
     if (const auto found = m_writes.find(key); found != m_writes.end())
