@@ -19,6 +19,8 @@
 
 namespace lirn {
 
+struct BrowseEvidenceIndex;
+
 /// One board's document as the builder reads it.
 struct BoardSnapshot {
     QUuid id;
@@ -74,6 +76,8 @@ struct BrowseCollection {
                                         const DiscoveryLibrary &library);
     /// Fills `related` from the evidence, reading `artists`.
     void relatedArtists(const QList<EvidenceDTO> &evidence);
+    /// As above with the rows' keys and sources already worked out.
+    void relatedArtists(const QList<EvidenceDTO> &evidence, const BrowseEvidenceIndex &index);
 
     /// The albums an artist page starts from.
     BrowseAlbums albums(const QString &artistKey, const std::optional<BrowseAlbums> &cached) const;

@@ -1,8 +1,8 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BrowseEvidenceIndex.h"
 #include "browse/BrowseText.h"
 #include "core/Clock.h"
-#include "core/LinkRules.h"
 #include "core/NameKeys.h"
 
 #include <QJsonArray>
@@ -227,19 +227,13 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
     for (const BoardSnapshot &board : boards)
         readBoard(collection, names, board);
 
-    collection.relatedArtists(evidence);
+    const BrowseEvidenceIndex index(evidence);
+    collection.relatedArtists(evidence, index);
 
-    // Sources repeat across rows; each distinct text is checked once.
-    QHash<QString, bool> publicSource;
-    for (const EvidenceDTO &row : evidence) {
-        if (!collection.artists.contains(names.key(row.subjectArtist)))
-            continue;
-        auto it = publicSource.constFind(row.sourceURL);
-        if (it == publicSource.cend())
-            it = publicSource.insert(row.sourceURL, normalizedSourceURL(row.sourceURL).has_value());
-        if (!*it)
-            continue;
-        collection.byArtist[names.key(row.influencedArtist)].append(row);
+    for (qsizetype i = 0; i < evidence.size(); ++i) {
+        const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
+        if (keys.source && collection.artists.contains(keys.subjectKey))
+            collection.byArtist[keys.influenceKey].append(evidence.at(i));
     }
 
     for (const MusicItemSummary &album : library.albums) {
@@ -261,12 +255,20 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
             record.sources.clear();
             continue;
         }
-        QList<EvidenceDTO> citing;
-        QList<EvidenceDTO> others;
-        for (const EvidenceDTO &row : *rows)
-            (record.isCitedBy(row) ? citing : others).append(row);
-        citing.append(others);
-        record.sources = std::move(citing);
+        QList<qsizetype> order;
+        order.reserve(rows->size());
+        for (qsizetype i = 0; i < rows->size(); ++i)
+            if (record.isCitedBy(rows->at(i)))
+                order.append(i);
+        const qsizetype citing = order.size();
+        for (qsizetype i = 0, next = 0; i < rows->size(); ++i) {
+            if (next < citing && order.at(next) == i) {
+                ++next;
+                continue;
+            }
+            order.append(i);
+        }
+        record.sources = BrowseSources(*rows, std::move(order));
     }
 
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/BrowseSources.h"
 #include "music/MusicItemSummary.h"
 #include "music/TrackPreviewItem.h"
 #include "store/EvidenceDTO.h"
@@ -26,7 +27,7 @@ struct BrowseRecord {
     /// Titles of the album's songs found on boards, each once, in the order found.
     QStringList songs;
     /// Evidence about the album's artist; rows citing this album first.
-    QList<EvidenceDTO> sources;
+    BrowseSources sources;
     /// The board songs that carry a catalog identifier, each identifier once.
     QList<TrackPreviewItem> boardTracks;
 

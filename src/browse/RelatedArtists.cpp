@@ -1,7 +1,6 @@
 #include "browse/BrowseCollection.h"
 
-#include "core/LinkRules.h"
-#include "core/NameKeys.h"
+#include "browse/BrowseEvidenceIndex.h"
 
 #include <QSet>
 
@@ -48,49 +47,41 @@ template <size_t N> const Wording *wordingFor(const Wording (&table)[N], const Q
 } // namespace
 
 void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence) {
+    relatedArtists(evidence, BrowseEvidenceIndex(evidence));
+}
+
+void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const BrowseEvidenceIndex &index) {
     QHash<QString, QSet<QString>> listed;
-    QHash<QString, std::optional<QUrl>> sources;
-    const auto source = [&](const QString &text) -> std::optional<QUrl> {
-        auto it = sources.constFind(text);
-        if (it != sources.cend())
-            return *it;
-        std::optional<QUrl> url;
-        if (const std::optional<QString> publicText = normalizedSourceURL(text)) {
-            const QUrl parsed(*publicText, QUrl::StrictMode);
-            if (parsed.isValid())
-                url = parsed;
-        }
-        sources.insert(text, url);
-        return url;
-    };
-    const auto add = [&](const QString &pageKey, const BrowseArtist &shown, const QString &reason,
-                         const QUrl &url, const QString &sourceTitle) {
+    const auto add = [&](const QString &pageKey, const QString &shownKey, const QString &shownName,
+                         const QString &reason, const QUrl &url, const QString &sourceTitle) {
         QSet<QString> &keys = listed[pageKey];
-        if (keys.contains(shown.id))
+        if (keys.contains(shownKey))
             return;
-        keys.insert(shown.id);
-        related[pageKey].append(
-            BrowseRelatedArtist{artists.value(shown.id, shown), reason, url, sourceTitle});
+        keys.insert(shownKey);
+        const auto known = artists.constFind(shownKey);
+        BrowseArtist person =
+            known != artists.cend() ? *known : BrowseArtist{shownName, shownKey, {}, {}, {}, {}};
+        related[pageKey].append(BrowseRelatedArtist{std::move(person), reason, url, sourceTitle});
     };
 
     for (int pass = 0; pass < 2; ++pass) {
-        for (const EvidenceDTO &row : evidence) {
+        for (qsizetype i = 0; i < evidence.size(); ++i) {
+            const EvidenceDTO &row = evidence.at(i);
             const Wording *wording =
                 pass == 0 ? wordingFor(kStrong, row.relationType) : wordingFor(kWeak, row.relationType);
             if (!wording)
                 continue;
-            const std::optional<QUrl> url = source(row.sourceURL);
-            if (!url)
+            const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
+            if (!keys.source)
                 continue;
-            const BrowseArtist subject{row.subjectArtist, normaliseName(row.subjectArtist), {}, {}, {}, {}};
-            const BrowseArtist influence{
-                row.influencedArtist, normaliseName(row.influencedArtist), {}, {}, {}, {}};
-            if (subject.id.isEmpty() || influence.id.isEmpty() || subject.id == influence.id)
+            if (keys.subjectKey.isEmpty() || keys.influenceKey.isEmpty() ||
+                keys.subjectKey == keys.influenceKey)
                 continue;
-            add(subject.id, influence, wording->onSubjectPage + row.subjectArtist, *url, row.sourceTitle);
-            add(influence.id, subject,
-                wording->onInfluencePage + row.influencedArtist + wording->onInfluencePageSuffix, *url,
-                row.sourceTitle);
+            add(keys.subjectKey, keys.influenceKey, row.influencedArtist,
+                wording->onSubjectPage + row.subjectArtist, *keys.source, row.sourceTitle);
+            add(keys.influenceKey, keys.subjectKey, row.subjectArtist,
+                wording->onInfluencePage + row.influencedArtist + wording->onInfluencePageSuffix,
+                *keys.source, row.sourceTitle);
         }
     }
 }
