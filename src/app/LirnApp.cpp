@@ -1,6 +1,6 @@
 #include "app/LirnApp.h"
 
-#include "canvas/CanvasBoardWindow.h"
+#include "ai/AISettingsStore.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -12,8 +12,14 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
+#include "platform/desktop/DesktopPortalSettings.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/Theme.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -67,7 +73,12 @@ void LirnApp::createServices() {
     m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
                                              m_defaults.get());
 
-    // Then the canvas bridge, which reaches the music service for previews and artwork.
+    // Then the AI settings, the research service and the sonic map's service (which reads its saved lenses),
+    // then the canvas bridge, which reaches the music service for previews and artwork.
+    m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
+    m_research = std::make_unique<OmbrelResearchService>();
+    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get());
+    m_embedding->loadSavedLenses();
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
@@ -86,8 +97,18 @@ int LirnApp::start() {
     if (!openStores())
         return 1;
     createServices();
-    m_window = std::make_unique<CanvasBoardWindow>(m_storage->workspace(), m_bridge.get(),
-                                                   musicServiceArtworkLookup(m_music.get()));
+    ContentView::Environment environment;
+    environment.modelContext = &m_storage->workspace();
+    environment.defaults = m_defaults.get();
+    environment.musicSource = m_musicSource.get();
+    environment.artwork = musicServiceArtworkLookup(m_music.get());
+    m_portal = std::make_unique<DesktopPortalSettings>();
+    m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
+    environment.theme = m_theme.get();
+    environment.portal = m_portal.get();
+    auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings.get(),
+                                    m_research.get(), m_embedding.get(), m_bridge.get(), environment);
+    m_window = std::make_unique<MainWindow>(content);
     m_window->show();
     m_connectMusicTask.emplace(connectMusic());
     return -1;

@@ -10,10 +10,15 @@ class QMainWindow;
 
 namespace lirn {
 
+class AISettingsStore;
 class Defaults;
+class DesktopPortalSettings;
+class EmbeddingService;
 class LirnStorage;
 class MusicService;
 class MusicServiceCanvasSource;
+class OmbrelResearchService;
+class Theme;
 class TldrawCanvasBridge;
 
 namespace applemusic {
@@ -65,8 +70,13 @@ private:
     std::unique_ptr<applemusic::MusicAuthorization> m_authorization;
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
+    std::unique_ptr<AISettingsStore> m_aiSettings;
+    std::unique_ptr<OmbrelResearchService> m_research;
+    std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     std::optional<QCoro::Task<void>> m_connectMusicTask;
+    std::unique_ptr<DesktopPortalSettings> m_portal;
+    std::unique_ptr<Theme> m_theme;
     bool m_hadBoards = true;
     std::unique_ptr<QMainWindow> m_window;
 };

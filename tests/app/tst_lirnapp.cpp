@@ -1,5 +1,6 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
+#include "canvas/CanvasPageTestMain.h"
 
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -175,5 +176,6 @@ void LirnAppTest::binaryReportsBrokenStores() {
     QVERIFY2(QString::fromLocal8Bit(lirn.readAllStandardError()).contains(message), qPrintable(message));
 }
 
-QTEST_MAIN(LirnAppTest)
+// The window shows the canvas page once a board is open.
+LIRN_CANVAS_PAGE_TEST_MAIN(LirnAppTest)
 #include "tst_lirnapp.moc"
