@@ -70,6 +70,57 @@ QString idOf(Kind kind, const QString &key) {
     return QString(Index::entityKindRawValue(kind) + u':' + key);
 }
 
+// The keys of a cited reference, read in one pass over the object: the references are the
+// bulk of a payload and a keyed look-up per field costs more than the walk.
+struct Reference {
+    std::optional<QString> sourceURL;
+    std::optional<QString> sourceTitle;
+    std::optional<QString> quote;
+    std::optional<QString> speaker;
+    std::optional<QString> locator;
+    std::optional<QString> directness;
+    std::optional<QString> context;
+    std::optional<QString> publisher;
+    QStringList authors;
+    bool passageMatched = false;
+    bool providerCited = false;
+
+    static Reference read(const QJsonObject &object) {
+        Reference reference;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = it.key();
+            const QJsonValueConstRef value = it.value();
+            const auto readText = [&value](std::optional<QString> &field) {
+                if (value.isString())
+                    field = value.toString();
+            };
+            if (key == u"sourceUrl")
+                readText(reference.sourceURL);
+            else if (key == u"sourceTitle")
+                readText(reference.sourceTitle);
+            else if (key == u"quote")
+                readText(reference.quote);
+            else if (key == u"speaker")
+                readText(reference.speaker);
+            else if (key == u"locator")
+                readText(reference.locator);
+            else if (key == u"directness")
+                readText(reference.directness);
+            else if (key == u"context")
+                readText(reference.context);
+            else if (key == u"publisher")
+                readText(reference.publisher);
+            else if (key == u"authors")
+                reference.authors = textList(value);
+            else if (key == u"passageMatched")
+                reference.passageMatched = value.isBool() && value.toBool();
+            else if (key == u"providerCited")
+                reference.providerCited = value.isBool() && value.toBool();
+        }
+        return reference;
+    }
+};
+
 Relation defaultFindingRelation(ResearchPurpose purpose) {
     switch (purpose) {
     case ResearchPurpose::credits:
@@ -109,36 +160,33 @@ public:
 
     QList<int> addPassages(const QJsonValue &value) {
         QList<int> indices;
-        for (const QJsonObject &reference : objectList(value)) {
-            const std::optional<QString> raw = text(reference, "sourceUrl"_L1);
-            if (!raw)
+        for (const QJsonObject &object : objectList(value)) {
+            const Reference reference = Reference::read(object);
+            if (!reference.sourceURL)
                 continue;
-            const LinkForms &forms = linkForms(*raw);
+            const LinkForms &forms = linkForms(*reference.sourceURL);
             if (!forms.link)
                 continue;
-            const QString title = text(reference, "sourceTitle"_L1).value_or(*forms.link);
+            const QString title = reference.sourceTitle.value_or(*forms.link);
             const QString articleID =
                 forms.articleID.isEmpty() ? idOf(Kind::article, keyOf(title)) : forms.articleID;
             m_index.entities.insert(articleID, Index::Entity{Kind::article, title, std::nullopt});
 
-            const QString quote = text(reference, "quote"_L1).value_or(QString());
-            const std::optional<QString> speaker = text(reference, "speaker"_L1);
+            const QString quote = reference.quote.value_or(QString());
+            const std::optional<QString> &speaker = reference.speaker;
             Index::Passage passage;
             passage.source = articleID;
             passage.speaker = speaker;
-            passage.locator = text(reference, "locator"_L1);
-            const QJsonValue matched = reference.value("passageMatched"_L1);
-            const QJsonValue cited = reference.value("providerCited"_L1);
-            passage.check = (matched.isBool() && matched.toBool()) ? QStringLiteral("passage")
-                            : (cited.isBool() && cited.toBool())   ? QStringLiteral("link")
-                                                                   : QStringLiteral("unchecked");
+            passage.locator = reference.locator;
+            passage.check = reference.passageMatched  ? QStringLiteral("passage")
+                            : reference.providerCited ? QStringLiteral("link")
+                                                      : QStringLiteral("unchecked");
             if (!quote.isEmpty()) {
                 passage.text = quote;
-                passage.kind = text(reference, "directness"_L1) == u"direct_quote"
-                                   ? QStringLiteral("quotation")
-                                   : QStringLiteral("paraphrase");
+                passage.kind = reference.directness == u"direct_quote" ? QStringLiteral("quotation")
+                                                                       : QStringLiteral("paraphrase");
             } else {
-                passage.text = text(reference, "context"_L1).value_or(QString());
+                passage.text = reference.context.value_or(QString());
                 passage.kind = QStringLiteral("paraphrase");
             }
             const int passageIndex = int(m_index.passages.size());
@@ -152,11 +200,10 @@ public:
                 m_index.entities.insert(id, Index::Entity{kind, name, std::nullopt});
                 m_index.links.append({id, articleID, relation, {passageIndex}, std::nullopt});
             };
-            for (const QString &author : textList(reference.value("authors"_L1)))
+            for (const QString &author : reference.authors)
                 addPerson(author, Relation::author, Kind::person);
             addPerson(speaker.value_or(QString()), Relation::speaker, Kind::person);
-            addPerson(text(reference, "publisher"_L1).value_or(QString()), Relation::publisher,
-                      Kind::publication);
+            addPerson(reference.publisher.value_or(QString()), Relation::publisher, Kind::publication);
         }
         return indices;
     }
