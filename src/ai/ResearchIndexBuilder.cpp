@@ -94,27 +94,27 @@ struct Reference {
                 if (value.isString())
                     field = value.toString();
             };
-            if (key == u"sourceUrl")
+            if (key == "sourceUrl"_L1)
                 readText(reference.sourceURL);
-            else if (key == u"sourceTitle")
+            else if (key == "sourceTitle"_L1)
                 readText(reference.sourceTitle);
-            else if (key == u"quote")
+            else if (key == "quote"_L1)
                 readText(reference.quote);
-            else if (key == u"speaker")
+            else if (key == "speaker"_L1)
                 readText(reference.speaker);
-            else if (key == u"locator")
+            else if (key == "locator"_L1)
                 readText(reference.locator);
-            else if (key == u"directness")
+            else if (key == "directness"_L1)
                 readText(reference.directness);
-            else if (key == u"context")
+            else if (key == "context"_L1)
                 readText(reference.context);
-            else if (key == u"publisher")
+            else if (key == "publisher"_L1)
                 readText(reference.publisher);
-            else if (key == u"authors")
+            else if (key == "authors"_L1)
                 reference.authors = textList(value);
-            else if (key == u"passageMatched")
+            else if (key == "passageMatched"_L1)
                 reference.passageMatched = value.isBool() && value.toBool();
-            else if (key == u"providerCited")
+            else if (key == "providerCited"_L1)
                 reference.providerCited = value.isBool() && value.toBool();
         }
         return reference;
@@ -193,12 +193,14 @@ public:
             m_index.passages.append(passage);
             indices.append(passageIndex);
 
+            // One evidence list shared by every link of this reference.
+            const QList<int> evidence{passageIndex};
             const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
                 if (name.isEmpty())
                     return;
                 const QString &id = nameID(kind, name);
                 m_index.entities.insert(id, Index::Entity{kind, name, std::nullopt});
-                m_index.links.append({id, articleID, relation, {passageIndex}, std::nullopt});
+                m_index.links.append({id, articleID, relation, evidence, std::nullopt});
             };
             for (const QString &author : reference.authors)
                 addPerson(author, Relation::author, Kind::person);
