@@ -1,5 +1,9 @@
 #include "app/LirnApp.h"
 
+#include "app/AboutWindow.h"
+#include "app/LirnMainWindow.h"
+#include "app/MainMenuBar.h"
+#include "app/QuitController.h"
 #include "canvas/CanvasBoardWindow.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
@@ -9,25 +13,74 @@
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
-#include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
+#include "platform/desktop/ReduceMotion.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "ui/ShellResources.h"
+#include "ui/onboarding/FirstLaunchView.h"
+#include "ui/onboarding/LibrarySetup.h"
+#include "ui/signin/SignInCoordinator.h"
 
-#include <QLabel>
-#include <QMainWindow>
+#include <QApplication>
+#include <QHash>
+#include <QIcon>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include <cstdio>
 
 namespace lirn {
 
+namespace {
+
+const QString setupCompleteKey = QStringLiteral("setup.complete");
+
+/// The page commands the board window can carry out itself, by their script.
+const QHash<QString, QString> &pageCommands() {
+    static const QHash<QString, QString> commands{
+        {QStringLiteral("lirn.addNote"), QStringLiteral("window.lirnBridge?.addNote()")},
+        {QStringLiteral("lirn.addZone"), QStringLiteral("window.lirnBridge?.addFrame()")},
+        {QStringLiteral("lirn.zoomFit"), QStringLiteral("window.lirnBridge?.zoomToFit()")},
+        {QStringLiteral("lirn.zoomIn"), QStringLiteral("window.lirnBridge?.zoomIn()")},
+        {QStringLiteral("lirn.zoomOut"), QStringLiteral("window.lirnBridge?.zoomOut()")},
+        {QStringLiteral("lirn.boardSearch"), QStringLiteral("window.lirnBridge?.openBoardSearch()")},
+        {QStringLiteral("lirn.openListening"), QStringLiteral("window.lirnBridge?.openListening()")},
+    };
+    return commands;
+}
+
+} // namespace
+
 LirnApp::LirnApp(QObject *parent) : QObject(parent) {}
 
-LirnApp::~LirnApp() = default;
+LirnApp::~LirnApp() {
+    // The windows go first: they point into the services.
+    delete m_about;
+    m_window.reset();
+}
+
+MainMenuBar *LirnApp::menus() const {
+    return m_menus;
+}
+
+LibrarySetup *LirnApp::librarySetup() const {
+    return m_setup;
+}
+
+AboutWindow *LirnApp::aboutWindow() const {
+    return m_about;
+}
 
 QString LirnApp::storeFailureText() {
     return QStringLiteral("Lirn could not open its data stores.");
+}
+
+bool LirnApp::needsSetup(applemusic::MusicAuthorizationStatus status, bool hasBoards,
+                         const Defaults &defaults) {
+    if (status != applemusic::MusicAuthorizationStatus::authorized)
+        return true;
+    return !hasBoards && !defaults.boolean(setupCompleteKey);
 }
 
 void LirnApp::reportFatal(const QString &text, const QString &detail) {
@@ -56,6 +109,7 @@ bool LirnApp::openStores() {
 
 void LirnApp::createServices() {
     m_defaults = std::make_unique<Defaults>();
+    m_reduceMotion = std::make_unique<ReduceMotion>();
 
     // The music service first, on our own Apple Music layer.
     m_tokens = std::make_unique<applemusic::AppleMusicTokenStore>();
@@ -66,27 +120,147 @@ void LirnApp::createServices() {
     m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
                                              m_defaults.get());
 
-    // Then the canvas bridge, which reaches the music service for previews and artwork.
+    // The sign-in stands in for the system's prompt, and comes back when a token is refused.
+    m_signIn = std::make_unique<signin::SignInCoordinator>(m_tokens.get(), *m_defaults);
+    m_signIn->watch(m_client.get());
+    signin::SignInCoordinator *signIn = m_signIn.get();
+    m_authorization->setSignInHandler(
+        [signIn](applemusic::SignInReason reason) { return signIn->signIn(reason); });
+
+    m_quit = std::make_unique<QuitController>();
+    createReplaceableServices();
+}
+
+void LirnApp::createReplaceableServices() {
+    // The canvas bridge, which reaches the music service for previews and artwork.
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
+    m_setup = new LibrarySetup(this);
 }
 
-QCoro::Task<void> LirnApp::connectMusic() {
-    MusicService *music = m_music.get();
-    co_await m_tokens->load();
-    co_await music->refreshAuthorizationStatus();
+void LirnApp::createMenus() {
+    MainMenuBar::Actions actions;
+    actions.postCommand = [this](const QString &command) { postCommand(command); };
+    actions.showAbout = [this] { showAbout(); };
+    actions.logOut = [this] { resetLocalData(); };
+    actions.closeTabOrWindow = [this] { closeTabOrWindow(); };
+    actions.nextTrack = [this] { reportNotBuilt(QStringLiteral("Next Track")); };
+    actions.previousTrack = [this] { reportNotBuilt(QStringLiteral("Previous Track")); };
+    actions.quit = [this] { m_quit->requestQuit(); };
+    m_menus = new MainMenuBar(std::move(actions), m_music.get(), m_window.get());
+    m_window->setMenuBar(m_menus);
 }
 
 int LirnApp::start() {
     if (!openStores())
         return 1;
+    initShellResources();
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("lirn"), QIcon(QStringLiteral(":/lirn/icons/lirn.svg"))));
     createServices();
-    m_window = std::make_unique<CanvasBoardWindow>(m_storage->workspace(), m_bridge.get(),
-                                                   musicServiceArtworkLookup(m_music.get()));
-    m_window->show();
-    m_connectMusicTask.emplace(connectMusic());
+    m_quit->watchSignalsAndSession();
+    m_window = std::make_unique<LirnMainWindow>();
+    m_signIn->setParentWindow(m_window.get());
+    connect(m_window.get(), &LirnMainWindow::closeRequested, m_quit.get(), &QuitController::requestQuit);
+    connect(m_quit.get(), &QuitController::quitting, m_window.get(), &LirnMainWindow::allowClose);
+    createMenus();
+    m_launchTask.emplace(launch());
     return -1;
+}
+
+QCoro::Task<void> LirnApp::launch() {
+    QPointer<LirnApp> self(this);
+    // The authorization granted so far comes from the keychain; it is read before deciding.
+    applemusic::AppleMusicTokenStore *tokens = m_tokens.get();
+    co_await tokens->load();
+    if (!self)
+        co_return;
+    m_needsSetup = needsSetup(m_authorization->currentStatus(), m_hadBoards, *m_defaults);
+    if (m_needsSetup)
+        showSetup();
+    else
+        showMainContent();
+    m_window->show();
+    m_launched = true;
+    emit launched();
+}
+
+void LirnApp::showSetup() {
+    m_needsSetup = true;
+    FirstLaunchView::AIStep aiStep; // the AI settings come with their own work
+    auto *view = new FirstLaunchView(m_music.get(), m_setup, *m_defaults, m_reduceMotion.get(), aiStep,
+                                     [this] { finishSetup(); });
+    m_window->setContent(view);
+    attachDelegate();
+}
+
+void LirnApp::showMainContent() {
+    m_needsSetup = false;
+    auto *content = new CanvasBoardWindow(m_storage->workspace(), m_bridge.get(),
+                                          musicServiceArtworkLookup(m_music.get()));
+    m_window->setContent(content);
+    attachDelegate();
+    // What the main window does on appearing, unless onboarding has just imported the library.
+    if (!m_music->didLoadDuringSetup()) {
+        MusicService *music = m_music.get();
+        m_connectMusicTask.emplace(music->refreshAuthorizationStatus());
+    }
+}
+
+void LirnApp::attachDelegate() {
+    m_quit->setBridge(m_bridge.get());
+    if (m_menus)
+        m_menus->setBridge(m_bridge.get());
+}
+
+void LirnApp::finishSetup() {
+    m_defaults->setValue(setupCompleteKey, true);
+    showMainContent();
+}
+
+void LirnApp::showAbout() {
+    if (!m_about) {
+        m_about = new AboutWindow();
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void LirnApp::postCommand(const QString &command) {
+    // Nothing answers the commands while the setup stands in for the main content.
+    if (m_needsSetup || !m_window)
+        return;
+    emit commandPosted(command);
+    const auto script = pageCommands().constFind(command);
+    if (script != pageCommands().cend() && m_bridge && m_bridge->boardVisible() && m_bridge->webView()) {
+        m_bridge->runScript(*script);
+        return;
+    }
+    if (script == pageCommands().cend())
+        reportNotBuilt(command);
+}
+
+void LirnApp::reportNotBuilt(const QString &what) {
+    if (m_window)
+        m_window->statusBar()->showMessage(
+            QStringLiteral("“%1” is not built yet in this version of Lirn.").arg(what), 6000);
+}
+
+void LirnApp::closeTabOrWindow() {
+    QWidget *key = QApplication::activeWindow();
+    if (key && key != m_window.get()) {
+        key->close();
+        return;
+    }
+    if (m_bridge && m_bridge->boardVisible()) {
+        postCommand(QStringLiteral("lirn.closeTab"));
+        return;
+    }
+    if (key)
+        key->close();
 }
 
 int LirnApp::startWithoutDisplay() {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QSocketNotifier;
+
+namespace lirn {
+
+class TldrawCanvasBridge;
+
+/// The one way out of Lirn. Menu Quit, Ctrl+Q, closing the main window, SIGINT, SIGTERM and the
+/// session manager's end of session all come here: the board the page shows hands over the
+/// document it has not reported yet, the document is stored, and only then does the process
+/// exit (status 0). When that fails the quit is called off and the user is told.
+class QuitController : public QObject {
+    Q_OBJECT
+public:
+    explicit QuitController(QObject *parent = nullptr);
+    ~QuitController() override;
+
+    static QString failureText();            ///< "Lirn could not save the board."
+    static QString failureInformativeText(); ///< "Keep Lirn open and try again."
+
+    /// The bridge whose page is flushed; held weakly, never kept alive. None: quit at once.
+    void setBridge(TldrawCanvasBridge *bridge);
+    TldrawCanvasBridge *bridge() const;
+
+    /// Routes SIGINT and SIGTERM (through a self-pipe read on the event loop) and the session
+    /// manager's commit request into requestQuit(). False when the signals could not be set up.
+    bool watchSignalsAndSession();
+
+    /// Starts the quit; a second request while one is under way is ignored.
+    void requestQuit();
+    bool isQuitting() const { return m_quitting; }
+
+signals:
+    /// The board could not be saved: the quit was called off and the alert shown.
+    void quitCancelled();
+    /// About to leave the event loop with status 0.
+    void quitting();
+
+private:
+    QCoro::Task<void> flushThenQuit();
+    void onSignalReadable();
+
+    QPointer<TldrawCanvasBridge> m_bridge;
+    bool m_quitting = false;
+    std::optional<QCoro::Task<void>> m_flush;
+    QSocketNotifier *m_signalNotifier = nullptr;
+};
+
+} // namespace lirn
