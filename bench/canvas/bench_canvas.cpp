@@ -105,7 +105,7 @@ BoardNativeRecords nativeBoard(int cards, int edges) {
     BoardNativeRecords records;
     for (int i = 0; i < cards; ++i) {
         CanvasNodeInit init;
-        init.kind = i % 3 == 0 ? CanvasNodeKind::Album : CanvasNodeKind::Song;
+        init.kind = i % 3 == 0 ? CanvasNodeKind::album : CanvasNodeKind::song;
         init.title = QStringLiteral("Title %1").arg(i);
         init.subtitle = QStringLiteral("Performer %1").arg(i % 300);
         init.musicKitID = QStringLiteral("bench-%1").arg(i);

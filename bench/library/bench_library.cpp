@@ -108,28 +108,28 @@ LocalLibraryInputs makeLibrary(int count, QRandomGenerator &rng, Vocabulary &voc
         const bool artwork = rng.bounded(10) != 0;
         MusicItemSummary s;
         if (pick < 80) {
-            s = summary(CanvasNodeKind::Song, n, vocabulary.phrase(1, 5), artist,
+            s = summary(CanvasNodeKind::song, n, vocabulary.phrase(1, 5), artist,
                         albums[int(rng.bounded(albums.size()))], artwork);
         } else if (pick < 92) {
-            s = summary(CanvasNodeKind::Album, n, albums[int(rng.bounded(albums.size()))], artist,
+            s = summary(CanvasNodeKind::album, n, albums[int(rng.bounded(albums.size()))], artist,
                         std::nullopt, artwork);
         } else if (pick < 97) {
-            s = summary(CanvasNodeKind::Artist, n, artist, QString(), std::nullopt, artwork);
+            s = summary(CanvasNodeKind::artist, n, artist, QString(), std::nullopt, artwork);
         } else {
-            s = summary(CanvasNodeKind::Playlist, n, vocabulary.phrase(1, 3), QStringLiteral("Curator"),
+            s = summary(CanvasNodeKind::playlist, n, vocabulary.phrase(1, 3), QStringLiteral("Curator"),
                         std::nullopt, artwork);
         }
         if (keys.contains(libraryItemKey(s)))
             continue;
         keys.insert(libraryItemKey(s));
         switch (s.kind) {
-        case CanvasNodeKind::Song:
+        case CanvasNodeKind::song:
             (n % 50 == 0 ? in.favoriteSongs : in.librarySongs) << s;
             break;
-        case CanvasNodeKind::Album:
+        case CanvasNodeKind::album:
             in.libraryAlbums << s;
             break;
-        case CanvasNodeKind::Artist:
+        case CanvasNodeKind::artist:
             in.libraryArtists << s;
             break;
         default:

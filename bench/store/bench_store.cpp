@@ -53,7 +53,7 @@ QList<InfluenceEvidence> makeRows(int count) {
 double storeSave(const QString &path, const QList<InfluenceEvidence> &rows) {
     auto opened = StoreContext::open(path, StoreSchema::knowledge());
     if (!opened) {
-        std::fprintf(stderr, "%s\n", qPrintable(opened.failure().message()));
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error().message()));
         return -1;
     }
     QElapsedTimer timer;
@@ -63,7 +63,7 @@ double storeSave(const QString &path, const QList<InfluenceEvidence> &rows) {
     StoreResult<void> saved = (*opened)->save();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!saved)
-        std::fprintf(stderr, "%s\n", qPrintable(saved.failure().message()));
+        std::fprintf(stderr, "%s\n", qPrintable(saved.error().message()));
     return ms;
 }
 

@@ -97,7 +97,7 @@ void LirnApp::reportFatal(const QString &text, const QString &detail) {
 bool LirnApp::openStores() {
     StoreResult<std::unique_ptr<LirnStorage>> opened = LirnStorage::open(LirnStorage::standardDataHome());
     if (!opened) {
-        reportFatal(storeFailureText(), opened.failure().message());
+        reportFatal(storeFailureText(), opened.error().message());
         return false;
     }
     m_storage = std::move(*opened);

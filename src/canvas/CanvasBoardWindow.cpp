@@ -32,12 +32,12 @@ CanvasBoardWindow::CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge
         return;
     }
     setWindowTitle(m_board->name + QStringLiteral(" — Lirn"));
-    bridge->onSnapshotChanged = [this](const QUuid &boardId, const QString &json, qint64 itemCount, bool) {
-        return storeSnapshot(boardId, json, itemCount);
+    bridge->onSnapshotChanged = [this](const QUuid &boardID, const QString &json, qint64 itemCount, bool) {
+        return storeSnapshot(boardID, json, itemCount);
     };
-    bridge->nativeRecords = [this](const QUuid &boardId) {
+    bridge->nativeRecords = [this](const QUuid &boardID) {
         BoardNativeRecords records;
-        if (StoreResult<NativeContent> content = fetchNativeContent(m_workspace, boardId)) {
+        if (StoreResult<NativeContent> content = fetchNativeContent(m_workspace, boardID)) {
             records.nodes = content->nodes;
             records.zones = content->zones;
             records.edges = content->edges;
@@ -84,14 +84,14 @@ std::optional<CanvasBoard> CanvasBoardWindow::boardToShow() {
     return board;
 }
 
-bool CanvasBoardWindow::storeSnapshot(const QUuid &boardId, const QString &snapshotJSON, qint64 itemCount) {
+bool CanvasBoardWindow::storeSnapshot(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount) {
     // A document may come for a board that is no longer shown (the page flushes the one it
     // leaves): it is stored on that board all the same.
     std::optional<CanvasBoard> target;
-    if (m_board && m_board->id == boardId) {
+    if (m_board && m_board->id == boardID) {
         target = *m_board;
     } else {
-        StoreResult<std::optional<CanvasBoard>> found = m_workspace.fetchOne<CanvasBoard>(boardId);
+        StoreResult<std::optional<CanvasBoard>> found = m_workspace.fetchOne<CanvasBoard>(boardID);
         if (!found || !found.value())
             return false;
         target = *found.value();
@@ -104,7 +104,7 @@ bool CanvasBoardWindow::storeSnapshot(const QUuid &boardId, const QString &snaps
         m_workspace.discardChanges();
         return false;
     }
-    if (m_board && m_board->id == boardId) {
+    if (m_board && m_board->id == boardID) {
         m_board = target;
         if (m_view)
             m_view->setBoard(*target);

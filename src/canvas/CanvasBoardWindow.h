@@ -37,7 +37,7 @@ public:
 
     /// Stores a reported document on its board and saves it; true when the board was found
     /// and the save succeeded.
-    bool storeSnapshot(const QUuid &boardId, const QString &snapshotJSON, qint64 itemCount);
+    bool storeSnapshot(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount);
 
 signals:
     /// The window has pulled the page's last document and is going away (true: it was saved).

@@ -11,7 +11,7 @@ QByteArray CanvasPageSchemeHandler::schemeName() {
     return QByteArrayLiteral("lirn-page");
 }
 
-QUrl CanvasPageSchemeHandler::pageUrl() {
+QUrl CanvasPageSchemeHandler::pageURL() {
     return QUrl(QStringLiteral("lirn-page://canvas/index.html"));
 }
 
@@ -24,7 +24,7 @@ CanvasPageSchemeHandler::CanvasPageSchemeHandler(QByteArray html, QObject *paren
 
 void CanvasPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
     const QUrl url = job->requestUrl();
-    if (url.host() != pageUrl().host() || url.path() != pageUrl().path()) {
+    if (url.host() != pageURL().host() || url.path() != pageURL().path()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

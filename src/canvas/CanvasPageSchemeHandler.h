@@ -14,7 +14,7 @@ class CanvasPageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     static QByteArray schemeName();
     /// The page's address under the scheme.
-    static QUrl pageUrl();
+    static QUrl pageURL();
     /// Declares the scheme to the web engine; must run before the QApplication is constructed.
     static void registerScheme();
 

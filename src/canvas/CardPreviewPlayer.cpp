@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasMusicSource.h"
 #include "canvas/CanvasTask.h"
+#include "canvas/PageScriptEncoding.h"
 #include "canvas/PreviewClip.h"
 #include "canvas/TldrawCanvasBridge.h"
 
@@ -51,7 +52,7 @@ void CardPreviewPlayer::startPreview(const WebCanvasCard &card) {
     QPointer<CanvasMusicSource> music = m_bridge->previewService();
     if (!music)
         return;
-    const std::optional<QString> literal = TldrawCanvasBridge::jsonStringLiteral(card.shapeId);
+    const std::optional<QString> literal = pagescript::stringLiteral(card.shapeID);
     if (!literal)
         return;
     auto task = std::make_shared<CanvasTask>();
@@ -73,8 +74,8 @@ QCoro::Task<void> CardPreviewPlayer::runPreview(std::shared_ptr<CanvasTask> task
         co_return;
     }
     // A kind text that names no kind is previewed as a song.
-    const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::Song);
-    const std::optional<CanvasPreviewClip> clip = co_await music->previewAudio(card.musicKitId, kind);
+    const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
+    const std::optional<CanvasPreviewClip> clip = co_await music->previewAudio(card.musicKitID, kind);
     if (task->isCancelled() || !self)
         co_return;
     if (!music) {

@@ -4,13 +4,13 @@ namespace lirn {
 
 QString curateEntityMixRawValue(CurateEntityMix mix) {
     switch (mix) {
-    case CurateEntityMix::Mixed:
+    case CurateEntityMix::mixed:
         return QStringLiteral("Mixed");
-    case CurateEntityMix::Artists:
+    case CurateEntityMix::artists:
         return QStringLiteral("Artists");
-    case CurateEntityMix::Albums:
+    case CurateEntityMix::albums:
         return QStringLiteral("Albums");
-    case CurateEntityMix::Songs:
+    case CurateEntityMix::songs:
         return QStringLiteral("Songs");
     }
     return QStringLiteral("Mixed");
@@ -25,8 +25,8 @@ std::optional<CurateEntityMix> curateEntityMixFromRawValue(const QString &raw) {
 }
 
 const QList<CurateEntityMix> &allCurateEntityMixes() {
-    static const QList<CurateEntityMix> all{CurateEntityMix::Mixed, CurateEntityMix::Artists,
-                                            CurateEntityMix::Albums, CurateEntityMix::Songs};
+    static const QList<CurateEntityMix> all{CurateEntityMix::mixed, CurateEntityMix::artists,
+                                            CurateEntityMix::albums, CurateEntityMix::songs};
     return all;
 }
 

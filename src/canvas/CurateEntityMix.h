@@ -9,10 +9,10 @@ namespace lirn {
 
 /// Which kinds of new items a research or find-similar result may hold.
 enum class CurateEntityMix {
-    Mixed,
-    Artists,
-    Albums,
-    Songs,
+    mixed,
+    artists,
+    albums,
+    songs,
 };
 
 /// "Mixed", "Artists", "Albums" or "Songs".

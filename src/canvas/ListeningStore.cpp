@@ -1,5 +1,7 @@
 #include "canvas/ListeningStore.h"
 
+#include "core/StateKeys.h"
+
 #include "canvas/PageScriptEncoding.h"
 #include "core/Defaults.h"
 #include "core/Json.h"
@@ -30,15 +32,15 @@ QJsonValue parsedValue(const Defaults &defaults, const QString &key) {
 ListeningStore::ListeningStore(Defaults &defaults) : m_defaults(&defaults) {}
 
 QString ListeningStore::historyKey(const QUuid &boardID) {
-    return QStringLiteral("listening.") + pagescript::boardIDText(boardID);
+    return statekeys::listening(boardID);
 }
 
 QString ListeningStore::viewsKey(const QUuid &boardID) {
-    return QStringLiteral("views.") + pagescript::boardIDText(boardID);
+    return statekeys::views(boardID);
 }
 
 QString ListeningStore::listenLaterKey() {
-    return QStringLiteral("listenLater");
+    return statekeys::listenLater();
 }
 
 QJsonObject ListeningStore::history(const QUuid &boardID) const {

@@ -78,12 +78,12 @@ namespace {
 
 QString pageKind(CanvasNodeKind kind) {
     switch (kind) {
-    case CanvasNodeKind::Album:
-    case CanvasNodeKind::Playlist:
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::album:
+    case CanvasNodeKind::playlist:
+    case CanvasNodeKind::artist:
         return rawValue(kind);
-    case CanvasNodeKind::Song:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::song:
+    case CanvasNodeKind::note:
         break;
     }
     return QStringLiteral("song");

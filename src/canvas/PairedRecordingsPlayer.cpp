@@ -52,7 +52,7 @@ QCoro::Task<void> PairedRecordingsPlayer::run(QList<WebCanvasCard> cards, QStrin
         const WebCanvasCard &card = cards.at(i);
         const QString &title = titles.at(i);
         const QString artist = artistName(card);
-        for (const CanvasNodeKind kind : {CanvasNodeKind::Song, CanvasNodeKind::Album}) {
+        for (const CanvasNodeKind kind : {CanvasNodeKind::song, CanvasNodeKind::album}) {
             if (!music)
                 co_return;
             const std::optional<MusicItemSummary> item =
@@ -62,13 +62,13 @@ QCoro::Task<void> PairedRecordingsPlayer::run(QList<WebCanvasCard> cards, QStrin
             if (!item || !accepts(*item, title, artist))
                 continue;
             WebCanvasCard found;
-            found.shapeId = card.shapeId;
-            found.musicKitId = item->id;
+            found.shapeID = card.shapeID;
+            found.musicKitID = item->id;
             found.kind = rawValue(kind);
             found.title = item->title;
             found.subtitle = item->subtitle;
             found.albumTitle = item->albumTitle;
-            found.artworkUrl = item->artworkURLString;
+            found.artworkURL = item->artworkURLString;
             found.releaseYear = item->releaseYear;
             found.durationSeconds = item->durationSeconds;
             matched.append(found);

@@ -71,7 +71,7 @@ private:
 
 QString canvasBridgeErrorText(CanvasBridgeError error) {
     switch (error) {
-    case CanvasBridgeError::BoardDocumentUnreadable:
+    case CanvasBridgeError::boardDocumentUnreadable:
         return QStringLiteral("This board's saved canvas could not be opened. It has been kept unchanged.");
     }
     return {};
@@ -239,16 +239,6 @@ void TldrawCanvasBridge::startPreview(const WebCanvasCard &card) {
 void TldrawCanvasBridge::stopPreview() {
     if (m_previewPlayer)
         m_previewPlayer->stopPreview();
-}
-
-// ---- Helpers ------------------------------------------------------------------------------
-
-std::optional<QString> TldrawCanvasBridge::jsonStringLiteral(const QString &text) {
-    return pagescript::stringLiteral(text);
-}
-
-std::optional<QString> TldrawCanvasBridge::jsonNumber(double value) {
-    return pagescript::number(value);
 }
 
 } // namespace lirn

@@ -1,5 +1,10 @@
 #pragma once
 
+// A note on names: `TldrawCanvasBridge`, `TldrawCanvasView` and the board field
+// `tldrawSnapshotJSON` keep the names the product has always used for them. The page itself is
+// built on React Flow (canvas-web/), and the only board document version the app knows is
+// "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
+
 #include "canvas/CanvasMenuRequest.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/JavaScriptRunner.h"
@@ -48,15 +53,15 @@ struct SemanticLensPreset;
 
 /// What researchBoard() asks for.
 enum class ResearchBoardKind {
-    Missing,
-    Liner,
-    History,
+    missing,
+    liner,
+    history,
 };
 
 /// Failures of the bridge that the user sees.
 enum class CanvasBridgeError {
     /// The stored document of a board could not be handed to the page.
-    BoardDocumentUnreadable,
+    boardDocumentUnreadable,
 };
 
 /// The fixed user-facing text of an error.
@@ -108,7 +113,7 @@ public:
         QList<WebCanvasCard> items;
         static std::optional<ExportPayload> fromJson(const QJsonObject &object);
     };
-    /// "openExternalUrl".
+    /// "openExternalURL".
     struct UrlPayload {
         QString url;
         static std::optional<UrlPayload> fromJson(const QJsonObject &object);
@@ -139,7 +144,7 @@ public:
     struct AIPayload {
         std::optional<QString> mix;
         QString action;
-        std::optional<QString> edgeId;
+        std::optional<QString> edgeID;
         QList<WebCanvasCard> items;
         static std::optional<AIPayload> fromJson(const QJsonObject &object);
     };
@@ -155,7 +160,7 @@ public:
     };
     /// A board document as the page reports it ("snapshotChanged", takePendingSnapshot()).
     struct Snapshot {
-        QUuid boardId;
+        QUuid boardID;
         QString snapshotJSON;
         qint64 itemCount = 0;
         bool edited = false;
@@ -196,10 +201,10 @@ public:
     std::function<void(const QString &prompt)> onCurateFromSearch;
     std::function<void(const QString &prompt)> onPromptAIPopulate;
     /// Stores a reported document; true when the board was found and saved.
-    std::function<bool(const QUuid &boardId, const QString &snapshotJSON, qint64 itemCount, bool edited)>
+    std::function<bool(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount, bool edited)>
         onSnapshotChanged;
     std::function<void(const QString &action, const QList<WebCanvasCard> &cards,
-                       const std::optional<QString> &edgeId, std::optional<CurateEntityMix> mix)>
+                       const std::optional<QString> &edgeID, std::optional<CurateEntityMix> mix)>
         onRequestAIAction;
     std::function<void()> onReady;
 
@@ -293,15 +298,13 @@ public:
     /// Handles one page message. payload is the value posted under "payload", or none when the
     /// key was absent. Unknown types and payloads that do not decode are dropped silently.
     void handleMessage(const QString &type, const std::optional<QJsonValue> &payload);
-    /// Same as handleMessage().
-    void handlePageMessage(const QString &type, const std::optional<QJsonValue> &payload) {
-        handleMessage(type, payload);
-    }
+    /// Every message type handleMessage() acts on.
+    static QStringList knownMessageTypes();
 
     // ---- Page functions ---------------------------------------------------------------------
 
     void researchBoard(ResearchBoardKind kind);
-    void focusShape(const QString &shapeId);
+    void focusShape(const QString &shapeID);
     void addMusicItem(const MusicItemSummary &item, std::optional<QPointF> position = std::nullopt);
     /// The page's cards with their frames; empty on every failure.
     QCoro::Task<QList<WebCanvasManifestItem>> manifest();
@@ -313,12 +316,12 @@ public:
     QCoro::Task<bool> takePendingSnapshot();
     QCoro::Task<bool> canDiscardDraft(QUuid boardID);
     void sendSearchResults(const QList<MusicItemSummary> &items, bool localFirst, bool catalogFailed);
-    void sendCardTracks(const QString &shapeId, const QList<MusicItemSummary> &tracks);
+    void sendCardTracks(const QString &shapeID, const QList<MusicItemSummary> &tracks);
     void applyAIGeneration(const QJsonObject &payload);
     void sendResearchResult(const QJsonObject &result);
     void sendMapResult(const QJsonObject &result);
-    QCoro::Task<std::optional<WebCardContext>> cardContext(std::optional<QString> shapeId,
-                                                           std::optional<QString> musicKitId,
+    QCoro::Task<std::optional<WebCardContext>> cardContext(std::optional<QString> shapeID,
+                                                           std::optional<QString> musicKitID,
                                                            std::optional<QString> title);
     /// shapeIdLiteral is the shape id already encoded as a JSON string literal.
     void sendPreviewStatus(const QString &shapeIdLiteral, const QString &state);
@@ -361,11 +364,6 @@ public:
 
     // ---- Helpers shared with the host view --------------------------------------------------
 
-    /// A text as a JSON string literal; none when it holds unpaired surrogates.
-    static std::optional<QString> jsonStringLiteral(const QString &text);
-    /// A coordinate as the shortest round-trip decimal with a point or exponent ("120.0");
-    /// none when it is not finite.
-    static std::optional<QString> jsonNumber(double value);
     /// One menu level for a "canvasMenu" request; submenus built the same way.
     static QMenu *buildCanvasMenu(const QList<CanvasMenuRequest::Entry> &entries, CanvasMenuTarget *target,
                                   QWidget *parent);
@@ -395,7 +393,7 @@ private:
     // Messages (TldrawCanvasBridge_Messages.cpp).
     void handleReady();
     void handlePlayWorks(const std::optional<QJsonValue> &payload);
-    void handleOpenExternalUrl(const std::optional<QJsonValue> &payload);
+    void handleOpenExternalURL(const std::optional<QJsonValue> &payload);
     void handleMapVisible(const std::optional<QJsonValue> &payload);
     void handleMapRequest(const std::optional<QJsonValue> &payload);
     QCoro::Task<void> runMapTask(std::shared_ptr<CanvasTask> task, std::shared_ptr<CanvasTask> previous,
@@ -426,7 +424,7 @@ private:
     Defaults *m_defaults;
     QPointer<JavaScriptRunner> m_runner;
     bool m_isReady = false;
-    CurateEntityMix m_resultMix = CurateEntityMix::Mixed;
+    CurateEntityMix m_resultMix = CurateEntityMix::mixed;
     std::optional<QUuid> m_researchBoardModel;
     std::optional<QUuid> m_currentBoardID;
     QList<WebCanvasCard> m_selectedCards;

@@ -65,7 +65,7 @@ void TldrawCanvasBridge::loadBoard(const CanvasBoard &board, std::optional<bool>
 }
 
 void TldrawCanvasBridge::refuseBoardLoad(const QUuid &boardID) {
-    const QString message = canvasBridgeErrorText(CanvasBridgeError::BoardDocumentUnreadable);
+    const QString message = canvasBridgeErrorText(CanvasBridgeError::boardDocumentUnreadable);
     m_failedBoardID = boardID;
     if (!m_isReady || !m_runner) {
         // Nothing is on the page yet: drop what was waiting, so no other board appears in

@@ -45,13 +45,13 @@ bool isTextInput(const QWidget *widget) {
 
 void TldrawCanvasBridge::researchBoard(ResearchBoardKind kind) {
     switch (kind) {
-    case ResearchBoardKind::Missing:
+    case ResearchBoardKind::missing:
         evaluateFireAndForget(QStringLiteral("window.lirnBridge?.researchBoard('missing')"));
         return;
-    case ResearchBoardKind::Liner:
+    case ResearchBoardKind::liner:
         evaluateFireAndForget(QStringLiteral("window.lirnBridge?.researchBoard('liner')"));
         return;
-    case ResearchBoardKind::History:
+    case ResearchBoardKind::history:
         break;
     }
 
@@ -71,10 +71,10 @@ void TldrawCanvasBridge::researchBoard(ResearchBoardKind kind) {
     sendResearchResult(reply);
 }
 
-void TldrawCanvasBridge::focusShape(const QString &shapeId) {
+void TldrawCanvasBridge::focusShape(const QString &shapeID) {
     if (!m_isReady)
         return;
-    if (const auto literal = pagescript::stringLiteral(shapeId))
+    if (const auto literal = pagescript::stringLiteral(shapeID))
         evaluateFireAndForget(call(QStringLiteral("focusShape"), {*literal}));
 }
 
@@ -178,10 +178,10 @@ void TldrawCanvasBridge::sendSearchResults(const QList<MusicItemSummary> &items,
     evaluateFireAndForget(call(QStringLiteral("receiveSearchResults"), {*list, first, failed}));
 }
 
-void TldrawCanvasBridge::sendCardTracks(const QString &shapeId, const QList<MusicItemSummary> &tracks) {
+void TldrawCanvasBridge::sendCardTracks(const QString &shapeID, const QList<MusicItemSummary> &tracks) {
     if (!m_isReady)
         return;
-    const QJsonObject payload{{QStringLiteral("shapeId"), shapeId},
+    const QJsonObject payload{{QStringLiteral("shapeId"), shapeID},
                               {QStringLiteral("tracks"), catalogItems(tracks)}};
     if (const auto json = pagescript::jsonValueText(payload))
         evaluateFireAndForget(call(QStringLiteral("receiveCardTracks"), {*json}));
@@ -218,13 +218,13 @@ void TldrawCanvasBridge::sendMapResult(const QJsonObject &result) {
         evaluateFireAndForget(call(QStringLiteral("mapResult"), {*json}));
 }
 
-QCoro::Task<std::optional<WebCardContext>> TldrawCanvasBridge::cardContext(std::optional<QString> shapeId,
-                                                                           std::optional<QString> musicKitId,
+QCoro::Task<std::optional<WebCardContext>> TldrawCanvasBridge::cardContext(std::optional<QString> shapeID,
+                                                                           std::optional<QString> musicKitID,
                                                                            std::optional<QString> title) {
     if (!m_isReady || !m_runner)
         co_return std::nullopt;
-    const QJsonObject request{{QStringLiteral("shapeId"), shapeId.value_or(QString())},
-                              {QStringLiteral("musicKitId"), musicKitId.value_or(QString())},
+    const QJsonObject request{{QStringLiteral("shapeId"), shapeID.value_or(QString())},
+                              {QStringLiteral("musicKitId"), musicKitID.value_or(QString())},
                               {QStringLiteral("title"), title.value_or(QString())}};
     const auto json = pagescript::jsonValueText(request);
     if (!json)
@@ -264,7 +264,7 @@ bool TldrawCanvasBridge::handleSnapshot(const std::optional<QJsonValue> &payload
     const auto snapshot = Snapshot::fromJson(payload->toObject());
     if (!snapshot || !onSnapshotChanged)
         return false;
-    return onSnapshotChanged(snapshot->boardId, snapshot->snapshotJSON, snapshot->itemCount,
+    return onSnapshotChanged(snapshot->boardID, snapshot->snapshotJSON, snapshot->itemCount,
                              snapshot->edited);
 }
 

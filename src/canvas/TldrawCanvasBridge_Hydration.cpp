@@ -10,7 +10,7 @@ namespace {
 
 /// The kind to look a card up as; a text that names no kind is looked up as an album.
 CanvasNodeKind hydrationKind(const QString &kind) {
-    return canvasNodeKindFromRaw(kind).value_or(CanvasNodeKind::Album);
+    return canvasNodeKindFromRaw(kind).value_or(CanvasNodeKind::album);
 }
 
 } // namespace
@@ -27,7 +27,7 @@ QCoro::Task<void> TldrawCanvasBridge::hydrateCards(CanvasMusicSource *musicSourc
     const QList<WebCanvasManifestItem> items = co_await manifest();
     QJsonArray entries;
     for (const WebCanvasManifestItem &item : items) {
-        if (!item.musicKitId.isEmpty())
+        if (!item.musicKitID.isEmpty())
             continue;
         if (!self || self->m_currentBoardID != board || !music)
             co_return;
@@ -35,7 +35,7 @@ QCoro::Task<void> TldrawCanvasBridge::hydrateCards(CanvasMusicSource *musicSourc
             co_await music->resolve(hydrationKind(item.kind), item.title, item.subtitle, QString());
         if (!found)
             continue;
-        QJsonObject entry{{QStringLiteral("shapeId"), item.shapeId},
+        QJsonObject entry{{QStringLiteral("shapeId"), item.shapeID},
                           {QStringLiteral("musicKitId"), found->id},
                           {QStringLiteral("artworkUrl"),
                            found->artworkURLString.value_or(QStringLiteral("lirn-art://item/") + found->id)}};

@@ -33,70 +33,70 @@ template <class Slot, class... Args> void callSlot(const Slot &slot, Args &&...a
 }
 
 enum class MessageType {
-    CanvasMenu,
-    Ready,
-    PlayWorks,
-    Preview,
-    StopPreview,
-    SaveListening,
-    PlayItem,
-    EnqueueItem,
-    PlaySequence,
-    ExportPlaylist,
-    OpenInAppleMusic,
-    OpenExternalUrl,
-    TogglePlayPause,
-    ToggleFavorite,
-    CancelQuickSearch,
-    SearchCatalog,
-    FetchQuickInsertDefaults,
-    FetchContextualSuggestions,
-    FetchCardTracks,
-    ResearchLibrary,
-    OpenAIPanel,
-    MapVisible,
-    MapRequest,
-    AddFavoritesToBoard,
-    CopyLinerNotes,
-    CurateFromSearch,
-    PromptAIPopulate,
-    SelectionChanged,
-    SnapshotChanged,
-    RequestAIAction,
+    canvasMenu,
+    ready,
+    playWorks,
+    preview,
+    stopPreview,
+    saveListening,
+    playItem,
+    enqueueItem,
+    playSequence,
+    exportPlaylist,
+    openInAppleMusic,
+    openExternalURL,
+    togglePlayPause,
+    toggleFavorite,
+    cancelQuickSearch,
+    searchCatalog,
+    fetchQuickInsertDefaults,
+    fetchContextualSuggestions,
+    fetchCardTracks,
+    researchLibrary,
+    openAIPanel,
+    mapVisible,
+    mapRequest,
+    addFavoritesToBoard,
+    copyLinerNotes,
+    curateFromSearch,
+    promptAIPopulate,
+    selectionChanged,
+    snapshotChanged,
+    requestAIAction,
 };
 
 const QHash<QString, MessageType> &messageTypes() {
     static const QHash<QString, MessageType> types{
-        {QStringLiteral("canvasMenu"), MessageType::CanvasMenu},
-        {QStringLiteral("ready"), MessageType::Ready},
-        {QStringLiteral("playWorks"), MessageType::PlayWorks},
-        {QStringLiteral("preview"), MessageType::Preview},
-        {QStringLiteral("stopPreview"), MessageType::StopPreview},
-        {QStringLiteral("saveListening"), MessageType::SaveListening},
-        {QStringLiteral("playItem"), MessageType::PlayItem},
-        {QStringLiteral("enqueueItem"), MessageType::EnqueueItem},
-        {QStringLiteral("playSequence"), MessageType::PlaySequence},
-        {QStringLiteral("exportPlaylist"), MessageType::ExportPlaylist},
-        {QStringLiteral("openInAppleMusic"), MessageType::OpenInAppleMusic},
-        {QStringLiteral("openExternalUrl"), MessageType::OpenExternalUrl},
-        {QStringLiteral("togglePlayPause"), MessageType::TogglePlayPause},
-        {QStringLiteral("toggleFavorite"), MessageType::ToggleFavorite},
-        {QStringLiteral("cancelQuickSearch"), MessageType::CancelQuickSearch},
-        {QStringLiteral("searchCatalog"), MessageType::SearchCatalog},
-        {QStringLiteral("fetchQuickInsertDefaults"), MessageType::FetchQuickInsertDefaults},
-        {QStringLiteral("fetchContextualSuggestions"), MessageType::FetchContextualSuggestions},
-        {QStringLiteral("fetchCardTracks"), MessageType::FetchCardTracks},
-        {QStringLiteral("researchLibrary"), MessageType::ResearchLibrary},
-        {QStringLiteral("openAIPanel"), MessageType::OpenAIPanel},
-        {QStringLiteral("mapVisible"), MessageType::MapVisible},
-        {QStringLiteral("mapRequest"), MessageType::MapRequest},
-        {QStringLiteral("addFavoritesToBoard"), MessageType::AddFavoritesToBoard},
-        {QStringLiteral("copyLinerNotes"), MessageType::CopyLinerNotes},
-        {QStringLiteral("curateFromSearch"), MessageType::CurateFromSearch},
-        {QStringLiteral("promptAIPopulate"), MessageType::PromptAIPopulate},
-        {QStringLiteral("selectionChanged"), MessageType::SelectionChanged},
-        {QStringLiteral("snapshotChanged"), MessageType::SnapshotChanged},
-        {QStringLiteral("requestAIAction"), MessageType::RequestAIAction},
+        {QStringLiteral("canvasMenu"), MessageType::canvasMenu},
+        {QStringLiteral("ready"), MessageType::ready},
+        {QStringLiteral("playWorks"), MessageType::playWorks},
+        {QStringLiteral("preview"), MessageType::preview},
+        {QStringLiteral("stopPreview"), MessageType::stopPreview},
+        {QStringLiteral("saveListening"), MessageType::saveListening},
+        {QStringLiteral("playItem"), MessageType::playItem},
+        {QStringLiteral("enqueueItem"), MessageType::enqueueItem},
+        {QStringLiteral("playSequence"), MessageType::playSequence},
+        {QStringLiteral("exportPlaylist"), MessageType::exportPlaylist},
+        {QStringLiteral("openInAppleMusic"), MessageType::openInAppleMusic},
+        {QStringLiteral("openExternalUrl"), MessageType::openExternalURL},
+        {QStringLiteral("togglePlayPause"), MessageType::togglePlayPause},
+        {QStringLiteral("toggleFavorite"), MessageType::toggleFavorite},
+        {QStringLiteral("cancelQuickSearch"), MessageType::cancelQuickSearch},
+        {QStringLiteral("searchCatalog"), MessageType::searchCatalog},
+        {QStringLiteral("fetchQuickInsertDefaults"), MessageType::fetchQuickInsertDefaults},
+        {QStringLiteral("fetchContextualSuggestions"), MessageType::fetchContextualSuggestions},
+        {QStringLiteral("fetchCardTracks"), MessageType::fetchCardTracks},
+        {QStringLiteral("researchLibrary"), MessageType::researchLibrary},
+        {QStringLiteral("openAIPanel"), MessageType::openAIPanel},
+        {QStringLiteral("mapVisible"), MessageType::mapVisible},
+        {QStringLiteral("mapRequest"), MessageType::mapRequest},
+        {QStringLiteral("addFavoritesToBoard"), MessageType::addFavoritesToBoard},
+        {QStringLiteral("copyLinerNotes"), MessageType::copyLinerNotes},
+        {QStringLiteral("curateFromSearch"), MessageType::curateFromSearch},
+        {QStringLiteral("promptAIPopulate"), MessageType::promptAIPopulate},
+        {QStringLiteral("selectionChanged"), MessageType::selectionChanged},
+        {QStringLiteral("snapshotChanged"), MessageType::snapshotChanged},
+        {QStringLiteral("requestAIAction"), MessageType::requestAIAction},
     };
     return types;
 }
@@ -113,113 +113,119 @@ std::optional<QString> payloadString(const std::optional<QJsonValue> &payload, c
 
 } // namespace
 
+QStringList TldrawCanvasBridge::knownMessageTypes() {
+    QStringList types = messageTypes().keys();
+    types.sort();
+    return types;
+}
+
 void TldrawCanvasBridge::handleMessage(const QString &type, const std::optional<QJsonValue> &payload) {
     const auto found = messageTypes().constFind(type);
     if (found == messageTypes().constEnd())
         return;
 
     switch (*found) {
-    case MessageType::CanvasMenu:
+    case MessageType::canvasMenu:
         if (auto request = decodePayload<CanvasMenuRequest>(payload))
             showCanvasMenu(*request);
         return;
-    case MessageType::Ready:
+    case MessageType::ready:
         handleReady();
         return;
-    case MessageType::PlayWorks:
+    case MessageType::playWorks:
         handlePlayWorks(payload);
         return;
-    case MessageType::Preview:
+    case MessageType::preview:
         if (auto card = decodePayload<WebCanvasCard>(payload))
             startPreview(*card);
         return;
-    case MessageType::StopPreview:
+    case MessageType::stopPreview:
         stopPreview();
         return;
-    case MessageType::SaveListening:
+    case MessageType::saveListening:
         saveListening(payload);
         return;
-    case MessageType::PlayItem:
+    case MessageType::playItem:
         if (auto card = decodePayload<WebCanvasCard>(payload))
             callSlot(onPlayItem, *card);
         return;
-    case MessageType::EnqueueItem:
+    case MessageType::enqueueItem:
         if (auto p = decodePayload<EnqueuePayload>(payload))
             callSlot(onEnqueueItem, p->item, p->playNext);
         return;
-    case MessageType::PlaySequence:
+    case MessageType::playSequence:
         if (auto p = decodePayload<SeqPayload>(payload))
             callSlot(onPlaySequence, p->items, p->contextLabel, p->resume.value_or(false));
         return;
-    case MessageType::ExportPlaylist:
+    case MessageType::exportPlaylist:
         if (auto p = decodePayload<ExportPayload>(payload))
             callSlot(onExportPlaylist, p->name, p->items);
         return;
-    case MessageType::OpenInAppleMusic:
+    case MessageType::openInAppleMusic:
         if (auto card = decodePayload<WebCanvasCard>(payload))
             callSlot(onOpenInAppleMusic, *card);
         return;
-    case MessageType::OpenExternalUrl:
-        handleOpenExternalUrl(payload);
+    case MessageType::openExternalURL:
+        handleOpenExternalURL(payload);
         return;
-    case MessageType::TogglePlayPause:
+    case MessageType::togglePlayPause:
         callSlot(onTogglePlayPause);
         return;
-    case MessageType::ToggleFavorite:
+    case MessageType::toggleFavorite:
         if (auto card = decodePayload<WebCanvasCard>(payload))
             callSlot(onToggleFavorite, *card);
         return;
-    case MessageType::CancelQuickSearch:
+    case MessageType::cancelQuickSearch:
         callSlot(onCancelQuickSearch);
         return;
-    case MessageType::SearchCatalog:
+    case MessageType::searchCatalog:
         if (auto p = decodePayload<SearchPayload>(payload))
             callSlot(onSearchCatalog, p->query, p->scope.value_or(QStringLiteral("All")));
         return;
-    case MessageType::FetchQuickInsertDefaults:
+    case MessageType::fetchQuickInsertDefaults:
         if (auto p = decodePayload<DefaultsPayload>(payload))
             callSlot(onFetchQuickInsertDefaults, p->scope.value_or(QStringLiteral("All")));
         return;
-    case MessageType::FetchContextualSuggestions:
+    case MessageType::fetchContextualSuggestions:
         if (auto card = decodePayload<WebCanvasCard>(payload))
             callSlot(onFetchContextualSuggestions, *card);
         return;
-    case MessageType::FetchCardTracks:
+    case MessageType::fetchCardTracks:
         if (auto card = decodePayload<WebCanvasCard>(payload))
             callSlot(onFetchCardTracks, *card);
         return;
-    case MessageType::ResearchLibrary:
-        researchBoard(ResearchBoardKind::History);
+    case MessageType::researchLibrary:
+        researchBoard(ResearchBoardKind::history);
         return;
-    case MessageType::OpenAIPanel:
+    case MessageType::openAIPanel:
         callSlot(onOpenAIPanel);
         return;
-    case MessageType::MapVisible:
+    case MessageType::mapVisible:
         handleMapVisible(payload);
         return;
-    case MessageType::MapRequest:
+    case MessageType::mapRequest:
         handleMapRequest(payload);
         return;
-    case MessageType::AddFavoritesToBoard:
+    case MessageType::addFavoritesToBoard:
         callSlot(onAddFavoritesToBoard);
         return;
-    case MessageType::CopyLinerNotes:
+    case MessageType::copyLinerNotes:
         handleCopyLinerNotes(payload);
         return;
-    case MessageType::CurateFromSearch:
+    case MessageType::curateFromSearch:
         handleCurateFromSearch(payload);
         return;
-    case MessageType::PromptAIPopulate:
+    case MessageType::promptAIPopulate:
         if (auto p = decodePayload<PromptPayload>(payload))
             callSlot(onPromptAIPopulate, p->prompt);
         return;
-    case MessageType::SelectionChanged:
+    case MessageType::selectionChanged:
         handleSelectionChanged(payload);
         return;
-    case MessageType::SnapshotChanged:
+    case MessageType::snapshotChanged:
         handleSnapshot(payload);
         return;
-    case MessageType::RequestAIAction:
+    case MessageType::requestAIAction:
         handleRequestAIAction(payload);
         return;
     }
@@ -246,7 +252,7 @@ void TldrawCanvasBridge::handlePlayWorks(const std::optional<QJsonValue> &payloa
     m_pairedRecordings->playWorks(pair->items, pair->titles, m_currentBoardID);
 }
 
-void TldrawCanvasBridge::handleOpenExternalUrl(const std::optional<QJsonValue> &payload) {
+void TldrawCanvasBridge::handleOpenExternalURL(const std::optional<QJsonValue> &payload) {
     auto p = decodePayload<UrlPayload>(payload);
     if (!p)
         return;
@@ -317,7 +323,7 @@ void TldrawCanvasBridge::handleRequestAIAction(const std::optional<QJsonValue> &
     if (!p)
         return;
     const std::optional<CurateEntityMix> mix = p->mix ? curateEntityMixFromRawValue(*p->mix) : std::nullopt;
-    callSlot(onRequestAIAction, p->action, p->items, p->edgeId, mix);
+    callSlot(onRequestAIAction, p->action, p->items, p->edgeID, mix);
 }
 
 } // namespace lirn

@@ -122,11 +122,11 @@ TldrawCanvasBridge::AIPayload::fromJson(const QJsonObject &object) {
     JsonReader r(object);
     const auto mix = r.optionalString(u"mix");
     const QString action = r.requireString(u"action");
-    const auto edgeId = r.optionalString(u"edgeId");
+    const auto edgeID = r.optionalString(u"edgeId");
     auto items = requireCards(r, u"items");
     if (!items || !r.ok())
         return std::nullopt;
-    return AIPayload{mix, action, edgeId, std::move(*items)};
+    return AIPayload{mix, action, edgeID, std::move(*items)};
 }
 
 std::optional<TldrawCanvasBridge::MapRequest>
@@ -150,10 +150,10 @@ TldrawCanvasBridge::Snapshot::fromJson(const QJsonObject &object) {
     const bool edited = r.requireBool(u"edited");
     if (!r.ok())
         return std::nullopt;
-    const auto boardId = pagescript::boardIDFromText(boardText);
-    if (!boardId)
+    const auto boardID = pagescript::boardIDFromText(boardText);
+    if (!boardID)
         return std::nullopt;
-    return Snapshot{*boardId, snapshotJSON, itemCount, edited};
+    return Snapshot{*boardID, snapshotJSON, itemCount, edited};
 }
 
 } // namespace lirn

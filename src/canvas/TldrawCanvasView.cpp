@@ -9,6 +9,7 @@
 #include "canvas/PairedRecordingsPlayer.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasCoordinator.h"
+#include "core/CanvasPageOrigin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,15 +46,15 @@ std::optional<QString> readUtf8(const QString &path) {
     return QString::fromUtf8(file.readAll());
 }
 
-bool fitsDataUrl(const QByteArray &html) {
+bool fitsDataURL(const QByteArray &html) {
     const qsizetype prefix = qsizetype(sizeof("data:text/html;charset=UTF-8,"));
     return prefix + html.toPercentEncoding().size() <= maximumDataUrlLength;
 }
 
 } // namespace
 
-QUrl TldrawCanvasView::pageBaseUrl() {
-    return QUrl(QStringLiteral("https://canvas.lirn.invalid/"));
+QUrl TldrawCanvasView::pageBaseURL() {
+    return QUrl(canvasPageOrigin() + u'/');
 }
 
 std::optional<QString> TldrawCanvasView::loadPageHTML(const QString &resourceRoot) {
@@ -161,14 +162,14 @@ void TldrawCanvasView::loadPage() {
         return;
     }
     const QByteArray bytes = html->toUtf8();
-    if (fitsDataUrl(bytes)) {
-        m_page->setHtml(*html, pageBaseUrl());
+    if (fitsDataURL(bytes)) {
+        m_page->setHtml(*html, pageBaseURL());
         return;
     }
     if (!m_profile->urlSchemeHandler(CanvasPageSchemeHandler::schemeName()))
         m_profile->installUrlSchemeHandler(CanvasPageSchemeHandler::schemeName(),
                                            new CanvasPageSchemeHandler(bytes, m_profile));
-    m_page->load(CanvasPageSchemeHandler::pageUrl());
+    m_page->load(CanvasPageSchemeHandler::pageURL());
 }
 
 void TldrawCanvasView::setBoard(const CanvasBoard &board) {

@@ -1,5 +1,10 @@
 #pragma once
 
+// A note on names: `TldrawCanvasBridge`, `TldrawCanvasView` and the board field
+// `tldrawSnapshotJSON` keep the names the product has always used for them. The page itself is
+// built on React Flow (canvas-web/), and the only board document version the app knows is
+// "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
+
 #include "canvas/LirnArtworkSchemeHandler.h"
 #include "store/CanvasBoard.h"
 
@@ -32,7 +37,7 @@ class TldrawCanvasView : public QWidget {
     Q_OBJECT
 public:
     /// The fixed address the page is loaded under (https; a host no server answers).
-    static QUrl pageBaseUrl();
+    static QUrl pageBaseURL();
     /// The page text: "CanvasWeb/index.html" under the resource root, else "index.html" at the
     /// root itself; none when neither can be read.
     static std::optional<QString> loadPageHTML(const QString &resourceRoot);

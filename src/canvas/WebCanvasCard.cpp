@@ -8,13 +8,13 @@ namespace lirn {
 std::optional<WebCanvasCard> WebCanvasCard::fromJson(const QJsonObject &object) {
     JsonReader r(object);
     WebCanvasCard card;
-    card.shapeId = r.requireString(u"shapeId");
-    card.musicKitId = r.requireString(u"musicKitId");
+    card.shapeID = r.requireString(u"shapeId");
+    card.musicKitID = r.requireString(u"musicKitId");
     card.kind = r.requireString(u"kind");
     card.title = r.requireString(u"title");
     card.subtitle = r.requireString(u"subtitle");
     card.albumTitle = r.optionalString(u"albumTitle");
-    card.artworkUrl = r.optionalString(u"artworkUrl");
+    card.artworkURL = r.optionalString(u"artworkUrl");
     card.releaseYear = r.optionalInt(u"releaseYear");
     card.durationSeconds = r.optionalDouble(u"durationSeconds");
     card.notes = r.optionalString(u"notes");
@@ -28,13 +28,13 @@ std::optional<QList<WebCanvasCard>> WebCanvasCard::listFromJson(const QJsonArray
 }
 
 QJsonObject WebCanvasCard::toJson() const {
-    QJsonObject object{{QStringLiteral("shapeId"), shapeId},
-                       {QStringLiteral("musicKitId"), musicKitId},
+    QJsonObject object{{QStringLiteral("shapeId"), shapeID},
+                       {QStringLiteral("musicKitId"), musicKitID},
                        {QStringLiteral("kind"), kind},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("subtitle"), subtitle}};
     putOptional(object, QStringLiteral("albumTitle"), albumTitle);
-    putOptional(object, QStringLiteral("artworkUrl"), artworkUrl);
+    putOptional(object, QStringLiteral("artworkUrl"), artworkURL);
     putOptional(object, QStringLiteral("releaseYear"), releaseYear);
     putOptional(object, QStringLiteral("durationSeconds"), durationSeconds);
     putOptional(object, QStringLiteral("notes"), notes);
@@ -43,8 +43,8 @@ QJsonObject WebCanvasCard::toJson() const {
 
 size_t qHash(const WebCanvasCard &card, size_t seed) {
     PageRecordHash h(seed);
-    h << card.shapeId << card.musicKitId << card.kind << card.title << card.subtitle << card.albumTitle
-      << card.artworkUrl << card.releaseYear << card.durationSeconds << card.notes;
+    h << card.shapeID << card.musicKitID << card.kind << card.title << card.subtitle << card.albumTitle
+      << card.artworkURL << card.releaseYear << card.durationSeconds << card.notes;
     return h.value();
 }
 

@@ -12,19 +12,19 @@ namespace lirn {
 
 /// A card of the board as the page's messages describe it.
 struct WebCanvasCard {
-    QString shapeId;
-    QString musicKitId;
+    QString shapeID;
+    QString musicKitID;
     QString kind;
     QString title;
     QString subtitle;
     std::optional<QString> albumTitle;
-    std::optional<QString> artworkUrl;
+    std::optional<QString> artworkURL;
     std::optional<qint64> releaseYear;
     std::optional<double> durationSeconds;
     std::optional<QString> notes;
 
     /// The card's identity: its shape id.
-    QString id() const { return shapeId; }
+    QString id() const { return shapeID; }
 
     /// Strict decoding: a missing or mistyped required field, or a mistyped optional one, fails.
     static std::optional<WebCanvasCard> fromJson(const QJsonObject &object);

@@ -10,7 +10,7 @@ namespace lirn {
 std::optional<WebCanvasEdgeSelection> WebCanvasEdgeSelection::fromJson(const QJsonObject &object) {
     JsonReader r(object);
     WebCanvasEdgeSelection s;
-    s.edgeId = r.requireString(u"edgeId");
+    s.edgeID = r.requireString(u"edgeId");
     s.sourceTitle = r.requireString(u"sourceTitle");
     s.targetTitle = r.requireString(u"targetTitle");
     s.label = r.requireString(u"label");
@@ -36,7 +36,7 @@ QJsonObject WebCanvasEdgeSelection::toJson() const {
     for (const WebEdgeEvidence &item : evidence)
         evidenceArray.append(item.toJson());
     QJsonObject object{
-        {QStringLiteral("edgeId"), edgeId},           {QStringLiteral("sourceTitle"), sourceTitle},
+        {QStringLiteral("edgeId"), edgeID},           {QStringLiteral("sourceTitle"), sourceTitle},
         {QStringLiteral("targetTitle"), targetTitle}, {QStringLiteral("label"), label},
         {QStringLiteral("curatorNote"), curatorNote}, {QStringLiteral("evidence"), evidenceArray}};
     putOptional(object, QStringLiteral("confidence"), confidence);
@@ -46,7 +46,7 @@ QJsonObject WebCanvasEdgeSelection::toJson() const {
 
 size_t qHash(const WebCanvasEdgeSelection &s, size_t seed) {
     PageRecordHash h(seed);
-    h << s.edgeId << s.sourceTitle << s.targetTitle << s.label << s.curatorNote << s.confidence
+    h << s.edgeID << s.sourceTitle << s.targetTitle << s.label << s.curatorNote << s.confidence
       << s.independentSourceCount << s.evidence;
     return h.value();
 }

@@ -12,7 +12,7 @@ namespace lirn {
 
 /// The connection that the user selected on the page, with its evidence.
 struct WebCanvasEdgeSelection {
-    QString edgeId;
+    QString edgeID;
     QString sourceTitle;
     QString targetTitle;
     QString label;
@@ -22,7 +22,7 @@ struct WebCanvasEdgeSelection {
     /// In the page's order; the key must be present (an empty array is fine).
     QList<WebEdgeEvidence> evidence;
 
-    QString id() const { return edgeId; }
+    QString id() const { return edgeID; }
 
     /// One bad evidence item fails the selection.
     static std::optional<WebCanvasEdgeSelection> fromJson(const QJsonObject &object);

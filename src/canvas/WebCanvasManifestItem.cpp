@@ -7,12 +7,12 @@ namespace lirn {
 std::optional<WebCanvasManifestItem> WebCanvasManifestItem::fromJson(const QJsonObject &object) {
     JsonReader r(object);
     WebCanvasManifestItem item;
-    item.shapeId = r.requireString(u"shapeId");
-    item.musicKitId = r.requireString(u"musicKitId");
+    item.shapeID = r.requireString(u"shapeId");
+    item.musicKitID = r.requireString(u"musicKitId");
     item.kind = r.requireString(u"kind");
     item.title = r.requireString(u"title");
     item.subtitle = r.requireString(u"subtitle");
-    item.artworkUrl = r.optionalString(u"artworkUrl");
+    item.artworkURL = r.optionalString(u"artworkUrl");
     item.releaseYear = r.optionalInt(u"releaseYear");
     item.notes = r.optionalString(u"notes");
     item.x = r.requireDouble(u"x");
@@ -29,8 +29,8 @@ std::optional<QList<WebCanvasManifestItem>> WebCanvasManifestItem::listFromJson(
 }
 
 QJsonObject WebCanvasManifestItem::toJson() const {
-    QJsonObject object{{QStringLiteral("shapeId"), shapeId},
-                       {QStringLiteral("musicKitId"), musicKitId},
+    QJsonObject object{{QStringLiteral("shapeId"), shapeID},
+                       {QStringLiteral("musicKitId"), musicKitID},
                        {QStringLiteral("kind"), kind},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("subtitle"), subtitle},
@@ -38,7 +38,7 @@ QJsonObject WebCanvasManifestItem::toJson() const {
                        {QStringLiteral("y"), y},
                        {QStringLiteral("w"), w},
                        {QStringLiteral("h"), h}};
-    putOptional(object, QStringLiteral("artworkUrl"), artworkUrl);
+    putOptional(object, QStringLiteral("artworkUrl"), artworkURL);
     putOptional(object, QStringLiteral("releaseYear"), releaseYear);
     putOptional(object, QStringLiteral("notes"), notes);
     return object;

@@ -11,12 +11,12 @@ namespace lirn {
 
 /// One card of the board with its frame, as the page's manifest lists it.
 struct WebCanvasManifestItem {
-    QString shapeId;
-    QString musicKitId;
+    QString shapeID;
+    QString musicKitID;
     QString kind;
     QString title;
     QString subtitle;
-    std::optional<QString> artworkUrl;
+    std::optional<QString> artworkURL;
     std::optional<qint64> releaseYear;
     std::optional<QString> notes;
     double x = 0;
@@ -24,7 +24,7 @@ struct WebCanvasManifestItem {
     double w = 0;
     double h = 0;
 
-    QString id() const { return shapeId; }
+    QString id() const { return shapeID; }
 
     static std::optional<WebCanvasManifestItem> fromJson(const QJsonObject &object);
     /// One bad item fails the whole manifest.

@@ -9,21 +9,21 @@ namespace lirn {
 
 /// One connection of a card, seen from that card.
 struct WebCardConnectionSummary {
-    QString edgeId;
+    QString edgeID;
     /// "outgoing" for a connection that leaves the card; anything else counts as arriving.
     QString direction;
     QString label;
     QString curatorNote;
     std::optional<QString> quote;
     std::optional<QString> speaker;
-    QString neighborShapeId;
-    QString neighborMusicKitId;
+    QString neighborShapeID;
+    QString neighborMusicKitID;
     QString neighborKind;
     QString neighborTitle;
     QString neighborSubtitle;
-    std::optional<QString> neighborArtworkUrl;
+    std::optional<QString> neighborArtworkURL;
 
-    QString id() const { return edgeId; }
+    QString id() const { return edgeID; }
 
     static std::optional<WebCardConnectionSummary> fromJson(const QJsonObject &object);
     QJsonObject toJson() const;

@@ -9,7 +9,7 @@ namespace lirn {
 std::optional<WebCardContext> WebCardContext::fromJson(const QJsonObject &object) {
     JsonReader r(object);
     WebCardContext context;
-    context.shapeId = r.requireString(u"shapeId");
+    context.shapeID = r.requireString(u"shapeId");
     context.title = r.requireString(u"title");
     context.subtitle = r.requireString(u"subtitle");
     context.notes = r.requireString(u"notes");
@@ -31,7 +31,7 @@ QJsonObject WebCardContext::toJson() const {
     QJsonArray array;
     for (const WebCardConnectionSummary &connection : connections)
         array.append(connection.toJson());
-    return QJsonObject{{QStringLiteral("shapeId"), shapeId},
+    return QJsonObject{{QStringLiteral("shapeId"), shapeID},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("subtitle"), subtitle},
                        {QStringLiteral("notes"), notes},

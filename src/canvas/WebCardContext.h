@@ -12,7 +12,7 @@ namespace lirn {
 
 /// A card's notes and connections, as the page's card context returns them.
 struct WebCardContext {
-    QString shapeId;
+    QString shapeID;
     QString title;
     QString subtitle;
     QString notes;

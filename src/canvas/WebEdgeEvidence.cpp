@@ -10,7 +10,7 @@ QString WebEdgeEvidence::id() const {
     const QList<uint> characters = quote.toUcs4();
     const QString head = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
                                            std::min<qsizetype>(characters.size(), 28));
-    return sourceUrl + QLatin1Char('|') + speaker + QLatin1Char('|') + head;
+    return sourceURL + QLatin1Char('|') + speaker + QLatin1Char('|') + head;
 }
 
 std::optional<WebEdgeEvidence> WebEdgeEvidence::fromJson(const QJsonObject &object) {
@@ -21,7 +21,7 @@ std::optional<WebEdgeEvidence> WebEdgeEvidence::fromJson(const QJsonObject &obje
     e.speaker = r.requireString(u"speaker");
     e.quote = r.requireString(u"quote");
     e.context = r.requireString(u"context");
-    e.sourceUrl = r.requireString(u"sourceUrl");
+    e.sourceURL = r.requireString(u"sourceUrl");
     e.sourceTitle = r.requireString(u"sourceTitle");
     e.publisher = r.requireString(u"publisher");
     e.publishedAt = r.requireString(u"publishedAt");
@@ -37,7 +37,7 @@ std::optional<WebEdgeEvidence> WebEdgeEvidence::fromJson(const QJsonObject &obje
 QJsonObject WebEdgeEvidence::toJson() const {
     QJsonObject object{
         {QStringLiteral("speaker"), speaker},         {QStringLiteral("quote"), quote},
-        {QStringLiteral("context"), context},         {QStringLiteral("sourceUrl"), sourceUrl},
+        {QStringLiteral("context"), context},         {QStringLiteral("sourceUrl"), sourceURL},
         {QStringLiteral("sourceTitle"), sourceTitle}, {QStringLiteral("publisher"), publisher},
         {QStringLiteral("publishedAt"), publishedAt}, {QStringLiteral("relationType"), relationType},
         {QStringLiteral("directness"), directness},   {QStringLiteral("artistWork"), artistWork},
@@ -49,7 +49,7 @@ QJsonObject WebEdgeEvidence::toJson() const {
 
 size_t qHash(const WebEdgeEvidence &e, size_t seed) {
     PageRecordHash h(seed);
-    h << e.authors << e.locator << e.speaker << e.quote << e.context << e.sourceUrl << e.sourceTitle
+    h << e.authors << e.locator << e.speaker << e.quote << e.context << e.sourceURL << e.sourceTitle
       << e.publisher << e.publishedAt << e.relationType << e.directness << e.artistWork << e.subjectWork;
     return h.value();
 }

@@ -15,7 +15,7 @@ struct WebEdgeEvidence {
     QString speaker;
     QString quote;
     QString context;
-    QString sourceUrl;
+    QString sourceURL;
     QString sourceTitle;
     QString publisher;
     QString publishedAt;
@@ -24,7 +24,7 @@ struct WebEdgeEvidence {
     QString artistWork;
     QString subjectWork;
 
-    /// sourceUrl + "|" + speaker + "|" + the first 28 characters of quote.
+    /// sourceURL + "|" + speaker + "|" + the first 28 characters of quote.
     QString id() const;
 
     static std::optional<WebEdgeEvidence> fromJson(const QJsonObject &object);

@@ -58,10 +58,19 @@ QDateTime jsonReferenceDate() {
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
+std::optional<qint64> representableMilliseconds(double seconds) {
+    // Bounded before rounding: llround of a number beyond qint64 is undefined.
+    constexpr double limit = 8.64e12;
+    if (!std::isfinite(seconds) || std::fabs(seconds) > limit)
+        return std::nullopt;
+    return qint64(std::llround(seconds * 1000.0));
+}
+
 QDateTime dateFromReferenceSeconds(double seconds) {
-    if (!std::isfinite(seconds))
+    const std::optional<qint64> milliseconds = representableMilliseconds(seconds);
+    if (!milliseconds)
         return QDateTime();
-    return jsonReferenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+    return jsonReferenceDate().addMSecs(*milliseconds);
 }
 
 double referenceSecondsFromDate(const QDateTime &date) {

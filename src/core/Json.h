@@ -30,8 +30,12 @@ namespace lirn {
 
 /// 2001-01-01T00:00:00Z, the origin of every date number in JSON.
 QDateTime jsonReferenceDate();
-/// The instant the given number of seconds after the reference date (fractions kept to the ms).
+/// The instant the given number of seconds after the reference date (fractions kept to the ms);
+/// invalid when the number is not finite or lies outside representableSeconds().
 QDateTime dateFromReferenceSeconds(double seconds);
+/// Whole milliseconds of a number of seconds, or none when it is not finite or its size exceeds
+/// 8.64e12 s (100 million days, the range of dates that JSON's peers can represent too).
+std::optional<qint64> representableMilliseconds(double seconds);
 /// Seconds from the reference date to the given instant (negative before it).
 double referenceSecondsFromDate(const QDateTime &date);
 

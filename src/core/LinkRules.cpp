@@ -25,37 +25,83 @@ QString withoutOneWww(QString host) {
     return host;
 }
 
+bool isAsciiLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Where the host sits in a URL reference as written: after "scheme:" and "//", past any
+// "user@", up to the port, path, query or end. Empty when the reference has no authority.
+struct HostSpan {
+    qsizetype start = -1;
+    qsizetype length = 0;
+};
+
+HostSpan hostSpan(const QString &text) {
+    qsizetype at = 0;
+    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then ":".
+    if (!text.isEmpty() && isAsciiLetter(text.at(0))) {
+        qsizetype i = 1;
+        while (i < text.size() && (isAsciiLetter(text.at(i)) || isAsciiDigit(text.at(i)) ||
+                                   text.at(i) == u'+' || text.at(i) == u'-' || text.at(i) == u'.'))
+            ++i;
+        if (i < text.size() && text.at(i) == u':')
+            at = i + 1;
+    }
+    if (!QStringView(text).mid(at).startsWith(u"//"))
+        return {};
+    at += 2;
+    qsizetype end = at;
+    while (end < text.size() && text.at(end) != u'/' && text.at(end) != u'?' && text.at(end) != u'#')
+        ++end;
+    const qsizetype user = text.lastIndexOf(u'@', end - 1);
+    if (user >= at)
+        at = user + 1;
+    qsizetype hostEnd = at;
+    if (hostEnd < end && text.at(hostEnd) == u'[') {
+        const qsizetype close = text.indexOf(u']', hostEnd);
+        hostEnd = close < 0 || close > end ? end : close + 1;
+    } else {
+        while (hostEnd < end && text.at(hostEnd) != u':')
+            ++hostEnd;
+    }
+    return {at, hostEnd - at};
+}
+
 } // namespace
 
 QString canonicalSourceURL(const QString &text) {
     const QString trimmed = text.trimmed();
-    QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!QUrl(trimmed, QUrl::StrictMode).isValid())
         return trimmed.toLower();
 
-    url.setFragment(QString());
-    if (!url.host().isEmpty())
-        url.setHost(withoutOneWww(url.host().toLower()));
-    if (url.hasQuery()) {
-        const QString query = url.query(QUrl::FullyEncoded);
+    // The parse only decides whether the text is a link; the result is the text as written,
+    // so escapes, international hosts and the case of scheme, user, port and path stay.
+    QString result = trimmed;
+    if (const qsizetype hash = result.indexOf(u'#'); hash >= 0)
+        result.truncate(hash);
+    if (const HostSpan host = hostSpan(result); host.length > 0)
+        result.replace(host.start, host.length, withoutOneWww(result.mid(host.start, host.length).toLower()));
+    if (const qsizetype mark = result.indexOf(u'?'); mark >= 0) {
         QStringList kept;
+        const QString query = result.mid(mark + 1);
         if (!query.isEmpty()) {
-            for (const QString &item : query.split(QLatin1Char('&'))) {
-                const qsizetype eq = item.indexOf(QLatin1Char('='));
+            for (const QString &item : query.split(u'&')) {
+                const qsizetype eq = item.indexOf(u'=');
                 if (!isTrackingItem(eq < 0 ? QStringView(item) : QStringView(item).left(eq)))
                     kept << item;
             }
         }
-        if (kept.isEmpty())
-            url.setQuery(QString());
-        else
-            url.setQuery(kept.join(QLatin1Char('&')), QUrl::StrictMode);
+        result.truncate(kept.isEmpty() ? mark : mark + 1);
+        result += kept.join(u'&');
     }
 
-    QString result = url.toString(QUrl::FullyEncoded);
     if (result.isEmpty())
         result = trimmed;
-    while (result.endsWith(QLatin1Char('/')))
+    while (result.endsWith(u'/'))
         result.chop(1);
     return result;
 }
@@ -69,11 +115,40 @@ QString sourceHost(const QString &text) {
 
 bool isPublicLink(const QUrl &url) {
     return url.isValid() && url.scheme() == QLatin1String("https") && url.host().contains(QLatin1Char('.')) &&
-           url.userName().isEmpty() && url.password().isEmpty();
+           url.userInfo().isNull();
 }
 
 bool isPublicLink(const QString &text) {
-    return isPublicLink(QUrl(text, QUrl::StrictMode));
+    // QUrl lowercases the scheme it parses, so "exactly https" is checked on the text.
+    return text.startsWith(QLatin1String("https:")) && isPublicLink(QUrl(text, QUrl::StrictMode));
+}
+
+std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    // The scheme as written, not as the parser folds it.
+    if (!trimmed.startsWith(QLatin1String("https:")))
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.host().contains(QLatin1Char('.')))
+        return std::nullopt;
+    // An "@" in the authority means a user part, even an empty one the parser would drop.
+    const qsizetype authorityStart = trimmed.indexOf(QLatin1String("//"));
+    if (authorityStart < 0)
+        return std::nullopt;
+    qsizetype authorityEnd = trimmed.size();
+    for (QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = trimmed.indexOf(stop, authorityStart + 2);
+        if (at >= 0 && at < authorityEnd)
+            authorityEnd = at;
+    }
+    if (QStringView(trimmed)
+            .mid(authorityStart + 2, authorityEnd - authorityStart - 2)
+            .contains(QLatin1Char('@')) ||
+        !url.userInfo().isEmpty())
+        return std::nullopt;
+    return trimmed;
 }
 
 bool isLoopbackHttpAllowed(const QUrl &url) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QUrl;
 
 namespace lirn {
@@ -9,7 +11,8 @@ namespace lirn {
 /// The canonical form of a cited link, used to recognise one source: trimmed, fragment
 /// removed, host lowercased without one leading "www.", tracking query items removed (the
 /// query dropped when nothing remains), every trailing "/" removed. A text that does not
-/// parse as a URL is only trimmed and lowercased.
+/// parse as a URL is only trimmed and lowercased. Everything else stays as written: the case of
+/// scheme, user, port and path, percent escapes and international hosts.
 QString canonicalSourceURL(const QString &text);
 
 /// The host of a link lowercased, with one leading "www." removed; empty when the text
@@ -17,10 +20,17 @@ QString canonicalSourceURL(const QString &text);
 QString sourceHost(const QString &text);
 
 /// True when a link may be shown or opened: https, its host contains a dot and it carries
-/// no user name or password.
+/// no user information at all (an empty "@" counts). A QUrl has lost the scheme's case, so
+/// links that arrive as text go through the text form.
 bool isPublicLink(const QUrl &url);
-/// As above for a text; the text is parsed strictly.
+/// As above for a text, parsed strictly, whose scheme must be written exactly "https".
 bool isPublicLink(const QString &text);
+
+/// The public form of an untrusted link, or none: trimmed, it must parse strictly as an
+/// absolute URL whose scheme is spelled exactly "https", whose host contains a dot, and which
+/// carries no user name or password (not even an empty one). The trimmed text is returned as
+/// written: nothing is lowercased or removed (canonicalSourceURL() is for comparing).
+std::optional<QString> normalizedSourceURL(const std::optional<QString> &text);
 
 /// True for https links and for plain http to a loopback host (127.0.0.0/8, ::1,
 /// "localhost"); services use it to accept http only for local test servers.

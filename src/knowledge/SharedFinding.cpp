@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 
-#include <cmath>
-
 namespace lirn {
 
 SharedFinding SharedFinding::fromEvidence(const InfluenceEvidence &row, const QString &model,
@@ -51,7 +49,10 @@ InfluenceEvidence SharedFinding::makeEvidence(const QUuid &id) const {
     init.publishedAt = publishedAt;
     init.mediaType = mediaType;
     init.directness = directness;
-    init.discoveredAt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(created * 1000.0)), Qt::UTC);
+    // fromJson() refuses a date that cannot be represented; a value built in code that still
+    // holds one falls back to the epoch rather than to a wrapped-around instant.
+    init.discoveredAt =
+        QDateTime::fromMSecsSinceEpoch(representableMilliseconds(created).value_or(0), Qt::UTC);
     InfluenceEvidence row(init);
     // The relation arrives as text and is kept as it came, also when it names no known relation.
     row.relationTypeRaw = relation;
@@ -133,6 +134,8 @@ std::optional<SharedFinding> SharedFinding::fromJson(const QJsonObject &object, 
     f.locator = r.optionalString(u"locator");
     f.authors = r.optionalStringArray(u"authors");
     f.created = r.requireDouble(u"created");
+    if (r.ok() && !representableMilliseconds(f.created))
+        r.failField(u"created", QStringLiteral("expected a date within range"));
     if (!r.ok()) {
         if (error)
             *error = r.error();

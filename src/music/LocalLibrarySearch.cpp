@@ -94,14 +94,14 @@ bool hasSurrogate(const QString &text) {
 
 int kindBonus(CanvasNodeKind kind, bool favourite) {
     switch (kind) {
-    case CanvasNodeKind::Song:
+    case CanvasNodeKind::song:
         return favourite ? 190 : 10;
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         return favourite ? 200 : 20;
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         return favourite ? 210 : 30;
-    case CanvasNodeKind::Playlist:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::playlist:
+    case CanvasNodeKind::note:
         break;
     }
     return favourite ? 180 : 0;
@@ -225,7 +225,7 @@ private:
     std::size_t m_mask = 0;
 };
 
-enum class ScopeFilter { None, Favourites, Kind };
+enum class ScopeFilter { none, favourites, kind };
 
 } // namespace
 
@@ -239,7 +239,7 @@ bool containsAllTerms(QByteArrayView utf8Text, const QList<QByteArray> &terms) {
 int localItemScore(const MusicItemSummary &item, const QString &foldedTitle, const QString &foldedSubtitle,
                    const QString &query, const QStringList &terms, const QSet<QString> &recentKeys) {
     const int base =
-        baseScoreText(foldedTitle, foldedSubtitle, query, terms, item.kind == CanvasNodeKind::Artist);
+        baseScoreText(foldedTitle, foldedSubtitle, query, terms, item.kind == CanvasNodeKind::artist);
     return base + bonuses(item.kind, item.isFavorite, isRecentItem(item, recentKeys), item.isLibraryItem,
                           item.artworkURLString.has_value());
 }
@@ -257,20 +257,20 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     if (terms.isEmpty())
         return {};
 
-    ScopeFilter filter = ScopeFilter::None;
+    ScopeFilter filter = ScopeFilter::none;
     std::uint8_t scopeKind = 0;
     if (scope == QLatin1StringView("Favorites")) {
-        filter = ScopeFilter::Favourites;
+        filter = ScopeFilter::favourites;
     } else {
         static const std::pair<QLatin1StringView, CanvasNodeKind> kinds[] = {
-            {QLatin1StringView("Artists"), CanvasNodeKind::Artist},
-            {QLatin1StringView("Albums"), CanvasNodeKind::Album},
-            {QLatin1StringView("Songs"), CanvasNodeKind::Song},
-            {QLatin1StringView("Playlists"), CanvasNodeKind::Playlist},
+            {QLatin1StringView("Artists"), CanvasNodeKind::artist},
+            {QLatin1StringView("Albums"), CanvasNodeKind::album},
+            {QLatin1StringView("Songs"), CanvasNodeKind::song},
+            {QLatin1StringView("Playlists"), CanvasNodeKind::playlist},
         };
         for (const auto &[word, kind] : kinds) {
             if (scope == word) {
-                filter = ScopeFilter::Kind;
+                filter = ScopeFilter::kind;
                 scopeKind = std::uint8_t(kind);
             }
         }
@@ -308,9 +308,9 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     std::vector<std::vector<qsizetype>> groups(std::size_t(kHighestScore) + 1);
     // Scope as a test on the entry's flags: (flags & mask) == value.
     std::uint8_t flagMask = 0, flagValue = 0;
-    if (filter == ScopeFilter::Favourites)
+    if (filter == ScopeFilter::favourites)
         flagMask = flagValue = EntryFavorite;
-    else if (filter == ScopeFilter::Kind)
+    else if (filter == ScopeFilter::kind)
         flagMask = EntryKindMask, flagValue = scopeKind;
     // The slices of the bits every match must have: ANDing them gives, 64 entries at a time,
     // the only entries whose text needs to be read.
@@ -324,7 +324,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     const auto score = [&](std::size_t i) -> int {
         const std::uint8_t flags = allFlags[i];
         const CanvasNodeKind kind = CanvasNodeKind(flags & EntryKindMask);
-        const bool artist = kind == CanvasNodeKind::Artist;
+        const bool artist = kind == CanvasNodeKind::artist;
         int base = 0;
         if (bytewise) {
             std::string_view combined;

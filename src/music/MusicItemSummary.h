@@ -21,7 +21,7 @@ struct CanvasNode;
 struct MusicItemSummary {
     /// Catalog or library identifier; the identity of the value.
     QString id;
-    CanvasNodeKind kind = CanvasNodeKind::Song;
+    CanvasNodeKind kind = CanvasNodeKind::song;
     QString title;
     /// Second line: the artist of a song or album, the curator of a playlist.
     QString subtitle;

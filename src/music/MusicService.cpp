@@ -1,5 +1,7 @@
 #include "music/MusicService.h"
 
+#include "store/StartupFlags.h"
+
 #include "core/Clock.h"
 #include "core/Defaults.h"
 #include "music/FavoriteTitleIndex.h"
@@ -132,12 +134,6 @@ MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::App
 
 MusicService::~MusicService() {
     savePlaybackSnapshotNow();
-}
-
-bool MusicService::shouldQueryMusicAuthorization(const Defaults &defaults) {
-    if (defaults.contains(QStringLiteral("music.connected")))
-        return defaults.boolean(QStringLiteral("music.connected"));
-    return !defaults.boolean(QStringLiteral("setup.complete"));
 }
 
 void MusicService::insertArtwork(const QString &id, const applemusic::Artwork &artwork) {

@@ -68,7 +68,7 @@ public:
     using QuickSearchCache = QHash<QString, QList<MusicItemSummary>>;
     using ImportCounts = QHash<QString, int>;
     using FavoriteSubtitles = QHash<QString, QSet<QString>>;
-    /// One listening path entry: "shapeId", "musicKitId", "title", "subtitle", "kind".
+    /// One listening path entry: "shapeID", "musicKitID", "title", "subtitle", "kind".
     using ListeningPathEntry = QMap<QString, QString>;
     /// (board id, shape id, entries from the current one to the end of the queue).
     using ListeningProgressCallback =
@@ -413,7 +413,7 @@ public:
                                                  const applemusic::Album &album) const;
     /// Items related to one card: its artist, album, more songs, tracks or material.
     QCoro::Task<QList<MusicItemSummary>> findItemsForText(CanvasNodeKind kind, QString title,
-                                                          QString subtitle, QString musicKitId,
+                                                          QString subtitle, QString musicKitID,
                                                           std::optional<QString> albumTitle);
     /// Warms albumTracks from the album track store, without a network request.
     QCoro::Task<void> loadAlbumTracks(QString key, CancelToken cancel = {});
@@ -529,7 +529,6 @@ private:
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);
     QList<MusicItemSummary> librarySection(const QString &section) const;
-    static bool shouldQueryMusicAuthorization(const Defaults &defaults);
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
                                                             std::optional<QString> songID, QString nameKey,
                                                             std::optional<QString> albumID,

@@ -288,14 +288,14 @@ MusicService::previewAudio(std::optional<QString> musicKitID, CanvasNodeKind kin
     QPointer<AppleMusicClient> client = m_client;
     std::optional<QUrl> link;
     switch (kind) {
-    case CanvasNodeKind::Song: {
+    case CanvasNodeKind::song: {
         const auto song = co_await findSong(*musicKitID);
         if (!song || !song.value())
             co_return std::nullopt;
         link = songPreviewLink(*song.value());
         break;
     }
-    case CanvasNodeKind::Album: {
+    case CanvasNodeKind::album: {
         const auto album = co_await findAlbum(*musicKitID);
         if (!album || !album.value() || !client)
             co_return std::nullopt;
@@ -324,7 +324,7 @@ MusicService::previewAudio(std::optional<QString> musicKitID, CanvasNodeKind kin
             link = firstPreviewAmong(tracks->items());
         break;
     }
-    case CanvasNodeKind::Artist: {
+    case CanvasNodeKind::artist: {
         ResourceRequestOptions options;
         options.views = {QStringLiteral("top-songs")};
         const auto artist = co_await client->catalogResource(ResourceKind::artist, *musicKitID, options);
@@ -334,8 +334,8 @@ MusicService::previewAudio(std::optional<QString> musicKitID, CanvasNodeKind kin
             link = firstPreviewAmong(top->items());
         break;
     }
-    case CanvasNodeKind::Playlist:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::playlist:
+    case CanvasNodeKind::note:
         co_return std::nullopt;
     }
     if (!link || !client)

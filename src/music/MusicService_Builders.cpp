@@ -36,7 +36,7 @@ std::optional<qint64> yearOf(const MusicResource &resource) {
 MusicItemSummary MusicService::summaryForArtist(const Artist &artist, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = artist.id();
-    s.kind = CanvasNodeKind::Artist;
+    s.kind = CanvasNodeKind::artist;
     s.title = artist.name();
     s.genreNames = artist.genreNames();
     s.subtitle = s.genreNames.isEmpty() ? QStringLiteral("Artist") : s.genreNames.first();
@@ -49,7 +49,7 @@ MusicItemSummary MusicService::summaryForArtist(const Artist &artist, bool isLib
 MusicItemSummary MusicService::summaryForAlbum(const Album &album, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = album.id();
-    s.kind = CanvasNodeKind::Album;
+    s.kind = CanvasNodeKind::album;
     s.title = album.name();
     s.subtitle = album.artistName().value_or(QString());
     s.albumTitle = album.name();
@@ -64,7 +64,7 @@ MusicItemSummary MusicService::summaryForAlbum(const Album &album, bool isLibrar
 MusicItemSummary MusicService::summaryForSong(const Song &song, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = song.id();
-    s.kind = CanvasNodeKind::Song;
+    s.kind = CanvasNodeKind::song;
     s.title = song.name();
     s.subtitle = song.artistName().value_or(QString());
     s.albumTitle = song.albumName();
@@ -80,7 +80,7 @@ MusicItemSummary MusicService::summaryForSong(const Song &song, bool isLibraryIt
 MusicItemSummary MusicService::summaryForPlaylist(const Playlist &playlist, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = playlist.id();
-    s.kind = CanvasNodeKind::Playlist;
+    s.kind = CanvasNodeKind::playlist;
     s.title = playlist.name();
     s.subtitle = playlist.curatorName().value_or(QStringLiteral("Playlist"));
     s.artworkURLString = webArtworkURLString(playlist.artwork(), 600);

@@ -2,6 +2,8 @@
 // operations the catalog relies on.
 #include "music/MusicService.h"
 
+#include "store/StartupFlags.h"
+
 #include "core/Defaults.h"
 #include "music/AlbumTrackStore.h"
 #include "music/LibraryKeys.h"
@@ -25,13 +27,13 @@ namespace {
 
 std::optional<CanvasNodeKind> kindFromType(const QString &type) {
     if (type.contains(QLatin1String("song")))
-        return CanvasNodeKind::Song;
+        return CanvasNodeKind::song;
     if (type.contains(QLatin1String("album")))
-        return CanvasNodeKind::Album;
+        return CanvasNodeKind::album;
     if (type.contains(QLatin1String("playlist")))
-        return CanvasNodeKind::Playlist;
+        return CanvasNodeKind::playlist;
     if (type.contains(QLatin1String("artist")))
-        return CanvasNodeKind::Artist;
+        return CanvasNodeKind::artist;
     return std::nullopt;
 }
 
@@ -105,12 +107,12 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
                 genres.append(genre.toString());
         }
         switch (*kind) {
-        case CanvasNodeKind::Playlist: {
+        case CanvasNodeKind::playlist: {
             const QJsonValue curator = attributes.value(QStringLiteral("curatorName"));
             item.subtitle = curator.isString() ? curator.toString() : QStringLiteral("Playlist");
             break;
         }
-        case CanvasNodeKind::Artist:
+        case CanvasNodeKind::artist:
             item.subtitle = genres.isEmpty() ? QStringLiteral("Artist") : genres.first();
             break;
         default:
@@ -218,10 +220,10 @@ QList<MusicItemSummary> MusicService::librarySection(const QString &section) con
     const QList<const QList<MusicItemSummary> *> all = {
         &m_recentlyPlayed, &m_recentArtists, &m_recentlyAdded,   &m_libraryArtists,
         &m_libraryAlbums,  &m_librarySongs,  &m_libraryPlaylists};
-    const QHash<QString, CanvasNodeKind> kinds = {{QStringLiteral("Artists"), CanvasNodeKind::Artist},
-                                                  {QStringLiteral("Albums"), CanvasNodeKind::Album},
-                                                  {QStringLiteral("Songs"), CanvasNodeKind::Song},
-                                                  {QStringLiteral("Playlists"), CanvasNodeKind::Playlist}};
+    const QHash<QString, CanvasNodeKind> kinds = {{QStringLiteral("Artists"), CanvasNodeKind::artist},
+                                                  {QStringLiteral("Albums"), CanvasNodeKind::album},
+                                                  {QStringLiteral("Songs"), CanvasNodeKind::song},
+                                                  {QStringLiteral("Playlists"), CanvasNodeKind::playlist}};
     if (section == QLatin1String("Favorites")) {
         for (const MusicItemSummary &item : m_favoriteSongs)
             add(item.withLibraryFlags(true, true), sectionLimit);

@@ -88,7 +88,7 @@ MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std:
     QString term = title;
     if (!subtitle.isEmpty())
         term += QLatin1Char(' ') + subtitle;
-    if (kind == CanvasNodeKind::Song && !trimmedExtra.isEmpty())
+    if (kind == CanvasNodeKind::song && !trimmedExtra.isEmpty())
         term += QLatin1Char(' ') + trimmedExtra;
     const Wanted wanted{foldForCatalogMatch(title), foldForCatalogMatch(subtitle),
                         foldForCatalogMatch(trimmedExtra)};
@@ -96,20 +96,20 @@ MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std:
     CatalogSearchRequest request;
     request.term = term;
     switch (kind) {
-    case CanvasNodeKind::Song:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::song:
+    case CanvasNodeKind::note:
         request.types = {ResourceKind::song};
         request.limit = 8;
         break;
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         request.types = {ResourceKind::album};
         request.limit = 5;
         break;
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         request.types = {ResourceKind::artist};
         request.limit = 5;
         break;
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::playlist:
         request.types = {ResourceKind::playlist};
         request.limit = 5;
         break;
@@ -131,17 +131,17 @@ MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std:
 
     std::optional<MusicResource> picked;
     switch (kind) {
-    case CanvasNodeKind::Song:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::song:
+    case CanvasNodeKind::note:
         picked = pickSong(response->songs.items(), wanted);
         break;
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         picked = pickAlbum(response->albums.items(), wanted);
         break;
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         picked = pickArtist(response->artists.items(), title);
         break;
-    case CanvasNodeKind::Playlist: {
+    case CanvasNodeKind::playlist: {
         const QList<MusicResource> playlists = response->playlists.items();
         if (!playlists.isEmpty())
             picked = playlists.first();
@@ -156,17 +156,17 @@ MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std:
 
     MusicItemSummary item;
     switch (kind) {
-    case CanvasNodeKind::Song:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::song:
+    case CanvasNodeKind::note:
         item = summaryForSong(Song(*picked), false);
         break;
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         item = summaryForAlbum(Album(*picked), false);
         break;
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         item = summaryForArtist(Artist(*picked), false);
         break;
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::playlist:
         item = summaryForPlaylist(Playlist(*picked), false);
         break;
     }

@@ -61,7 +61,7 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::itemTrackPreviews(QString id,
 QCoro::Task<QList<TrackPreviewItem>> MusicService::trackPreviews(CanvasNode card) {
     if (!isAuthorized() || !card.musicKitID || card.musicKitID->isEmpty())
         co_return QList<TrackPreviewItem>();
-    if (card.kind() != CanvasNodeKind::Album)
+    if (card.kind() != CanvasNodeKind::album)
         co_return co_await catalogTrackPreviews(card);
 
     const QString id = *card.musicKitID;
@@ -112,7 +112,7 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::albumTrackPreviews(QString id
         co_return *stored;
     if (!self)
         co_return QList<TrackPreviewItem>();
-    const CanvasNode card = transientCard(id, CanvasNodeKind::Album);
+    const CanvasNode card = transientCard(id, CanvasNodeKind::album);
     QList<TrackPreviewItem> tracks;
     if (id.startsWith(QLatin1String("l."))) {
         const auto viaWeb = co_await libraryAlbumTracksViaWebAPI(id);
@@ -140,20 +140,20 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::catalogTrackPreviews(CanvasNo
     ResourceKind kind;
     ResourceRequestOptions options;
     switch (card.kind()) {
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         kind = ResourceKind::album;
         options.include = {QStringLiteral("tracks")};
         break;
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::playlist:
         kind = ResourceKind::playlist;
         options.include = {QStringLiteral("tracks")};
         break;
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         kind = ResourceKind::artist;
         options.views = {QStringLiteral("top-songs")};
         break;
-    case CanvasNodeKind::Song:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::song:
+    case CanvasNodeKind::note:
         co_return QList<TrackPreviewItem>();
     }
     const auto response = co_await m_client->catalogResource(kind, *card.musicKitID, options);
@@ -174,10 +174,10 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::libraryTrackPreviews(CanvasNo
         co_return QList<TrackPreviewItem>();
     LibraryRequest request;
     switch (card.kind()) {
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         request.kind = ResourceKind::album;
         break;
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::playlist:
         request.kind = ResourceKind::playlist;
         break;
     default:
@@ -217,7 +217,7 @@ QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicService::libraryAlbu
         if (!self)
             co_return AppleMusicError::cancelled;
         for (const MusicItemSummary &item : page->items) {
-            if (item.kind != CanvasNodeKind::Song)
+            if (item.kind != CanvasNodeKind::song)
                 continue;
             TrackPreviewItem row;
             row.id = item.id;

@@ -123,7 +123,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString al
     if (catalogID && !catalogID->isEmpty() && !catalogID->startsWith(QLatin1String("l."))) {
         lookupID = *catalogID;
     } else {
-        const auto resolved = co_await resolve(CanvasNodeKind::Album, albumTitle, artistName);
+        const auto resolved = co_await resolve(CanvasNodeKind::album, albumTitle, artistName);
         lookupID = resolved ? resolved->id : catalogID.value_or(QString());
     }
     if (lookupID.isEmpty())
@@ -131,7 +131,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString al
 
     std::optional<Album> album = co_await catalogAlbumByID(lookupID);
     if (!album && !albumTitle.isEmpty()) {
-        if (const auto resolved = co_await resolve(CanvasNodeKind::Album, albumTitle, artistName))
+        if (const auto resolved = co_await resolve(CanvasNodeKind::album, albumTitle, artistName))
             album = co_await catalogAlbumByID(resolved->id);
     }
     if (!album || !m_client)
@@ -188,7 +188,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artist
 }
 
 QCoro::Task<QList<MusicItemSummary>> MusicService::findItemsForText(CanvasNodeKind kind, QString title,
-                                                                    QString subtitle, QString musicKitId,
+                                                                    QString subtitle, QString musicKitID,
                                                                     std::optional<QString> albumTitle) {
     QList<MusicItemSummary> answer;
     if (!isAuthorized())
@@ -198,11 +198,11 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::findItemsForText(CanvasNodeKi
 
     // The lookups of one card are started together and awaited in order.
     switch (kind) {
-    case CanvasNodeKind::Song: {
+    case CanvasNodeKind::song: {
         const QString titleKey = normalizedAlbumTitle(title);
-        auto artist = !subtitle.isEmpty() ? resolve(CanvasNodeKind::Artist, subtitle, QString()) : none();
+        auto artist = !subtitle.isEmpty() ? resolve(CanvasNodeKind::artist, subtitle, QString()) : none();
         auto album = albumTitle && !albumTitle->isEmpty()
-                         ? resolve(CanvasNodeKind::Album, *albumTitle, subtitle)
+                         ? resolve(CanvasNodeKind::album, *albumTitle, subtitle)
                          : none();
         auto songs = !subtitle.isEmpty() ? artistTopSongs(subtitle, std::nullopt, {titleKey}, 6) : empty();
         if (const auto a = co_await std::move(artist))
@@ -212,23 +212,23 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::findItemsForText(CanvasNodeKi
         answer.append(co_await std::move(songs));
         break;
     }
-    case CanvasNodeKind::Album: {
-        auto artist = !subtitle.isEmpty() ? resolve(CanvasNodeKind::Artist, subtitle, QString()) : none();
-        auto tracks = catalogAlbumTracks(title, subtitle, musicKitId, {}, 10);
+    case CanvasNodeKind::album: {
+        auto artist = !subtitle.isEmpty() ? resolve(CanvasNodeKind::artist, subtitle, QString()) : none();
+        auto tracks = catalogAlbumTracks(title, subtitle, musicKitID, {}, 10);
         if (const auto a = co_await std::move(artist))
             answer.append(*a);
         answer.append(co_await std::move(tracks));
         break;
     }
-    case CanvasNodeKind::Artist: {
-        auto material = artistCatalogMaterial(title, musicKitId, {}, 6);
-        auto songs = artistTopSongs(title, musicKitId, {}, 6);
+    case CanvasNodeKind::artist: {
+        auto material = artistCatalogMaterial(title, musicKitID, {}, 6);
+        auto songs = artistTopSongs(title, musicKitID, {}, 6);
         answer.append(co_await std::move(material));
         answer.append(co_await std::move(songs));
         break;
     }
-    case CanvasNodeKind::Playlist:
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::playlist:
+    case CanvasNodeKind::note:
         break;
     }
     co_return answer;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
 #include "platform/KeychainError.h"
-#include "platform/Result.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

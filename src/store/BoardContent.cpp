@@ -9,13 +9,13 @@ StoreResult<NativeContentCounts> nativeContentCounts(StoreContext &workspace, co
     NativeContentCounts counts;
     StoreResult<qint64> nodes = workspace.count<CanvasNode>(onBoard);
     if (!nodes)
-        return nodes.failure();
+        return nodes.error();
     StoreResult<qint64> zones = workspace.count<CanvasZone>(onBoard);
     if (!zones)
-        return zones.failure();
+        return zones.error();
     StoreResult<qint64> edges = workspace.count<CanvasEdge>(onBoard);
     if (!edges)
-        return edges.failure();
+        return edges.error();
     return NativeContentCounts{*nodes, *zones, *edges};
 }
 
@@ -26,13 +26,13 @@ StoreResult<NativeContent> fetchNativeContent(StoreContext &workspace, const QUu
     NativeContent content;
     StoreResult<QList<CanvasNode>> nodes = workspace.fetch<CanvasNode>(onBoard);
     if (!nodes)
-        return nodes.failure();
+        return nodes.error();
     StoreResult<QList<CanvasZone>> zones = workspace.fetch<CanvasZone>(onBoard);
     if (!zones)
-        return zones.failure();
+        return zones.error();
     StoreResult<QList<CanvasEdge>> edges = workspace.fetch<CanvasEdge>(onBoard);
     if (!edges)
-        return edges.failure();
+        return edges.error();
     return NativeContent{std::move(*nodes), std::move(*zones), std::move(*edges)};
 }
 

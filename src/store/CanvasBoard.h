@@ -1,5 +1,10 @@
 #pragma once
 
+// A note on names: `TldrawCanvasBridge`, `TldrawCanvasView` and the board field
+// `tldrawSnapshotJSON` keep the names the product has always used for them. The page itself is
+// built on React Flow (canvas-web/), and the only board document version the app knows is
+// "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>

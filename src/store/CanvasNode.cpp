@@ -6,14 +6,14 @@ namespace lirn {
 
 QSizeF defaultCardSize(CanvasNodeKind kind) {
     switch (kind) {
-    case CanvasNodeKind::Song:
+    case CanvasNodeKind::song:
         return {248, 74};
-    case CanvasNodeKind::Album:
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::album:
+    case CanvasNodeKind::playlist:
         return {192, 242};
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         return {156, 184};
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::note:
         return {224, 144};
     }
     return {248, 74};
@@ -28,7 +28,7 @@ CanvasNode::CanvasNode(const CanvasNodeInit &init)
       height(defaultCardSize(init.kind).height()), zIndex(init.zIndex), createdAt(Clock::now()) {}
 
 CanvasNodeKind CanvasNode::kind() const {
-    return canvasNodeKindFromRaw(kindRaw).value_or(CanvasNodeKind::Song);
+    return canvasNodeKindFromRaw(kindRaw).value_or(CanvasNodeKind::song);
 }
 
 std::optional<QUrl> CanvasNode::artworkURL() const {

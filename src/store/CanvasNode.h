@@ -14,7 +14,7 @@ namespace lirn {
 
 /// What a new card is made from.
 struct CanvasNodeInit {
-    CanvasNodeKind kind = CanvasNodeKind::Song;
+    CanvasNodeKind kind = CanvasNodeKind::song;
     QString title;
     QString subtitle;
     QString notes;

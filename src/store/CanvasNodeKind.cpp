@@ -6,15 +6,15 @@ namespace lirn {
 
 QString rawValue(CanvasNodeKind kind) {
     switch (kind) {
-    case CanvasNodeKind::Song:
+    case CanvasNodeKind::song:
         return QStringLiteral("song");
-    case CanvasNodeKind::Album:
+    case CanvasNodeKind::album:
         return QStringLiteral("album");
-    case CanvasNodeKind::Playlist:
+    case CanvasNodeKind::playlist:
         return QStringLiteral("playlist");
-    case CanvasNodeKind::Artist:
+    case CanvasNodeKind::artist:
         return QStringLiteral("artist");
-    case CanvasNodeKind::Note:
+    case CanvasNodeKind::note:
         return QStringLiteral("note");
     }
     return QString();
@@ -29,8 +29,8 @@ std::optional<CanvasNodeKind> canvasNodeKindFromRaw(const QString &raw) {
 }
 
 QList<CanvasNodeKind> allCanvasNodeKinds() {
-    return {CanvasNodeKind::Song, CanvasNodeKind::Album, CanvasNodeKind::Playlist, CanvasNodeKind::Artist,
-            CanvasNodeKind::Note};
+    return {CanvasNodeKind::song, CanvasNodeKind::album, CanvasNodeKind::playlist, CanvasNodeKind::artist,
+            CanvasNodeKind::note};
 }
 
 QJsonValue toJson(CanvasNodeKind kind) {

@@ -9,7 +9,7 @@
 namespace lirn {
 
 /// The kind of a card; its raw value is what is stored and sent.
-enum class CanvasNodeKind { Song, Album, Playlist, Artist, Note };
+enum class CanvasNodeKind { song, album, playlist, artist, note };
 
 /// "song", "album", "playlist", "artist" or "note".
 QString rawValue(CanvasNodeKind kind);

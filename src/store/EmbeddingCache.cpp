@@ -26,7 +26,7 @@ StoreResult<QHash<QString, QList<float>>> fetchCachedMusicEmbeddings(const QSet<
         descriptor.where.append(musicEmbeddingCacheKeyPredicate(keys.mid(start, kEmbeddingKeyBatch)));
         StoreResult<QList<MusicEmbedding>> rows = context.fetch<MusicEmbedding>(descriptor);
         if (!rows)
-            return rows.failure();
+            return rows.error();
         for (const MusicEmbedding &row : std::as_const(*rows)) {
             if (row.matches(modelName, dimensions))
                 vectors.insert(row.cacheKey, decodeFloatVector(row.vectorData, row.dimensions));

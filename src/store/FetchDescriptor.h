@@ -8,32 +8,32 @@ namespace lirn {
 
 /// One test of a field against bound values; field names are the record's own field names.
 struct Condition {
-    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, In, IsNull, IsNotNull };
+    enum class Op { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, in, isNull, isNotNull };
 
     QString field;
-    Op op = Op::Equal;
+    Op op = Op::equal;
     QVariantList values;
 
     static Condition equal(const QString &field, const QVariant &value) {
-        return {field, Op::Equal, {value}};
+        return {field, Op::equal, {value}};
     }
     static Condition notEqual(const QString &field, const QVariant &value) {
-        return {field, Op::NotEqual, {value}};
+        return {field, Op::notEqual, {value}};
     }
-    static Condition less(const QString &field, const QVariant &value) { return {field, Op::Less, {value}}; }
+    static Condition less(const QString &field, const QVariant &value) { return {field, Op::less, {value}}; }
     static Condition lessOrEqual(const QString &field, const QVariant &value) {
-        return {field, Op::LessOrEqual, {value}};
+        return {field, Op::lessOrEqual, {value}};
     }
     static Condition greater(const QString &field, const QVariant &value) {
-        return {field, Op::Greater, {value}};
+        return {field, Op::greater, {value}};
     }
     static Condition greaterOrEqual(const QString &field, const QVariant &value) {
-        return {field, Op::GreaterOrEqual, {value}};
+        return {field, Op::greaterOrEqual, {value}};
     }
     /// Membership in a list; an empty list matches nothing.
-    static Condition in(const QString &field, const QVariantList &values) { return {field, Op::In, values}; }
-    static Condition isNull(const QString &field) { return {field, Op::IsNull, {}}; }
-    static Condition isNotNull(const QString &field) { return {field, Op::IsNotNull, {}}; }
+    static Condition in(const QString &field, const QVariantList &values) { return {field, Op::in, values}; }
+    static Condition isNull(const QString &field) { return {field, Op::isNull, {}}; }
+    static Condition isNotNull(const QString &field) { return {field, Op::isNotNull, {}}; }
 };
 
 /// One sort key.

@@ -40,7 +40,7 @@ namespace {
 template <class T> StoreResult<QSet<QUuid>> storedIDs(StoreContext &context) {
     StoreResult<QList<T>> rows = context.fetch<T>();
     if (!rows)
-        return rows.failure();
+        return rows.error();
     QSet<QUuid> ids;
     for (const T &row : std::as_const(*rows))
         ids.insert(row.id);
@@ -52,16 +52,16 @@ template <class T> StoreResult<QSet<QUuid>> storedIDs(StoreContext &context) {
 StoreResult<void> importKnowledgeOnce(StoreContext &source, StoreContext &target) {
     StoreResult<QList<InfluenceEvidence>> evidence = source.fetch<InfluenceEvidence>();
     if (!evidence)
-        return evidence.failure();
+        return evidence.error();
     StoreResult<QSet<QUuid>> heldEvidence = storedIDs<InfluenceEvidence>(target);
     if (!heldEvidence)
-        return heldEvidence.failure();
+        return heldEvidence.error();
     StoreResult<QList<MusicEmbedding>> embeddings = source.fetch<MusicEmbedding>();
     if (!embeddings)
-        return embeddings.failure();
+        return embeddings.error();
     StoreResult<QSet<QUuid>> heldEmbeddings = storedIDs<MusicEmbedding>(target);
     if (!heldEmbeddings)
-        return heldEmbeddings.failure();
+        return heldEmbeddings.error();
 
     // A save that failed before, or a reset that emptied only part of the target, must not
     // leave two rows with one id: what the target already holds stays as it is.

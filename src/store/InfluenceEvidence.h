@@ -15,7 +15,7 @@ struct InfluenceEvidenceInit {
     QString influencedArtist;
     std::optional<QString> artistWork;
     std::optional<QString> subjectWork;
-    InfluenceRelationType relationType = InfluenceRelationType::ExplicitInfluence;
+    InfluenceRelationType relationType = InfluenceRelationType::explicitInfluence;
     QString speaker;
     QString quote;
     QString context;

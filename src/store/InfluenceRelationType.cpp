@@ -4,15 +4,15 @@ namespace lirn {
 
 QString rawValue(InfluenceRelationType type) {
     switch (type) {
-    case InfluenceRelationType::ExplicitInfluence:
+    case InfluenceRelationType::explicitInfluence:
         return QStringLiteral("explicit_influence");
-    case InfluenceRelationType::FormativeListening:
+    case InfluenceRelationType::formativeListening:
         return QStringLiteral("formative_listening");
-    case InfluenceRelationType::TechniqueModel:
+    case InfluenceRelationType::techniqueModel:
         return QStringLiteral("technique_model");
-    case InfluenceRelationType::Admiration:
+    case InfluenceRelationType::admiration:
         return QStringLiteral("admiration");
-    case InfluenceRelationType::FavoriteOnly:
+    case InfluenceRelationType::favoriteOnly:
         return QStringLiteral("favorite_only");
     }
     return QString();
@@ -27,9 +27,9 @@ std::optional<InfluenceRelationType> influenceRelationTypeFromRaw(const QString 
 }
 
 QList<InfluenceRelationType> allInfluenceRelationTypes() {
-    return {InfluenceRelationType::ExplicitInfluence, InfluenceRelationType::FormativeListening,
-            InfluenceRelationType::TechniqueModel, InfluenceRelationType::Admiration,
-            InfluenceRelationType::FavoriteOnly};
+    return {InfluenceRelationType::explicitInfluence, InfluenceRelationType::formativeListening,
+            InfluenceRelationType::techniqueModel, InfluenceRelationType::admiration,
+            InfluenceRelationType::favoriteOnly};
 }
 
 } // namespace lirn

@@ -9,11 +9,11 @@ namespace lirn {
 
 /// How a statement says one artist shaped another.
 enum class InfluenceRelationType {
-    ExplicitInfluence,
-    FormativeListening,
-    TechniqueModel,
-    Admiration,
-    FavoriteOnly
+    explicitInfluence,
+    formativeListening,
+    techniqueModel,
+    admiration,
+    favoriteOnly
 };
 
 /// "explicit_influence", "formative_listening", "technique_model", "admiration", "favorite_only".

@@ -7,7 +7,7 @@ namespace lirn {
 using namespace storage;
 
 const RecordTable &RecordTraits<InfluenceEvidence>::table() {
-    static const RecordTable table{RecordType::InfluenceEvidence,
+    static const RecordTable table{RecordType::influenceEvidence,
                                    QStringLiteral("InfluenceEvidence"),
                                    {QStringLiteral("id"),
                                     QStringLiteral("subjectArtist"),
@@ -81,7 +81,7 @@ InfluenceEvidence RecordTraits<InfluenceEvidence>::read(const QSqlQuery &query) 
 
 const RecordTable &RecordTraits<MusicEmbedding>::table() {
     static const RecordTable table{
-        RecordType::MusicEmbedding,
+        RecordType::musicEmbedding,
         QStringLiteral("MusicEmbedding"),
         {QStringLiteral("id"), QStringLiteral("cacheKey"), QStringLiteral("musicKitID"),
          QStringLiteral("kindRaw"), QStringLiteral("title"), QStringLiteral("subtitle"),
@@ -117,7 +117,7 @@ MusicEmbedding RecordTraits<MusicEmbedding>::read(const QSqlQuery &query) {
 }
 
 const RecordTable &RecordTraits<KnowledgeImport>::table() {
-    static const RecordTable table{RecordType::KnowledgeImport,
+    static const RecordTable table{RecordType::knowledgeImport,
                                    QStringLiteral("KnowledgeImport"),
                                    {QStringLiteral("id"), QStringLiteral("completed")},
                                    {}};
@@ -137,7 +137,7 @@ KnowledgeImport RecordTraits<KnowledgeImport>::read(const QSqlQuery &query) {
 }
 
 const RecordTable &RecordTraits<FindingOrigin>::table() {
-    static const RecordTable table{RecordType::FindingOrigin,
+    static const RecordTable table{RecordType::findingOrigin,
                                    QStringLiteral("FindingOrigin"),
                                    {QStringLiteral("id"), QStringLiteral("findingID"),
                                     QStringLiteral("provider"), QStringLiteral("model"),

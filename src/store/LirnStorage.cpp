@@ -14,7 +14,7 @@ namespace {
 StoreResult<void> makeFolder(const QString &path) {
     if (QFileInfo(path).isDir() || QDir().mkpath(path))
         return {};
-    return StoreFailure{StoreError::FolderUnavailable,
+    return StoreFailure{StoreError::folderUnavailable,
                         QStringLiteral("(%1)").arg(QDir::toNativeSeparators(path))};
 }
 
@@ -53,31 +53,31 @@ StoreResult<std::unique_ptr<LirnStorage>> LirnStorage::open(const QString &dataH
     // leaves it where it was and start-up goes on with a new knowledge store.
     if (!QFileInfo::exists(knowledgeDir) && QFileInfo::exists(legacyDir)) {
         if (StoreResult<void> parent = makeFolder(QFileInfo(knowledgeDir).path()); !parent)
-            return parent.failure();
+            return parent.error();
         QDir().rename(legacyDir, knowledgeDir);
     }
     if (StoreResult<void> folder = makeFolder(knowledgeDir); !folder)
-        return folder.failure();
+        return folder.error();
 
     StoreResult<std::unique_ptr<StoreContext>> knowledge =
         StoreContext::open(knowledgeStorePath(dataHome), StoreSchema::knowledge());
     if (!knowledge)
-        return knowledge.failure();
+        return knowledge.error();
     StoreResult<qint64> markers = (*knowledge)->count<KnowledgeImport>();
     if (!markers)
-        return markers.failure();
+        return markers.error();
 
     const QString workspacePath = workspaceStorePath(dataHome);
     if (StoreResult<void> folder = makeFolder(QFileInfo(workspacePath).path()); !folder)
-        return folder.failure();
+        return folder.error();
     StoreResult<std::unique_ptr<StoreContext>> workspace =
         StoreContext::open(workspacePath, StoreSchema::workspace());
     if (!workspace)
-        return workspace.failure();
+        return workspace.error();
 
     if (*markers == 0) {
         if (StoreResult<void> imported = importKnowledgeOnce(**workspace, **knowledge); !imported)
-            return imported.failure();
+            return imported.error();
     }
     return std::unique_ptr<LirnStorage>(new LirnStorage(std::move(*workspace), std::move(*knowledge)));
 }

@@ -19,7 +19,8 @@ QList<float> MusicEmbedding::vector() const {
 }
 
 bool MusicEmbedding::matches(const QString &model, qint64 count) const {
-    return modelName == model && dimensions == count && vectorData.size() == count * 4;
+    return modelName == model && dimensions == count && vectorData.size() % 4 == 0 &&
+           vectorData.size() / 4 == count;
 }
 
 } // namespace lirn

@@ -6,15 +6,15 @@ namespace lirn {
 
 /// The kinds of records the two stores keep; change signals name them.
 enum class RecordType {
-    CanvasBoard,
-    CanvasNode,
-    CanvasZone,
-    CanvasEdge,
-    InfluenceEvidence,
-    MusicEmbedding,
-    AxisPoleEmbedding,
-    KnowledgeImport,
-    FindingOrigin,
+    canvasBoard,
+    canvasNode,
+    canvasZone,
+    canvasEdge,
+    influenceEvidence,
+    musicEmbedding,
+    axisPoleEmbedding,
+    knowledgeImport,
+    findingOrigin,
 };
 
 } // namespace lirn

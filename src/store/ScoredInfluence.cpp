@@ -16,7 +16,7 @@ namespace {
 // Names repeat a lot within one ranking (one subject, few speakers, each influence many times).
 // Each distinct spelling is folded once and each distinct key gets a small number, so grouping
 // and dropping repeats compare numbers instead of texts.
-class NameKeyIds {
+class NameKeyIDs {
 public:
     /// Stands for every name without letters or digits.
     static constexpr int kEmpty = -1;
@@ -46,7 +46,7 @@ private:
 // their subject and often their speaker, and comparing with the last name is cheaper than hashing.
 class LastNameKey {
 public:
-    int id(const QString &name, NameKeyIds &ids) {
+    int id(const QString &name, NameKeyIDs &ids) {
         if (!m_known || name != m_name) {
             m_name = name;
             m_id = ids.id(name);
@@ -57,7 +57,7 @@ public:
 
 private:
     QString m_name;
-    int m_id = NameKeyIds::kEmpty;
+    int m_id = NameKeyIDs::kEmpty;
     bool m_known = false;
 };
 
@@ -132,7 +132,7 @@ public:
     /// speaker: the key number of the statement's speaker.
     void add(const EvidenceDTO &statement, int speaker) {
         m_evidence.append(statement);
-        if (speaker != NameKeyIds::kEmpty)
+        if (speaker != NameKeyIDs::kEmpty)
             m_speakers.insert(speaker);
         m_sources.insert(sourceKey(statement));
         m_media.insert(statement.mediaType);
@@ -165,7 +165,7 @@ public:
         const EvidenceDTO &first = m_evidence.first();
         result.artist = first.influencedArtist;
         result.primaryRelation = influenceRelationTypeFromRaw(first.relationType)
-                                     .value_or(InfluenceRelationType::ExplicitInfluence);
+                                     .value_or(InfluenceRelationType::explicitInfluence);
         result.independentSourceCount = s;
         result.speakerCount = std::max(1, p);
         result.directQuoteCount = d;
@@ -185,7 +185,7 @@ private:
     QStringList m_subjectWorks;
 };
 
-ScoredInfluence score(const QList<EvidenceDTO> &group, NameKeyIds &names) {
+ScoredInfluence score(const QList<EvidenceDTO> &group, NameKeyIDs &names) {
     GroupTally tally(group.size());
     for (const EvidenceDTO &statement : group)
         tally.add(statement, names.id(statement.speaker));
@@ -253,7 +253,7 @@ void prefetchGroupingTexts(const EvidenceDTO &statement) {
 } // namespace
 
 ScoredInfluence ScoredInfluence::fromEvidence(const QList<EvidenceDTO> &group) {
-    NameKeyIds names;
+    NameKeyIDs names;
     return score(group, names);
 }
 
@@ -262,7 +262,7 @@ QString ScoredInfluence::id() const {
 }
 
 QList<ScoredInfluence> scoreEvidenceGroups(const QHash<QString, QList<EvidenceDTO>> &groups) {
-    NameKeyIds names;
+    NameKeyIDs names;
     QList<ScoredInfluence> scored;
     scored.reserve(groups.size());
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
@@ -281,7 +281,7 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
     constexpr qsizetype kAhead = 8;
     const qsizetype count = statements.size();
-    NameKeyIds names;
+    NameKeyIDs names;
 
     // First pass, in input order: the group each statement joins (-1: left out). Groups are
     // numbered in the order of their first statement, so ties come out in a fixed order.
@@ -296,7 +296,7 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
             statement.relationType == QLatin1String("favorite_only"))
             continue;
         const int influence = names.id(statement.influencedArtist);
-        if (influence == NameKeyIds::kEmpty)
+        if (influence == NameKeyIDs::kEmpty)
             continue;
         auto group = groupOfKey.constFind(influence);
         if (group == groupOfKey.cend()) {

@@ -18,7 +18,7 @@ struct ScoredInfluence {
     int independentSourceCount = 0;
     int speakerCount = 1;
     int directQuoteCount = 0;
-    InfluenceRelationType primaryRelation = InfluenceRelationType::ExplicitInfluence;
+    InfluenceRelationType primaryRelation = InfluenceRelationType::explicitInfluence;
     QStringList citedArtistWorks;
     QStringList citedSubjectWorks;
     QList<EvidenceDTO> evidence;

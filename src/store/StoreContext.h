@@ -23,7 +23,9 @@ namespace lirn {
 class StoreContext : public QObject {
     Q_OBJECT
 public:
-    /// Opens (creating when missing) the file and brings its schema up to date.
+    /// Opens (creating when missing) the file and brings its schema up to date. Refuses, without
+    /// changing a byte, a damaged file, a newer one and one that is not a store of this schema
+    /// (another program's tables, or our version without our tables and columns).
     static StoreResult<std::unique_ptr<StoreContext>> open(const QString &filePath,
                                                            const StoreSchema &schema);
     ~StoreContext() override;
@@ -33,30 +35,31 @@ public:
 
     /// Stages a new record.
     template <class T> void insert(const T &record) {
-        stageWrite(RecordTraits<T>::table(), Staged::Insert, record.id,
+        stageWrite(RecordTraits<T>::table(), Staged::insert, record.id,
                    [record](QSqlQuery &query) { RecordTraits<T>::bind(query, record); });
     }
 
     /// Stages the replacement of the stored record with the same id by this value; a record
     /// that is no longer stored by then is left alone.
     template <class T> void update(const T &record) {
-        stageWrite(RecordTraits<T>::table(), Staged::Update, record.id,
+        stageWrite(RecordTraits<T>::table(), Staged::update, record.id,
                    [record](QSqlQuery &query) { RecordTraits<T>::bind(query, record); });
     }
 
     /// Stages the deletion of the record with this id (and of what cascades from it).
     template <class T> void remove(const QUuid &id) {
-        stageWrite(RecordTraits<T>::table(), Staged::Delete, id, {});
+        stageWrite(RecordTraits<T>::table(), Staged::remove, id, {});
     }
     template <class T> void remove(const T &record) { remove<T>(record.id); }
 
     /// Stages the deletion of every record of this type.
     template <class T> void removeAll() {
-        stageWrite(RecordTraits<T>::table(), Staged::DeleteAll, QUuid(), {});
+        stageWrite(RecordTraits<T>::table(), Staged::removeAll, QUuid(), {});
     }
 
-    /// Writes everything staged in one transaction. On failure nothing is written, the
-    /// staged changes stay staged (retry or discardChanges()) and earlier saves are untouched.
+    /// Writes everything staged in one transaction. On failure (SaveFailed, also when another
+    /// process holds the store's write lock beyond a short wait) nothing is written, the staged
+    /// changes stay staged (retry or discardChanges()) and earlier saves are untouched.
     StoreResult<void> save();
     /// Drops every staged change.
     void discardChanges();
@@ -70,7 +73,7 @@ public:
             select(RecordTraits<T>::table(), descriptor, false,
                    [&rows](const QSqlQuery &query) { rows.append(RecordTraits<T>::read(query)); });
         if (!result)
-            return result.failure();
+            return result.error();
         return rows;
     }
 
@@ -81,7 +84,7 @@ public:
         descriptor.limit = 1;
         StoreResult<QList<T>> rows = fetch<T>(descriptor);
         if (!rows)
-            return rows.failure();
+            return rows.error();
         if (rows->isEmpty())
             return std::optional<T>();
         return std::optional<T>(rows->first());
@@ -99,7 +102,7 @@ signals:
     void saved();
 
 private:
-    enum class Staged { Insert, Update, Delete, DeleteAll };
+    enum class Staged { insert, update, remove, removeAll };
     struct StagedWrite {
         const RecordTable *table;
         Staged kind;
@@ -109,7 +112,13 @@ private:
 
     StoreContext(const QString &filePath, const StoreSchema &schema, const QString &connectionName);
     StoreResult<void> openDatabase();
+    StoreResult<void> checkIntegrity();
+    StoreResult<int> readVersion();
+    StoreResult<bool> holdsAnyTable();
     StoreResult<void> migrate();
+    StoreResult<void> verifyTables();
+    StoreResult<void> useWriteAheadLog();
+    void finishWrites();
     void stageWrite(const RecordTable &table, Staged kind, const QUuid &id,
                     std::function<void(QSqlQuery &)> bind);
     StoreResult<void> applyStaged();

@@ -4,24 +4,32 @@ namespace lirn {
 
 QString storeErrorText(StoreError error) {
     switch (error) {
-    case StoreError::FolderUnavailable:
+    case StoreError::folderUnavailable:
         return QStringLiteral("A data folder could not be created.");
-    case StoreError::OpenFailed:
+    case StoreError::openFailed:
         return QStringLiteral("A store file could not be opened.");
-    case StoreError::NewerSchema:
+    case StoreError::newerSchema:
         return QStringLiteral("A store file was written by a newer version of Lirn.");
-    case StoreError::MigrationFailed:
+    case StoreError::foreignFile:
+        return QStringLiteral("A store file does not hold Lirn's data; it was left as it is.");
+    case StoreError::damaged:
+        return QStringLiteral("A store file is damaged; it was left as it is.");
+    case StoreError::migrationFailed:
         return QStringLiteral("A store file could not be brought up to date.");
-    case StoreError::ReadFailed:
+    case StoreError::readFailed:
         return QStringLiteral("The store could not be read.");
-    case StoreError::SaveFailed:
+    case StoreError::saveFailed:
         return QStringLiteral("The changes could not be saved.");
-    case StoreError::UnknownField:
+    case StoreError::unknownField:
         return QStringLiteral("A store query named a field that the record does not have.");
-    case StoreError::NotInSchema:
+    case StoreError::notInSchema:
         return QStringLiteral("This kind of record is not kept in this store.");
     }
     return QString();
+}
+
+QString boardSaveFailedText() {
+    return QStringLiteral("Could not save the board. Please try again.");
 }
 
 QString StoreFailure::message() const {

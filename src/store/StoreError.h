@@ -6,22 +6,28 @@ namespace lirn {
 
 /// What went wrong in a store; each value has a fixed text shown to the user.
 enum class StoreError {
-    FolderUnavailable,
-    OpenFailed,
-    NewerSchema,
-    MigrationFailed,
-    ReadFailed,
-    SaveFailed,
-    UnknownField,
-    NotInSchema,
+    folderUnavailable,
+    openFailed,
+    newerSchema,
+    foreignFile,
+    damaged,
+    migrationFailed,
+    readFailed,
+    saveFailed,
+    unknownField,
+    notInSchema,
 };
 
 /// The fixed user-facing text of an error.
 QString storeErrorText(StoreError error);
 
+/// What the board window shows while a board's changes could not be saved (any failed save, a
+/// store locked by another process included); the changes stay staged for the next try.
+QString boardSaveFailedText();
+
 /// A store error with the technical detail that explains it (driver message, path).
 struct StoreFailure {
-    StoreError error = StoreError::ReadFailed;
+    StoreError error = StoreError::readFailed;
     QString detail;
 
     /// The fixed text followed by the detail, for alerts and logs.

@@ -7,40 +7,40 @@ namespace lirn {
 
 const StoreSchema &StoreSchema::workspace() {
     static const StoreSchema schema{QStringLiteral("workspace"),
-                                    {RecordType::CanvasBoard, RecordType::CanvasNode, RecordType::CanvasZone,
-                                     RecordType::CanvasEdge, RecordType::InfluenceEvidence,
-                                     RecordType::MusicEmbedding, RecordType::AxisPoleEmbedding},
+                                    {RecordType::canvasBoard, RecordType::canvasNode, RecordType::canvasZone,
+                                     RecordType::canvasEdge, RecordType::influenceEvidence,
+                                     RecordType::musicEmbedding, RecordType::axisPoleEmbedding},
                                     migrations::workspace()};
     return schema;
 }
 
 const StoreSchema &StoreSchema::knowledge() {
     static const StoreSchema schema{QStringLiteral("knowledge"),
-                                    {RecordType::InfluenceEvidence, RecordType::MusicEmbedding,
-                                     RecordType::KnowledgeImport, RecordType::FindingOrigin},
+                                    {RecordType::influenceEvidence, RecordType::musicEmbedding,
+                                     RecordType::knowledgeImport, RecordType::findingOrigin},
                                     migrations::knowledge()};
     return schema;
 }
 
 const RecordTable &recordTable(RecordType type) {
     switch (type) {
-    case RecordType::CanvasBoard:
+    case RecordType::canvasBoard:
         return RecordTraits<CanvasBoard>::table();
-    case RecordType::CanvasNode:
+    case RecordType::canvasNode:
         return RecordTraits<CanvasNode>::table();
-    case RecordType::CanvasZone:
+    case RecordType::canvasZone:
         return RecordTraits<CanvasZone>::table();
-    case RecordType::CanvasEdge:
+    case RecordType::canvasEdge:
         return RecordTraits<CanvasEdge>::table();
-    case RecordType::InfluenceEvidence:
+    case RecordType::influenceEvidence:
         return RecordTraits<InfluenceEvidence>::table();
-    case RecordType::MusicEmbedding:
+    case RecordType::musicEmbedding:
         return RecordTraits<MusicEmbedding>::table();
-    case RecordType::AxisPoleEmbedding:
+    case RecordType::axisPoleEmbedding:
         return RecordTraits<AxisPoleEmbedding>::table();
-    case RecordType::KnowledgeImport:
+    case RecordType::knowledgeImport:
         return RecordTraits<KnowledgeImport>::table();
-    case RecordType::FindingOrigin:
+    case RecordType::findingOrigin:
         return RecordTraits<FindingOrigin>::table();
     }
     return RecordTraits<CanvasBoard>::table();

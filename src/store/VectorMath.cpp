@@ -22,7 +22,9 @@ QByteArray encodeFloatVector(const QList<float> &vector) {
 }
 
 QList<float> decodeFloatVector(const QByteArray &bytes, qint64 count) {
-    if (count <= 0 || bytes.size() < count * 4)
+    // The count comes from a stored row: compare it with the bytes by division so that a
+    // corrupt count can neither overflow nor allocate more than the bytes hold.
+    if (count <= 0 || count > bytes.size() / 4)
         return {};
     QList<float> vector(count);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {

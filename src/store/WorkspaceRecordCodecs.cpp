@@ -8,13 +8,13 @@ using namespace storage;
 
 const RecordTable &RecordTraits<CanvasBoard>::table() {
     static const RecordTable table{
-        RecordType::CanvasBoard,
+        RecordType::canvasBoard,
         QStringLiteral("CanvasBoard"),
         {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("subtitle"), QStringLiteral("iconName"),
          QStringLiteral("createdAt"), QStringLiteral("updatedAt"), QStringLiteral("viewportX"),
          QStringLiteral("viewportY"), QStringLiteral("zoomScale"), QStringLiteral("tldrawSnapshotJSON"),
          QStringLiteral("researchHistory"), QStringLiteral("cachedItemCount")},
-        {RecordType::CanvasNode, RecordType::CanvasZone, RecordType::CanvasEdge}};
+        {RecordType::canvasNode, RecordType::canvasZone, RecordType::canvasEdge}};
     return table;
 }
 
@@ -44,7 +44,7 @@ CanvasBoard RecordTraits<CanvasBoard>::read(const QSqlQuery &query) {
 }
 
 const RecordTable &RecordTraits<CanvasNode>::table() {
-    static const RecordTable table{RecordType::CanvasNode,
+    static const RecordTable table{RecordType::canvasNode,
                                    QStringLiteral("CanvasNode"),
                                    {QStringLiteral("id"),
                                     QStringLiteral("kindRaw"),
@@ -106,7 +106,7 @@ CanvasNode RecordTraits<CanvasNode>::read(const QSqlQuery &query) {
 }
 
 const RecordTable &RecordTraits<CanvasZone>::table() {
-    static const RecordTable table{RecordType::CanvasZone,
+    static const RecordTable table{RecordType::canvasZone,
                                    QStringLiteral("CanvasZone"),
                                    {QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("subtitle"),
                                     QStringLiteral("colorHex"), QStringLiteral("x"), QStringLiteral("y"),
@@ -138,7 +138,7 @@ CanvasZone RecordTraits<CanvasZone>::read(const QSqlQuery &query) {
 }
 
 const RecordTable &RecordTraits<CanvasEdge>::table() {
-    static const RecordTable table{RecordType::CanvasEdge,
+    static const RecordTable table{RecordType::canvasEdge,
                                    QStringLiteral("CanvasEdge"),
                                    {QStringLiteral("id"), QStringLiteral("sourceNodeID"),
                                     QStringLiteral("targetNodeID"), QStringLiteral("label"),
@@ -167,7 +167,7 @@ CanvasEdge RecordTraits<CanvasEdge>::read(const QSqlQuery &query) {
 }
 
 const RecordTable &RecordTraits<AxisPoleEmbedding>::table() {
-    static const RecordTable table{RecordType::AxisPoleEmbedding,
+    static const RecordTable table{RecordType::axisPoleEmbedding,
                                    QStringLiteral("AxisPoleEmbedding"),
                                    {QStringLiteral("id"), QStringLiteral("phraseKey"),
                                     QStringLiteral("phrase"), QStringLiteral("modelName"),

@@ -96,7 +96,7 @@ struct ArtworkPage {
 
 } // namespace
 
-class TestArtworkScheme : public QObject {
+class ArtworkSchemeTest : public QObject {
     Q_OBJECT
 private slots:
     void itemIdFromAddress_data();
@@ -111,7 +111,7 @@ private slots:
     void servesWhatTheMusicServiceKnows();
 };
 
-void TestArtworkScheme::itemIdFromAddress_data() {
+void ArtworkSchemeTest::itemIdFromAddress_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("id");
     QTest::newRow("plain") << "lirn-art://item/1440857781"
@@ -138,13 +138,13 @@ void TestArtworkScheme::itemIdFromAddress_data() {
                                   << "";
 }
 
-void TestArtworkScheme::itemIdFromAddress() {
+void ArtworkSchemeTest::itemIdFromAddress() {
     QFETCH(QString, address);
     QFETCH(QString, id);
     QCOMPARE(LirnArtworkSchemeHandler::itemID(QUrl(address)), id);
 }
 
-void TestArtworkScheme::servesAndKeepsImages() {
+void ArtworkSchemeTest::servesAndKeepsImages() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/art/a.png"), CannedResponse::bytes(pngBytes(3, 2), "image/png"));
     ArtworkPage page;
@@ -163,7 +163,7 @@ void TestArtworkScheme::servesAndKeepsImages() {
     QCOMPARE(page.lookups, lookups);
 }
 
-void TestArtworkScheme::servesUntypedImageBytes() {
+void ArtworkSchemeTest::servesUntypedImageBytes() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/art/untyped"), CannedResponse::bytes(pngBytes(5, 5), QByteArray()));
     ArtworkPage page;
@@ -173,7 +173,7 @@ void TestArtworkScheme::servesUntypedImageBytes() {
     QCOMPARE(page.handler->cachedImage(QStringLiteral("u1"))->contentType, QByteArray("image/png"));
 }
 
-void TestArtworkScheme::rejectsWhatIsNoImage_data() {
+void ArtworkSchemeTest::rejectsWhatIsNoImage_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
@@ -185,7 +185,7 @@ void TestArtworkScheme::rejectsWhatIsNoImage_data() {
     QTest::newRow("200 untyped text") << 200 << QByteArray() << QByteArray("just some text");
 }
 
-void TestArtworkScheme::rejectsWhatIsNoImage() {
+void ArtworkSchemeTest::rejectsWhatIsNoImage() {
     QFETCH(int, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
@@ -205,7 +205,7 @@ void TestArtworkScheme::rejectsWhatIsNoImage() {
     QCOMPARE(host.requestsTo(path).size(), 3);
 }
 
-void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound_data() {
+void ArtworkSchemeTest::unknownAndUnusableSourcesAreNotFound_data() {
     QTest::addColumn<QString>("source");
     QTest::newRow("unknown item") << QString();
     QTest::newRow("file link") << QStringLiteral("file:///etc/hostname");
@@ -213,7 +213,7 @@ void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound_data() {
     QTest::newRow("data link") << QStringLiteral("data:image/png;base64,AAAA");
 }
 
-void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound() {
+void ArtworkSchemeTest::unknownAndUnusableSourcesAreNotFound() {
     QFETCH(QString, source);
     LoopbackHttpServer host;
     ArtworkPage page;
@@ -224,7 +224,7 @@ void TestArtworkScheme::unknownAndUnusableSourcesAreNotFound() {
     QCOMPARE(host.requestCount(), 0);
 }
 
-void TestArtworkScheme::withdrawnRequestStillFillsTheCache() {
+void ArtworkSchemeTest::withdrawnRequestStillFillsTheCache() {
     LoopbackHttpServer host;
     const QString path = QStringLiteral("/art/slow.png");
     host.respond("GET", path, CannedResponse::bytes(pngBytes(6, 6), "image/png").withDelay(800));
@@ -244,7 +244,7 @@ void TestArtworkScheme::withdrawnRequestStillFillsTheCache() {
     QCOMPARE(host.requestsTo(path).size(), 1);
 }
 
-void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
+void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {
     LoopbackHttpServer host;
     host.respond("GET", QStringLiteral("/image/thumb/600x600bb.jpg"),
                  CannedResponse::bytes(pngBytes(7, 7), "image/jpeg"));
@@ -253,7 +253,7 @@ void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
     auto music = std::make_unique<MusicService>(nullptr, nullptr, nullptr, &defaults);
     const auto artwork = applemusic::Artwork::fromJson(
         QJsonObject{{QStringLiteral("url"),
-                     QString(host.baseUrl().toString() + QStringLiteral("/image/thumb/{w}x{h}bb.jpg"))},
+                     QString(host.baseURL().toString() + QStringLiteral("/image/thumb/{w}x{h}bb.jpg"))},
                     {QStringLiteral("width"), 3000},
                     {QStringLiteral("height"), 3000}});
     QVERIFY(artwork);
@@ -271,6 +271,6 @@ void TestArtworkScheme::servesWhatTheMusicServiceKnows() {
     QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestArtworkScheme)
+LIRN_CANVAS_PAGE_TEST_MAIN(ArtworkSchemeTest)
 
 #include "tst_artworkscheme.moc"

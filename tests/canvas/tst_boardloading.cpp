@@ -60,7 +60,7 @@ public:
 
 } // namespace
 
-class TestBoardLoading : public QObject {
+class BoardLoadingTest : public QObject {
     Q_OBJECT
 private slots:
     void seedItemPosition_data();
@@ -78,7 +78,7 @@ private slots:
     void forgetBoard();
 };
 
-void TestBoardLoading::seedItemPosition_data() {
+void BoardLoadingTest::seedItemPosition_data() {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
     QTest::addColumn<double>("seedX");
@@ -88,7 +88,7 @@ void TestBoardLoading::seedItemPosition_data() {
     QTest::newRow("halfway") << 280.0 << 160.0 << 0.5 << 0.5;
 }
 
-void TestBoardLoading::seedItemPosition() {
+void BoardLoadingTest::seedItemPosition() {
     QFETCH(double, x);
     QFETCH(double, y);
     QFETCH(double, seedX);
@@ -98,7 +98,7 @@ void TestBoardLoading::seedItemPosition() {
     QCOMPARE(item.value("y").toDouble(), seedY);
 }
 
-void TestBoardLoading::seedZoneOfCard_data() {
+void BoardLoadingTest::seedZoneOfCard_data() {
     // Zone "A" spans 0..200 by 0..100 (centre 100, 50); "B" overlaps it from 100..300.
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
@@ -111,7 +111,7 @@ void TestBoardLoading::seedZoneOfCard_data() {
     QTest::newRow("outside both") << 400.0 << 50.0 << "";
 }
 
-void TestBoardLoading::seedZoneOfCard() {
+void BoardLoadingTest::seedZoneOfCard() {
     QFETCH(double, x);
     QFETCH(double, y);
     QFETCH(QString, zoneTitle);
@@ -121,7 +121,7 @@ void TestBoardLoading::seedZoneOfCard() {
     QCOMPARE(item.value("zoneTitle").toString(), zoneTitle);
 }
 
-void TestBoardLoading::seedLayoutFromNativeRecords() {
+void BoardLoadingTest::seedLayoutFromNativeRecords() {
     CanvasNode song = node(QStringLiteral("song"), 0, 0, QStringLiteral("Song"));
     song.musicKitID = QStringLiteral("m1");
     song.artworkURLString = QString();
@@ -173,13 +173,13 @@ void TestBoardLoading::seedLayoutFromNativeRecords() {
                          QJsonObject{{"fromIndex", 2}, {"toIndex", 1}, {"label", "back"}}}));
 }
 
-void TestBoardLoading::seedLayoutRefusesNonFiniteNumbers() {
+void BoardLoadingTest::seedLayoutRefusesNonFiniteNumbers() {
     CanvasNode song = node(QStringLiteral("song"), 0, 0);
     song.durationSeconds = std::nan("");
     QVERIFY(!SeedLayout::build(BoardNativeRecords{{song}, {}, {}}));
 }
 
-void TestBoardLoading::loadScripts_data() {
+void BoardLoadingTest::loadScripts_data() {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("nativeKinds");
     QTest::addColumn<bool>("withZone");
@@ -211,7 +211,7 @@ void TestBoardLoading::loadScripts_data() {
         << QStringLiteral(R"(window.lirnBridge?.loadBoard("%1", "", undefined))").arg(kIdText);
 }
 
-void TestBoardLoading::loadScripts() {
+void BoardLoadingTest::loadScripts() {
     QFETCH(QString, document);
     QFETCH(QString, nativeKinds);
     QFETCH(bool, withZone);
@@ -233,7 +233,7 @@ void TestBoardLoading::loadScripts() {
     QCOMPARE(f.bridge->researchBoardModel(), QUuid::fromString(kIdText));
 }
 
-void TestBoardLoading::loadBeforeReadyRunsTheLastOneOnReady() {
+void BoardLoadingTest::loadBeforeReadyRunsTheLastOneOnReady() {
     BridgeFixture f(false);
     QStringList &scripts = f.runner->scripts;
     f.bridge->onReady = [&scripts] { scripts << QStringLiteral("<onReady>"); };
@@ -263,7 +263,7 @@ void TestBoardLoading::loadBeforeReadyRunsTheLastOneOnReady() {
              (QStringList{QStringLiteral("document.body.inert = true"), QStringLiteral("<onReady>")}));
 }
 
-void TestBoardLoading::loadCancelsMapAndStopsPreview() {
+void BoardLoadingTest::loadCancelsMapAndStopsPreview() {
     BridgeFixture f(false);
     int stops = 0;
     f.bridge->setPreviewPlayer(std::make_unique<CountingPreview>(&stops));
@@ -282,7 +282,7 @@ void TestBoardLoading::loadCancelsMapAndStopsPreview() {
     QCOMPARE(stops, 1);
 }
 
-void TestBoardLoading::unencodableDocumentIsRefused() {
+void BoardLoadingTest::unencodableDocumentIsRefused() {
     BridgeFixture f;
     int saves = 0;
     f.bridge->onSnapshotChanged = [&saves](const QUuid &, const QString &, qint64, bool) {
@@ -304,7 +304,7 @@ void TestBoardLoading::unencodableDocumentIsRefused() {
     QCOMPARE(f.bridge->currentBoardID(), QUuid::fromString(kIdText));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).value<QUuid>(), QUuid::fromString(brokenID));
-    QCOMPARE(f.bridge->boardLoadError(), canvasBridgeErrorText(CanvasBridgeError::BoardDocumentUnreadable));
+    QCOMPARE(f.bridge->boardLoadError(), canvasBridgeErrorText(CanvasBridgeError::boardDocumentUnreadable));
     QVERIFY(!f.bridge->boardLoadError().isEmpty());
     QCOMPARE(saves, 0);
 
@@ -316,7 +316,7 @@ void TestBoardLoading::unencodableDocumentIsRefused() {
     QVERIFY(f.runner->scripts.at(1).startsWith(QStringLiteral("window.lirnBridge?.loadBoard(")));
 }
 
-void TestBoardLoading::unencodableDocumentBeforeReadyLoadsNothing() {
+void BoardLoadingTest::unencodableDocumentBeforeReadyLoadsNothing() {
     BridgeFixture f(false);
     f.bridge->loadBoard(board());
     f.bridge->loadBoard(board(kIdText, QString(QChar(0xDC00))));
@@ -330,7 +330,7 @@ void TestBoardLoading::unencodableDocumentBeforeReadyLoadsNothing() {
     QVERIFY(f.bridge->boardLoadError().isEmpty());
 }
 
-void TestBoardLoading::forgetBoard() {
+void BoardLoadingTest::forgetBoard() {
     BridgeFixture f(false);
     f.bridge->loadBoard(board());
     f.bridge->forgetBoard(QUuid::createUuid());
@@ -345,5 +345,5 @@ void TestBoardLoading::forgetBoard() {
     QCOMPARE(f.runner->scripts, QStringList{QStringLiteral("document.body.inert = true")});
 }
 
-QTEST_MAIN(TestBoardLoading)
+QTEST_MAIN(BoardLoadingTest)
 #include "tst_boardloading.moc"

@@ -1,6 +1,7 @@
 // The scripts the bridge evaluates in the page, and what its awaited calls make of the answers.
 
 #include "BridgeFixture.h"
+#include "canvas/PageScriptEncoding.h"
 #include "music/MusicItemSummary.h"
 #include "store/SemanticLensPreset.h"
 
@@ -32,10 +33,10 @@ const QHash<QString, Call> &calls() {
     static const QHash<QString, Call> table{
         {"focusShape", [](TldrawCanvasBridge &b) { b.focusShape(QStringLiteral("a\"b\\c")); }},
         {"addNote",
-         [](TldrawCanvasBridge &b) { b.addMusicItem(item(QStringLiteral("m1"), CanvasNodeKind::Note)); }},
+         [](TldrawCanvasBridge &b) { b.addMusicItem(item(QStringLiteral("m1"), CanvasNodeKind::note)); }},
         {"addAtPoint",
          [](TldrawCanvasBridge &b) {
-             MusicItemSummary album = item(QStringLiteral("m2"), CanvasNodeKind::Album);
+             MusicItemSummary album = item(QStringLiteral("m2"), CanvasNodeKind::album);
              album.artworkURLString = QString();
              album.releaseYear = 1979;
              album.isFavorite = true;
@@ -43,20 +44,20 @@ const QHash<QString, Call> &calls() {
          }},
         {"search",
          [](TldrawCanvasBridge &b) {
-             MusicItemSummary song = item(QStringLiteral("m3"), CanvasNodeKind::Song);
+             MusicItemSummary song = item(QStringLiteral("m3"), CanvasNodeKind::song);
              song.artworkURLString = QString();
              song.durationSeconds = 201.5;
              song.isLibraryItem = true;
              song.isFavorite = true;
-             b.sendSearchResults({song, item(QStringLiteral("m4"), CanvasNodeKind::Note)}, true, false);
+             b.sendSearchResults({song, item(QStringLiteral("m4"), CanvasNodeKind::note)}, true, false);
          }},
         {"cardTracks", [](TldrawCanvasBridge &b) { b.sendCardTracks(QStringLiteral("s1"), {}); }},
-        {"missing", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::Missing); }},
-        {"liner", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::Liner); }},
+        {"missing", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::missing); }},
+        {"liner", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::liner); }},
         {"favorites",
          [](TldrawCanvasBridge &b) {
              b.sendFavorites(QSet<QString>{QStringLiteral("f1")},
-                             {item(QStringLiteral("f1"), CanvasNodeKind::Song)});
+                             {item(QStringLiteral("f1"), CanvasNodeKind::song)});
          }},
         {"toggleMap",
          [](TldrawCanvasBridge &b) {
@@ -81,8 +82,7 @@ const QHash<QString, Call> &calls() {
          }},
         {"previewStatus",
          [](TldrawCanvasBridge &b) {
-             b.sendPreviewStatus(*TldrawCanvasBridge::jsonStringLiteral(QStringLiteral("s\"1")),
-                                 QStringLiteral("busy"));
+             b.sendPreviewStatus(*pagescript::stringLiteral(QStringLiteral("s\"1")), QStringLiteral("busy"));
          }},
         {"darkTheme", [](TldrawCanvasBridge &b) { b.setTheme(true); }},
         {"hidden",
@@ -97,14 +97,14 @@ const QHash<QString, Call> &calls() {
                  return TldrawCanvasBridge::ResearchRows{QJsonArray{QJsonObject{{"otherBoard", "B"}}}, {}};
              };
              b.sharedResearchSources = [] { return TldrawCanvasBridge::ResearchRows{QJsonArray{}, {}}; };
-             b.researchBoard(ResearchBoardKind::History);
+             b.researchBoard(ResearchBoardKind::history);
          }},
         {"historyFailed",
          [](TldrawCanvasBridge &b) {
              b.researchHistoryRows = [] {
                  return TldrawCanvasBridge::ResearchRows{{}, QStringLiteral("no boards")};
              };
-             b.researchBoard(ResearchBoardKind::History);
+             b.researchBoard(ResearchBoardKind::history);
          }},
     };
     return table;
@@ -112,7 +112,7 @@ const QHash<QString, Call> &calls() {
 
 } // namespace
 
-class TestBridgeFunctions : public QObject {
+class BridgeFunctionsTest : public QObject {
     Q_OBJECT
 private slots:
     void scripts_data();
@@ -132,7 +132,7 @@ private slots:
     void resultMixIsKept();
 };
 
-void TestBridgeFunctions::scripts_data() {
+void BridgeFunctionsTest::scripts_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("needsReady");
@@ -192,7 +192,7 @@ void TestBridgeFunctions::scripts_data() {
         << true;
 }
 
-void TestBridgeFunctions::scripts() {
+void BridgeFunctionsTest::scripts() {
     QFETCH(QString, call);
     QFETCH(QStringList, expected);
     QFETCH(bool, needsReady);
@@ -212,12 +212,12 @@ void TestBridgeFunctions::scripts() {
     QVERIFY(f.runner->scripts.isEmpty());
 }
 
-void TestBridgeFunctions::researchPreviewComesFirstEvenWhenNotReady() {
+void BridgeFunctionsTest::researchPreviewComesFirstEvenWhenNotReady() {
     BridgeFixture f(false);
     int previews = 0;
     f.bridge->onResearchPreview = [&previews] { ++previews; };
     f.bridge->sendResearchResult(QJsonObject{{"action", "roots"}});
-    f.bridge->researchBoard(ResearchBoardKind::History);
+    f.bridge->researchBoard(ResearchBoardKind::history);
     QCOMPARE(previews, 2);
     QVERIFY(f.runner->scripts.isEmpty());
 }
@@ -244,7 +244,7 @@ const QString kItem = QStringLiteral(
 
 Q_DECLARE_METATYPE(JavaScriptResult)
 
-void TestBridgeFunctions::manifest_data() {
+void BridgeFunctionsTest::manifest_data() {
     QTest::addColumn<JavaScriptResult>("answer");
     QTest::addColumn<int>("count");
     QTest::newRow("two items") << text(QStringLiteral("[%1,%1]").arg(kItem)) << 2;
@@ -256,7 +256,7 @@ void TestBridgeFunctions::manifest_data() {
     QTest::newRow("script threw") << failure() << 0;
 }
 
-void TestBridgeFunctions::manifest() {
+void BridgeFunctionsTest::manifest() {
     QFETCH(JavaScriptResult, answer);
     QFETCH(int, count);
     BridgeFixture f;
@@ -266,7 +266,7 @@ void TestBridgeFunctions::manifest() {
     QCOMPARE(f.runner->scripts, QStringList{"JSON.stringify(window.lirnBridge?.getManifest() ?? [])"});
 }
 
-void TestBridgeFunctions::takePendingSnapshot_data() {
+void BridgeFunctionsTest::takePendingSnapshot_data() {
     QTest::addColumn<JavaScriptResult>("answer");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<int>("handed");
@@ -284,7 +284,7 @@ void TestBridgeFunctions::takePendingSnapshot_data() {
     QTest::newRow("a string") << text("{}") << false << 0;
 }
 
-void TestBridgeFunctions::takePendingSnapshot() {
+void BridgeFunctionsTest::takePendingSnapshot() {
     QFETCH(JavaScriptResult, answer);
     QFETCH(bool, saved);
     QFETCH(int, handed);
@@ -300,7 +300,7 @@ void TestBridgeFunctions::takePendingSnapshot() {
     QCOMPARE(f.runner->scripts, QStringList{"window.lirnBridge?.takePendingSnapshot() ?? null"});
 }
 
-void TestBridgeFunctions::canDiscardDraft_data() {
+void BridgeFunctionsTest::canDiscardDraft_data() {
     QTest::addColumn<JavaScriptResult>("answer");
     QTest::addColumn<bool>("discard");
     QTest::newRow("true") << JavaScriptResult{false, true} << true;
@@ -311,7 +311,7 @@ void TestBridgeFunctions::canDiscardDraft_data() {
     QTest::newRow("script threw") << failure() << false;
 }
 
-void TestBridgeFunctions::canDiscardDraft() {
+void BridgeFunctionsTest::canDiscardDraft() {
     QFETCH(JavaScriptResult, answer);
     QFETCH(bool, discard);
     BridgeFixture f;
@@ -322,7 +322,7 @@ void TestBridgeFunctions::canDiscardDraft() {
              QStringList{"window.lirnBridge?.canDiscardDraft('6B29FC40-CA47-1067-B31D-00DD010662DA')"});
 }
 
-void TestBridgeFunctions::cardContext_data() {
+void BridgeFunctionsTest::cardContext_data() {
     QTest::addColumn<JavaScriptResult>("answer");
     QTest::addColumn<int>("connections");
     const QString connection = QStringLiteral(
@@ -339,7 +339,7 @@ void TestBridgeFunctions::cardContext_data() {
     QTest::newRow("script threw") << failure() << -1;
 }
 
-void TestBridgeFunctions::cardContext() {
+void BridgeFunctionsTest::cardContext() {
     QFETCH(JavaScriptResult, answer);
     QFETCH(int, connections);
     BridgeFixture f;
@@ -353,7 +353,7 @@ void TestBridgeFunctions::cardContext() {
             R"(JSON.stringify(window.lirnBridge?.getCardContext({"musicKitId":"","shapeId":"s1","title":"T"}) ?? null))"});
 }
 
-void TestBridgeFunctions::awaitedCallsWithoutPage() {
+void BridgeFunctionsTest::awaitedCallsWithoutPage() {
     BridgeFixture f(false);
     QVERIFY(QCoro::waitFor(f.bridge->manifest()).isEmpty());
     QVERIFY(QCoro::waitFor(f.bridge->takePendingSnapshot()));
@@ -362,7 +362,7 @@ void TestBridgeFunctions::awaitedCallsWithoutPage() {
     QVERIFY(f.runner->scripts.isEmpty());
 }
 
-void TestBridgeFunctions::resultKeepsTypingFocus() {
+void BridgeFunctionsTest::resultKeepsTypingFocus() {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *field = new QLineEdit(&window);
@@ -387,15 +387,15 @@ void TestBridgeFunctions::resultKeepsTypingFocus() {
     QCOMPARE(runner.scripts.size(), 2);
 }
 
-void TestBridgeFunctions::resultMixIsKept_data() {
+void BridgeFunctionsTest::resultMixIsKept_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("initial");
-    QTest::newRow("nothing stored") << "<none>" << int(CurateEntityMix::Mixed);
-    QTest::newRow("a raw value") << "Songs" << int(CurateEntityMix::Songs);
-    QTest::newRow("another case") << "songs" << int(CurateEntityMix::Mixed);
+    QTest::newRow("nothing stored") << "<none>" << int(CurateEntityMix::mixed);
+    QTest::newRow("a raw value") << "Songs" << int(CurateEntityMix::songs);
+    QTest::newRow("another case") << "songs" << int(CurateEntityMix::mixed);
 }
 
-void TestBridgeFunctions::resultMixIsKept() {
+void BridgeFunctionsTest::resultMixIsKept() {
     QFETCH(QString, stored);
     QFETCH(int, initial);
     TempXdg xdg;
@@ -413,10 +413,10 @@ void TestBridgeFunctions::resultMixIsKept() {
     bridge.setResultMix(bridge.resultMix());
     QCOMPARE(changed.count(), 0);
     QCOMPARE(defaults.string(QStringLiteral("lirn.resultMix")), curateEntityMixRawValue(bridge.resultMix()));
-    bridge.setResultMix(CurateEntityMix::Albums);
+    bridge.setResultMix(CurateEntityMix::albums);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(defaults.string(QStringLiteral("lirn.resultMix")), QStringLiteral("Albums"));
 }
 
-QTEST_MAIN(TestBridgeFunctions)
+QTEST_MAIN(BridgeFunctionsTest)
 #include "tst_bridgefunctions.moc"

@@ -34,31 +34,31 @@ QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString cardIds(const QList<WebCanvasCard> &cards) {
+QString cardIDs(const QList<WebCanvasCard> &cards) {
     QStringList ids;
     for (const WebCanvasCard &card : cards)
-        ids.append(card.shapeId);
+        ids.append(card.shapeID);
     return ids.join(QLatin1Char(','));
 }
 
 /// Fills every slot with a recorder that writes one line per call.
 void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
-    b.onPlayItem = [&log](const WebCanvasCard &c) { log << QStringLiteral("playItem ") + c.shapeId; };
+    b.onPlayItem = [&log](const WebCanvasCard &c) { log << QStringLiteral("playItem ") + c.shapeID; };
     b.onEnqueueItem = [&log](const WebCanvasCard &c, bool next) {
-        log << QStringLiteral("enqueueItem %1 next=%2").arg(c.shapeId, boolText(next));
+        log << QStringLiteral("enqueueItem %1 next=%2").arg(c.shapeID, boolText(next));
     };
     b.onPlaySequence = [&log](const QList<WebCanvasCard> &cards, const QString &label, bool resume) {
-        log << QStringLiteral("playSequence %1 %2 resume=%3").arg(cardIds(cards), label, boolText(resume));
+        log << QStringLiteral("playSequence %1 %2 resume=%3").arg(cardIDs(cards), label, boolText(resume));
     };
     b.onExportPlaylist = [&log](const QString &name, const QList<WebCanvasCard> &cards) {
-        log << QStringLiteral("exportPlaylist %1 %2").arg(name, cardIds(cards));
+        log << QStringLiteral("exportPlaylist %1 %2").arg(name, cardIDs(cards));
     };
     b.onTogglePlayPause = [&log] { log << QStringLiteral("togglePlayPause"); };
     b.onToggleFavorite = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("toggleFavorite ") + c.shapeId;
+        log << QStringLiteral("toggleFavorite ") + c.shapeID;
     };
     b.onOpenInAppleMusic = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("openInAppleMusic ") + c.shapeId;
+        log << QStringLiteral("openInAppleMusic ") + c.shapeID;
     };
     b.onCancelQuickSearch = [&log] { log << QStringLiteral("cancelQuickSearch"); };
     b.onSearchCatalog = [&log](const QString &q, const QString &scope) {
@@ -68,10 +68,10 @@ void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
         log << QStringLiteral("fetchQuickInsertDefaults ") + scope;
     };
     b.onFetchContextualSuggestions = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("fetchContextualSuggestions ") + c.shapeId;
+        log << QStringLiteral("fetchContextualSuggestions ") + c.shapeID;
     };
     b.onFetchCardTracks = [&log](const WebCanvasCard &c) {
-        log << QStringLiteral("fetchCardTracks ") + c.shapeId;
+        log << QStringLiteral("fetchCardTracks ") + c.shapeID;
     };
     b.onOpenAIPanel = [&log] { log << QStringLiteral("openAIPanel"); };
     b.onAddFavoritesToBoard = [&log] { log << QStringLiteral("addFavoritesToBoard"); };
@@ -87,7 +87,7 @@ void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
     b.onRequestAIAction = [&log](const QString &action, const QList<WebCanvasCard> &cards,
                                  const std::optional<QString> &edge, std::optional<CurateEntityMix> mix) {
         log << QStringLiteral("requestAIAction %1 %2 edge=%3 mix=%4")
-                   .arg(action, cardIds(cards), edge.value_or(QStringLiteral("none")),
+                   .arg(action, cardIDs(cards), edge.value_or(QStringLiteral("none")),
                         mix ? curateEntityMixRawValue(*mix) : QStringLiteral("none"));
     };
     b.onReady = [&log] { log << QStringLiteral("ready"); };
@@ -100,21 +100,21 @@ public:
     void playWorks(const QList<WebCanvasCard> &cards, const QStringList &titles,
                    std::optional<QUuid> board) override {
         *log << QStringLiteral("playWorks %1 %2 board=%3")
-                    .arg(cardIds(cards), titles.join(QLatin1Char(',')),
+                    .arg(cardIDs(cards), titles.join(QLatin1Char(',')),
                          board ? board->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("none"));
     }
 };
 
 } // namespace
 
-class TestBridgeMessages : public QObject {
+class BridgeMessagesTest : public QObject {
     Q_OBJECT
 private slots:
     void slotCalls_data();
     void slotCalls();
     void emptySlotsDoNothing();
-    void openExternalUrl_data();
-    void openExternalUrl();
+    void openExternalURL_data();
+    void openExternalURL();
     void playWorks_data();
     void playWorks();
     void mapRequestsRunOneAtATimeAndSkipTheSuperseded();
@@ -128,7 +128,7 @@ private slots:
     void canvasMenuLostWithItsView();
 };
 
-void TestBridgeMessages::slotCalls_data() {
+void BridgeMessagesTest::slotCalls_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("expected");
@@ -254,7 +254,7 @@ void TestBridgeMessages::slotCalls_data() {
                            << "ready";
 }
 
-void TestBridgeMessages::slotCalls() {
+void BridgeMessagesTest::slotCalls() {
     QFETCH(QString, type);
     QFETCH(QString, payload);
     QFETCH(QString, expected);
@@ -266,7 +266,7 @@ void TestBridgeMessages::slotCalls() {
     QCOMPARE(log, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
-void TestBridgeMessages::emptySlotsDoNothing() {
+void BridgeMessagesTest::emptySlotsDoNothing() {
     BridgeFixture f(false);
     const QStringList types{"playItem",        "toggleFavorite", "openInAppleMusic", "fetchCardTracks",
                             "togglePlayPause", "openAIPanel",    "curateFromSearch", "snapshotChanged",
@@ -277,7 +277,7 @@ void TestBridgeMessages::emptySlotsDoNothing() {
     QCOMPARE(f.runner->scripts, QStringList{QStringLiteral("document.body.inert = true")});
 }
 
-void TestBridgeMessages::openExternalUrl_data() {
+void BridgeMessagesTest::openExternalURL_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opens");
     QTest::newRow("https") << "https://en.example.org/wiki/Dub" << true;
@@ -291,7 +291,7 @@ void TestBridgeMessages::openExternalUrl_data() {
     QTest::newRow("not a link") << "open the pod bay doors" << false;
 }
 
-void TestBridgeMessages::openExternalUrl() {
+void BridgeMessagesTest::openExternalURL() {
     QFETCH(QString, url);
     QFETCH(bool, opens);
     BridgeFixture f;
@@ -303,7 +303,7 @@ void TestBridgeMessages::openExternalUrl() {
         QCOMPARE(opened.first(), QUrl(url));
 }
 
-void TestBridgeMessages::playWorks_data() {
+void BridgeMessagesTest::playWorks_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("withService");
     QTest::addColumn<QString>("expected");
@@ -319,7 +319,7 @@ void TestBridgeMessages::playWorks_data() {
         << QStringLiteral(R"({"items":[%1],"titles":["X","Y"]})").arg(two) << false << "";
 }
 
-void TestBridgeMessages::playWorks() {
+void BridgeMessagesTest::playWorks() {
     QFETCH(QString, payload);
     QFETCH(bool, withService);
     QFETCH(QString, expected);
@@ -336,7 +336,7 @@ void TestBridgeMessages::playWorks() {
     QCOMPARE(log, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
-void TestBridgeMessages::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
+void BridgeMessagesTest::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
     BridgeFixture f;
     QStringList started;
     QStringList finished;
@@ -366,14 +366,14 @@ void TestBridgeMessages::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
     QVERIFY(f.bridge->mapTask()->isFinished());
 }
 
-void TestBridgeMessages::mapVisibleFalseCancelsTheRunningTask_data() {
+void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask_data() {
     QTest::addColumn<QString>("payload");
     QTest::newRow("false") << "false";
     QTest::newRow("no payload") << "<absent>";
     QTest::newRow("a string") << "\"true\"";
 }
 
-void TestBridgeMessages::mapVisibleFalseCancelsTheRunningTask() {
+void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask() {
     QFETCH(QString, payload);
     BridgeFixture f;
     f.bridge->onMapRequest = [](const TldrawCanvasBridge::MapRequest &) -> QCoro::Task<void> {
@@ -392,7 +392,7 @@ void TestBridgeMessages::mapVisibleFalseCancelsTheRunningTask() {
     QVERIFY(task->isCancelled());
 }
 
-void TestBridgeMessages::selectionNotifiesOnlyOnChange() {
+void BridgeMessagesTest::selectionNotifiesOnlyOnChange() {
     BridgeFixture f;
     QSignalSpy cards(f.bridge.get(), &TldrawCanvasBridge::selectedCardsChanged);
     QSignalSpy edge(f.bridge.get(), &TldrawCanvasBridge::selectedEdgeChanged);
@@ -422,7 +422,7 @@ void TestBridgeMessages::selectionNotifiesOnlyOnChange() {
     QCOMPARE(f.bridge->selectedCards().size(), 2);
 }
 
-void TestBridgeMessages::copyLinerNotes_data() {
+void BridgeMessagesTest::copyLinerNotes_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QStringList>("copied");
     QTest::newRow("text") << R"({"text":"Side one"})" << QStringList{"Side one"};
@@ -431,7 +431,7 @@ void TestBridgeMessages::copyLinerNotes_data() {
     QTest::newRow("bare string") << "\"Side one\"" << QStringList();
 }
 
-void TestBridgeMessages::copyLinerNotes() {
+void BridgeMessagesTest::copyLinerNotes() {
     QFETCH(QString, payload);
     QFETCH(QStringList, copied);
     BridgeFixture f;
@@ -441,7 +441,7 @@ void TestBridgeMessages::copyLinerNotes() {
     QCOMPARE(clipboard, copied);
 }
 
-void TestBridgeMessages::canvasMenuReportsTheChoice() {
+void BridgeMessagesTest::canvasMenuReportsTheChoice() {
     QWidget view;
     view.resize(400, 300);
     view.show();
@@ -484,7 +484,7 @@ void TestBridgeMessages::canvasMenuReportsTheChoice() {
     QTRY_COMPARE(runner.scripts, QStringList{QStringLiteral("window.lirnBridge?.finishMenu(6, -1)")});
 }
 
-void TestBridgeMessages::canvasMenuDroppedWithoutViewOrPayload() {
+void BridgeMessagesTest::canvasMenuDroppedWithoutViewOrPayload() {
     BridgeFixture f; // its runner has no view widget
     f.bridge->handleMessage(
         QStringLiteral("canvasMenu"),
@@ -504,7 +504,7 @@ void TestBridgeMessages::canvasMenuDroppedWithoutViewOrPayload() {
     QVERIFY(runner.scripts.isEmpty());
 }
 
-void TestBridgeMessages::canvasMenuLostWithItsView() {
+void BridgeMessagesTest::canvasMenuLostWithItsView() {
     auto view = std::make_unique<QWidget>();
     view->show();
     BridgeFixture f;
@@ -523,5 +523,5 @@ void TestBridgeMessages::canvasMenuLostWithItsView() {
     QVERIFY(runner.scripts.isEmpty());
 }
 
-QTEST_MAIN(TestBridgeMessages)
+QTEST_MAIN(BridgeMessagesTest)
 #include "tst_bridgemessages.moc"

@@ -22,7 +22,7 @@ QString manifestItem(const QString &shape, const QString &kind, const QString &t
 
 } // namespace
 
-class TestBridgeMusic : public QObject {
+class BridgeMusicTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -36,18 +36,18 @@ private:
     std::unique_ptr<SignedInMusicService> m_music;
 };
 
-void TestBridgeMusic::init() {
+void BridgeMusicTest::init() {
     m_fixture = std::make_unique<BridgeFixture>();
     m_music = std::make_unique<SignedInMusicService>();
     m_music->start(*m_fixture->defaults, QStringLiteral("lirn.test.canvasbridge"));
 }
 
-void TestBridgeMusic::cleanup() {
+void BridgeMusicTest::cleanup() {
     m_music.reset();
     m_fixture.reset();
 }
 
-void TestBridgeMusic::hydrationFindsCardsInTheCatalog() {
+void BridgeMusicTest::hydrationFindsCardsInTheCatalog() {
     TldrawCanvasBridge &bridge = *m_fixture->bridge;
     CanvasBoard board(QStringLiteral("B"), QString(), QStringLiteral("square.grid.2x2"));
     bridge.loadBoard(board);
@@ -70,14 +70,14 @@ void TestBridgeMusic::hydrationFindsCardsInTheCatalog() {
     QVERIFY(!entry.value("artworkUrl").toString().isEmpty());
 }
 
-void TestBridgeMusic::previewClipsAndErrorsPassThrough() {
+void BridgeMusicTest::previewClipsAndErrorsPassThrough() {
     auto *source = new MusicServiceCanvasSource(m_music->service.get());
     m_music->fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(64, 'x'), QByteArray());
-    const auto clip = QCoro::waitFor(source->previewAudio(QStringLiteral("1001"), CanvasNodeKind::Song));
+    const auto clip = QCoro::waitFor(source->previewAudio(QStringLiteral("1001"), CanvasNodeKind::song));
     QVERIFY(clip);
     QCOMPARE(clip->data.size(), 64);
     QCOMPARE(clip->mimeType, QStringLiteral("audio/mp4"));
-    QVERIFY(!QCoro::waitFor(source->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::Playlist)));
+    QVERIFY(!QCoro::waitFor(source->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::playlist)));
 
     source->setLastError(QStringLiteral("Could not match both recordings in Apple Music."));
     QCOMPARE(m_music->service->lastError(),
@@ -86,7 +86,7 @@ void TestBridgeMusic::previewClipsAndErrorsPassThrough() {
     QVERIFY(!source->isPlaying());
 }
 
-void TestBridgeMusic::sourceLapsesWithTheService() {
+void BridgeMusicTest::sourceLapsesWithTheService() {
     QPointer<CanvasMusicSource> source = new MusicServiceCanvasSource(m_music->service.get());
     m_fixture->bridge->setPreviewService(source);
     QCOMPARE(m_fixture->bridge->previewService(), source.data());
@@ -95,5 +95,5 @@ void TestBridgeMusic::sourceLapsesWithTheService() {
     QVERIFY(!m_fixture->bridge->previewService());
 }
 
-QTEST_MAIN(TestBridgeMusic)
+QTEST_MAIN(BridgeMusicTest)
 #include "tst_bridgemusic.moc"

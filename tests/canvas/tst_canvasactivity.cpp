@@ -16,7 +16,7 @@ using namespace lirn::test;
 namespace {
 
 const QString kIdText = QStringLiteral("6B29FC40-CA47-1067-B31D-00DD010662DA");
-const QUuid kId = QUuid::fromString(kIdText);
+const QUuid kID = QUuid::fromString(kIdText);
 const QString kOtherText = QStringLiteral("11111111-2222-3333-4444-555555555555");
 const QUuid kOther = QUuid::fromString(kOtherText);
 
@@ -61,7 +61,7 @@ MusicItemSummary found(const QString &id, std::optional<QString> artwork, std::o
 
 } // namespace
 
-class TestCanvasActivity : public QObject {
+class CanvasActivityTest : public QObject {
     Q_OBJECT
 private slots:
     void recordListening();
@@ -77,14 +77,14 @@ private slots:
     void hydrationAfterBoardSwitchSendsNothing();
 };
 
-void TestCanvasActivity::recordListening() {
+void CanvasActivityTest::recordListening() {
     BridgeFixture f;
-    f.bridge->loadBoard(board(kId));
+    f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
 
-    f.bridge->recordListening(kId, QStringLiteral("s1"), {entry("s1"), entry("s2")});
-    f.bridge->recordListening(kId, QStringLiteral("s2"), {entry("s2")});
-    f.bridge->recordListening(kId, QStringLiteral("s1"), {});
+    f.bridge->recordListening(kID, QStringLiteral("s1"), {entry("s1"), entry("s2")});
+    f.bridge->recordListening(kID, QStringLiteral("s2"), {entry("s2")});
+    f.bridge->recordListening(kID, QStringLiteral("s1"), {});
 
     QCOMPARE(f.runner->scripts.size(), 3);
     const QJsonObject state = lastListeningState(*f.runner);
@@ -93,12 +93,12 @@ void TestCanvasActivity::recordListening() {
     QCOMPARE(history.value("heard").toArray(), (QJsonArray{"s1", "s2"}));
     QCOMPARE(history.value("last").toString(), QStringLiteral("s1"));
     QCOMPARE(history.value("remaining").toArray(), QJsonArray());
-    QCOMPARE(ListeningStore(*f.defaults).heard(kId), (QStringList{"s1", "s2"}));
+    QCOMPARE(ListeningStore(*f.defaults).heard(kID), (QStringList{"s1", "s2"}));
 }
 
-void TestCanvasActivity::listeningStepForAnotherBoardIsOnlyStored() {
+void CanvasActivityTest::listeningStepForAnotherBoardIsOnlyStored() {
     BridgeFixture f;
-    f.bridge->loadBoard(board(kId));
+    f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
     f.bridge->recordListening(kOther, QStringLiteral("x"), {entry("x")});
     QVERIFY(f.runner->scripts.isEmpty());
@@ -110,22 +110,22 @@ void TestCanvasActivity::listeningStepForAnotherBoardIsOnlyStored() {
              QStringLiteral("m-x"));
 }
 
-void TestCanvasActivity::oldHeardValueThatIsNotAListIsReplaced() {
+void CanvasActivityTest::oldHeardValueThatIsNotAListIsReplaced() {
     BridgeFixture f;
-    f.defaults->setValue(ListeningStore::historyKey(kId), QStringLiteral(R"({"heard":"s0","last":"s0"})"));
-    f.bridge->recordListening(kId, QStringLiteral("s1"), {});
-    QCOMPARE(ListeningStore(*f.defaults).heard(kId), QStringList{"s1"});
+    f.defaults->setValue(ListeningStore::historyKey(kID), QStringLiteral(R"({"heard":"s0","last":"s0"})"));
+    f.bridge->recordListening(kID, QStringLiteral("s1"), {});
+    QCOMPARE(ListeningStore(*f.defaults).heard(kID), QStringList{"s1"});
 }
 
-void TestCanvasActivity::unreadableStoredEntriesDoNotBlockTheState() {
+void CanvasActivityTest::unreadableStoredEntriesDoNotBlockTheState() {
     // One stored value that cannot be read, or a bad entry in a list, must not keep the page
     // from its listening state: the rest still goes out.
     BridgeFixture f;
     f.defaults->setValue(ListeningStore::listenLaterKey(),
                          QStringLiteral(R"([{"id":"keep"},3,"x",null,{"id":"too"}])"));
-    f.defaults->setValue(ListeningStore::viewsKey(kId), QStringLiteral("[{not json"));
-    f.defaults->setValue(ListeningStore::historyKey(kId), QVariant(42));
-    f.bridge->loadBoard(board(kId));
+    f.defaults->setValue(ListeningStore::viewsKey(kID), QStringLiteral("[{not json"));
+    f.defaults->setValue(ListeningStore::historyKey(kID), QVariant(42));
+    f.bridge->loadBoard(board(kID));
 
     const QJsonObject state = lastListeningState(*f.runner);
     QCOMPARE(state.value("later").toArray(),
@@ -133,12 +133,12 @@ void TestCanvasActivity::unreadableStoredEntriesDoNotBlockTheState() {
     QCOMPARE(state.value("views").toArray(), QJsonArray());
     QCOMPARE(state.value("history").toObject(), QJsonObject());
 
-    f.bridge->recordListening(kId, QStringLiteral("s1"), {});
+    f.bridge->recordListening(kID, QStringLiteral("s1"), {});
     QCOMPARE(lastListeningState(*f.runner).value("history").toObject().value("last").toString(),
              QStringLiteral("s1"));
 }
 
-void TestCanvasActivity::saveListening_data() {
+void CanvasActivityTest::saveListening_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("boardShown");
     QTest::addColumn<QString>("views");
@@ -173,7 +173,7 @@ void TestCanvasActivity::saveListening_data() {
                                       << "<old>";
 }
 
-void TestCanvasActivity::saveListening() {
+void CanvasActivityTest::saveListening() {
     QFETCH(QString, payload);
     QFETCH(bool, boardShown);
     QFETCH(QString, views);
@@ -181,10 +181,10 @@ void TestCanvasActivity::saveListening() {
 
     BridgeFixture f;
     const QString old = QStringLiteral(R"([{"old":true}])");
-    f.defaults->setValue(ListeningStore::viewsKey(kId), old);
+    f.defaults->setValue(ListeningStore::viewsKey(kID), old);
     f.defaults->setValue(ListeningStore::listenLaterKey(), old);
     if (boardShown)
-        f.bridge->loadBoard(board(kId));
+        f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
 
     f.bridge->handleMessage(QStringLiteral("saveListening"), payloadFromText(payload));
@@ -192,38 +192,38 @@ void TestCanvasActivity::saveListening() {
     auto expect = [&old](const QString &text) {
         return QJsonDocument::fromJson((text == QLatin1String("<old>") ? old : text).toUtf8()).array();
     };
-    QCOMPARE(store.views(kId), expect(views));
+    QCOMPARE(store.views(kID), expect(views));
     QCOMPARE(store.listenLater(), expect(later));
     QVERIFY(f.runner->scripts.isEmpty());
 }
 
-void TestCanvasActivity::listeningSurvivesReopeningTheDefaults() {
+void CanvasActivityTest::listeningSurvivesReopeningTheDefaults() {
     BridgeFixture f;
-    f.bridge->loadBoard(board(kId));
+    f.bridge->loadBoard(board(kID));
     f.bridge->handleMessage(
         QStringLiteral("saveListening"),
         payloadFromText(QStringLiteral(R"({"board":"%1","views":[{"name":"a, b"}],"later":[{"t":"x=1"}]})")
                             .arg(kIdText)));
-    f.bridge->recordListening(kId, QStringLiteral("s,1"), {entry("s,1")});
+    f.bridge->recordListening(kID, QStringLiteral("s,1"), {entry("s,1")});
     QVERIFY(f.defaults->sync());
 
     Defaults reopened(f.defaults->filePath());
     const ListeningStore store(reopened);
-    QCOMPARE(store.views(kId), (QJsonArray{QJsonObject{{"name", "a, b"}}}));
+    QCOMPARE(store.views(kID), (QJsonArray{QJsonObject{{"name", "a, b"}}}));
     QCOMPARE(store.listenLater(), (QJsonArray{QJsonObject{{"t", "x=1"}}}));
-    QCOMPARE(store.heard(kId), QStringList{"s,1"});
+    QCOMPARE(store.heard(kID), QStringList{"s,1"});
 
-    ListeningStore(*f.defaults).removeBoard(kId);
-    QVERIFY(!f.defaults->contains(ListeningStore::historyKey(kId)));
-    QVERIFY(!f.defaults->contains(ListeningStore::viewsKey(kId)));
+    ListeningStore(*f.defaults).removeBoard(kID);
+    QVERIFY(!f.defaults->contains(ListeningStore::historyKey(kID)));
+    QVERIFY(!f.defaults->contains(ListeningStore::viewsKey(kID)));
     QVERIFY(f.defaults->contains(ListeningStore::listenLaterKey()));
 }
 
-void TestCanvasActivity::canvasJobs() {
+void CanvasActivityTest::canvasJobs() {
     BridgeFixture f(false);
     QSignalSpy changed(f.bridge.get(), &TldrawCanvasBridge::canvasJobsChanged);
-    const QList<ResearchJob> jobs{{QUuid::createUuid(), "a", {"s1", "s2"}, std::nullopt, kId},
-                                  {QUuid::createUuid(), "b", {"s3"}, QStringLiteral("e1"), kId},
+    const QList<ResearchJob> jobs{{QUuid::createUuid(), "a", {"s1", "s2"}, std::nullopt, kID},
+                                  {QUuid::createUuid(), "b", {"s3"}, QStringLiteral("e1"), kID},
                                   {QUuid::createUuid(), "c", {"x"}, std::nullopt, kOther},
                                   {QUuid::createUuid(), "d", {"y"}, std::nullopt, std::nullopt}};
     f.bridge->setCanvasJobs(jobs);
@@ -233,13 +233,13 @@ void TestCanvasActivity::canvasJobs() {
 
     // The next load on a ready page sends this board's jobs.
     f.bridge->setIsReady(true);
-    f.bridge->loadBoard(board(kId));
+    f.bridge->loadBoard(board(kID));
     QCOMPARE(f.runner->scripts.last(),
              QStringLiteral(
                  R"(window.lirnBridge?.setActivity([{"nodes":["s1","s2"]},{"edge":"e1","nodes":["s3"]}]))"));
 
     // With no board shown, exactly the jobs without a board are marked.
-    f.bridge->forgetBoard(kId);
+    f.bridge->forgetBoard(kID);
     f.bridge->setCanvasJobs(jobs);
     QCOMPARE(f.runner->scripts.last(),
              QStringLiteral(R"(window.lirnBridge?.setActivity([{"nodes":["y"]}]))"));
@@ -248,9 +248,9 @@ void TestCanvasActivity::canvasJobs() {
     QCOMPARE(f.runner->scripts.last(), QStringLiteral("window.lirnBridge?.setActivity([])"));
 }
 
-void TestCanvasActivity::hydrationSendsWhatWasFound() {
+void CanvasActivityTest::hydrationSendsWhatWasFound() {
     BridgeFixture f;
-    f.bridge->loadBoard(board(kId));
+    f.bridge->loadBoard(board(kID));
     f.runner->scripts.clear();
     f.runner->answer = [](const QString &) {
         return JavaScriptResult{false, QStringLiteral("[%1,%2,%3,%4]")
@@ -273,7 +273,7 @@ void TestCanvasActivity::hydrationSendsWhatWasFound() {
     QCOMPARE(f.runner->scripts.last(), expected);
 }
 
-void TestCanvasActivity::hydrationNeedsReadyAndAuthorized() {
+void CanvasActivityTest::hydrationNeedsReadyAndAuthorized() {
     FakeMusicSource music;
     {
         BridgeFixture f(false);
@@ -299,11 +299,11 @@ void TestCanvasActivity::hydrationNeedsReadyAndAuthorized() {
     }
 }
 
-void TestCanvasActivity::hydrationAfterBoardSwitchSendsNothing() {
+void CanvasActivityTest::hydrationAfterBoardSwitchSendsNothing() {
     // Shape ids name cards of the board the run started on: after a switch they must not
     // reach the other board.
     BridgeFixture f;
-    f.bridge->loadBoard(board(kId));
+    f.bridge->loadBoard(board(kID));
     f.runner->answer = [](const QString &) {
         return JavaScriptResult{false, QStringLiteral("[%1,%2]").arg(manifestItem("s1", "", "song", "A"),
                                                                      manifestItem("s2", "", "song", "B"))};
@@ -322,5 +322,5 @@ void TestCanvasActivity::hydrationAfterBoardSwitchSendsNothing() {
     QCOMPARE(music.lookups.size(), 1); // the rest of the run is not looked up either
 }
 
-QTEST_MAIN(TestCanvasActivity)
+QTEST_MAIN(CanvasActivityTest)
 #include "tst_canvasactivity.moc"

@@ -54,7 +54,7 @@ MusicItemSummary song(const QString &id, const QString &title) {
 
 } // namespace
 
-class TestCanvasBoardWindow : public QObject {
+class CanvasBoardWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -68,13 +68,13 @@ private:
     QString m_root;
 };
 
-void TestCanvasBoardWindow::initTestCase() {
+void CanvasBoardWindowTest::initTestCase() {
     m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
         QFAIL(canvasPageNotBuiltMessage);
 }
 
-void TestCanvasBoardWindow::emptyWorkspaceGetsANewBoard() {
+void CanvasBoardWindowTest::emptyWorkspaceGetsANewBoard() {
     Workspace w;
     CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
     QVERIFY(window.board());
@@ -87,7 +87,7 @@ void TestCanvasBoardWindow::emptyWorkspaceGetsANewBoard() {
     QCOMPARE(w.bridge.currentBoardID(), std::optional<QUuid>(window.board()->id));
 }
 
-void TestCanvasBoardWindow::showsTheMostRecentlyUpdatedBoard() {
+void CanvasBoardWindowTest::showsTheMostRecentlyUpdatedBoard() {
     Workspace w;
     StoreContext &store = w.storage->workspace();
     CanvasBoard older(QStringLiteral("Older"), QString(), QStringLiteral("music.note"));
@@ -108,7 +108,7 @@ void TestCanvasBoardWindow::showsTheMostRecentlyUpdatedBoard() {
     QCOMPARE(w.storedBoards().size(), 3);
 }
 
-void TestCanvasBoardWindow::reportedDocumentsAreSaved() {
+void CanvasBoardWindowTest::reportedDocumentsAreSaved() {
     Workspace w;
     CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
     const QUuid id = window.board()->id;
@@ -139,7 +139,7 @@ void TestCanvasBoardWindow::reportedDocumentsAreSaved() {
     QVERIFY(!window.storeSnapshot(QUuid::createUuid(), QStringLiteral("{}"), 0));
 }
 
-void TestCanvasBoardWindow::closingSavesWhatThePageStillHolds() {
+void CanvasBoardWindowTest::closingSavesWhatThePageStillHolds() {
     Workspace w;
     auto window = std::make_unique<CanvasBoardWindow>(
         w.storage->workspace(), &w.bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr, m_root);
@@ -160,7 +160,7 @@ void TestCanvasBoardWindow::closingSavesWhatThePageStillHolds() {
     QVERIFY(board->tldrawSnapshotJSON->contains(QStringLiteral("Last Minute")));
 }
 
-void TestCanvasBoardWindow::unreadableDocumentIsKeptAndReported() {
+void CanvasBoardWindowTest::unreadableDocumentIsKeptAndReported() {
     Workspace w;
     CanvasBoardWindow window(w.storage->workspace(), &w.bridge, {}, nullptr, m_root);
     window.show();
@@ -175,6 +175,6 @@ void TestCanvasBoardWindow::unreadableDocumentIsKeptAndReported() {
     QCOMPARE(window.statusBar()->currentMessage(), w.bridge.boardLoadError());
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasBoardWindow)
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasBoardWindowTest)
 
 #include "tst_canvasboardwindow.moc"

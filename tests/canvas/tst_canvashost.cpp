@@ -36,7 +36,7 @@ using namespace lirn::test;
 namespace {
 
 struct Report {
-    QUuid boardId;
+    QUuid boardID;
     QString document;
     qint64 itemCount = 0;
     bool edited = false;
@@ -144,7 +144,7 @@ QStringList manifestTitles(const QList<WebCanvasManifestItem> &items) {
 
 } // namespace
 
-class TestCanvasHost : public QObject {
+class CanvasHostTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -162,13 +162,13 @@ private:
     QString m_root;
 };
 
-void TestCanvasHost::initTestCase() {
+void CanvasHostTest::initTestCase() {
     m_root = builtCanvasPageRoot();
     if (m_root.isEmpty())
         QFAIL(canvasPageNotBuiltMessage);
 }
 
-void TestCanvasHost::pageBecomesReadyAndLoadsTheStoredBoard() {
+void CanvasHostTest::pageBecomesReadyAndLoadsTheStoredBoard() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 1"), QString(), QStringLiteral("music.note"));
     board.tldrawSnapshotJSON = storedDocument();
@@ -188,7 +188,7 @@ void TestCanvasHost::pageBecomesReadyAndLoadsTheStoredBoard() {
     QVERIFY(!host.waitReports(1, 1000));
 }
 
-void TestCanvasHost::editsComeBackAsTheBoardDocument() {
+void CanvasHostTest::editsComeBackAsTheBoardDocument() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 1"), QString(), QStringLiteral("music.note"));
     board.tldrawSnapshotJSON = storedDocument();
@@ -201,7 +201,7 @@ void TestCanvasHost::editsComeBackAsTheBoardDocument() {
                              QPointF(300, 200));
     QVERIFY(host.waitReports(1));
     const Report &report = host.reports.last();
-    QCOMPARE(report.boardId, board.id);
+    QCOMPARE(report.boardID, board.id);
     QVERIFY(report.edited);
     QCOMPARE(report.itemCount, 3);
     QCOMPARE(report.object().value(QLatin1String("version")).toString(), QStringLiteral("reactflow-1"));
@@ -219,7 +219,7 @@ void TestCanvasHost::editsComeBackAsTheBoardDocument() {
     QVERIFY(manifestTitles(host.manifest()).contains(QStringLiteral("Harbour Lights")));
 }
 
-void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
+void CanvasHostTest::boardWithoutDocumentGetsItsSeedLayout() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 3"), QString(), QStringLiteral("music.note"));
     CanvasNodeInit first;
@@ -229,12 +229,12 @@ void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
     first.x = 100;
     first.y = 50;
     CanvasNodeInit second = first;
-    second.kind = CanvasNodeKind::Album;
+    second.kind = CanvasNodeKind::album;
     second.title = QStringLiteral("Sea");
     second.musicKitID = QStringLiteral("222");
     second.x = -300;
     CanvasNodeInit note;
-    note.kind = CanvasNodeKind::Note;
+    note.kind = CanvasNodeKind::note;
     note.title = QStringLiteral("A note");
     const CanvasNode a(first), b(second), n(note);
     host.native.nodes = {a, b, n};
@@ -249,7 +249,7 @@ void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
     // The page lays the seed out as a new board and hands its first document over at once.
     QVERIFY(host.waitReports(1));
     const Report &report = host.reports.first();
-    QCOMPARE(report.boardId, board.id);
+    QCOMPARE(report.boardID, board.id);
     QCOMPARE(report.itemCount, 2);
     QStringList titles = report.musicTitles();
     titles.sort();
@@ -259,7 +259,7 @@ void TestCanvasHost::boardWithoutDocumentGetsItsSeedLayout() {
     QVERIFY(report.document.contains(QStringLiteral("Roots")));
 }
 
-void TestCanvasHost::droppedMusicItemsAreAddedWhereTheyFell() {
+void CanvasHostTest::droppedMusicItemsAreAddedWhereTheyFell() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 4"), QString(), QStringLiteral("square.grid.2x2"));
     host.view->setBoard(board);
@@ -320,7 +320,7 @@ void TestCanvasHost::droppedMusicItemsAreAddedWhereTheyFell() {
     QVERIFY(CanvasWebView::musicItems(&junk).isEmpty());
 }
 
-void TestCanvasHost::appearanceChangesOnlyTheTheme() {
+void CanvasHostTest::appearanceChangesOnlyTheTheme() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 5"), QString(), QStringLiteral("square.grid.2x2"));
     host.view->setDarkAppearance(false);
@@ -343,7 +343,7 @@ void TestCanvasHost::appearanceChangesOnlyTheTheme() {
     QCOMPARE(host.bridge.currentBoardID(), std::optional<QUuid>(board.id));
 }
 
-void TestCanvasHost::channelQueuesEarlyMessagesAndDropsBadEnvelopes() {
+void CanvasHostTest::channelQueuesEarlyMessagesAndDropsBadEnvelopes() {
     // A page of our own that posts while it is still being parsed, before the channel is up.
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("CanvasWeb"));
@@ -378,7 +378,7 @@ void TestCanvasHost::channelQueuesEarlyMessagesAndDropsBadEnvelopes() {
     QVERIFY(host.bridge.mapVisible());
 }
 
-void TestCanvasHost::missingPageBundleShowsTheInlinePage() {
+void CanvasHostTest::missingPageBundleShowsTheInlinePage() {
     QTemporaryDir empty;
     Host host(empty.path());
     QSignalSpy loaded(host.view.get(), &TldrawCanvasView::pageLoadFinished);
@@ -399,7 +399,7 @@ void TestCanvasHost::missingPageBundleShowsTheInlinePage() {
              std::optional<QString>(QStringLiteral("<!doctype html><title>root page</title>")));
 }
 
-void TestCanvasHost::pageTooLargeForAStringIsServedBySchemeInstead() {
+void CanvasHostTest::pageTooLargeForAStringIsServedBySchemeInstead() {
     // Over 2 MB once percent-encoded: a string load would fail, so the page comes from a scheme.
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("CanvasWeb"));
@@ -417,7 +417,7 @@ void TestCanvasHost::pageTooLargeForAStringIsServedBySchemeInstead() {
     QCOMPARE(host.view->webPage()->url().scheme(), QStringLiteral("lirn-page"));
 }
 
-void TestCanvasHost::closingTheViewReleasesThePage() {
+void CanvasHostTest::closingTheViewReleasesThePage() {
     Host host(m_root);
     host.view->show();
     QVERIFY(host.waitReady());
@@ -427,6 +427,6 @@ void TestCanvasHost::closingTheViewReleasesThePage() {
     QVERIFY(!host.bridge.javaScriptRunner());
 }
 
-LIRN_CANVAS_PAGE_TEST_MAIN(TestCanvasHost)
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasHostTest)
 
 #include "tst_canvashost.moc"

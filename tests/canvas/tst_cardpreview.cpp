@@ -63,16 +63,16 @@ public:
             duringFetch();
         if (fetchDelay.count() > 0)
             co_await QCoro::sleepFor(fetchDelay);
-        if (kind == CanvasNodeKind::Playlist || kind == CanvasNodeKind::Note || !clips.contains(id))
+        if (kind == CanvasNodeKind::playlist || kind == CanvasNodeKind::note || !clips.contains(id))
             co_return std::nullopt;
         co_return CanvasPreviewClip{clips.value(id), QStringLiteral("audio/wav")};
     }
 };
 
-WebCanvasCard card(const QString &shapeId, const QString &id, const QString &kind = QStringLiteral("song")) {
+WebCanvasCard card(const QString &shapeID, const QString &id, const QString &kind = QStringLiteral("song")) {
     WebCanvasCard c;
-    c.shapeId = shapeId;
-    c.musicKitId = id;
+    c.shapeID = shapeID;
+    c.musicKitID = id;
     c.kind = kind;
     c.title = QStringLiteral("Title");
     c.subtitle = QStringLiteral("Artist");
@@ -112,7 +112,7 @@ struct PreviewFixture : BridgeFixture {
 
 } // namespace
 
-class TestCardPreview : public QObject {
+class CardPreviewTest : public QObject {
     Q_OBJECT
 private slots:
     void busyAppleMusicPlaysNoPreview();
@@ -127,7 +127,7 @@ private slots:
     void noMusicServiceIgnoresTheRequest();
 };
 
-void TestCardPreview::busyAppleMusicPlaysNoPreview() {
+void CardPreviewTest::busyAppleMusicPlaysNoPreview() {
     for (const bool buffering : {false, true}) {
         PreviewFixture f;
         f.music.playing = !buffering;
@@ -140,7 +140,7 @@ void TestCardPreview::busyAppleMusicPlaysNoPreview() {
     }
 }
 
-void TestCardPreview::appleMusicStartingDuringTheFetchWins() {
+void CardPreviewTest::appleMusicStartingDuringTheFetchWins() {
     PreviewFixture f;
     f.music.clips.insert(QStringLiteral("1"), wavClip(500));
     f.music.fetchDelay = std::chrono::milliseconds(50);
@@ -150,7 +150,7 @@ void TestCardPreview::appleMusicStartingDuringTheFetchWins() {
     QVERIFY(!f.player->clip());
 }
 
-void TestCardPreview::cardsWithoutAPlayableClipAreUnavailable_data() {
+void CardPreviewTest::cardsWithoutAPlayableClipAreUnavailable_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("clip");
     QTest::addColumn<QString>("askedAs");
@@ -161,7 +161,7 @@ void TestCardPreview::cardsWithoutAPlayableClipAreUnavailable_data() {
         << "album" << QByteArray("<html>no audio here</html>") << "album|7";
 }
 
-void TestCardPreview::cardsWithoutAPlayableClipAreUnavailable() {
+void CardPreviewTest::cardsWithoutAPlayableClipAreUnavailable() {
     QFETCH(QString, kind);
     QFETCH(QByteArray, clip);
     QFETCH(QString, askedAs);
@@ -174,7 +174,7 @@ void TestCardPreview::cardsWithoutAPlayableClipAreUnavailable() {
     QVERIFY(!f.player->clip());
 }
 
-void TestCardPreview::clipPlaysToItsEnd() {
+void CardPreviewTest::clipPlaysToItsEnd() {
     PreviewFixture f;
     f.music.clips.insert(QStringLiteral("9"), wavClip(700));
     // A kind text that names no kind is previewed as a song.
@@ -187,7 +187,7 @@ void TestCardPreview::clipPlaysToItsEnd() {
     QVERIFY(f.player->previewTask() && f.player->previewTask()->isFinished());
 }
 
-void TestCardPreview::longClipStopsAtTheCap() {
+void CardPreviewTest::longClipStopsAtTheCap() {
     PreviewFixture f;
     f.player->setMaximumPlaybackMs(400);
     f.music.clips.insert(QStringLiteral("long"), wavClip(60000));
@@ -197,7 +197,7 @@ void TestCardPreview::longClipStopsAtTheCap() {
     QVERIFY(!f.player->clip());
 }
 
-void TestCardPreview::newPreviewReplacesTheRunningOne() {
+void CardPreviewTest::newPreviewReplacesTheRunningOne() {
     PreviewFixture f;
     f.music.clips.insert(QStringLiteral("a"), wavClip(60000));
     f.music.clips.insert(QStringLiteral("b"), wavClip(500));
@@ -210,7 +210,7 @@ void TestCardPreview::newPreviewReplacesTheRunningOne() {
         {QStringLiteral("A:playing"), QStringLiteral("B:playing"), QStringLiteral("B:idle")}));
 }
 
-void TestCardPreview::stoppingSilencesAtOnceAndSaysNothing() {
+void CardPreviewTest::stoppingSilencesAtOnceAndSaysNothing() {
     PreviewFixture f;
     f.music.clips.insert(QStringLiteral("a"), wavClip(60000));
     f.bridge->startPreview(card(QStringLiteral("A"), QStringLiteral("a")));
@@ -228,7 +228,7 @@ void TestCardPreview::stoppingSilencesAtOnceAndSaysNothing() {
     QCOMPARE(f.states(), QStringList{QStringLiteral("A:playing")});
 }
 
-void TestCardPreview::loadingABoardStopsThePreview() {
+void CardPreviewTest::loadingABoardStopsThePreview() {
     PreviewFixture f;
     f.music.clips.insert(QStringLiteral("a"), wavClip(60000));
     f.bridge->startPreview(card(QStringLiteral("A"), QStringLiteral("a")));
@@ -238,7 +238,7 @@ void TestCardPreview::loadingABoardStopsThePreview() {
     QVERIFY(!waitUntil([&] { return f.states().size() > 1; }, 800));
 }
 
-void TestCardPreview::noMusicServiceIgnoresTheRequest() {
+void CardPreviewTest::noMusicServiceIgnoresTheRequest() {
     PreviewFixture f;
     f.bridge->setPreviewService(nullptr);
     f.bridge->startPreview(card(QStringLiteral("A"), QStringLiteral("a")));
@@ -256,7 +256,7 @@ int main(int argc, char **argv) {
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    TestCardPreview test;
+    CardPreviewTest test;
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_cardpreview.moc"

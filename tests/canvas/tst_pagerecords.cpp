@@ -23,7 +23,7 @@ const QString kEvidence = QStringLiteral(
 
 } // namespace
 
-class TestPageRecords : public QObject {
+class PageRecordsTest : public QObject {
     Q_OBJECT
 private slots:
     void card_data();
@@ -41,7 +41,7 @@ private slots:
     void menuRequest();
 };
 
-void TestPageRecords::card_data() {
+void PageRecordsTest::card_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<bool>("decodes");
     const QString base =
@@ -58,7 +58,7 @@ void TestPageRecords::card_data() {
         << R"({"shapeId":"s","musicKitId":"","kind":"song","title":null,"subtitle":"a"})" << false;
 }
 
-void TestPageRecords::card() {
+void PageRecordsTest::card() {
     QFETCH(QString, json);
     QFETCH(bool, decodes);
     const auto card = WebCanvasCard::fromJson(obj(json));
@@ -67,7 +67,7 @@ void TestPageRecords::card() {
         QVERIFY(!card->notes);
 }
 
-void TestPageRecords::cardEncodingLeavesAbsentKeysOut() {
+void PageRecordsTest::cardEncodingLeavesAbsentKeysOut() {
     WebCanvasCard card{
         "s",  "m",          "song",      "t", "a", std::nullopt, QStringLiteral("lirn-art://item/m"),
         1999, std::nullopt, std::nullopt};
@@ -78,7 +78,7 @@ void TestPageRecords::cardEncodingLeavesAbsentKeysOut() {
     QCOMPARE(qHash(*WebCanvasCard::fromJson(json)), qHash(card));
 }
 
-void TestPageRecords::manifest_data() {
+void PageRecordsTest::manifest_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<int>("count");
     const QString item = QStringLiteral(
@@ -91,14 +91,14 @@ void TestPageRecords::manifest_data() {
     QTest::newRow("a non-object fails all") << "[" + item + ",3]" << -1;
 }
 
-void TestPageRecords::manifest() {
+void PageRecordsTest::manifest() {
     QFETCH(QString, json);
     QFETCH(int, count);
     const auto items = WebCanvasManifestItem::listFromJson(QJsonDocument::fromJson(json.toUtf8()).array());
     QCOMPARE(items ? int(items->size()) : -1, count);
 }
 
-void TestPageRecords::selection_data() {
+void PageRecordsTest::selection_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<int>("evidence");
     const QString base =
@@ -112,14 +112,14 @@ void TestPageRecords::selection_data() {
         << "{" + base + R"(,"independentSourceCount":1.5,"evidence":[]})" << -1;
 }
 
-void TestPageRecords::selection() {
+void PageRecordsTest::selection() {
     QFETCH(QString, json);
     QFETCH(int, evidence);
     const auto selection = WebCanvasEdgeSelection::fromJson(obj(json));
     QCOMPARE(selection ? int(selection->evidence.size()) : -1, evidence);
 }
 
-void TestPageRecords::context_data() {
+void PageRecordsTest::context_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<bool>("decodes");
     const QString connection = QStringLiteral(
@@ -136,13 +136,13 @@ void TestPageRecords::context_data() {
         << R"({"shapeId":"s","title":"t","subtitle":"a","notes":"","connections":[{"edgeId":"e"}]})" << false;
 }
 
-void TestPageRecords::context() {
+void PageRecordsTest::context() {
     QFETCH(QString, json);
     QFETCH(bool, decodes);
     QCOMPARE(WebCardContext::fromJson(obj(json)).has_value(), decodes);
 }
 
-void TestPageRecords::evidenceIdentity() {
+void PageRecordsTest::evidenceIdentity() {
     auto a = *WebEdgeEvidence::fromJson(obj(kEvidence));
     auto b = a;
     a.quote = QStringLiteral("0123456789012345678901234567-first ending");
@@ -159,7 +159,7 @@ void TestPageRecords::evidenceIdentity() {
     QCOMPARE(a.id().section(QLatin1Char('|'), 2).toUcs4().size(), 28);
 }
 
-void TestPageRecords::selectionEqualityFollowsEvidenceOrder() {
+void PageRecordsTest::selectionEqualityFollowsEvidenceOrder() {
     auto first = *WebEdgeEvidence::fromJson(obj(kEvidence));
     auto second = first;
     second.speaker = QStringLiteral("Other");
@@ -172,7 +172,7 @@ void TestPageRecords::selectionEqualityFollowsEvidenceOrder() {
     QCOMPARE(qHash(a), qHash(b));
 }
 
-void TestPageRecords::menuRequest_data() {
+void PageRecordsTest::menuRequest_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<bool>("decodes");
     QTest::newRow("nested")
@@ -187,11 +187,11 @@ void TestPageRecords::menuRequest_data() {
     QTest::newRow("fractional id") << R"({"id":1.5,"x":2,"y":3,"above":false,"entries":[]})" << false;
 }
 
-void TestPageRecords::menuRequest() {
+void PageRecordsTest::menuRequest() {
     QFETCH(QString, json);
     QFETCH(bool, decodes);
     QCOMPARE(CanvasMenuRequest::fromJson(obj(json)).has_value(), decodes);
 }
 
-QTEST_MAIN(TestPageRecords)
+QTEST_MAIN(PageRecordsTest)
 #include "tst_pagerecords.moc"

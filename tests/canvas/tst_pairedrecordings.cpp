@@ -35,10 +35,10 @@ MusicItemSummary item(const QString &id, const QString &title, const QString &su
     return summary;
 }
 
-QJsonObject card(const QString &shapeId, const QString &kind, const QString &title, const QString &subtitle) {
+QJsonObject card(const QString &shapeID, const QString &kind, const QString &title, const QString &subtitle) {
     QJsonObject object;
-    object.insert(QStringLiteral("shapeId"), shapeId);
-    object.insert(QStringLiteral("musicKitId"), QString(QStringLiteral("id-") + shapeId));
+    object.insert(QStringLiteral("shapeId"), shapeID);
+    object.insert(QStringLiteral("musicKitId"), QString(QStringLiteral("id-") + shapeID));
     object.insert(QStringLiteral("kind"), kind);
     object.insert(QStringLiteral("title"), title);
     object.insert(QStringLiteral("subtitle"), subtitle);
@@ -78,7 +78,7 @@ struct PairFixture : BridgeFixture {
 
 } // namespace
 
-class TestPairedRecordings : public QObject {
+class PairedRecordingsTest : public QObject {
     Q_OBJECT
 private slots:
     void bothFoundPlayInRequestOrder();
@@ -90,7 +90,7 @@ private slots:
     void noBoardBeforeAndAfterIsHandled();
 };
 
-void TestPairedRecordings::bothFoundPlayInRequestOrder() {
+void PairedRecordingsTest::bothFoundPlayInRequestOrder() {
     PairFixture f;
     f.music.catalog.insert(
         QStringLiteral("song|Blue Hour"),
@@ -109,20 +109,20 @@ void TestPairedRecordings::bothFoundPlayInRequestOrder() {
     QCOMPARE(sequence.resume, false);
     QCOMPARE(sequence.cards.size(), 2);
     const WebCanvasCard &first = sequence.cards.at(0);
-    QCOMPARE(first.shapeId, QStringLiteral("c1"));
-    QCOMPARE(first.musicKitId, QStringLiteral("111"));
+    QCOMPARE(first.shapeID, QStringLiteral("c1"));
+    QCOMPARE(first.musicKitID, QStringLiteral("111"));
     QCOMPARE(first.kind, QStringLiteral("song"));
     QCOMPARE(first.title, QStringLiteral("Blue Hour"));
     QCOMPARE(first.albumTitle, std::optional<QString>(QStringLiteral("Some Album")));
     QCOMPARE(first.releaseYear, std::optional<qint64>(2011));
     QCOMPARE(first.durationSeconds, std::optional<double>(241.5));
     QVERIFY(!first.notes);
-    QCOMPARE(sequence.cards.at(1).shapeId, QStringLiteral("c2"));
-    QCOMPARE(sequence.cards.at(1).musicKitId, QStringLiteral("222"));
+    QCOMPARE(sequence.cards.at(1).shapeID, QStringLiteral("c2"));
+    QCOMPARE(sequence.cards.at(1).musicKitID, QStringLiteral("222"));
     QVERIFY(f.music.lastError.isEmpty());
 }
 
-void TestPairedRecordings::matching_data() {
+void PairedRecordingsTest::matching_data() {
     QTest::addColumn<QString>("cardArtist");
     QTest::addColumn<QString>("foundTitle");
     QTest::addColumn<QString>("foundArtist");
@@ -153,7 +153,7 @@ void TestPairedRecordings::matching_data() {
                                          << "Ana Reyes" << false;
 }
 
-void TestPairedRecordings::matching() {
+void PairedRecordingsTest::matching() {
     QFETCH(QString, cardArtist);
     QFETCH(QString, foundTitle);
     QFETCH(QString, foundArtist);
@@ -173,7 +173,7 @@ void TestPairedRecordings::matching() {
              plays ? QString() : QStringLiteral("Could not match both recordings in Apple Music."));
 }
 
-void TestPairedRecordings::albumWhenNoSongAgrees() {
+void PairedRecordingsTest::albumWhenNoSongAgrees() {
     PairFixture f;
     f.music.catalog.insert(QStringLiteral("song|Sea"),
                            item(QStringLiteral("s"), QStringLiteral("Sea"), QStringLiteral("Someone Else")));
@@ -189,14 +189,14 @@ void TestPairedRecordings::albumWhenNoSongAgrees() {
     QVERIFY(f.waitForOutcome());
     QCOMPARE(f.played.size(), 1);
     QCOMPARE(f.played.first().cards.at(0).kind, QStringLiteral("album"));
-    QCOMPARE(f.played.first().cards.at(0).musicKitId, QStringLiteral("a"));
+    QCOMPARE(f.played.first().cards.at(0).musicKitID, QStringLiteral("a"));
     QCOMPARE(f.played.first().cards.at(1).kind, QStringLiteral("song"));
     QCOMPARE(f.music.lookups,
              (QStringList{QStringLiteral("song|Sea|The Lanterns|"), QStringLiteral("album|Sea|The Lanterns|"),
                           QStringLiteral("song|Tide|The Lanterns|")}));
 }
 
-void TestPairedRecordings::artistCardsLookForTheirTitle() {
+void PairedRecordingsTest::artistCardsLookForTheirTitle() {
     PairFixture f;
     f.request(card(QStringLiteral("c1"), QStringLiteral("artist"), QStringLiteral("Ana Reyes"),
                    QStringLiteral("12 albums")),
@@ -210,7 +210,7 @@ void TestPairedRecordings::artistCardsLookForTheirTitle() {
     QVERIFY(f.music.lookups.contains(QStringLiteral("song|Tide|Moss|")));
 }
 
-void TestPairedRecordings::boardChangeDropsTheResult() {
+void PairedRecordingsTest::boardChangeDropsTheResult() {
     PairFixture f;
     CanvasBoard shown(QStringLiteral("Board 1"), QString(), QStringLiteral("square.grid.2x2"));
     f.bridge->loadBoard(shown);
@@ -228,7 +228,7 @@ void TestPairedRecordings::boardChangeDropsTheResult() {
     QVERIFY(!f.waitForOutcome(500));
 }
 
-void TestPairedRecordings::noBoardBeforeAndAfterIsHandled() {
+void PairedRecordingsTest::noBoardBeforeAndAfterIsHandled() {
     PairFixture f;
     QVERIFY(!f.bridge->currentBoardID());
     f.request(
@@ -239,5 +239,5 @@ void TestPairedRecordings::noBoardBeforeAndAfterIsHandled() {
     QCOMPARE(f.music.lastError, QStringLiteral("Could not match both recordings in Apple Music."));
 }
 
-QTEST_GUILESS_MAIN(TestPairedRecordings)
+QTEST_GUILESS_MAIN(PairedRecordingsTest)
 #include "tst_pairedrecordings.moc"

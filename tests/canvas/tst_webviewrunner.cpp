@@ -27,7 +27,7 @@ window.lirnBridge = {
 
 } // namespace
 
-class TestWebViewRunner : public QObject {
+class WebViewRunnerTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<QWebEngineView> m_view;
 };
 
-void TestWebViewRunner::init() {
+void WebViewRunnerTest::init() {
     m_view = std::make_unique<QWebEngineView>();
     QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
     m_view->setHtml(QString::fromUtf8(kPage), QUrl(QStringLiteral("https://canvas.lirn.invalid/")));
@@ -54,11 +54,11 @@ void TestWebViewRunner::init() {
     QVERIFY(loaded.first().first().toBool());
 }
 
-void TestWebViewRunner::cleanup() {
+void WebViewRunnerTest::cleanup() {
     m_view.reset();
 }
 
-JavaScriptResult TestWebViewRunner::evaluate(const QString &script) {
+JavaScriptResult WebViewRunnerTest::evaluate(const QString &script) {
     auto *runner = new WebViewJavaScriptRunner(m_view.get());
     JavaScriptResult outcome{true, QStringLiteral("<not called>")};
     int calls = 0;
@@ -76,11 +76,11 @@ JavaScriptResult TestWebViewRunner::evaluate(const QString &script) {
     return outcome;
 }
 
-void TestWebViewRunner::setAnswer(const QString &name, const QString &js) {
+void WebViewRunnerTest::setAnswer(const QString &name, const QString &js) {
     QVERIFY(!evaluate(QStringLiteral("window.answers.") + name + QStringLiteral(" = ") + js).failed);
 }
 
-void TestWebViewRunner::evaluatedValues_data() {
+void WebViewRunnerTest::evaluatedValues_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QVariant>("value");
@@ -94,7 +94,7 @@ void TestWebViewRunner::evaluatedValues_data() {
     QTest::newRow("syntax error") << "1 +* 2" << true << QVariant();
 }
 
-void TestWebViewRunner::evaluatedValues() {
+void WebViewRunnerTest::evaluatedValues() {
     QFETCH(QString, script);
     QFETCH(bool, failed);
     QFETCH(QVariant, value);
@@ -106,7 +106,7 @@ void TestWebViewRunner::evaluatedValues() {
     QCOMPARE(result.value.isNull(), value.isNull());
 }
 
-void TestWebViewRunner::fireAndForgetRuns() {
+void WebViewRunnerTest::fireAndForgetRuns() {
     BridgeFixture f;
     f.bridge->attachView(m_view.get());
     f.bridge->runScript(QStringLiteral("window.touched = 'yes'"));
@@ -114,7 +114,7 @@ void TestWebViewRunner::fireAndForgetRuns() {
                               QVariant(QStringLiteral("yes")), 10000);
 }
 
-void TestWebViewRunner::awaitedBridgeCallsThroughThePage() {
+void WebViewRunnerTest::awaitedBridgeCallsThroughThePage() {
     BridgeFixture f;
     f.bridge->attachView(m_view.get());
     QVERIFY(f.bridge->webView() == m_view.get());
@@ -169,7 +169,7 @@ void TestWebViewRunner::awaitedBridgeCallsThroughThePage() {
     QCOMPARE(context->notes, QStringLiteral("n"));
 }
 
-void TestWebViewRunner::viewGoingAwayEndsTheWait() {
+void WebViewRunnerTest::viewGoingAwayEndsTheWait() {
     BridgeFixture f;
     f.bridge->attachView(m_view.get());
     QVERIFY(!evaluate(QStringLiteral("void (window.lirnBridge.canDiscardDraft = () => { const t = "
@@ -182,7 +182,7 @@ void TestWebViewRunner::viewGoingAwayEndsTheWait() {
     QVERIFY(QCoro::waitFor(f.bridge->canDiscardDraft(QUuid::createUuid()))); // no view: true at once
 }
 
-void TestWebViewRunner::attachingTheSameViewKeepsOneRunner() {
+void WebViewRunnerTest::attachingTheSameViewKeepsOneRunner() {
     BridgeFixture f;
     QSignalSpy changed(f.bridge.get(), &TldrawCanvasBridge::webViewChanged);
     f.bridge->attachView(m_view.get());
@@ -197,7 +197,7 @@ int main(int argc, char **argv) {
     prepareWebEngineEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    TestWebViewRunner test;
+    WebViewRunnerTest test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -33,7 +33,7 @@ struct Probe {
 
 } // namespace
 
-class TestBoundedTaskRunner : public QObject {
+class BoundedTaskRunnerTest : public QObject {
     Q_OBJECT
 private slots:
     void runBoundedKeepsTheLimit_data() {
@@ -173,5 +173,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBoundedTaskRunner)
+QTEST_GUILESS_MAIN(BoundedTaskRunnerTest)
 #include "tst_boundedtaskrunner.moc"

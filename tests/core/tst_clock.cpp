@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class TestClock : public QObject {
+class ClockTest : public QObject {
     Q_OBJECT
 private slots:
     void fixedClockAdvancesOnlyWhenTold() {
@@ -16,5 +16,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
+QTEST_GUILESS_MAIN(ClockTest)
 #include "tst_clock.moc"

@@ -7,7 +7,7 @@
 
 using namespace lirn;
 
-class TestDefaults : public QObject {
+class DefaultsTest : public QObject {
     Q_OBJECT
 private slots:
     void standardPathFollowsConfigHome() {
@@ -108,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDefaults)
+QTEST_GUILESS_MAIN(DefaultsTest)
 #include "tst_defaults.moc"

@@ -14,7 +14,7 @@ QJsonObject parse(const QByteArray &text) {
 }
 } // namespace
 
-class TestJson : public QObject {
+class JsonTest : public QObject {
     Q_OBJECT
 private slots:
     void referenceDates_data() {
@@ -34,9 +34,13 @@ private slots:
         QCOMPARE(referenceSecondsFromDate(date.toOffsetFromUtc(3600)), seconds);
     }
 
-    void nonFiniteSecondsGiveInvalidDate() {
+    void unrepresentableSecondsGiveInvalidDate() {
         QVERIFY(!dateFromReferenceSeconds(qQNaN()).isValid());
         QVERIFY(!dateFromReferenceSeconds(qInf()).isValid());
+        // Beyond qint64 milliseconds: rounding such a number is undefined, so it is refused.
+        QVERIFY(!dateFromReferenceSeconds(1e20).isValid());
+        QVERIFY(!dateFromReferenceSeconds(-1e20).isValid());
+        QCOMPARE(dateFromReferenceSeconds(-8.64e12).isValid(), true);
     }
 
     void strictRequired_data() {
@@ -198,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+QTEST_GUILESS_MAIN(JsonTest)
 #include "tst_json.moc"

@@ -5,7 +5,7 @@
 
 using namespace lirn;
 
-class TestLinkRules : public QObject {
+class LinkRulesTest : public QObject {
     Q_OBJECT
 private slots:
     void canonicalSourceURL_data() {
@@ -33,8 +33,15 @@ private slots:
             << u"https://example.com/a/?id=1&utm_content=c"_qs << u"https://example.com/a/?id=1"_qs;
         QTest::newRow("surrounding spaces trimmed")
             << u"  \n https://example.com/x/ \t"_qs << u"https://example.com/x"_qs;
-        QTest::newRow("path case kept, port kept")
-            << u"HTTPS://Example.com:8443/ABC"_qs << u"https://example.com:8443/ABC"_qs;
+        QTest::newRow("only the host changes case")
+            << u"HTTPS://Me@Example.com:8443/ABC"_qs << u"HTTPS://Me@example.com:8443/ABC"_qs;
+        QTest::newRow("escapes kept as written")
+            << u"https://example.com/%7euser/a%2Fb?q=%41"_qs << u"https://example.com/%7euser/a%2Fb?q=%41"_qs;
+        QTest::newRow("international host kept, lowercased")
+            << u"https://WWW.Bücher.Example/Straße"_qs << u"https://bücher.example/Straße"_qs;
+        QTest::newRow("at sign in path is no user")
+            << u"https://Example.com/@Name/"_qs << u"https://example.com/@Name"_qs;
+        QTest::newRow("bracketed address") << u"http://[::1]:8080/A/"_qs << u"http://[::1]:8080/A"_qs;
         QTest::newRow("unparseable only trimmed and lowercased") << u"  Not A URL/ "_qs << u"not a url/"_qs;
         QTest::newRow("relative reference keeps case") << u"Some/Path/"_qs << u"Some/Path"_qs;
         QTest::newRow("empty") << QString() << QString();
@@ -79,6 +86,8 @@ private slots:
         QTest::newRow("http lookalike") << u"http://127.0.0.1.example.com/"_qs << false << false;
         QTest::newRow("http private lan") << u"http://192.168.1.2/"_qs << false << false;
         QTest::newRow("empty") << QString() << false << false;
+        QTest::newRow("empty user") << u"https://@example.com/"_qs << false << true;
+        QTest::newRow("empty password") << u"https://:@example.com/"_qs << false << true;
     }
     void publicLink() {
         QFETCH(QString, link);
@@ -88,7 +97,52 @@ private slots:
         QCOMPARE(lirn::isPublicLink(QUrl(link)), isPublic);
         QCOMPARE(lirn::isLoopbackHttpAllowed(QUrl(link)), loopbackAllowed);
     }
+
+    // The rule asks for the scheme exactly as "https"; only the text still shows how it was written.
+    void publicLinkSchemeAsWritten_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("isPublic");
+        QTest::newRow("lowercase") << u"https://example.com/"_qs << true;
+        QTest::newRow("capitals") << u"HTTPS://example.com/"_qs << false;
+        QTest::newRow("mixed") << u"Https://example.com/"_qs << false;
+    }
+    void publicLinkSchemeAsWritten() {
+        QFETCH(QString, link);
+        QFETCH(bool, isPublic);
+        QCOMPARE(lirn::isPublicLink(link), isPublic);
+    }
+
+    void normalizedSourceURL_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("expected"); // null: refused
+        QTest::newRow("absent") << QString() << QString();
+        QTest::newRow("white space only") << u" \t\n"_qs << QString();
+        QTest::newRow("trimmed") << u" \thttps://example.com/a\n"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("kept as written") << u"https://Example.com:8443/A/b?q=1&utm_source=x#Frag"_qs
+                                         << u"https://Example.com:8443/A/b?q=1&utm_source=x#Frag"_qs;
+        QTest::newRow("dotted numeric host") << u"https://192.0.2.1/x"_qs << u"https://192.0.2.1/x"_qs;
+        QTest::newRow("plain http") << u"http://example.com/"_qs << QString();
+        QTest::newRow("scheme in capitals") << u"HTTPS://example.com/"_qs << QString();
+        QTest::newRow("ftp") << u"ftp://example.com/f"_qs << QString();
+        QTest::newRow("mail") << u"mailto:a@example.com"_qs << QString();
+        QTest::newRow("custom scheme") << u"lirn-art://item/1"_qs << QString();
+        QTest::newRow("no host") << u"https:/just/a/path"_qs << QString();
+        QTest::newRow("single label host") << u"https://intranet/x"_qs << QString();
+        QTest::newRow("user") << u"https://me@example.com/"_qs << QString();
+        QTest::newRow("user and password") << u"https://me:pw@example.com/"_qs << QString();
+        QTest::newRow("empty user") << u"https://@example.com/"_qs << QString();
+        QTest::newRow("inner space") << u"https://example.com/a b"_qs << QString();
+    }
+    void normalizedSourceURL() {
+        QFETCH(QString, link);
+        QFETCH(QString, expected);
+        const std::optional<QString> input = link.isNull() ? std::nullopt : std::optional<QString>(link);
+        const std::optional<QString> result = lirn::normalizedSourceURL(input);
+        QCOMPARE(result.has_value(), !expected.isNull());
+        if (result)
+            QCOMPARE(*result, expected);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLinkRules)
+QTEST_GUILESS_MAIN(LinkRulesTest)
 #include "tst_linkrules.moc"

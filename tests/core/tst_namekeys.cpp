@@ -5,7 +5,7 @@
 
 using namespace lirn;
 
-class TestNameKeys : public QObject {
+class NameKeysTest : public QObject {
     Q_OBJECT
 private slots:
     void normaliseName_data() {
@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNameKeys)
+QTEST_GUILESS_MAIN(NameKeysTest)
 #include "tst_namekeys.moc"

@@ -58,6 +58,9 @@ void SharedFindingTest::requiredAndOptionalKeys_data() {
     QTest::addColumn<bool>("decodes");
     QTest::newRow("created missing") << "created" << QJsonValue(QJsonValue::Undefined) << false;
     QTest::newRow("created as text") << "created" << QJsonValue(QStringLiteral("1")) << false;
+    QTest::newRow("created beyond any date") << "created" << QJsonValue(1e20) << false;
+    QTest::newRow("created far in the past") << "created" << QJsonValue(-1e20) << false;
+    QTest::newRow("created in year 2200") << "created" << QJsonValue(7'258'118'400.0) << true;
     QTest::newRow("model null") << "model" << QJsonValue(QJsonValue::Null) << false;
     QTest::newRow("method missing") << "method" << QJsonValue(QJsonValue::Undefined) << false;
     QTest::newRow("locator null") << "locator" << QJsonValue(QJsonValue::Null) << true;
@@ -106,13 +109,17 @@ void SharedFindingTest::makeEvidence() {
     QVERIFY(!row.researchID);
     QCOMPARE(row.discoveredAt, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     QCOMPARE(SharedFinding::fromEvidence(row, QString(), QString()).created, 0.0);
+
+    // A value built in code with a date no clock can show never wraps to a far-past instant.
+    finding.created = 1e20;
+    QCOMPARE(finding.makeEvidence(id).discoveredAt, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
 }
 
 void SharedFindingTest::fromEvidence() {
     InfluenceEvidenceInit init;
     init.subjectArtist = QStringLiteral("S");
     init.influencedArtist = QStringLiteral("I");
-    init.relationType = InfluenceRelationType::Admiration;
+    init.relationType = InfluenceRelationType::admiration;
     init.sourceURL = QStringLiteral("https://www.example.com/x/");
     init.discoveredAt = QDateTime::fromMSecsSinceEpoch(1'234'567, Qt::UTC);
     InfluenceEvidence row(init);

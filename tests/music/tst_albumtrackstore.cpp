@@ -55,7 +55,7 @@ void countSaveFailures(QtMsgType type, const QMessageLogContext &context, const 
 
 } // namespace
 
-class TestAlbumTrackStore : public QObject {
+class AlbumTrackStoreTest : public QObject {
     Q_OBJECT
 
     // Set before the shared store is first used, so that it lives in the temporary cache home.
@@ -201,5 +201,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAlbumTrackStore)
+QTEST_GUILESS_MAIN(AlbumTrackStoreTest)
 #include "tst_albumtrackstore.moc"

@@ -31,7 +31,7 @@ MusicItemSummary item(CanvasNodeKind kind, const QString &id, const QString &tit
 
 MusicItemSummary song(const QString &id, const QString &title, const QString &subtitle,
                       const std::optional<QString> &album = {}) {
-    return item(CanvasNodeKind::Song, id, title, subtitle, album);
+    return item(CanvasNodeKind::song, id, title, subtitle, album);
 }
 
 QStringList idsOf(const QList<MusicItemSummary> &items) {
@@ -72,7 +72,7 @@ QList<MusicItemSummary> referenceSearch(const QList<IndexedLibraryItem> &entries
 
 } // namespace
 
-class TestLocalLibrary : public QObject {
+class LocalLibraryTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -85,8 +85,8 @@ private slots:
         in.recentlyPlayed = {
             song(QStringLiteral("2"), QStringLiteral("Blue"), QStringLiteral("Joni Mitchell"))};
         in.recentArtists = {
-            item(CanvasNodeKind::Artist, QStringLiteral("3"), QStringLiteral("Björk"), QString())};
-        in.libraryAlbums = {item(CanvasNodeKind::Album, QStringLiteral("l.4"), QStringLiteral("Mezzanine"),
+            item(CanvasNodeKind::artist, QStringLiteral("3"), QStringLiteral("Björk"), QString())};
+        in.libraryAlbums = {item(CanvasNodeKind::album, QStringLiteral("l.4"), QStringLiteral("Mezzanine"),
                                  QStringLiteral("Massive Attack"))};
         in.librarySongs = {
             song(QStringLiteral("i.9"), QStringLiteral("angel"),
@@ -101,7 +101,7 @@ private slots:
                  QStringLiteral("ED")), // same key outside ASCII
             song(QStringLiteral("i.11"), QStringLiteral("Cafe"), QStringLiteral("Ed")), // another key
         };
-        in.libraryPlaylists = {item(CanvasNodeKind::Playlist, QStringLiteral("p.1"), QStringLiteral("Blue"),
+        in.libraryPlaylists = {item(CanvasNodeKind::playlist, QStringLiteral("p.1"), QStringLiteral("Blue"),
                                     QStringLiteral("Joni Mitchell"))}; // another kind, another key
         in.favoriteIDs = {QStringLiteral("i.7")};
         in.favoriteSubtitlesByTitle = {{QStringLiteral("café"), {QStringLiteral("ed")}}};
@@ -152,7 +152,7 @@ private slots:
         const QList<MusicItemSummary> played{
             song(QStringLiteral("1"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"))};
         const QList<MusicItemSummary> added{
-            item(CanvasNodeKind::Playlist, QStringLiteral("p.1"), QStringLiteral("Mix"), QString())};
+            item(CanvasNodeKind::playlist, QStringLiteral("p.1"), QStringLiteral("Mix"), QString())};
         QCOMPARE(buildRecentActivityKeys(played, added),
                  (QSet<QString>{"song|angel", "artist|massive attack", "playlist|mix"}));
 
@@ -175,9 +175,9 @@ private slots:
         QTest::addColumn<bool>("artwork");
         QTest::addColumn<QStringList>("recent");
         QTest::addColumn<int>("score");
-        const int song = int(CanvasNodeKind::Song), album = int(CanvasNodeKind::Album),
-                  artist = int(CanvasNodeKind::Artist), playlist = int(CanvasNodeKind::Playlist),
-                  note = int(CanvasNodeKind::Note);
+        const int song = int(CanvasNodeKind::song), album = int(CanvasNodeKind::album),
+                  artist = int(CanvasNodeKind::artist), playlist = int(CanvasNodeKind::playlist),
+                  note = int(CanvasNodeKind::note);
         const QStringList none;
         QTest::newRow("album title equals two-word query")
             << album << "Kind of Blue"
@@ -287,7 +287,7 @@ private slots:
             song(QStringLiteral("s-album-only"), QStringLiteral("Angel"), QStringLiteral("X"),
                  QStringLiteral("Air Best Of")),
             song(QStringLiteral("s-sub1"), QStringLiteral("Cherry"), QStringLiteral("Air")),
-            item(CanvasNodeKind::Artist, QStringLiteral("artist"), QStringLiteral("Air"), QString()),
+            item(CanvasNodeKind::artist, QStringLiteral("artist"), QStringLiteral("Air"), QString()),
             song(QStringLiteral("s-prefix"), QStringLiteral("Air On A String"), QStringLiteral("Bach")),
             song(QStringLiteral("s-sub2"), QStringLiteral("Kelly"), QStringLiteral("Air")),
             song(QStringLiteral("nomatch"), QStringLiteral("Blue"), QStringLiteral("Joni")),
@@ -350,20 +350,20 @@ private slots:
         // All share one base score, so the order is the kind bonus and then index order.
         const LocalLibraryIndex index = indexOf({
             song(QStringLiteral("song"), QStringLiteral("Zed"), QStringLiteral("Moon")),
-            item(CanvasNodeKind::Playlist, QStringLiteral("playlist"), QStringLiteral("Zed"),
+            item(CanvasNodeKind::playlist, QStringLiteral("playlist"), QStringLiteral("Zed"),
                  QStringLiteral("Moon")),
-            item(CanvasNodeKind::Album, QStringLiteral("album"), QStringLiteral("Zed"),
+            item(CanvasNodeKind::album, QStringLiteral("album"), QStringLiteral("Zed"),
                  QStringLiteral("Moon")),
             favourite,
-            item(CanvasNodeKind::Artist, QStringLiteral("artist"), QStringLiteral("Zed"),
+            item(CanvasNodeKind::artist, QStringLiteral("artist"), QStringLiteral("Zed"),
                  QStringLiteral("Moon")),
         });
         QStringList found = idsOf(searchLocalLibrary(index, QStringLiteral("moon"), scope, {}));
         // favsong outranks everyone through its bonus; compare sets, then check it leads when present.
-        QStringList sortedFound = found, sortedIds = ids;
+        QStringList sortedFound = found, sortedIDs = ids;
         sortedFound.sort();
-        sortedIds.sort();
-        QCOMPARE(sortedFound, sortedIds);
+        sortedIDs.sort();
+        QCOMPARE(sortedFound, sortedIDs);
         if (ids.contains(QStringLiteral("favsong")))
             QCOMPARE(found.first(), QStringLiteral("favsong"));
     }
@@ -372,7 +372,7 @@ private slots:
         const LocalLibraryIndex index = indexOf({
             song(QStringLiteral("track"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"),
                  QStringLiteral("Mezzanine")),
-            item(CanvasNodeKind::Album, QStringLiteral("album"), QStringLiteral("Mezzanine"),
+            item(CanvasNodeKind::album, QStringLiteral("album"), QStringLiteral("Mezzanine"),
                  QStringLiteral("Massive Attack")),
             song(QStringLiteral("other"), QStringLiteral("Mezzanine Floor"), QStringLiteral("Someone")),
         });
@@ -404,7 +404,7 @@ private slots:
 
     void searchOutsideAscii() {
         const LocalLibraryIndex index = indexOf({
-            item(CanvasNodeKind::Album, QStringLiteral("album"), QStringLiteral("Ágætis byrjun"),
+            item(CanvasNodeKind::album, QStringLiteral("album"), QStringLiteral("Ágætis byrjun"),
                  QStringLiteral("Sigur Rós")),
             song(QStringLiteral("song"), QStringLiteral("Svefn-g-englar"), QStringLiteral("Sigur Rós"),
                  QStringLiteral("Ágætis byrjun")),
@@ -542,5 +542,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalLibrary)
+QTEST_GUILESS_MAIN(LocalLibraryTest)
 #include "tst_locallibrary.moc"

@@ -17,7 +17,7 @@ MusicResource resource(const QByteArray &json) {
 
 } // namespace
 
-class TstMusicServiceBuilders : public QObject {
+class MusicServiceBuildersTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -36,19 +36,19 @@ private:
     std::unique_ptr<MusicService> m_service;
 };
 
-void TstMusicServiceBuilders::initTestCase() {
+void MusicServiceBuildersTest::initTestCase() {
     m_xdg = std::make_unique<test::TempXdg>();
     m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     m_service = std::make_unique<MusicService>(nullptr, nullptr, nullptr, m_defaults.get());
 }
 
-void TstMusicServiceBuilders::cleanupTestCase() {
+void MusicServiceBuildersTest::cleanupTestCase() {
     m_service.reset();
     m_defaults.reset();
     m_xdg.reset();
 }
 
-void TstMusicServiceBuilders::catalogSummaries_data() {
+void MusicServiceBuildersTest::catalogSummaries_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("artwork");
@@ -95,7 +95,7 @@ void TstMusicServiceBuilders::catalogSummaries_data() {
         << "";
 }
 
-void TstMusicServiceBuilders::catalogSummaries() {
+void MusicServiceBuildersTest::catalogSummaries() {
     QFETCH(QByteArray, json);
     QFETCH(QString, subtitle);
     QFETCH(QString, artwork);
@@ -127,7 +127,7 @@ void TstMusicServiceBuilders::catalogSummaries() {
     QVERIFY(!s.isFavorite);
 }
 
-void TstMusicServiceBuilders::librarySummaries_data() {
+void MusicServiceBuildersTest::librarySummaries_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("id"); // empty: left out
 
@@ -153,7 +153,7 @@ void TstMusicServiceBuilders::librarySummaries_data() {
         << QByteArray(R"({"id":"77","type":"songs","attributes":{"name":"X"}})") << "77";
 }
 
-void TstMusicServiceBuilders::librarySummaries() {
+void MusicServiceBuildersTest::librarySummaries() {
     QFETCH(QByteArray, json);
     QFETCH(QString, id);
     const MusicResource r = resource(json);
@@ -169,7 +169,7 @@ void TstMusicServiceBuilders::librarySummaries() {
         QCOMPARE(s->libraryPlays, std::optional<qint64>(7));
 }
 
-void TstMusicServiceBuilders::webAPIPages_data() {
+void MusicServiceBuildersTest::webAPIPages_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("ok");
@@ -202,7 +202,7 @@ void TstMusicServiceBuilders::webAPIPages_data() {
     QTest::newRow("top-level array") << QByteArray("[]") << plain << false << QStringList{} << "";
 }
 
-void TstMusicServiceBuilders::webAPIPages() {
+void MusicServiceBuildersTest::webAPIPages() {
     QFETCH(QByteArray, body);
     QFETCH(QString, request);
     QFETCH(bool, ok);
@@ -219,7 +219,7 @@ void TstMusicServiceBuilders::webAPIPages() {
     QCOMPARE(page->next.value_or(QString()), next);
 }
 
-void TstMusicServiceBuilders::webAPIFieldMapping() {
+void MusicServiceBuildersTest::webAPIFieldMapping() {
     const QByteArray body = R"({"data":[
         {"id":"111","type":"songs","attributes":{"name":"A","albumName":"B","releaseDate":"1999-05-01",
          "durationInMillis":750,"genreNames":["Jazz"],"artwork":{"url":"https://img.example/{w}x{h}bb.jpg"}}},
@@ -231,7 +231,7 @@ void TstMusicServiceBuilders::webAPIFieldMapping() {
     QVERIFY(page.ok());
     QCOMPARE(page->items.size(), 4);
     const MusicItemSummary &song = page->items.at(0);
-    QCOMPARE(song.kind, CanvasNodeKind::Song);
+    QCOMPARE(song.kind, CanvasNodeKind::song);
     QCOMPARE(song.subtitle, QString()); // no artist name
     QCOMPARE(song.albumTitle, std::optional<QString>(QStringLiteral("B")));
     QCOMPARE(song.releaseYear, std::optional<qint64>(1999));
@@ -246,5 +246,5 @@ void TstMusicServiceBuilders::webAPIFieldMapping() {
     QCOMPARE(page->items.at(3).subtitle, QStringLiteral("Playlist"));
 }
 
-QTEST_GUILESS_MAIN(TstMusicServiceBuilders)
+QTEST_GUILESS_MAIN(MusicServiceBuildersTest)
 #include "tst_musicservice_builders.moc"

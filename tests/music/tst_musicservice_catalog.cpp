@@ -27,7 +27,7 @@ QStringList ids(const QList<MusicItemSummary> &items) {
 
 } // namespace
 
-class TstMusicServiceCatalog : public QObject {
+class MusicServiceCatalogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -66,29 +66,29 @@ private:
     std::unique_ptr<test::SignedInMusicService> m_music;
 };
 
-void TstMusicServiceCatalog::init() {
+void MusicServiceCatalogTest::init() {
     m_xdg = std::make_unique<test::TempXdg>();
     m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     m_music = std::make_unique<test::SignedInMusicService>();
     m_music->start(*m_defaults, QStringLiteral("lirn.test.musicservice"));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_music->client->baseUrl(), m_music->fake->baseUrl());
+    QCOMPARE(m_music->client->baseURL(), m_music->fake->baseURL());
     QVERIFY(m_music->service->canPlayCatalogContent());
     m_music->service->setQuickSearchSettleMs(20);
 }
 
-void TstMusicServiceCatalog::cleanup() {
+void MusicServiceCatalogTest::cleanup() {
     m_music.reset();
     m_defaults.reset();
     m_xdg.reset();
 }
 
-void TstMusicServiceCatalog::resolvePicksAndCaches() {
+void MusicServiceCatalogTest::resolvePicksAndCaches() {
     // The album hint prefers the song's version on that album; without it the first title and
     // artist match wins. (The fake's search does not look at album names, so the reply for the
     // term with the hint is scripted in the API's own form.)
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     const QJsonObject reply{
         {QStringLiteral("results"),
          QJsonObject{{QStringLiteral("songs"),
@@ -104,20 +104,20 @@ void TstMusicServiceCatalog::resolvePicksAndCaches() {
                        : test::CannedResponse::empty(404);
         });
     auto onAlbum = QCoro::waitFor(m_music->service->resolve(
-        CanvasNodeKind::Song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
+        CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
         QStringLiteral(" Harbour Lights (Remastered 2009) ")));
     QVERIFY(onAlbum);
     QCOMPARE(onAlbum->id, QStringLiteral("1004"));
     m_music->fake->clearRoutes();
     auto plain = QCoro::waitFor(m_music->service->resolve(
-        CanvasNodeKind::Song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")));
+        CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")));
     QCOMPARE(plain->id, QStringLiteral("1001"));
     QVERIFY(m_music->service->artworkCache().contains(QStringLiteral("1001")));
 
     // Letter case and the white space around the hint share one cache entry: no new request.
     const qsizetype before = searches().size();
     auto again = QCoro::waitFor(m_music->service->resolve(
-        CanvasNodeKind::Song, QStringLiteral("HARBOUR lights"), QStringLiteral("nova quartet"),
+        CanvasNodeKind::song, QStringLiteral("HARBOUR lights"), QStringLiteral("nova quartet"),
         QStringLiteral("harbour lights (remastered 2009)")));
     QCOMPARE(again->id, QStringLiteral("1004"));
     QCOMPARE(searches().size(), before);
@@ -126,24 +126,24 @@ void TstMusicServiceCatalog::resolvePicksAndCaches() {
 
     // A note searches songs and is cached under its own kind.
     auto note = QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::Note, QStringLiteral("Slow Tides"), QString()));
-    QCOMPARE(note->kind, CanvasNodeKind::Song);
+        m_music->service->resolve(CanvasNodeKind::note, QStringLiteral("Slow Tides"), QString()));
+    QCOMPARE(note->kind, CanvasNodeKind::song);
     QVERIFY(m_music->service->resolveCache().contains(QStringLiteral("note|slow tides||")));
 
     // Not authorized: absent at once, before the cache.
     m_music->service->setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
-    QVERIFY(!QCoro::waitFor(m_music->service->resolve(CanvasNodeKind::Song, QStringLiteral("Harbour Lights"),
+    QVERIFY(!QCoro::waitFor(m_music->service->resolve(CanvasNodeKind::song, QStringLiteral("Harbour Lights"),
                                                       QStringLiteral("Nova Quartet"))));
 }
 
-void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
+void MusicServiceCatalogTest::resolveRepeatsOneFailedSearch() {
     // Both attempts fail: absent, nothing cached, exactly two requests.
-    QCoro::waitFor(m_music->client->refreshStorefront());
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     const QString searchPath = QStringLiteral("/v1/catalog/gb/search");
     m_music->fake->respond("GET", searchPath, test::CannedResponse::empty(500));
     m_music->fake->clearRequests();
     QVERIFY(!QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::Album, QStringLiteral("Slow Tides"), QString())));
+        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString())));
     QCOMPARE(searches().size(), 2);
     QVERIFY(m_music->service->resolveCache().isEmpty());
 
@@ -158,7 +158,7 @@ void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
                                  {test::CannedResponse::empty(500), test::CannedResponse::json(reply)});
     m_music->fake->clearRequests();
     auto found = QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::Album, QStringLiteral("Slow Tides"), QString()));
+        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString()));
     QVERIFY(found);
     QCOMPARE(found->id, QStringLiteral("2003"));
     QCOMPARE(searches().size(), 2);
@@ -166,10 +166,10 @@ void TstMusicServiceCatalog::resolveRepeatsOneFailedSearch() {
     m_music->fake->clearRoutes();
 }
 
-void TstMusicServiceCatalog::quickSearchMergesAndRanks() {
+void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     MusicItemSummary local;
     local.id = QStringLiteral("i.LS1001");
-    local.kind = CanvasNodeKind::Song;
+    local.kind = CanvasNodeKind::song;
     local.title = QStringLiteral("Harbour Lights");
     local.subtitle = QStringLiteral("Nova Quartet");
     local.accentHex = MusicService::defaultAccentHex();
@@ -213,8 +213,8 @@ void TstMusicServiceCatalog::quickSearchMergesAndRanks() {
     QVERIFY(!m_music->service->quickSearchCache().contains(QStringLiteral("Songs|harbour")));
 }
 
-void TstMusicServiceCatalog::quickSearchSupersededCallGivesUp() {
-    QCoro::waitFor(m_music->client->refreshStorefront());
+void MusicServiceCatalogTest::quickSearchSupersededCallGivesUp() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     m_music->service->setQuickSearchSettleMs(150);
     auto first = m_music->service->quickSearch(QStringLiteral("quiet"), QStringLiteral("All"));
@@ -229,8 +229,8 @@ void TstMusicServiceCatalog::quickSearchSupersededCallGivesUp() {
     QCOMPARE(m_music->service->quickSearchGeneration(), 2);
 }
 
-void TstMusicServiceCatalog::quickSearchScopes() {
-    QCoro::waitFor(m_music->client->refreshStorefront());
+void MusicServiceCatalogTest::quickSearchScopes() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
     QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Playlists")));
     QCOMPARE(test::AppleMusicFake::queryList(searches().last(), QStringLiteral("types")),
@@ -251,7 +251,7 @@ void TstMusicServiceCatalog::quickSearchScopes() {
              std::optional<QString>(QStringLiteral("Connect Apple Music first to search.")));
 }
 
-void TstMusicServiceCatalog::lookupsByIdAndName() {
+void MusicServiceCatalogTest::lookupsByIdAndName() {
     auto catalogSong = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1001")));
     QVERIFY(catalogSong && catalogSong.value());
     QVERIFY(!catalogSong.value()->isLibrary());
@@ -285,7 +285,7 @@ void TstMusicServiceCatalog::lookupsByIdAndName() {
     QVERIFY(artist->isLibraryItem);
 }
 
-void TstMusicServiceCatalog::artistAlbumsNewestFirstAcrossPages() {
+void MusicServiceCatalogTest::artistAlbumsNewestFirstAcrossPages() {
     m_music->fake->setRelationshipPageSize(1); // every further album comes on a page of its own
     auto albums = QCoro::waitFor(m_music->service->artistAlbums(QStringLiteral("Nova Quartet")));
     QVERIFY(albums);
@@ -302,7 +302,7 @@ void TstMusicServiceCatalog::artistAlbumsNewestFirstAcrossPages() {
     QVERIFY(m_music->service->portraitURLs.contains(QStringLiteral("nova quartet")));
 }
 
-void TstMusicServiceCatalog::trackListings() {
+void MusicServiceCatalogTest::trackListings() {
     const auto tracks = QCoro::waitFor(m_music->service->catalogAlbumTracks(
         QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons"),
         QStringLiteral("2004"), {QStringLiteral("glasshouse")}, 10));
@@ -314,23 +314,23 @@ void TstMusicServiceCatalog::trackListings() {
     QCOMPARE(ids(top), (QStringList{"1001", "1002", "1003", "1005"}));
 
     const auto found = QCoro::waitFor(m_music->service->findItemsForText(
-        CanvasNodeKind::Song, QStringLiteral("Quiet Hours"), QStringLiteral("Nova Quartet"),
+        CanvasNodeKind::song, QStringLiteral("Quiet Hours"), QStringLiteral("Nova Quartet"),
         QStringLiteral("1003"), QStringLiteral("Harbour Lights")));
     QVERIFY(found.size() >= 3);
     QCOMPARE(found.at(0).id, QStringLiteral("3001"));
     QCOMPARE(found.at(1).id, QStringLiteral("2001"));
     for (const MusicItemSummary &song : found.mid(2))
         QVERIFY(song.title != QStringLiteral("Quiet Hours"));
-    QVERIFY(QCoro::waitFor(m_music->service->findItemsForText(CanvasNodeKind::Playlist, QStringLiteral("x"),
+    QVERIFY(QCoro::waitFor(m_music->service->findItemsForText(CanvasNodeKind::playlist, QStringLiteral("x"),
                                                               QString(), QString(), std::nullopt))
                 .isEmpty());
 }
 
-void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
-    QCoro::waitFor(m_music->client->refreshStorefront());
+void MusicServiceCatalogTest::trackPreviewsShareOneLoad() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
-    auto a = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::Album);
-    auto b = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::Album);
+    auto a = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
+    auto b = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
     const auto first = QCoro::waitFor(std::move(a));
     const auto second = QCoro::waitFor(std::move(b));
     QCOMPARE(first.size(), 3);
@@ -341,9 +341,9 @@ void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
     QVERIFY(m_music->service->cachedAlbumTracks(QStringLiteral("2004")));
 
     // The memory cache answers next time; a playlist is asked for every time.
-    QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::Album));
+    QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album));
     QCOMPARE(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog/gb/albums")).size(), 1);
-    QVERIFY(QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("1001"), CanvasNodeKind::Song))
+    QVERIFY(QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("1001"), CanvasNodeKind::song))
                 .isEmpty());
 
     // A warm-up from the disk store fills memory without a request.
@@ -354,7 +354,7 @@ void TstMusicServiceCatalog::trackPreviewsShareOneLoad() {
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 
-void TstMusicServiceCatalog::libraryAlbumTracksThroughWebAPI() {
+void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
     const auto rows =
         QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
     QVERIFY(rows);
@@ -371,7 +371,7 @@ void TstMusicServiceCatalog::libraryAlbumTracksThroughWebAPI() {
     QVERIFY(!foreign);
 }
 
-void TstMusicServiceCatalog::previewAudio_data() {
+void MusicServiceCatalogTest::previewAudio_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<bool>("accepted");
@@ -383,29 +383,29 @@ void TstMusicServiceCatalog::previewAudio_data() {
     QTest::newRow("other type") << 64 << QByteArray("text/plain") << true << "text/plain";
 }
 
-void TstMusicServiceCatalog::previewAudio() {
+void MusicServiceCatalogTest::previewAudio() {
     QFETCH(int, size);
     QFETCH(QByteArray, contentType);
     QFETCH(bool, accepted);
     QFETCH(QString, mime);
     m_music->fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(size, 'x'), contentType);
     const auto clip =
-        QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1001"), CanvasNodeKind::Song));
+        QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1001"), CanvasNodeKind::song));
     QCOMPARE(clip.has_value(), accepted);
     if (accepted) {
         QCOMPARE(clip->data.size(), size);
         QCOMPARE(clip->mimeType, mime);
     }
     // A song without a preview, a playlist and an empty id give nothing.
-    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1003"), CanvasNodeKind::Song)));
+    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1003"), CanvasNodeKind::song)));
     m_music->fake->clearRequests();
     QVERIFY(
-        !QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::Playlist)));
-    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QString(), CanvasNodeKind::Song)));
+        !QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::playlist)));
+    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QString(), CanvasNodeKind::song)));
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 
-void TstMusicServiceCatalog::playerObserversFollowTheQueue() {
+void MusicServiceCatalogTest::playerObserversFollowTheQueue() {
     auto song = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
     QVERIFY(song && song.value());
     QSignalSpy rows(m_music->service.get(), &MusicService::queueItemsChanged);
@@ -420,7 +420,7 @@ void TstMusicServiceCatalog::playerObserversFollowTheQueue() {
     QVERIFY(m_music->service->currentArtworkURL());
 }
 
-void TstMusicServiceCatalog::savedQueueRestore_data() {
+void MusicServiceCatalogTest::savedQueueRestore_data() {
     QTest::addColumn<double>("savedTime");
     QTest::addColumn<bool>("positioned");
     QTest::newRow("1.0 s is not applied") << 1.0 << false;
@@ -428,7 +428,7 @@ void TstMusicServiceCatalog::savedQueueRestore_data() {
     QTest::newRow("within 2 s of the end is not applied") << 219.5 << false;
 }
 
-void TstMusicServiceCatalog::savedQueueRestore() {
+void MusicServiceCatalogTest::savedQueueRestore() {
     QFETCH(double, savedTime);
     QFETCH(bool, positioned);
     // The restored-but-idle state: an item and position from the snapshot, an empty queue.
@@ -453,7 +453,7 @@ void TstMusicServiceCatalog::savedQueueRestore() {
     QCOMPARE(m_music->player->entries(), before);
 }
 
-void TstMusicServiceCatalog::listeningPathReportsOnce() {
+void MusicServiceCatalogTest::listeningPathReportsOnce() {
     auto first = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1001")));
     auto second = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
     const QStringList entries = m_music->player->setQueue(
@@ -484,7 +484,7 @@ void TstMusicServiceCatalog::listeningPathReportsOnce() {
     m_music->player->pause();
 }
 
-void TstMusicServiceCatalog::subscriptionObservedOnce() {
+void MusicServiceCatalogTest::subscriptionObservedOnce() {
     QSignalSpy changes(m_music->service.get(), &MusicService::canPlayCatalogContentChanged);
     QCoro::waitFor(m_music->service->startSubscriptionObservation());
     QCoro::waitFor(m_music->service->startSubscriptionObservation());
@@ -498,5 +498,5 @@ void TstMusicServiceCatalog::subscriptionObservedOnce() {
     QVERIFY(!m_music->service->hasAppleMusicSubscription());
 }
 
-QTEST_GUILESS_MAIN(TstMusicServiceCatalog)
+QTEST_GUILESS_MAIN(MusicServiceCatalogTest)
 #include "tst_musicservice_catalog.moc"

@@ -17,7 +17,7 @@ using namespace lirn;
 namespace {
 
 MusicItemSummary item(const QString &id, const QString &title, const QString &subtitle = {},
-                      CanvasNodeKind kind = CanvasNodeKind::Song) {
+                      CanvasNodeKind kind = CanvasNodeKind::song) {
     MusicItemSummary s;
     s.id = id;
     s.kind = kind;
@@ -29,7 +29,7 @@ MusicItemSummary item(const QString &id, const QString &title, const QString &su
 
 } // namespace
 
-class TstMusicServiceState : public QObject {
+class MusicServiceStateTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -58,20 +58,20 @@ private:
     }
 };
 
-void TstMusicServiceState::init() {
+void MusicServiceStateTest::init() {
     m_xdg = std::make_unique<test::TempXdg>();
     m_defaultsPath = m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf");
     m_defaults = std::make_unique<Defaults>(m_defaultsPath);
     Clock::setFixed(QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
 }
 
-void TstMusicServiceState::cleanup() {
+void MusicServiceStateTest::cleanup() {
     Clock::reset();
     m_defaults.reset();
     m_xdg.reset();
 }
 
-void TstMusicServiceState::noticesOnlyOnChange() {
+void MusicServiceStateTest::noticesOnlyOnChange() {
     auto service = makeService();
     QSignalSpy time(service.get(), &MusicService::playbackTimeChanged);
     QSignalSpy title(service.get(), &MusicService::currentTitleChanged);
@@ -100,7 +100,7 @@ void TstMusicServiceState::noticesOnlyOnChange() {
     QCOMPARE(queue.size(), 2);
 }
 
-void TstMusicServiceState::restoreSnapshot_data() {
+void MusicServiceStateTest::restoreSnapshot_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("applied");
     QTest::addColumn<bool>("hasBoard");
@@ -118,7 +118,7 @@ void TstMusicServiceState::restoreSnapshot_data() {
     QTest::newRow("not json") << QByteArray("garbage") << false << false;
 }
 
-void TstMusicServiceState::restoreSnapshot() {
+void MusicServiceStateTest::restoreSnapshot() {
     QFETCH(QByteArray, stored);
     QFETCH(bool, applied);
     QFETCH(bool, hasBoard);
@@ -135,7 +135,7 @@ void TstMusicServiceState::restoreSnapshot() {
     QVERIFY(!service->isPlaying());
 }
 
-void TstMusicServiceState::saveThrottle() {
+void MusicServiceStateTest::saveThrottle() {
     auto service = makeService();
     service->setCurrentTitle(QStringLiteral("Harbour Lights"));
     const auto savedTime = [&] {
@@ -161,7 +161,7 @@ void TstMusicServiceState::saveThrottle() {
     QCOMPARE(savedTime(), 4.5);
 }
 
-void TstMusicServiceState::nothingSavedWithoutTitle() {
+void MusicServiceStateTest::nothingSavedWithoutTitle() {
     auto service = makeService();
     service->setCurrentMusicKitID(QStringLiteral("1001"));
     service->setPlaybackTime(12);
@@ -170,7 +170,7 @@ void TstMusicServiceState::nothingSavedWithoutTitle() {
     QVERIFY(!m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
 }
 
-void TstMusicServiceState::quitSaveReachesDisk() {
+void MusicServiceStateTest::quitSaveReachesDisk() {
     // The quit path saves synchronously and flushes: a second reader of the same file, as the
     // next launch would be, sees the last position without any further event loop turn.
     {
@@ -197,13 +197,13 @@ void TstMusicServiceState::quitSaveReachesDisk() {
     QCOMPARE(restored.currentTitle(), std::optional<QString>(QStringLiteral("Harbour Lights")));
 }
 
-void TstMusicServiceState::initialAuthorizationFollowsDefaults() {
+void MusicServiceStateTest::initialAuthorizationFollowsDefaults() {
     m_defaults->setValue(QStringLiteral("music.connected"), false);
     auto service = makeService();
     QCOMPARE(service->authorizationStatus(), MusicService::AuthorizationStatus::notDetermined);
 }
 
-void TstMusicServiceState::favoriteIndex() {
+void MusicServiceStateTest::favoriteIndex() {
     auto service = makeService();
     QSignalSpy songs(service.get(), &MusicService::favoriteSongsChanged);
     QSignalSpy index(service.get(), &MusicService::favoriteSubtitlesByTitleChanged);
@@ -225,7 +225,7 @@ void TstMusicServiceState::favoriteIndex() {
     QVERIFY(service->isFavorite(QStringLiteral("9"), std::nullopt, std::nullopt));
 }
 
-void TstMusicServiceState::quickSearchCacheBounds() {
+void MusicServiceStateTest::quickSearchCacheBounds() {
     auto service = makeService();
     for (int i = 0; i < 64; ++i)
         service->storeQuickSearchResults({}, QStringLiteral("All|q%1").arg(i));
@@ -241,7 +241,7 @@ void TstMusicServiceState::quickSearchCacheBounds() {
     QVERIFY(service->quickSearchCache().contains(QStringLiteral("big")));
 }
 
-void TstMusicServiceState::preferredEditions_data() {
+void MusicServiceStateTest::preferredEditions_data() {
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("excluded");
     QTest::addColumn<int>("limit");
@@ -264,7 +264,7 @@ void TstMusicServiceState::preferredEditions_data() {
     QTest::newRow("limit zero") << QStringList{"A"} << QStringList{} << 0 << QStringList{};
 }
 
-void TstMusicServiceState::preferredEditions() {
+void MusicServiceStateTest::preferredEditions() {
     QFETCH(QStringList, titles);
     QFETCH(QStringList, excluded);
     QFETCH(int, limit);
@@ -287,7 +287,7 @@ void TstMusicServiceState::preferredEditions() {
     QCOMPARE(service->artworkCache().size(), result.size()); // only returned items
 }
 
-void TstMusicServiceState::albumTracksCache() {
+void MusicServiceStateTest::albumTracksCache() {
     auto service = makeService();
     service->setAuthorizationStatus(MusicService::AuthorizationStatus::authorized);
     const QList<TrackPreviewItem> tracks = {
@@ -317,5 +317,5 @@ void TstMusicServiceState::albumTracksCache() {
     QVERIFY(!service->cachedAlbumTracks(QStringLiteral("new")));
 }
 
-QTEST_GUILESS_MAIN(TstMusicServiceState)
+QTEST_GUILESS_MAIN(MusicServiceStateTest)
 #include "tst_musicservice_state.moc"

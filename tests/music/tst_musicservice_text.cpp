@@ -8,7 +8,7 @@
 
 using namespace lirn;
 
-class TstMusicServiceText : public QObject {
+class MusicServiceTextTest : public QObject {
     Q_OBJECT
 private slots:
     void albumTitleKey_data();
@@ -23,7 +23,7 @@ private slots:
     void queueRowEquality();
 };
 
-void TstMusicServiceText::albumTitleKey_data() {
+void MusicServiceTextTest::albumTitleKey_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("key");
     QTest::newRow("remastered year") << "Harbour Lights (Remastered 2009)"
@@ -54,13 +54,13 @@ void TstMusicServiceText::albumTitleKey_data() {
                                     << "blue road";
 }
 
-void TstMusicServiceText::albumTitleKey() {
+void MusicServiceTextTest::albumTitleKey() {
     QFETCH(QString, title);
     QFETCH(QString, key);
     QCOMPARE(normalizedAlbumTitle(title), key);
 }
 
-void TstMusicServiceText::nonAsciiOrNul_data() {
+void MusicServiceTextTest::nonAsciiOrNul_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("expected");
     QTest::newRow("empty") << QString() << false;
@@ -69,13 +69,13 @@ void TstMusicServiceText::nonAsciiOrNul_data() {
     QTest::newRow("nul") << QString(QStringLiteral("ab") + QChar(0) + QStringLiteral("c")) << true;
 }
 
-void TstMusicServiceText::nonAsciiOrNul() {
+void MusicServiceTextTest::nonAsciiOrNul() {
     QFETCH(QString, text);
     QFETCH(bool, expected);
     QCOMPARE(containsNonASCIIOrNulByte(text), expected);
 }
 
-void TstMusicServiceText::catalogContainment_data() {
+void MusicServiceTextTest::catalogContainment_data() {
     QTest::addColumn<QString>("haystack");
     QTest::addColumn<QString>("needle");
     QTest::addColumn<bool>("expected");
@@ -89,21 +89,21 @@ void TstMusicServiceText::catalogContainment_data() {
         << QString::fromUtf8("Cafe\u0301 Blue") << QString::fromUtf8("caf\u00e9") << true;
 }
 
-void TstMusicServiceText::catalogContainment() {
+void MusicServiceTextTest::catalogContainment() {
     QFETCH(QString, haystack);
     QFETCH(QString, needle);
     QFETCH(bool, expected);
     QCOMPARE(catalogTextContains(foldForCatalogMatch(haystack), foldForCatalogMatch(needle)), expected);
 }
 
-void TstMusicServiceText::colorHex_data() {
+void MusicServiceTextTest::colorHex_data() {
     QTest::addColumn<QColor>("color");
     QTest::addColumn<QString>("hex");
     QTest::newRow("plain") << QColor(0x00, 0x8F, 0xD5) << "#008FD5";
     QTest::newRow("from hsv") << QColor::fromHsv(0, 255, 255) << "#FF0000";
 }
 
-void TstMusicServiceText::colorHex() {
+void MusicServiceTextTest::colorHex() {
     QFETCH(QColor, color);
     QFETCH(QString, hex);
     QCOMPARE(cgColorHexString(color), std::optional<QString>(hex));
@@ -111,12 +111,12 @@ void TstMusicServiceText::colorHex() {
     QCOMPARE(cgColorHexString(QColor()), std::nullopt);
 }
 
-void TstMusicServiceText::errorText() {
+void MusicServiceTextTest::errorText() {
     QCOMPARE(MusicServiceError::itemNotFound(QStringLiteral("Blue Road")).errorDescription(),
              QStringLiteral("Could not locate \"Blue Road\" in Apple Music."));
 }
 
-void TstMusicServiceText::queueRowEquality() {
+void MusicServiceTextTest::queueRowEquality() {
     QueueDisplayItem a{QStringLiteral("e1"), QStringLiteral("42"), QStringLiteral("T"), QString(), false};
     QueueDisplayItem b = a;
     QCOMPARE(a, b);
@@ -128,5 +128,5 @@ void TstMusicServiceText::queueRowEquality() {
     QVERIFY(a != b);
 }
 
-QTEST_GUILESS_MAIN(TstMusicServiceText)
+QTEST_GUILESS_MAIN(MusicServiceTextTest)
 #include "tst_musicservice_text.moc"

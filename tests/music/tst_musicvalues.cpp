@@ -25,7 +25,7 @@ QByteArray json(const char *singleQuoted) {
 MusicItemSummary fullSummary() {
     MusicItemSummary s;
     s.id = QStringLiteral("1440857781");
-    s.kind = CanvasNodeKind::Song;
+    s.kind = CanvasNodeKind::song;
     s.title = QStringLiteral("Teardrop");
     s.subtitle = QStringLiteral("Massive Attack");
     s.albumTitle = QStringLiteral("Mezzanine");
@@ -44,7 +44,7 @@ MusicItemSummary fullSummary() {
 MusicItemSummary bareSummary() {
     MusicItemSummary s;
     s.id = QStringLiteral("l.abc");
-    s.kind = CanvasNodeKind::Album;
+    s.kind = CanvasNodeKind::album;
     s.title = QStringLiteral("Blue");
     s.subtitle = QStringLiteral("Joni");
     s.accentHex = QStringLiteral("#F5737E");
@@ -68,7 +68,7 @@ const QJsonValue kRemove = QJsonValue(QJsonValue::Undefined);
 
 } // namespace
 
-class TestMusicValues : public QObject {
+class MusicValuesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -207,12 +207,12 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::addColumn<QString>("csv");
-        QTest::newRow("song") << int(CanvasNodeKind::Song) << QStringList{"Rock", "Pop"} << 248.0 << 74.0
+        QTest::newRow("song") << int(CanvasNodeKind::song) << QStringList{"Rock", "Pop"} << 248.0 << 74.0
                               << "Rock,Pop";
-        QTest::newRow("album") << int(CanvasNodeKind::Album) << QStringList{"Jazz"} << 192.0 << 242.0
+        QTest::newRow("album") << int(CanvasNodeKind::album) << QStringList{"Jazz"} << 192.0 << 242.0
                                << "Jazz";
-        QTest::newRow("artist") << int(CanvasNodeKind::Artist) << QStringList{} << 156.0 << 184.0 << "";
-        QTest::newRow("note") << int(CanvasNodeKind::Note) << QStringList{} << 224.0 << 144.0 << "";
+        QTest::newRow("artist") << int(CanvasNodeKind::artist) << QStringList{} << 156.0 << 184.0 << "";
+        QTest::newRow("note") << int(CanvasNodeKind::note) << QStringList{} << 224.0 << 144.0 << "";
     }
 
     void makeCanvasNode() {
@@ -372,5 +372,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMusicValues)
+QTEST_GUILESS_MAIN(MusicValuesTest)
 #include "tst_musicvalues.moc"

@@ -95,7 +95,7 @@ void AppleMusicClientTest::init() {
     m_fake = std::make_unique<AppleMusicFake>();
     QVERIFY(m_fake->isListening());
     m_client = std::make_unique<AppleMusicClient>(m_tokens.get());
-    QVERIFY(m_client->setBaseUrl(m_fake->baseUrl()));
+    QVERIFY(m_client->setBaseURL(m_fake->baseURL()));
 }
 
 void AppleMusicClientTest::cleanup() {
@@ -201,7 +201,7 @@ void AppleMusicClientTest::resourcesWithRelationshipsAndViews() {
     QCOMPARE(s.name(), QStringLiteral("Harbour Lights"));
     QCOMPARE(s.artistName(), QStringLiteral("Nova Quartet"));
     QCOMPARE(s.durationSeconds(), 221.0);
-    QCOMPARE(s.previewUrl(), m_fake->url(QStringLiteral("/preview/1001.wav")));
+    QCOMPARE(s.previewURL(), m_fake->url(QStringLiteral("/preview/1001.wav")));
     QVERIFY(s.albums().has_value());
     QCOMPARE(Album(s.albums()->items().first()).name(), QStringLiteral("Harbour Lights"));
     QCOMPARE(s.artwork()->url(300, 300), m_fake->url(QStringLiteral("/image/thumb/2001/300x300bb.jpg")));
@@ -222,7 +222,7 @@ void AppleMusicClientTest::resourcesWithRelationshipsAndViews() {
     QVERIFY(album.ok() && album->has_value());
     const Album a(**album);
     QCOMPARE(idsOf(*a.tracks()), (QStringList{"1001", "1002", "1003"}));
-    QVERIFY(!Song(a.tracks()->items().at(2)).previewUrl().has_value());
+    QVERIFY(!Song(a.tracks()->items().at(2)).previewURL().has_value());
     QCOMPARE(a.releaseYear(), 2009);
     QCOMPARE(a.editorialNotes()->shortNotes, QStringLiteral("Harbour Lights, briefly."));
 
@@ -325,8 +325,8 @@ void AppleMusicClientTest::libraryListing() {
     QVERIFY(albums.ok());
     QCOMPARE(idsOf(*albums), (QStringList{"l.LA2004", "l.LA2003", "l.LA2001"}));
     QCOMPARE(albums->total(), 3);
-    QCOMPARE(Album(albums->items().at(1)).catalogId(), QStringLiteral("2003"));
-    QCOMPARE(Album(albums->items().at(0)).catalogId(), std::nullopt);
+    QCOMPARE(Album(albums->items().at(1)).catalogID(), QStringLiteral("2003"));
+    QCOMPARE(Album(albums->items().at(0)).catalogID(), std::nullopt);
     const auto sent = m_fake->lastRequest();
     QCOMPARE(sent.path, QStringLiteral("/v1/me/library/albums"));
     QCOMPARE(sent.queryValue(QStringLiteral("sort")), QStringLiteral("-dateAdded"));
@@ -336,8 +336,8 @@ void AppleMusicClientTest::libraryListing() {
     request = LibraryRequest{ResourceKind::artist, {}, LibrarySort{}, 25, 0, {QStringLiteral("catalog")}};
     const auto artists = QCoro::waitFor(m_client->library(request));
     QVERIFY(artists.ok());
-    QCOMPARE(Artist(artists->items().at(0)).catalogId(), QStringLiteral("3001"));
-    QCOMPARE(Artist(artists->items().at(1)).catalogId(), std::nullopt);
+    QCOMPARE(Artist(artists->items().at(0)).catalogID(), QStringLiteral("3001"));
+    QCOMPARE(Artist(artists->items().at(1)).catalogID(), std::nullopt);
 
     // Filtering by id; an id holding a comma stays one id.
     request =
@@ -345,7 +345,7 @@ void AppleMusicClientTest::libraryListing() {
     const auto songs = QCoro::waitFor(m_client->library(request));
     QVERIFY(songs.ok());
     QCOMPARE(idsOf(*songs), QStringList{"i.LS1005"});
-    QCOMPARE(Song(songs->items().first()).playParameters()->catalogId, QStringLiteral("1005"));
+    QCOMPARE(Song(songs->items().first()).playParameters()->catalogID, QStringLiteral("1005"));
     QVERIFY(Song(songs->items().first()).isLibrary());
 }
 
@@ -376,7 +376,7 @@ void AppleMusicClientTest::recentActivity() {
         m_client->page(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
     QVERIFY(added.ok());
     QCOMPARE(idsOf(*added), (QStringList{"p.LP1", "l.LA2004", "l.LA2003", "l.LA2001"}));
-    QCOMPARE(MusicResource(added->items().at(2)).catalogId(), QStringLiteral("2003"));
+    QCOMPARE(MusicResource(added->items().at(2)).catalogID(), QStringLiteral("2003"));
     const auto played = QCoro::waitFor(m_client->page(QStringLiteral("/v1/me/recent/played/tracks?limit=3")));
     QVERIFY(played.ok());
     QCOMPARE(played->size(), 3);
@@ -476,7 +476,7 @@ void AppleMusicClientTest::networkFailure() {
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    QVERIFY(m_client->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))));
+    QVERIFY(m_client->setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))));
     const auto result = QCoro::waitFor(m_client->catalogResource(ResourceKind::song, QStringLiteral("1001")));
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), AppleMusicError::network);
@@ -497,7 +497,7 @@ void AppleMusicClientTest::missingTokensSendNothing() {
     AppleMusicTokenStore empty(QStringLiteral("lirn.test.empty"), nullptr);
     QVERIFY(QCoro::waitFor(empty.load()).ok());
     AppleMusicClient client(&empty);
-    QVERIFY(client.setBaseUrl(m_fake->baseUrl()));
+    QVERIFY(client.setBaseURL(m_fake->baseURL()));
     const auto catalog = QCoro::waitFor(client.catalogResource(ResourceKind::song, QStringLiteral("1001")));
     QCOMPARE(catalog.error(), AppleMusicError::notAuthorized);
     QCOMPARE(QCoro::waitFor(client.library(LibraryRequest{})).error(), AppleMusicError::notAuthorized);
@@ -520,8 +520,8 @@ void AppleMusicClientTest::addressesStayOnTheApiHost_data() {
 void AppleMusicClientTest::addressesStayOnTheApiHost() {
     QFETCH(QString, address);
     QFETCH(bool, accepted);
-    address.replace(QStringLiteral("{base}"), m_fake->baseUrl().toString());
-    address.replace(QStringLiteral("{host}"), m_fake->baseUrl().authority());
+    address.replace(QStringLiteral("{base}"), m_fake->baseURL().toString());
+    address.replace(QStringLiteral("{host}"), m_fake->baseURL().authority());
     QCOMPARE(m_client->resolveAddress(address).has_value(), accepted);
     const auto result = QCoro::waitFor(m_client->page(address));
     QCOMPARE(result.ok(), accepted);
@@ -547,23 +547,23 @@ void AppleMusicClientTest::baseUrlRules_data() {
 void AppleMusicClientTest::baseUrlRules() {
     QFETCH(QString, url);
     QFETCH(bool, accepted);
-    const QUrl before = m_client->baseUrl();
-    QCOMPARE(m_client->setBaseUrl(QUrl(url)), accepted);
+    const QUrl before = m_client->baseURL();
+    QCOMPARE(m_client->setBaseURL(QUrl(url)), accepted);
     if (!accepted)
-        QCOMPARE(m_client->baseUrl(), before);
+        QCOMPARE(m_client->baseURL(), before);
 }
 
 void AppleMusicClientTest::settingsComeFromTheDefaults() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Defaults defaults(dir.filePath(QStringLiteral("Lirn.conf")));
-    defaults.setValue(AppleMusicClient::baseUrlKey(), m_fake->baseUrl().toString());
+    defaults.setValue(AppleMusicClient::baseUrlKey(), m_fake->baseURL().toString());
     defaults.setValue(AppleMusicClient::storefrontKey(), QStringLiteral("FR"));
     m_fake->respond("GET", QStringLiteral("/v1/me/storefront"), CannedResponse::empty(503));
 
     AppleMusicClient client(m_tokens.get());
     client.applySettings(defaults);
-    QCOMPARE(client.baseUrl(), m_fake->baseUrl());
+    QCOMPARE(client.baseURL(), m_fake->baseURL());
     QVERIFY(QCoro::waitFor(client.catalogResource(ResourceKind::album, QStringLiteral("2001")))->has_value());
     QCOMPARE(m_fake->lastRequest().path, QStringLiteral("/v1/catalog/fr/albums/2001"));
 
@@ -571,7 +571,7 @@ void AppleMusicClientTest::settingsComeFromTheDefaults() {
     defaults.setValue(AppleMusicClient::baseUrlKey(), QStringLiteral("http://api.example.com"));
     defaults.setValue(AppleMusicClient::storefrontKey(), QStringLiteral("../x"));
     client.applySettings(defaults);
-    QCOMPARE(client.baseUrl(), AppleMusicClient::defaultBaseUrl());
+    QCOMPARE(client.baseURL(), AppleMusicClient::defaultBaseURL());
     QCOMPARE(client.defaultStorefront(), QStringLiteral("us"));
 }
 
@@ -631,7 +631,7 @@ void AppleMusicClientTest::mediaDownloads() {
     QFETCH(std::optional<AppleMusicError>, error);
     m_fake->setMediaFile(QStringLiteral("sized"), QByteArray(5000, 'a'), "audio/mp4");
     m_fake->setMediaFile(QStringLiteral("huge"), QByteArray(8 * 1024 * 1024, 'b'), "audio/mp4");
-    link.replace(QStringLiteral("{base}"), m_fake->baseUrl().toString());
+    link.replace(QStringLiteral("{base}"), m_fake->baseURL().toString());
 
     const auto result = QCoro::waitFor(m_client->downloadMedia(QUrl(link, QUrl::StrictMode), cap));
     // Distinct paths: the network layer may resend a request on a fresh connection.

@@ -62,7 +62,7 @@ PlayerItem AppleMusicPlayerTest::item(const QString &id, const QString &clip) co
     item.title = QStringLiteral("Song ") + id;
     item.subtitle = QStringLiteral("Nova Quartet");
     if (!clip.isEmpty())
-        item.previewUrl = clip.startsWith(u'/') ? m_fake->url(clip) : QUrl(clip);
+        item.previewURL = clip.startsWith(u'/') ? m_fake->url(clip) : QUrl(clip);
     return item;
 }
 
@@ -89,9 +89,9 @@ void AppleMusicPlayerTest::cleanup() {
 }
 
 void AppleMusicPlayerTest::playsAClipAndMovesOnAtItsEnd() {
-    const QStringList entryIds = m_player->setQueue(items({"1001", "1002"}));
-    QCOMPARE(entryIds.size(), 2);
-    QCOMPARE(m_player->currentEntry()->id, entryIds.first());
+    const QStringList entryIDs = m_player->setQueue(items({"1001", "1002"}));
+    QCOMPARE(entryIDs.size(), 2);
+    QCOMPARE(m_player->currentEntry()->id, entryIDs.first());
     QSignalSpy states(m_player.get(), &AppleMusicPlayer::stateChanged);
     QSignalSpy queue(m_player.get(), &AppleMusicPlayer::queueChanged);
 
@@ -106,7 +106,7 @@ void AppleMusicPlayerTest::playsAClipAndMovesOnAtItsEnd() {
     QVERIFY(m_player->clipDuration() > 0.9 && m_player->clipDuration() < 1.1);
 
     // At the end of the one-second clip the next entry plays, then the queue ends.
-    QVERIFY(waitUntil([&] { return m_player->currentEntry()->id == entryIds.at(1); }, 5000));
+    QVERIFY(waitUntil([&] { return m_player->currentEntry()->id == entryIDs.at(1); }, 5000));
     QVERIFY(queue.size() >= 1);
     QVERIFY(waitUntil(
         [this] {
@@ -114,7 +114,7 @@ void AppleMusicPlayerTest::playsAClipAndMovesOnAtItsEnd() {
         },
         5000));
     QVERIFY(waitUntil([this] { return m_player->playbackStatus() == PlaybackStatus::stopped; }, 5000));
-    QCOMPARE(m_player->currentEntry()->id, entryIds.at(1));
+    QCOMPARE(m_player->currentEntry()->id, entryIDs.at(1));
     QCOMPARE(m_fake->requestsUnder(QStringLiteral("/preview/")).size(), 2);
 }
 
@@ -184,13 +184,13 @@ void AppleMusicPlayerTest::insertsAfterTheCurrentEntryOrAtTheTail() {
     const QString again = m_player->insert(items({"1001"}).first(), QueueInsertionPosition::tail);
 
     QStringList order;
-    QStringList songIds;
+    QStringList songIDs;
     for (const PlayerQueueEntry &entry : m_player->entries()) {
         order.append(entry.id);
-        songIds.append(entry.item.id);
+        songIDs.append(entry.item.id);
     }
     QCOMPARE(order, (QStringList{first, nextA, nextB, tail, again}));
-    QCOMPARE(songIds, (QStringList{"1001", "1006", "1007", "1005", "1001"}));
+    QCOMPARE(songIDs, (QStringList{"1001", "1006", "1007", "1005", "1001"}));
     QCOMPARE(QSet<QString>(order.begin(), order.end()).size(), 5);
     QCOMPARE(m_player->currentEntry()->id, first);
 

@@ -23,20 +23,20 @@ class AppleMusicResourcesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void artworkUrl_data();
-    void artworkUrl();
+    void artworkURL_data();
+    void artworkURL();
     void artworkColours_data();
     void artworkColours();
     void releaseDates_data();
     void releaseDates();
-    void catalogId_data();
-    void catalogId();
+    void catalogID_data();
+    void catalogID();
     void previewLink_data();
     void previewLink();
     void kindsAndTolerantReading();
 };
 
-void AppleMusicResourcesTest::artworkUrl_data() {
+void AppleMusicResourcesTest::artworkURL_data() {
     QTest::addColumn<QString>("templateText");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -56,7 +56,7 @@ void AppleMusicResourcesTest::artworkUrl_data() {
                                      << "http://x.example.com/10x10bb.jpg";
 }
 
-void AppleMusicResourcesTest::artworkUrl() {
+void AppleMusicResourcesTest::artworkURL() {
     QFETCH(QString, templateText);
     QFETCH(int, width);
     QFETCH(int, height);
@@ -120,9 +120,9 @@ void AppleMusicResourcesTest::releaseDates() {
     QCOMPARE(resource.releaseYear(), date ? std::optional<int>(date->year()) : std::nullopt);
 }
 
-void AppleMusicResourcesTest::catalogId_data() {
+void AppleMusicResourcesTest::catalogID_data() {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<std::optional<QString>>("catalogId");
+    QTest::addColumn<std::optional<QString>>("catalogID");
     using C = std::optional<QString>;
     QTest::newRow("play parameters")
         << QByteArray(
@@ -144,10 +144,10 @@ void AppleMusicResourcesTest::catalogId_data() {
         << C();
 }
 
-void AppleMusicResourcesTest::catalogId() {
+void AppleMusicResourcesTest::catalogID() {
     QFETCH(QByteArray, json);
-    QFETCH(std::optional<QString>, catalogId);
-    QCOMPARE(MusicResource(object(json.constData())).catalogId(), catalogId);
+    QFETCH(std::optional<QString>, catalogID);
+    QCOMPARE(MusicResource(object(json.constData())).catalogID(), catalogID);
 }
 
 void AppleMusicResourcesTest::previewLink_data() {
@@ -171,9 +171,9 @@ void AppleMusicResourcesTest::previewLink() {
     attributes.insert("previews", QJsonDocument::fromJson(previews).array());
     const Song song(
         MusicResource(QJsonObject{{"id", "1001"}, {"type", "songs"}, {"attributes", attributes}}));
-    QCOMPARE(song.previewUrl().value_or(QUrl()).toString(), link);
+    QCOMPARE(song.previewURL().value_or(QUrl()).toString(), link);
     const PlayerItem item = PlayerItem::fromSong(song);
-    QCOMPARE(item.previewUrl.toString(), link);
+    QCOMPARE(item.previewURL.toString(), link);
     QCOMPARE(item.title, QStringLiteral("Song"));
     QCOMPARE(item.subtitle, QStringLiteral("Artist"));
     QCOMPARE(item.durationSeconds, 0.75);

@@ -155,7 +155,7 @@ void BoardRecordsTest::newBoardAndCard() {
     QVERIFY(!board.tldrawSnapshotJSON && !board.researchHistory);
 
     CanvasNodeInit init;
-    init.kind = CanvasNodeKind::Note;
+    init.kind = CanvasNodeKind::note;
     init.title = QStringLiteral("n");
     init.genreNames = {QStringLiteral("Rock"), QStringLiteral("Pop")};
     const CanvasNode note(init);
@@ -164,8 +164,8 @@ void BoardRecordsTest::newBoardAndCard() {
     QCOMPARE(note.genreNamesCSV, QStringLiteral("Rock,Pop"));
     QCOMPARE(note.createdAt, instant);
     QVERIFY(!note.boardID);
-    QCOMPARE(note.kind(), CanvasNodeKind::Note);
-    init.kind = CanvasNodeKind::Song;
+    QCOMPARE(note.kind(), CanvasNodeKind::note);
+    init.kind = CanvasNodeKind::song;
     QCOMPARE(CanvasNode(init).width, 248.0);
     QCOMPARE(CanvasNode(init).height, 74.0);
     QVERIFY(CanvasNode(init).id != CanvasNode(init).id);
@@ -175,11 +175,11 @@ void BoardRecordsTest::newBoardAndCard() {
 void BoardRecordsTest::nodeKindRawValues_data() {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<int>("kind"); // -1: none
-    QTest::newRow("song") << "song" << int(CanvasNodeKind::Song);
-    QTest::newRow("album") << "album" << int(CanvasNodeKind::Album);
-    QTest::newRow("playlist") << "playlist" << int(CanvasNodeKind::Playlist);
-    QTest::newRow("artist") << "artist" << int(CanvasNodeKind::Artist);
-    QTest::newRow("note") << "note" << int(CanvasNodeKind::Note);
+    QTest::newRow("song") << "song" << int(CanvasNodeKind::song);
+    QTest::newRow("album") << "album" << int(CanvasNodeKind::album);
+    QTest::newRow("playlist") << "playlist" << int(CanvasNodeKind::playlist);
+    QTest::newRow("artist") << "artist" << int(CanvasNodeKind::artist);
+    QTest::newRow("note") << "note" << int(CanvasNodeKind::note);
     QTest::newRow("capital") << "Album" << -1;
     QTest::newRow("leading space") << " song" << -1;
     QTest::newRow("empty") << "" << -1;
@@ -193,7 +193,7 @@ void BoardRecordsTest::nodeKindRawValues() {
     CanvasNode card;
     card.kindRaw = raw;
     // A card of an unknown kind reads as a song.
-    QCOMPARE(card.kind(), kind < 0 ? CanvasNodeKind::Song : CanvasNodeKind(kind));
+    QCOMPARE(card.kind(), kind < 0 ? CanvasNodeKind::song : CanvasNodeKind(kind));
 }
 
 void BoardRecordsTest::nodeKindJson() {

@@ -6,7 +6,13 @@
 #include "support/TempXdg.h"
 
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QtTest>
+
+#include <sqlite3.h>
+
+#include <limits>
 
 using namespace lirn;
 
@@ -26,6 +32,32 @@ static QByteArray packed(const QList<float> &values) {
     return encodeFloatVector(values);
 }
 
+// Records, through SQLite's own statement trace, how many values each read of the embeddings
+// table bound: one entry per query the store really ran.
+class EmbeddingQueryLog {
+public:
+    EmbeddingQueryLog() {
+        const QStringList names = QSqlDatabase::connectionNames();
+        Q_ASSERT(names.size() == 1); // the one store this test opens
+        const QVariant handle = QSqlDatabase::database(names.first(), false).driver()->handle();
+        m_database = *static_cast<sqlite3 *const *>(handle.data());
+        sqlite3_trace_v2(m_database, SQLITE_TRACE_STMT, &EmbeddingQueryLog::traced, this);
+    }
+    ~EmbeddingQueryLog() { sqlite3_trace_v2(m_database, 0, nullptr, nullptr); }
+    QList<int> boundPerQuery;
+
+private:
+    static int traced(unsigned, void *context, void *statement, void *) {
+        auto *log = static_cast<EmbeddingQueryLog *>(context);
+        auto *prepared = static_cast<sqlite3_stmt *>(statement);
+        const QByteArray sql(sqlite3_sql(prepared));
+        if (sql.startsWith("SELECT") && sql.contains("MusicEmbedding"))
+            log->boundPerQuery.append(sqlite3_bind_parameter_count(prepared));
+        return 0;
+    }
+    sqlite3 *m_database = nullptr;
+};
+
 void EmbeddingsTest::decodeFloatVector_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("count");
@@ -33,6 +65,10 @@ void EmbeddingsTest::decodeFloatVector_data() {
     QTest::newRow("count 0") << packed({1, 2}) << qint64(0) << QList<float>();
     QTest::newRow("count -1") << packed({1, 2}) << qint64(-1) << QList<float>();
     QTest::newRow("too few bytes") << packed({1, 2, 3}) << qint64(4) << QList<float>();
+    // A corrupt stored count whose product with 4 wraps around to a small number.
+    QTest::newRow("count wrapping when multiplied")
+        << packed({1, 2}) << qint64(0x4000000000000001) << QList<float>();
+    QTest::newRow("largest count") << packed({1, 2}) << std::numeric_limits<qint64>::max() << QList<float>();
     QTest::newRow("extra bytes ignored") << packed({1, 2, 3, 4, 5}) << qint64(4) << QList<float>{1, 2, 3, 4};
     // Little-endian IEEE-754: 1.0f is 00 00 80 3f.
     QTest::newRow("byte form") << QByteArray::fromHex("0000803f000000c0") << qint64(2) << QList<float>{1, -2};
@@ -53,6 +89,7 @@ void EmbeddingsTest::rowMatches() {
     QVERIFY(row.matches(QStringLiteral("gemini-embedding"), 4));
     QVERIFY(!row.matches(QStringLiteral("Gemini-Embedding"), 4));
     QVERIFY(!row.matches(QStringLiteral("gemini-embedding"), 3));
+    QVERIFY(!row.matches(QStringLiteral("gemini-embedding"), qint64(0x4000000000000004)));
     row.vectorData.append(packed({5}));
     QVERIFY(!row.matches(QStringLiteral("gemini-embedding"), 4)); // the length must be exact
     QCOMPARE(row.vector().size(), 4);
@@ -142,15 +179,31 @@ void EmbeddingsTest::cachedEmbeddingsAcrossBatches() {
                                 {-7, -7}, false, false));
     QVERIFY(store.save());
 
+    EmbeddingQueryLog log;
     auto vectors = fetchCachedMusicEmbeddings(keys, model, 2, store);
     QVERIFY(vectors);
+    QCOMPARE(log.boundPerQuery, (QList<int>{500, 500, 201}));
     QCOMPARE(vectors->size(), 401);
     QCOMPARE(vectors->value(QStringLiteral("song|1200")), (QList<float>{1200, 1}));
     QCOMPARE(vectors->value(QStringLiteral("song|0")), (QList<float>{-7, -7}));
     QVERIFY(!vectors->contains(QStringLiteral("song|1")) && !vectors->contains(QStringLiteral("song|2")) &&
             !vectors->contains(QStringLiteral("song|4")));
 
+    // Exactly full batches, one key over, and no keys at all (no query).
+    const auto firstKeys = [&keys](qsizetype n) {
+        QList<QString> sorted = keys.values();
+        std::sort(sorted.begin(), sorted.end());
+        return QSet<QString>(sorted.cbegin(), sorted.cbegin() + n);
+    };
+    log.boundPerQuery.clear();
+    QVERIFY(fetchCachedMusicEmbeddings(firstKeys(500), model, 2, store));
+    QCOMPARE(log.boundPerQuery, QList<int>{500});
+    log.boundPerQuery.clear();
+    QVERIFY(fetchCachedMusicEmbeddings(firstKeys(501), model, 2, store));
+    QCOMPARE(log.boundPerQuery, (QList<int>{500, 1}));
+    log.boundPerQuery.clear();
     QVERIFY(fetchCachedMusicEmbeddings({}, model, 2, store)->isEmpty());
+    QVERIFY(log.boundPerQuery.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(EmbeddingsTest)

@@ -52,7 +52,7 @@ void EvidenceTest::evidenceInitTrimsAndDerives() {
     init.influencedArtist = QStringLiteral("Rivers N' Roads");
     init.artistWork = QStringLiteral("   ");
     init.subjectWork = QStringLiteral(" Blue Hours\n");
-    init.relationType = InfluenceRelationType::TechniqueModel;
+    init.relationType = InfluenceRelationType::techniqueModel;
     init.quote = QStringLiteral("\n  a quote \n");
     init.sourceURL = QStringLiteral("  https://WWW.Example.com/Page/?utm_source=x  ");
     init.publishedAt = QStringLiteral("");
@@ -240,7 +240,7 @@ void EvidenceTest::groupSummary() {
     const ScoredInfluence scored = ScoredInfluence::fromEvidence({first, second, third});
     QCOMPARE(scored.artist, QStringLiteral("The Quiet Ones"));
     QCOMPARE(scored.id(), QStringLiteral("the quiet ones"));
-    QCOMPARE(scored.primaryRelation, InfluenceRelationType::ExplicitInfluence);
+    QCOMPARE(scored.primaryRelation, InfluenceRelationType::explicitInfluence);
     QCOMPARE(scored.directQuoteCount, 1);
     QCOMPARE(scored.citedArtistWorks, (QStringList{"Blue Hours", "Bluë Hours"}));
     QCOMPARE(scored.citedSubjectWorks, QStringList{"Debut"});

@@ -48,7 +48,7 @@ void LirnStorageTest::cleanup() {
 std::unique_ptr<LirnStorage> LirnStorageTest::openStorage() {
     auto opened = LirnStorage::open(home());
     if (!opened)
-        qWarning() << opened.failure().message();
+        qWarning() << opened.error().message();
     return opened ? std::move(*opened) : nullptr;
 }
 
@@ -262,8 +262,8 @@ void LirnStorageTest::failedImportLeavesNothingAndRunsAgain() {
                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     auto failed = LirnStorage::open(home());
     QVERIFY(!failed);
-    QCOMPARE(failed.failure().error, StoreError::SaveFailed);
-    QVERIFY(failed.failure().message().contains(QLatin1String("refused")));
+    QCOMPARE(failed.error().error, StoreError::saveFailed);
+    QVERIFY(failed.error().message().contains(QLatin1String("refused")));
     {
         auto knowledge = StoreContext::open(knowledgePath, StoreSchema::knowledge());
         QVERIFY(knowledge);
@@ -284,11 +284,11 @@ void LirnStorageTest::unusableStoresAreErrors_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("error");
     QTest::newRow("garbage knowledge store")
-        << "Lirn/Knowledge/Knowledge.store" << int(StoreError::OpenFailed);
-    QTest::newRow("garbage workspace store") << "Lirn/default.store" << int(StoreError::OpenFailed);
-    QTest::newRow("Lirn folder is a file") << "Lirn" << int(StoreError::FolderUnavailable);
-    QTest::newRow("knowledge folder is a file") << "Lirn/Knowledge" << int(StoreError::FolderUnavailable);
-    QTest::newRow("workspace store is a folder") << "Lirn/default.store/" << int(StoreError::OpenFailed);
+        << "Lirn/Knowledge/Knowledge.store" << int(StoreError::openFailed);
+    QTest::newRow("garbage workspace store") << "Lirn/default.store" << int(StoreError::openFailed);
+    QTest::newRow("Lirn folder is a file") << "Lirn" << int(StoreError::folderUnavailable);
+    QTest::newRow("knowledge folder is a file") << "Lirn/Knowledge" << int(StoreError::folderUnavailable);
+    QTest::newRow("workspace store is a folder") << "Lirn/default.store/" << int(StoreError::openFailed);
 }
 
 void LirnStorageTest::unusableStoresAreErrors() {
@@ -308,8 +308,8 @@ void LirnStorageTest::unusableStoresAreErrors() {
     }
     auto opened = LirnStorage::open(home());
     QVERIFY(!opened);
-    QCOMPARE(int(opened.failure().error), error);
-    QVERIFY(!opened.failure().message().isEmpty());
+    QCOMPARE(int(opened.error().error), error);
+    QVERIFY(!opened.error().message().isEmpty());
 }
 
 void LirnStorageTest::musicAuthorizationQuery_data() {

@@ -42,7 +42,7 @@ std::unique_ptr<StoreContext> StoreContextTest::openWorkspace() {
     StoreResult<std::unique_ptr<StoreContext>> opened =
         StoreContext::open(m_xdg->dataHome() + QStringLiteral("/w.store"), StoreSchema::workspace());
     if (!opened)
-        qWarning() << opened.failure().message();
+        qWarning() << opened.error().message();
     return opened ? std::move(*opened) : nullptr;
 }
 
@@ -62,7 +62,7 @@ void StoreContextTest::everyRecordRoundTrips() {
     board.viewportX = -3.5;
 
     CanvasNodeInit init;
-    init.kind = CanvasNodeKind::Album;
+    init.kind = CanvasNodeKind::album;
     init.title = QStringLiteral("Tïtle");
     init.musicKitID = QStringLiteral("l.123");
     init.accentHex = QStringLiteral("#F5737E");
@@ -108,7 +108,7 @@ void StoreContextTest::everyRecordRoundTrips() {
         store->insert(embedding);
         store->insert(pole);
         StoreResult<void> saved = store->save();
-        QVERIFY2(saved.ok(), qPrintable(saved.failure().message()));
+        QVERIFY2(saved.ok(), qPrintable(saved.error().message()));
         QVERIFY(!store->hasChanges());
     }
     auto store = openWorkspace();
@@ -237,17 +237,17 @@ void StoreContextTest::unknownFieldsAndForeignRecordsAreRefused() {
     bad.where = {Condition::equal(QStringLiteral("name\" OR 1=1 --"), 1)};
     auto rows = store->fetch<CanvasBoard>(bad);
     QVERIFY(!rows);
-    QCOMPARE(rows.failure().error, StoreError::UnknownField);
+    QCOMPARE(rows.error().error, StoreError::unknownField);
     FetchDescriptor badSort;
     badSort.sortBy = {{QStringLiteral("nope"), true}};
-    QCOMPARE(store->fetch<CanvasBoard>(badSort).failure().error, StoreError::UnknownField);
+    QCOMPARE(store->fetch<CanvasBoard>(badSort).error().error, StoreError::unknownField);
 
     // The workspace store keeps no import markers.
-    QCOMPARE(store->count<KnowledgeImport>().failure().error, StoreError::NotInSchema);
+    QCOMPARE(store->count<KnowledgeImport>().error().error, StoreError::notInSchema);
     store->insert(KnowledgeImport{QUuid::createUuid(), QDateTime::currentDateTimeUtc()});
     StoreResult<void> saved = store->save();
     QVERIFY(!saved);
-    QCOMPARE(saved.failure().error, StoreError::NotInSchema);
+    QCOMPARE(saved.error().error, StoreError::notInSchema);
 }
 
 void StoreContextTest::deletingABoardDeletesItsNativeRecords() {
@@ -288,8 +288,8 @@ void StoreContextTest::deletingABoardDeletesItsNativeRecords() {
     QList<RecordType> types;
     for (const QList<QVariant> &call : changed)
         types.append(call.at(0).value<RecordType>());
-    QVERIFY(types.contains(RecordType::CanvasBoard) && types.contains(RecordType::CanvasNode) &&
-            types.contains(RecordType::CanvasZone) && types.contains(RecordType::CanvasEdge));
+    QVERIFY(types.contains(RecordType::canvasBoard) && types.contains(RecordType::canvasNode) &&
+            types.contains(RecordType::canvasZone) && types.contains(RecordType::canvasEdge));
 }
 
 void StoreContextTest::failedSaveWritesNothingAndKeepsChangesStaged() {
@@ -309,7 +309,7 @@ void StoreContextTest::failedSaveWritesNothingAndKeepsChangesStaged() {
     QSignalSpy changed(store.get(), &StoreContext::recordsChanged);
     StoreResult<void> saved = store->save();
     QVERIFY(!saved);
-    QCOMPARE(saved.failure().error, StoreError::SaveFailed);
+    QCOMPARE(saved.error().error, StoreError::saveFailed);
     QVERIFY(changed.isEmpty());
     QCOMPARE(store->stagedCount(), 3);
 
@@ -371,7 +371,7 @@ void StoreContextTest::changeSignalsFollowSuccessfulSaves() {
     QVERIFY(changed.isEmpty()); // staging alone tells nobody
     QVERIFY(store->save());
     QCOMPARE(changed.size(), 1); // once per record type, not per row
-    QCOMPARE(changed.first().at(0).value<RecordType>(), RecordType::CanvasBoard);
+    QCOMPARE(changed.first().at(0).value<RecordType>(), RecordType::canvasBoard);
     QCOMPARE(saved.size(), 1);
     QVERIFY(store->save()); // nothing staged: silent
     QCOMPARE(saved.size(), 1);
@@ -405,7 +405,7 @@ void StoreContextTest::newerFileIsRefused() {
     QSqlDatabase::removeDatabase(QStringLiteral("probe"));
     auto opened = StoreContext::open(path, StoreSchema::workspace());
     QVERIFY(!opened);
-    QCOMPARE(opened.failure().error, StoreError::NewerSchema);
+    QCOMPARE(opened.error().error, StoreError::newerSchema);
 }
 
 void StoreContextTest::boardUntouchedCountsNativeRecords() {

@@ -100,7 +100,7 @@ QList<RecordedRequest> AppleMusicFake::requestsUnder(const QString &prefix) cons
 void AppleMusicFake::loadFixtures() {
     const QString dir =
         qEnvironmentVariable("LIRN_SOURCE_DIR") + QStringLiteral("/tests/support/fixtures/applemusic/");
-    const QByteArray base = baseUrl().toString().toUtf8();
+    const QByteArray base = baseURL().toString().toUtf8();
     auto load = [&](const QString &file) {
         QFile handle(dir + file);
         if (!handle.open(QIODevice::ReadOnly)) {

@@ -133,7 +133,7 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QAbstractHttpServer(pa
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-QUrl LoopbackHttpServer::baseUrl() const {
+QUrl LoopbackHttpServer::baseURL() const {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
@@ -142,7 +142,7 @@ QUrl LoopbackHttpServer::baseUrl() const {
 }
 
 QUrl LoopbackHttpServer::url(const QString &pathAndQuery) const {
-    return baseUrl().resolved(QUrl(pathAndQuery));
+    return baseURL().resolved(QUrl(pathAndQuery));
 }
 
 void LoopbackHttpServer::route(const QByteArray &method, const QString &path, RequestHandler handler) {

@@ -90,8 +90,8 @@ public:
     bool isListening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     /// "http://127.0.0.1:<port>", no trailing slash.
-    QUrl baseUrl() const;
-    /// baseUrl() plus a path and optional query, e.g. url("/v1/me?x=1").
+    QUrl baseURL() const;
+    /// baseURL() plus a path and optional query, e.g. url("/v1/me?x=1").
     QUrl url(const QString &pathAndQuery) const;
 
     /// Answers requests whose path equals path. method "" or "*" takes any method.

@@ -39,7 +39,7 @@ struct SignedInMusicService {
         fake = std::make_unique<AppleMusicFake>();
         QVERIFY(fake->isListening());
         // Pointed at the fake exactly as a user would change the setting.
-        defaults.setValue(AppleMusicClient::baseUrlKey(), fake->baseUrl().toString());
+        defaults.setValue(AppleMusicClient::baseUrlKey(), fake->baseURL().toString());
         tokens = std::make_unique<AppleMusicTokenStore>(keychainService, nullptr);
         QVERIFY(QCoro::waitFor(tokens->setDeveloperToken(AppleMusicFake::developerToken())).ok());
         QVERIFY(QCoro::waitFor(tokens->setMusicUserToken(AppleMusicFake::musicUserToken())).ok());
@@ -61,8 +61,9 @@ struct SignedInMusicService {
         authorization.reset();
         player.reset();
         client.reset();
+        // Best effort: the throwaway keyring goes away with the test's bus anyway.
         if (tokens)
-            QCoro::waitFor(tokens->clear());
+            (void)QCoro::waitFor(tokens->clear());
         tokens.reset();
         fake.reset();
     }

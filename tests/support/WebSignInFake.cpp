@@ -56,7 +56,7 @@ const char *kitScript = R"JS(
 WebSignInFake::WebSignInFake(QObject *parent) : LoopbackHttpServer(parent) {
     route("GET", QStringLiteral("/musickit.js"), [this](const RecordedRequest &) {
         QByteArray script(kitScript);
-        script.replace("SCRIPT_ORIGIN", jsString(baseUrl().toString()));
+        script.replace("SCRIPT_ORIGIN", jsString(baseURL().toString()));
         return CannedResponse::bytes(script, "text/javascript");
     });
     // The pop-up reads the developer token from its fragment (which the server never sees) and

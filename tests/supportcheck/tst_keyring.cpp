@@ -17,7 +17,7 @@ template <typename JobType> bool run(JobType &job) {
 
 } // namespace
 
-class TestKeyring : public QObject {
+class KeyringTest : public QObject {
     Q_OBJECT
 private slots:
     void writeReadDelete() {
@@ -49,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeyring)
+QTEST_GUILESS_MAIN(KeyringTest)
 #include "tst_keyring.moc"

@@ -35,13 +35,13 @@ QCoro::Task<Reply> fetch(QNetworkAccessManager &network, QNetworkRequest request
 
 } // namespace
 
-class TestLoopbackHttpServer : public QObject {
+class LoopbackHttpServerTest : public QObject {
     Q_OBJECT
 private slots:
     void answersRoutesAndLogsRequests() {
         LoopbackHttpServer server;
         QVERIFY(server.isListening());
-        QCOMPARE(server.baseUrl().host(), u"127.0.0.1"_qs);
+        QCOMPARE(server.baseURL().host(), u"127.0.0.1"_qs);
         server.respond("GET", u"/v1/me"_qs, CannedResponse::json(QJsonObject{{u"ok"_qs, true}}));
         server.route("POST", u"/echo"_qs, [](const RecordedRequest &request) {
             return CannedResponse::bytes(request.body, "application/octet-stream", 201);
@@ -147,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoopbackHttpServer)
+QTEST_GUILESS_MAIN(LoopbackHttpServerTest)
 #include "tst_loopbackhttpserver.moc"

@@ -191,7 +191,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(SignInReason, reason);
         test::AppleMusicFake api;
-        m_defaults->setValue(AppleMusicClient::baseUrlKey(), api.baseUrl().toString());
+        m_defaults->setValue(AppleMusicClient::baseUrlKey(), api.baseURL().toString());
         QVERIFY(QCoro::waitFor(m_tokens->setDeveloperToken(developerToken)).ok());
         QVERIFY(QCoro::waitFor(m_tokens->setMusicUserToken(userToken)).ok());
         AppleMusicClient client(m_tokens.get());

@@ -42,7 +42,7 @@ AppleMusicError errorForStatus(int status, bool personal) {
 
 } // namespace
 
-bool isStorefrontId(const QString &text) {
+bool isStorefrontID(const QString &text) {
     static const QRegularExpression pattern(QStringLiteral("^[a-z]{2}(-[a-z0-9]{1,8})?$"));
     return pattern.match(text).hasMatch();
 }
@@ -62,16 +62,16 @@ QString AppleMusicClient::baseUrlKey() {
 QString AppleMusicClient::storefrontKey() {
     return QStringLiteral("lirn.appleMusic.storefront");
 }
-QUrl AppleMusicClient::defaultBaseUrl() {
+QUrl AppleMusicClient::defaultBaseURL() {
     return QUrl(QStringLiteral("https://api.music.apple.com"));
 }
-QString AppleMusicClient::defaultStorefrontId() {
+QString AppleMusicClient::defaultStorefrontID() {
     return QStringLiteral("us");
 }
 
 AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent)
     : QObject(parent), m_tokens(tokens), m_network(std::make_unique<QNetworkAccessManager>()),
-      m_baseUrl(defaultBaseUrl()), m_defaultStorefront(defaultStorefrontId()) {
+      m_baseURL(defaultBaseURL()), m_defaultStorefront(defaultStorefrontID()) {
     if (m_tokens) {
         // A different account may live in another storefront.
         connect(m_tokens, &AppleMusicTokenStore::tokensChanged, this, &AppleMusicClient::resetStorefront);
@@ -91,25 +91,25 @@ AppleMusicClient::~AppleMusicClient() {
 
 void AppleMusicClient::applySettings(const Defaults &defaults) {
     const QString base = defaults.string(baseUrlKey());
-    if (base.isEmpty() || !setBaseUrl(QUrl(base, QUrl::StrictMode)))
-        setBaseUrl(defaultBaseUrl());
+    if (base.isEmpty() || !setBaseURL(QUrl(base, QUrl::StrictMode)))
+        setBaseURL(defaultBaseURL());
     const QString storefront = defaults.string(storefrontKey()).trimmed();
-    setDefaultStorefront(storefront.isEmpty() ? defaultStorefrontId() : storefront);
+    setDefaultStorefront(storefront.isEmpty() ? defaultStorefrontID() : storefront);
 }
 
-bool AppleMusicClient::setBaseUrl(const QUrl &url) {
+bool AppleMusicClient::setBaseURL(const QUrl &url) {
     if (!isBaseUrlAcceptable(url))
         return false;
     QUrl base = url;
     base.setPath(QString());
-    m_baseUrl = base;
+    m_baseURL = base;
     resetStorefront();
     return true;
 }
 
 void AppleMusicClient::setDefaultStorefront(const QString &storefront) {
     const QString trimmed = storefront.trimmed().toLower();
-    m_defaultStorefront = isStorefrontId(trimmed) ? trimmed : defaultStorefrontId();
+    m_defaultStorefront = isStorefrontID(trimmed) ? trimmed : defaultStorefrontID();
 }
 
 QString AppleMusicClient::storefront() const {
@@ -124,29 +124,29 @@ QString AppleMusicClient::encodePathSegment(const QString &id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-bool AppleMusicClient::isUsablePathId(const QString &id) {
+bool AppleMusicClient::isUsablePathID(const QString &id) {
     return !id.isEmpty() && std::any_of(id.begin(), id.end(), [](QChar c) { return c != u'.'; });
 }
 
-std::optional<QUrl> AppleMusicClient::resolveAddress(const QString &pathOrUrl) const {
-    const QString text = pathOrUrl.trimmed();
+std::optional<QUrl> AppleMusicClient::resolveAddress(const QString &pathOrURL) const {
+    const QString text = pathOrURL.trimmed();
     if (text.isEmpty())
         return std::nullopt;
     const QUrl relative(text, QUrl::StrictMode);
     if (!relative.isValid())
         return std::nullopt;
-    const QUrl url = m_baseUrl.resolved(relative);
-    if (!url.isValid() || url.scheme() != m_baseUrl.scheme() ||
-        url.host().compare(m_baseUrl.host(), Qt::CaseInsensitive) != 0 ||
-        url.port(-1) != m_baseUrl.port(-1) || !url.userInfo().isEmpty() || !url.path().startsWith(u"/v1/"))
+    const QUrl url = m_baseURL.resolved(relative);
+    if (!url.isValid() || url.scheme() != m_baseURL.scheme() ||
+        url.host().compare(m_baseURL.host(), Qt::CaseInsensitive) != 0 ||
+        url.port(-1) != m_baseURL.port(-1) || !url.userInfo().isEmpty() || !url.path().startsWith(u"/v1/"))
         return std::nullopt;
     QUrl clean = url;
     clean.setFragment(QString());
     return clean;
 }
 
-QUrl AppleMusicClient::apiUrl(const QString &path) const {
-    QUrl url = m_baseUrl;
+QUrl AppleMusicClient::apiURL(const QString &path) const {
+    QUrl url = m_baseURL;
     const qsizetype query = path.indexOf(u'?');
     url.setPath(query < 0 ? path : path.left(query), QUrl::StrictMode);
     if (query >= 0)
@@ -154,8 +154,8 @@ QUrl AppleMusicClient::apiUrl(const QString &path) const {
     return url;
 }
 
-QUrl AppleMusicClient::catalogUrl(const QString &pathAfterStorefront) const {
-    return apiUrl(QStringLiteral("/v1/catalog/") + encodePathSegment(storefront()) + pathAfterStorefront);
+QUrl AppleMusicClient::catalogURL(const QString &pathAfterStorefront) const {
+    return apiURL(QStringLiteral("/v1/catalog/") + encodePathSegment(storefront()) + pathAfterStorefront);
 }
 
 QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray method, QUrl url,
@@ -201,16 +201,16 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
     co_return response;
 }
 
-QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::dataRequest(QString pathOrUrl) {
-    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::dataRequest(QString pathOrURL) {
+    const std::optional<QUrl> url = resolveAddress(pathOrURL);
     if (!url)
         co_return AppleMusicError::invalidAddress;
     co_return co_await perform(QByteArrayLiteral("GET"), *url, {});
 }
 
-QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::send(QByteArray method, QString pathOrUrl,
+QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::send(QByteArray method, QString pathOrURL,
                                                                    QByteArray body) {
-    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+    const std::optional<QUrl> url = resolveAddress(pathOrURL);
     if (!url)
         co_return AppleMusicError::invalidAddress;
     co_return co_await perform(method.toUpper(), *url, body);

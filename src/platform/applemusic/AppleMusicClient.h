@@ -38,8 +38,8 @@ public:
     /// Defaults keys of the two settings.
     static QString baseUrlKey();          ///< "lirn.appleMusic.baseURL"
     static QString storefrontKey();       ///< "lirn.appleMusic.storefront"
-    static QUrl defaultBaseUrl();         ///< https://api.music.apple.com
-    static QString defaultStorefrontId(); ///< "us"
+    static QUrl defaultBaseURL();         ///< https://api.music.apple.com
+    static QString defaultStorefrontID(); ///< "us"
 
     /// API limits.
     static constexpr int maxIdsPerRequest = 300;
@@ -59,8 +59,8 @@ public:
 
     /// Sets the API's base URL; refused (false, unchanged) unless https, or http to a loopback
     /// host, with a host and without user info, query or fragment.
-    bool setBaseUrl(const QUrl &url);
-    QUrl baseUrl() const { return m_baseUrl; }
+    bool setBaseURL(const QUrl &url);
+    QUrl baseURL() const { return m_baseURL; }
     /// The storefront used when the account's own cannot be read.
     void setDefaultStorefront(const QString &storefront);
     QString defaultStorefront() const { return m_defaultStorefront; }
@@ -90,10 +90,10 @@ public:
 
     /// One page of any collection address (a path such as "/v1/me/library/albums?limit=100",
     /// or a "next" link, or an absolute URL on the base host).
-    QCoro::Task<AppleMusicResult<ResourceCollection>> page(QString pathOrUrl);
+    QCoro::Task<AppleMusicResult<ResourceCollection>> page(QString pathOrURL);
     /// Every page of a collection, following "next" links; fails with repeatedPage when a link
     /// comes back, and stops (returning what it has, with the last "next" kept) after maxPages.
-    QCoro::Task<AppleMusicResult<ResourceCollection>> allPages(QString pathOrUrl,
+    QCoro::Task<AppleMusicResult<ResourceCollection>> allPages(QString pathOrURL,
                                                                int maxPages = defaultMaxPages);
     /// The rest of a collection that came inside a resource (a relationship or view): its own
     /// items followed by every later page, at most maxPages more.
@@ -101,9 +101,9 @@ public:
                                                                        int maxPages = defaultMaxPages);
 
     /// A plain GET on the web API; 2xx answers come back whole, other statuses as errors.
-    QCoro::Task<AppleMusicResult<DataResponse>> dataRequest(QString pathOrUrl);
+    QCoro::Task<AppleMusicResult<DataResponse>> dataRequest(QString pathOrURL);
     /// A request with a method and a JSON body (playlist creation, ratings, favourites).
-    QCoro::Task<AppleMusicResult<DataResponse>> send(QByteArray method, QString pathOrUrl,
+    QCoro::Task<AppleMusicResult<DataResponse>> send(QByteArray method, QString pathOrURL,
                                                      QByteArray body = {});
 
     /// Downloads a media file (preview clip, artwork) into memory: only https or http to a
@@ -114,13 +114,13 @@ public:
 
     /// The absolute address of a path or link on the base host; absent when it names another
     /// host, another scheme or does not parse. Relative links resolve against the base URL.
-    std::optional<QUrl> resolveAddress(const QString &pathOrUrl) const;
+    std::optional<QUrl> resolveAddress(const QString &pathOrURL) const;
     /// One id as a single percent-encoded path segment: "/", "?", "#", "%" and every other
     /// reserved character are encoded ("a/b" → "a%2Fb").
     static QString encodePathSegment(const QString &id);
     /// True when an id can stand in a path: not empty and not made of dots only ("." and ".."
     /// would be read as path steps, and the URL layer does not keep "%2E" encoded).
-    static bool isUsablePathId(const QString &id);
+    static bool isUsablePathID(const QString &id);
 
     /// The network manager (for callers that fetch other resources with the same settings).
     QNetworkAccessManager *networkAccessManager() const { return m_network.get(); }
@@ -138,12 +138,12 @@ private:
     QCoro::Task<AppleMusicResult<ResourceCollection>>
     followNextBatches(ResourceCollection gathered, QSet<QString> visited, int pagesSoFar, int maxPages);
     QCoro::Task<QString> ensureStorefront();
-    QUrl catalogUrl(const QString &pathAfterStorefront) const;
-    QUrl apiUrl(const QString &path) const;
+    QUrl catalogURL(const QString &pathAfterStorefront) const;
+    QUrl apiURL(const QString &path) const;
 
     QPointer<AppleMusicTokenStore> m_tokens;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    QUrl m_baseUrl;
+    QUrl m_baseURL;
     QString m_defaultStorefront;
     std::optional<QString> m_accountStorefront;
     std::chrono::milliseconds m_timeout{60000};

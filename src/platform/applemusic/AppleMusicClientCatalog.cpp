@@ -12,7 +12,7 @@
 namespace lirn::applemusic {
 
 /// True for a storefront code such as "us" or "gb" (defined with the client's settings).
-bool isStorefrontId(const QString &text);
+bool isStorefrontID(const QString &text);
 
 namespace {
 
@@ -68,7 +68,7 @@ QCoro::Task<AppleMusicResult<QJsonObject>> AppleMusicClient::getJson(QUrl url) {
 
 QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
     QPointer<AppleMusicClient> self(this);
-    const auto json = co_await getJson(apiUrl(QStringLiteral("/v1/me/storefront")));
+    const auto json = co_await getJson(apiURL(QStringLiteral("/v1/me/storefront")));
     if (!self)
         co_return AppleMusicError::cancelled;
     const auto collection = collectionFrom(json);
@@ -76,7 +76,7 @@ QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
         co_return collection.error();
     const QList<MusicResource> items = collection->items();
     // The storefront becomes part of every catalog path: accept only a storefront code.
-    if (items.isEmpty() || !isStorefrontId(items.first().id().toLower()))
+    if (items.isEmpty() || !isStorefrontID(items.first().id().toLower()))
         co_return AppleMusicError::decoding;
     m_accountStorefront = items.first().id().toLower();
     // A copy: QCoro's promise moves from lvalues handed to co_return.
@@ -88,7 +88,7 @@ QCoro::Task<QString> AppleMusicClient::ensureStorefront() {
         QPointer<AppleMusicClient> self(this);
         const auto result = co_await refreshStorefront();
         if (!self)
-            co_return defaultStorefrontId();
+            co_return defaultStorefrontID();
         // Without the account's storefront the configured one stands in; remember that, so a
         // failing account does not cost one extra request per catalog call.
         if (!result)
@@ -120,7 +120,7 @@ QCoro::Task<AppleMusicResult<SearchResults>> AppleMusicClient::searchCatalog(Cat
     query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxSearchLimit)));
     if (request.offset > 0)
         query.append(QStringLiteral("offset=%1").arg(request.offset));
-    const auto json = co_await getJson(catalogUrl(withQuery(QStringLiteral("/search"), query)));
+    const auto json = co_await getJson(catalogURL(withQuery(QStringLiteral("/search"), query)));
     if (!json)
         co_return json.error();
 
@@ -154,7 +154,7 @@ QCoro::Task<AppleMusicResult<std::optional<MusicResource>>>
 AppleMusicClient::catalogResource(ResourceKind kind, QString id, ResourceRequestOptions options) {
     const QString word = resourceTypeWord(kind);
     // An id that cannot be one path segment names nothing in the catalog.
-    if (!isUsablePathId(id) || word.isEmpty())
+    if (!isUsablePathID(id) || word.isEmpty())
         co_return std::optional<MusicResource>();
     QPointer<AppleMusicClient> self(this);
     co_await ensureStorefront();
@@ -163,7 +163,7 @@ AppleMusicClient::catalogResource(ResourceKind kind, QString id, ResourceRequest
     QStringList query;
     addOptions(query, options);
     const QString path = u'/' + word + u'/' + encodePathSegment(id);
-    const auto collection = collectionFrom(co_await getJson(catalogUrl(withQuery(path, query))));
+    const auto collection = collectionFrom(co_await getJson(catalogURL(withQuery(path, query))));
     if (!collection) {
         if (collection.error() == AppleMusicError::notFound)
             co_return std::optional<MusicResource>();
@@ -192,7 +192,7 @@ AppleMusicClient::catalogResources(ResourceKind kind, QStringList ids, ResourceR
         QStringList query;
         addParameter(query, QStringLiteral("ids"), encodedList(ids.mid(start, batchSize)));
         addOptions(query, options);
-        const auto collection = collectionFrom(co_await getJson(catalogUrl(withQuery(u'/' + word, query))));
+        const auto collection = collectionFrom(co_await getJson(catalogURL(withQuery(u'/' + word, query))));
         if (!self)
             co_return AppleMusicError::cancelled;
         if (!collection) {
@@ -222,12 +222,12 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::library(Libr
     query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxLibraryLimit)));
     if (request.offset > 0)
         query.append(QStringLiteral("offset=%1").arg(request.offset));
-    const QUrl url = apiUrl(withQuery(QStringLiteral("/v1/me/library/") + word, query));
+    const QUrl url = apiURL(withQuery(QStringLiteral("/v1/me/library/") + word, query));
     co_return collectionFrom(co_await getJson(url));
 }
 
-QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::page(QString pathOrUrl) {
-    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::page(QString pathOrURL) {
+    const std::optional<QUrl> url = resolveAddress(pathOrURL);
     if (!url)
         co_return AppleMusicError::invalidAddress;
     co_return collectionFrom(co_await getJson(*url));
@@ -243,11 +243,11 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::remainingBat
     co_return co_await followNextBatches(std::move(first), std::move(visited), 0, maxPages);
 }
 
-QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QString pathOrUrl,
+QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QString pathOrURL,
                                                                              int maxPages) {
     if (maxPages < 1)
         co_return ResourceCollection{};
-    const std::optional<QUrl> url = resolveAddress(pathOrUrl);
+    const std::optional<QUrl> url = resolveAddress(pathOrURL);
     if (!url)
         co_return AppleMusicError::invalidAddress;
     QPointer<AppleMusicClient> self(this);

@@ -73,7 +73,7 @@ std::optional<PlayerQueueEntry> AppleMusicPlayer::currentEntry() const {
     return m_entries.at(m_current);
 }
 
-QString AppleMusicPlayer::newEntryId() {
+QString AppleMusicPlayer::newEntryID() {
     return QStringLiteral("entry-%1").arg(m_nextEntryNumber++);
 }
 
@@ -82,7 +82,7 @@ QStringList AppleMusicPlayer::setQueue(const QList<PlayerItem> &items, int start
     m_entries.clear();
     QStringList ids;
     for (const PlayerItem &item : items) {
-        m_entries.append(PlayerQueueEntry{newEntryId(), item});
+        m_entries.append(PlayerQueueEntry{newEntryID(), item});
         ids.append(m_entries.last().id);
     }
     m_current = m_entries.isEmpty() ? -1 : std::clamp(startIndex, 0, int(m_entries.size()) - 1);
@@ -93,7 +93,7 @@ QStringList AppleMusicPlayer::setQueue(const QList<PlayerItem> &items, int start
 }
 
 QString AppleMusicPlayer::insert(const PlayerItem &item, QueueInsertionPosition position) {
-    const PlayerQueueEntry entry{newEntryId(), item};
+    const PlayerQueueEntry entry{newEntryID(), item};
     if (position == QueueInsertionPosition::tail) {
         m_entries.append(entry);
     } else {
@@ -115,7 +115,7 @@ void AppleMusicPlayer::unload() {
     ++m_generation;
     m_media->stop();
     m_media->setSource(QUrl());
-    m_loadedEntryId.clear();
+    m_loadedEntryID.clear();
     if (!m_clipPath.isEmpty()) {
         QFile::remove(m_clipPath);
         m_clipPath.clear();
@@ -131,7 +131,7 @@ void AppleMusicPlayer::setStatus(PlaybackStatus status) {
 
 bool AppleMusicPlayer::isPreparedToPlay() const {
     const auto entry = currentEntry();
-    return entry && entry->id == m_loadedEntryId;
+    return entry && entry->id == m_loadedEntryID;
 }
 
 QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::prepareToPlay() {
@@ -146,7 +146,7 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::loadCurrent() {
     unload();
     const quint64 generation = m_generation;
     const PlayerQueueEntry entry = *currentEntry();
-    if (entry.item.previewUrl.isEmpty())
+    if (entry.item.previewURL.isEmpty())
         co_return AppleMusicError::noPreview;
     if (!m_client)
         co_return AppleMusicError::cancelled;
@@ -155,7 +155,7 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::loadCurrent() {
 
     QPointer<AppleMusicPlayer> self(this);
     const AppleMusicResult<MediaDownload> clip =
-        co_await m_client->downloadMedia(entry.item.previewUrl, m_clipSizeCap);
+        co_await m_client->downloadMedia(entry.item.previewURL, m_clipSizeCap);
     if (!self || generation != m_generation)
         co_return AppleMusicError::cancelled;
     if (!clip)
@@ -165,7 +165,7 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::loadCurrent() {
 
     const QString path = m_clipDir->filePath(QStringLiteral("clip-%1%2")
                                                  .arg(++m_clipFileNumber)
-                                                 .arg(suffixFor(clip->mimeType, entry.item.previewUrl)));
+                                                 .arg(suffixFor(clip->mimeType, entry.item.previewURL)));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(clip->data) != clip->data.size() || !file.flush())
         co_return AppleMusicError::playbackFailed;
@@ -190,7 +190,7 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::loadCurrent() {
         unload();
         co_return AppleMusicError::playbackFailed;
     }
-    m_loadedEntryId = entry.id;
+    m_loadedEntryID = entry.id;
     if (m_pendingTime > 0) {
         m_media->setPosition(qint64(m_pendingTime * 1000.0));
         m_pendingTime = 0;

@@ -85,7 +85,7 @@ private:
     QCoro::Task<AppleMusicResult<void>> moveTo(int index);
     void setStatus(PlaybackStatus status);
     void unload();
-    QString newEntryId();
+    QString newEntryID();
     void handleEndOfClip();
 
     QPointer<AppleMusicClient> m_client;
@@ -94,7 +94,7 @@ private:
     QAudioOutput *m_audio = nullptr;
     QList<PlayerQueueEntry> m_entries;
     int m_current = -1;
-    QString m_loadedEntryId;
+    QString m_loadedEntryID;
     QString m_clipPath;
     double m_pendingTime = 0;
     quint64 m_generation = 0;

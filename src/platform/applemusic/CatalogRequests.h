@@ -27,7 +27,7 @@ struct CatalogSearchRequest {
 struct ResourceRequestOptions {
     /// Relationships to include in full ("albums", "artists", "tracks", "catalog").
     QStringList include;
-    /// Extra attributes ("artistUrl", "editorialArtwork" …).
+    /// Extra attributes ("artistURL", "editorialArtwork" …).
     QStringList extend;
     /// Views to include ("top-songs" …).
     QStringList views;

@@ -104,9 +104,9 @@ std::optional<int> MusicResource::releaseYear() const {
     return std::nullopt;
 }
 
-std::optional<QString> MusicResource::catalogId() const {
-    if (const auto parameters = playParameters(); parameters && parameters->catalogId)
-        return parameters->catalogId;
+std::optional<QString> MusicResource::catalogID() const {
+    if (const auto parameters = playParameters(); parameters && parameters->catalogID)
+        return parameters->catalogID;
     if (const auto catalog = relationship(u"catalog")) {
         const QList<MusicResource> items = catalog->items();
         if (!items.isEmpty() && !items.first().id().isEmpty())

@@ -56,9 +56,9 @@ public:
     std::optional<QDate> releaseDate() const;
     std::optional<int> releaseYear() const;
 
-    /// The catalog id of a library item: "playParams" "catalogId" when non-empty, else the id of
+    /// The catalog id of a library item: "playParams" "catalogID" when non-empty, else the id of
     /// the first resource of the "catalog" relationship (present with include=catalog).
-    std::optional<QString> catalogId() const;
+    std::optional<QString> catalogID() const;
 
     /// A relationship by name ("tracks", "albums", "artists", "catalog" …) when present.
     std::optional<ResourceCollection> relationship(QStringView name) const;

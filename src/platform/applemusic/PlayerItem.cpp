@@ -23,7 +23,7 @@ PlayerItem PlayerItem::fromSong(const Song &song) {
     item.albumTitle = song.albumName();
     item.artwork = song.artwork();
     item.durationSeconds = song.durationSeconds();
-    item.previewUrl = song.previewUrl().value_or(QUrl());
+    item.previewURL = song.previewURL().value_or(QUrl());
     return item;
 }
 

@@ -26,7 +26,7 @@ struct PlayerItem {
     std::optional<Artwork> artwork;
     std::optional<double> durationSeconds;
     /// The preview clip; empty when the item has none.
-    QUrl previewUrl;
+    QUrl previewURL;
 
     /// The item of a catalog or library song (a "music-videos" resource gives kind musicVideo).
     static PlayerItem fromSong(const Song &song);

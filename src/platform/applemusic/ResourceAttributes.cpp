@@ -12,9 +12,9 @@ std::optional<PlayParameters> PlayParameters::fromJson(const QJsonValue &value) 
     parameters.json = object;
     parameters.id = tolerantString(object, u"id").value_or(QString());
     parameters.kind = tolerantString(object, u"kind").value_or(QString());
-    const std::optional<QString> catalogId = tolerantString(object, u"catalogId");
-    if (catalogId && !catalogId->isEmpty())
-        parameters.catalogId = catalogId;
+    const std::optional<QString> catalogID = tolerantString(object, u"catalogId");
+    if (catalogID && !catalogID->isEmpty())
+        parameters.catalogID = catalogID;
     parameters.isLibrary = tolerantBool(object, u"isLibrary").value_or(false);
     return parameters;
 }

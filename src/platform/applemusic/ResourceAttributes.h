@@ -9,11 +9,11 @@
 namespace lirn::applemusic {
 
 /// A resource's "playParams": what a player needs to play it. Library items carry the id of
-/// their catalog counterpart in "catalogId".
+/// their catalog counterpart in "catalogID".
 struct PlayParameters {
     QString id;
     QString kind;
-    std::optional<QString> catalogId;
+    std::optional<QString> catalogID;
     bool isLibrary = false;
     /// The object as the API gave it.
     QJsonObject json;
@@ -36,7 +36,7 @@ struct EditorialNotes {
 /// One element of a song's "previews": a short clip link and, for videos, its artwork.
 struct PreviewAsset {
     QUrl url;
-    std::optional<QString> hlsUrl;
+    std::optional<QString> hlsURL;
 
     bool operator==(const PreviewAsset &) const = default;
 };

@@ -53,13 +53,13 @@ QList<PreviewAsset> Song::previews() const {
             if (url.isValid() && !url.scheme().isEmpty())
                 asset.url = url;
         }
-        asset.hlsUrl = tolerantString(object, u"hlsUrl");
+        asset.hlsURL = tolerantString(object, u"hlsUrl");
         assets.append(asset);
     }
     return assets;
 }
 
-std::optional<QUrl> Song::previewUrl() const {
+std::optional<QUrl> Song::previewURL() const {
     const QList<PreviewAsset> assets = previews();
     if (assets.isEmpty() || assets.first().url.isEmpty())
         return std::nullopt;

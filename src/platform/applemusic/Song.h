@@ -25,7 +25,7 @@ public:
     QList<PreviewAsset> previews() const;
     /// The link of the short preview clip: the "url" of the first preview. Only the first
     /// preview is looked at; absent when it has no valid link. No scheme check here.
-    std::optional<QUrl> previewUrl() const;
+    std::optional<QUrl> previewURL() const;
 
     /// Relationship "albums" (catalog songs, with include=albums).
     std::optional<ResourceCollection> albums() const { return relationship(u"albums"); }

@@ -1,0 +1,41 @@
+# The symbol images of the window: each symbol name the code draws maps to one SVG of the
+# open icon set that npm installs into canvas-web/node_modules (scripts/setup runs npm ci).
+# The SVG is compiled into the resources of lirn_ui as ":/symbols/<symbol name>.svg", so this
+# table is the only place a symbol name meets a file of the set.
+set(LIRN_SYMBOL_IMAGES
+    "square.grid.2x2=layout-grid"
+    "square.stack=layers"
+    "magnifyingglass=search"
+    "safari=compass"
+    "map=map"
+    "gearshape=settings"
+    "plus=plus"
+    "xmark=x"
+    "music.note=music"
+    "star.fill=star"
+    "window.minimize=minus"
+    "window.maximize=square"
+    "window.restore=copy"
+    "window.close=x"
+)
+set(LIRN_SYMBOL_IMAGE_DIR ${CMAKE_SOURCE_DIR}/canvas-web/node_modules/lucide-static/icons)
+
+function(lirn_add_symbol_images target)
+    set(files "")
+    foreach(entry ${LIRN_SYMBOL_IMAGES})
+        string(REPLACE "=" ";" pair "${entry}")
+        list(GET pair 0 symbol)
+        list(GET pair 1 icon)
+        set(source ${LIRN_SYMBOL_IMAGE_DIR}/${icon}.svg)
+        if(NOT EXISTS ${source})
+            message(WARNING "Symbol image ${source} is missing; run scripts/setup (npm ci) first.")
+            return()
+        endif()
+        # One copy per symbol, since a file can carry only one resource alias.
+        set(copy ${CMAKE_CURRENT_BINARY_DIR}/symbols/${symbol}.svg)
+        configure_file(${source} ${copy} COPYONLY)
+        list(APPEND files ${copy})
+    endforeach()
+    qt_add_resources(${target} lirn_symbol_images PREFIX /symbols BASE ${CMAKE_CURRENT_BINARY_DIR}/symbols
+                     FILES ${files})
+endfunction()

@@ -1,0 +1,77 @@
+#include "ai/AIProviderError.h"
+
+#include <QCoreApplication>
+
+namespace lirn {
+
+namespace {
+
+AIProviderError make(AIProviderError::Kind kind, const QString &text = {}) {
+    AIProviderError error;
+    error.kind = kind;
+    error.text = text;
+    return error;
+}
+
+} // namespace
+
+AIProviderError AIProviderError::missingAPIKey(AIProviderKind provider) {
+    AIProviderError error = make(Kind::missingAPIKey);
+    error.provider = provider;
+    return error;
+}
+AIProviderError AIProviderError::invalidEndpoint(const QString &address) {
+    return make(Kind::invalidEndpoint, address);
+}
+AIProviderError AIProviderError::insecureEndpoint(const QString &address) {
+    return make(Kind::insecureEndpoint, address);
+}
+AIProviderError AIProviderError::httpError(int status, const QString &body) {
+    AIProviderError error = make(Kind::httpError, body);
+    error.status = status;
+    return error;
+}
+AIProviderError AIProviderError::malformedJSON(const QString &text) {
+    return make(Kind::malformedJSON, text);
+}
+AIProviderError AIProviderError::emptyResponse() {
+    return make(Kind::emptyResponse);
+}
+AIProviderError AIProviderError::decodingFailed(const QString &detail) {
+    return make(Kind::decodingFailed, detail);
+}
+AIProviderError AIProviderError::transportFailed(const QString &detail) {
+    return make(Kind::transportFailed, detail);
+}
+AIProviderError AIProviderError::cancelled() {
+    return make(Kind::cancelled);
+}
+
+QString AIProviderError::description() const {
+    switch (kind) {
+    case Kind::missingAPIKey:
+        return QStringLiteral("Add your ") + aiProviderRawValue(provider) +
+               QStringLiteral(" API key in Settings (Ctrl+,) to use AI canvas features.");
+    case Kind::invalidEndpoint:
+        return QStringLiteral("Invalid AI endpoint URL: ") + text;
+    case Kind::insecureEndpoint:
+        return QStringLiteral("AI endpoint must use https; plain http is allowed only to this computer: ") +
+               text;
+    case Kind::httpError:
+        return QStringLiteral("AI provider returned HTTP ") + QString::number(status) + QStringLiteral(": ") +
+               text.left(240);
+    case Kind::malformedJSON:
+        return QStringLiteral("Could not parse AI response: ") + text;
+    case Kind::emptyResponse:
+        return QStringLiteral("AI provider returned an empty response.");
+    case Kind::decodingFailed:
+        return QStringLiteral("Could not read the AI provider's reply: ") + text;
+    case Kind::transportFailed:
+        return QStringLiteral("Could not reach the AI provider: ") + text;
+    case Kind::cancelled:
+        return QStringLiteral("The AI request was cancelled.");
+    }
+    return QString();
+}
+
+} // namespace lirn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ai/AIProviderKind.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lirn {
+
+/// Why a model call failed. description() is the fixed user-facing text; no case ever carries
+/// an API key (reply bodies that echo the key have it blanked out).
+struct AIProviderError {
+    enum class Kind {
+        missingAPIKey,    ///< a hosted provider without a key; nothing was sent
+        invalidEndpoint,  ///< the request address does not parse
+        insecureEndpoint, ///< plain http to a host other than this computer; nothing was sent
+        httpError,        ///< a status outside 200-299
+        malformedJSON,    ///< the reply text could not be encoded
+        emptyResponse,    ///< the reply held no text
+        decodingFailed,   ///< the reply body is not the provider's reply shape
+        transportFailed,  ///< no connection, a time-out or a cut-off reply
+        cancelled,        ///< the client went away while waiting
+    };
+
+    Kind kind = Kind::emptyResponse;
+    AIProviderKind provider = AIProviderKind::openRouter; ///< for missingAPIKey
+    QString text;                                         ///< address, body or detail
+    int status = 0;                                       ///< for httpError
+    std::optional<int> retryAfterSeconds;                 ///< a 429's "retry-after", when given
+
+    static AIProviderError missingAPIKey(AIProviderKind provider);
+    static AIProviderError invalidEndpoint(const QString &address);
+    static AIProviderError insecureEndpoint(const QString &address);
+    static AIProviderError httpError(int status, const QString &body);
+    static AIProviderError malformedJSON(const QString &text);
+    static AIProviderError emptyResponse();
+    static AIProviderError decodingFailed(const QString &detail);
+    static AIProviderError transportFailed(const QString &detail);
+    static AIProviderError cancelled();
+
+    /// The user-facing text, e.g. "AI provider returned HTTP 429: <first 240 characters>".
+    QString description() const;
+};
+
+} // namespace lirn

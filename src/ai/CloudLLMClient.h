@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ai/LLMClient.h"
+#include "ai/ProviderRequest.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace lirn {
+
+class Defaults;
+
+/// The language-model client for all five providers: checks the key, builds the provider's
+/// request, sends it, checks the status, takes the reply text, cuts it to its outermost JSON
+/// object and returns it with the provider's web citations. The hosted providers' base
+/// addresses are settings (AISettingsKeys), read at every call. Redirects are never followed,
+/// so a key cannot travel to another host. Lives on the main thread.
+class CloudLLMClient : public QObject, public LLMClient {
+    Q_OBJECT
+public:
+    /// defaults must outlive the client.
+    explicit CloudLLMClient(Defaults &defaults, QObject *parent = nullptr);
+    /// Aborts running requests; their callers get AIProviderError::cancelled.
+    ~CloudLLMClient() override;
+
+    QCoro::Task<LLMResult> complete(QString systemText, QString userText, LLMConfiguration config,
+                                    bool webSearch) override;
+
+    /// The base addresses as the settings give them (defaults where unset or empty).
+    ProviderEndpoints endpoints() const;
+    /// Per-request time-out (300 s unless changed, e.g. by tests).
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+private:
+    Defaults &m_defaults;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::chrono::milliseconds m_timeout{300000};
+    bool m_closing = false;
+};
+
+} // namespace lirn

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+
+namespace lirn {
+
+/// The fifteen named colours every view of the window draws with.
+enum class PaletteColor {
+    /// The title-bar tab strip and the window's top bar.
+    chromeBackground,
+    /// Page background of the home, Browse, About and first-launch screens and the canvas host.
+    appBackground,
+    /// Side panels, sheets and the research overlay.
+    panelBackground,
+    /// The now-playing dock and the expanded player.
+    dockBackground,
+    /// Controls, placeholders, hovered or selected rows.
+    controlFill,
+    /// Raised surfaces (tiles, cards, sheets) and the floating panel's fill.
+    surfaceBackground,
+    /// Hover fill of track rows.
+    rowHoverFill,
+    /// 1-point borders and separators.
+    hairline,
+    hairlineStrong,
+    textPrimary,
+    textSecondary,
+    /// Captions, hints and placeholders.
+    textTertiary,
+    /// Selection, links, active controls, progress.
+    accent,
+    /// Translucent accent fill of selected or highlighted rows.
+    accentWash,
+    /// The canvas host's drop-target outline.
+    dropTargetAccent,
+};
+
+/// The colour's value in the dark or the light appearance.
+QColor paletteColor(PaletteColor color, bool dark);
+/// Every palette colour, in declaration order.
+QList<PaletteColor> allPaletteColors();
+
+} // namespace lirn

@@ -1,0 +1,123 @@
+#include "ui/window/Theme.h"
+
+#include "core/Defaults.h"
+#include "platform/desktop/DesktopPortalSettings.h"
+#include "ui/window/AppearanceSettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace lirn {
+
+namespace {
+
+constexpr uint portalPrefersDark = 1;
+constexpr uint portalPrefersLight = 2;
+
+} // namespace
+
+Theme::Theme(Defaults *defaults, DesktopPortalSettings *portal, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_portal(portal) {
+    if (m_defaults)
+        connect(m_defaults, &Defaults::changed, this, [this](const QString &key) {
+            if (key == QLatin1String(AppearanceSettingsKeys::appearance))
+                update();
+        });
+    if (m_portal) {
+        connect(m_portal, &DesktopPortalSettings::colorSchemeChanged, this, &Theme::update);
+        connect(m_portal, &DesktopPortalSettings::enableAnimationsChanged, this, &Theme::update);
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    m_dark = appearance() == AppAppearance::dark || (appearance() == AppAppearance::system && systemIsDark());
+    m_reduceMotion = m_portal && m_portal->enableAnimations() == false;
+}
+
+Theme::~Theme() = default;
+
+AppAppearance Theme::appearance() const {
+    if (!m_defaults)
+        return AppAppearance::system;
+    const QString raw = m_defaults->string(QLatin1String(AppearanceSettingsKeys::appearance),
+                                           rawValue(AppAppearance::system));
+    return appAppearanceFromRaw(raw).value_or(AppAppearance::system);
+}
+
+bool Theme::systemIsDark() const {
+    if (m_portal && m_portal->colorScheme()) {
+        if (*m_portal->colorScheme() == portalPrefersDark)
+            return true;
+        if (*m_portal->colorScheme() == portalPrefersLight)
+            return false;
+    }
+    // Our own palette is only ever set on windows, never on the application, so this is the
+    // platform's.
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+           paletteIsDark(QGuiApplication::palette());
+}
+
+bool Theme::paletteIsDark(const QPalette &palette) {
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+void Theme::update() {
+    const AppAppearance chosen = appearance();
+    const bool dark = chosen == AppAppearance::dark || (chosen == AppAppearance::system && systemIsDark());
+    const bool reduceMotion = m_portal && m_portal->enableAnimations() == false;
+    if (reduceMotion != m_reduceMotion) {
+        m_reduceMotion = reduceMotion;
+        emit reduceMotionChanged();
+    }
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    const QPalette palette = widgetPalette();
+    m_widgets.removeAll(nullptr);
+    for (const QPointer<QWidget> &widget : std::as_const(m_widgets))
+        widget->setPalette(palette);
+    emit changed();
+}
+
+QPalette Theme::widgetPalette() const {
+    QPalette palette;
+    const QColor text = color(PaletteColor::textPrimary);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, color(PaletteColor::appBackground));
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, color(PaletteColor::surfaceBackground));
+        palette.setColor(group, QPalette::AlternateBase, color(PaletteColor::controlFill));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, color(PaletteColor::controlFill));
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::ToolTipBase, color(PaletteColor::panelBackground));
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, color(PaletteColor::textTertiary));
+        palette.setColor(group, QPalette::Highlight, color(PaletteColor::accent));
+        palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        palette.setColor(group, QPalette::Link, color(PaletteColor::accent));
+        palette.setColor(group, QPalette::Mid, color(PaletteColor::hairlineStrong));
+    }
+    const QColor disabledText = color(PaletteColor::textTertiary);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    return palette;
+}
+
+void Theme::applyTo(QWidget *widget) {
+    if (!widget)
+        return;
+    widget->setPalette(widgetPalette());
+    if (!m_widgets.contains(widget))
+        m_widgets.append(widget);
+}
+
+bool Theme::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lirn

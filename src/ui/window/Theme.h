@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/window/AppAppearance.h"
+#include "ui/window/PaletteColor.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+
+class QWidget;
+
+namespace lirn {
+
+class Defaults;
+class DesktopPortalSettings;
+
+/// The window's appearance and the palette its widgets draw from. The choice comes from
+/// "lirn.appearance": "Light" and "Dark" fix it; "System" (and any text that is not a raw value)
+/// follows the desktop's colour-scheme setting through the portal, and the application's palette
+/// when the portal is absent or states no preference. Widgets read color() each time they paint
+/// and repaint on changed(); standard widgets get the palette through applyTo().
+class Theme : public QObject {
+    Q_OBJECT
+public:
+    /// Either may be null: no defaults reads as "System", no portal as "no preference".
+    Theme(Defaults *defaults, DesktopPortalSettings *portal, QObject *parent = nullptr);
+    ~Theme() override;
+
+    /// The stored choice; system for a missing or unknown text.
+    AppAppearance appearance() const;
+    /// Whether the dark values of the palette are in force.
+    bool isDark() const { return m_dark; }
+    /// The palette colour for the appearance in force.
+    QColor color(PaletteColor name) const { return paletteColor(name, m_dark); }
+    /// The desktop asks for no animations.
+    bool reduceMotion() const { return m_reduceMotion; }
+
+    /// A Qt palette for standard widgets (fields, scroll bars, tooltips) made of palette colours.
+    QPalette widgetPalette() const;
+    /// Gives the widget (a window, usually) widgetPalette() now and after every change.
+    void applyTo(QWidget *widget);
+
+    /// Whether a platform palette is a dark one (its window colour is darker than its text).
+    static bool paletteIsDark(const QPalette &palette);
+
+signals:
+    /// The appearance in force flipped between light and dark.
+    void changed();
+    void reduceMotionChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+    bool systemIsDark() const;
+
+    Defaults *m_defaults;
+    QPointer<DesktopPortalSettings> m_portal;
+    bool m_dark = false;
+    bool m_reduceMotion = false;
+    QList<QPointer<QWidget>> m_widgets;
+};
+
+} // namespace lirn

@@ -1,0 +1,378 @@
+// The client against loopback fakes of each provider, speaking their documented formats.
+#include "ai/AISettingsKeys.h"
+#include "ai/CloudLLMClient.h"
+#include "core/Defaults.h"
+#include "support/AnthropicFake.h"
+#include "support/GeminiFake.h"
+#include "support/OpenAIChatFake.h"
+#include "support/TruncatingHttpServer.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+using Kind = AIProviderError::Kind;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-test-4711-secret");
+
+const QList<FakeSource> kSources{
+    {QStringLiteral("https://example.org/interview"), QStringLiteral("An interview"),
+     QStringLiteral("I learned everything from those records.")},
+    {QStringLiteral("https://news.example.com/a?b=1"), QStringLiteral("A story"), QString()}};
+
+} // namespace
+
+class CloudLLMClientTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void ask_data();
+    void ask();
+    void errors_data();
+    void errors();
+    void replyShapes_data();
+    void replyShapes();
+    void addressesAreRefused_data();
+    void addressesAreRefused();
+    void geminiModelIsOnePathSegment();
+    void localServerWithoutKeyOrEndpoint();
+    void cutOffReply();
+
+private:
+    LLMResult ask(AIProviderKind provider, bool search, const QString &key = kKey,
+                  const QString &model = QStringLiteral("m-1"), const QString &custom = {});
+    RecordedRequest lastRequest(AIProviderKind provider);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<OpenAIChatFake> m_openAI;
+    std::unique_ptr<OpenAIChatFake> m_openRouter;
+    std::unique_ptr<AnthropicFake> m_anthropic;
+    std::unique_ptr<GeminiFake> m_gemini;
+    std::unique_ptr<CloudLLMClient> m_client;
+};
+
+void CloudLLMClientTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_defaults = std::make_unique<Defaults>(m_dir->filePath(QStringLiteral("Lirn.conf")));
+    m_openAI = std::make_unique<OpenAIChatFake>();
+    m_openRouter = std::make_unique<OpenAIChatFake>(QStringLiteral("/api/v1/chat/completions"));
+    m_anthropic = std::make_unique<AnthropicFake>();
+    m_gemini = std::make_unique<GeminiFake>();
+    for (auto *fake : {m_openAI.get(), m_openRouter.get()})
+        fake->setExpectedKey(kKey);
+    m_anthropic->setExpectedKey(kKey);
+    m_gemini->setExpectedKey(kKey);
+    m_defaults->setValue(AISettingsKeys::openAIBaseURL(), m_openAI->baseURL());
+    m_defaults->setValue(AISettingsKeys::openRouterBaseURL(), QString(m_openRouter->baseURL() + u'/'));
+    m_defaults->setValue(AISettingsKeys::anthropicBaseURL(), m_anthropic->baseURL());
+    m_defaults->setValue(AISettingsKeys::geminiBaseURL(), m_gemini->baseURL());
+    m_client = std::make_unique<CloudLLMClient>(*m_defaults);
+}
+
+LLMResult CloudLLMClientTest::ask(AIProviderKind provider, bool search, const QString &key,
+                                  const QString &model, const QString &custom) {
+    LLMConfiguration config{
+        provider, key, model,
+        custom.isNull() && provider == AIProviderKind::customOpenAI ? m_openAI->endpointURL() : custom};
+    return QCoro::waitFor(m_client->complete(QStringLiteral("system text"),
+                                             QStringLiteral("{\"objective\":\"x\"}"), config, search));
+}
+
+RecordedRequest CloudLLMClientTest::lastRequest(AIProviderKind provider) {
+    switch (provider) {
+    case AIProviderKind::openRouter:
+        return m_openRouter->server().lastRequest();
+    case AIProviderKind::anthropic:
+        return m_anthropic->server().lastRequest();
+    case AIProviderKind::gemini:
+        return m_gemini->server().lastRequest();
+    default:
+        return m_openAI->server().lastRequest();
+    }
+}
+
+void CloudLLMClientTest::ask_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<int>("citations");
+    for (AIProviderKind provider : allAIProviderKinds()) {
+        for (bool search : {false, true}) {
+            // Anthropic lists each source twice: as a text block's citation and as a search result.
+            const int perSource = provider == AIProviderKind::anthropic ? 2 : 1;
+            const int expected =
+                search && aiProviderHasWebSearch(provider) ? perSource * int(kSources.size()) : 0;
+            QTest::addRow("%s%s", qPrintable(aiProviderRawValue(provider)), search ? " with search" : "")
+                << provider << search << expected;
+        }
+    }
+}
+
+void CloudLLMClientTest::ask() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(bool, search);
+    QFETCH(int, citations);
+    // Replies wrap the object in prose and a fence, as models do.
+    const QString wrapped = QStringLiteral("Here it is:\n```json\n{\"answer\": 42}\n```\nDone.");
+    m_openAI->setReplyText(wrapped);
+    m_openRouter->setReplyText(wrapped);
+    m_anthropic->setReplyTexts({wrapped});
+    m_gemini->setReplyParts({wrapped});
+    // Only OpenRouter's web plugin yields annotations; OpenAI never searches.
+    m_openRouter->setSources(search ? kSources : QList<FakeSource>());
+    m_anthropic->setSources(kSources);
+    m_gemini->setSources(kSources);
+
+    const LLMResult result = ask(provider, search);
+    QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().description()));
+    QCOMPARE(result.value().json, QByteArray("{\"answer\": 42}"));
+    QCOMPARE(result.value().citations.size(), citations);
+    if (citations > 0) {
+        QCOMPARE(result.value().citations.first().url, kSources.first().url);
+        QCOMPARE(result.value().citations.first().title, kSources.first().title);
+    }
+
+    const RecordedRequest request = lastRequest(provider);
+    const QJsonObject body = request.jsonBody();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    QVERIFY2(!request.url.toString().contains(kKey), "the key must never be in the address");
+    const QJsonObject settings =
+        provider == AIProviderKind::gemini ? body.value(QStringLiteral("generationConfig")).toObject() : body;
+    QCOMPARE(settings.value(QStringLiteral("temperature")).toDouble(), 0.4);
+
+    switch (provider) {
+    case AIProviderKind::openRouter:
+    case AIProviderKind::openAI:
+    case AIProviderKind::customOpenAI: {
+        QCOMPARE(request.header("Authorization"), "Bearer " + kKey.toUtf8());
+        QVERIFY(!request.hasHeader("x-api-key"));
+        QCOMPARE(body.value(QStringLiteral("model")).toString(), QStringLiteral("m-1"));
+        const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value(QStringLiteral("role")).toString(),
+                 QStringLiteral("system"));
+        QCOMPARE(messages.at(0).toObject().value(QStringLiteral("content")).toString(),
+                 QStringLiteral("system text"));
+        QCOMPARE(messages.at(1).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("user"));
+        const bool openRouter = provider == AIProviderKind::openRouter;
+        QCOMPARE(request.path, openRouter ? QStringLiteral("/api/v1/chat/completions")
+                                          : QStringLiteral("/v1/chat/completions"));
+        QCOMPARE(request.header("HTTP-Referer"),
+                 openRouter ? QByteArray("https://canvas.lirn.invalid") : QByteArray());
+        QCOMPARE(request.header("X-Title"), openRouter ? QByteArray("Lirn") : QByteArray());
+        QCOMPARE(body.contains(QStringLiteral("plugins")), openRouter && search);
+        if (openRouter && search)
+            QCOMPARE(body.value(QStringLiteral("plugins")).toArray(),
+                     (QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("web")},
+                                             {QStringLiteral("max_results"), 8}}}));
+        QCOMPARE(body.contains(QStringLiteral("response_format")), provider == AIProviderKind::openAI);
+        break;
+    }
+    case AIProviderKind::anthropic:
+        QCOMPARE(request.header("x-api-key"), kKey.toUtf8());
+        QCOMPARE(request.header("anthropic-version"), QByteArray("2023-06-01"));
+        QVERIFY(!request.hasHeader("Authorization"));
+        QCOMPARE(body.value(QStringLiteral("max_tokens")).toInt(), 8192);
+        QCOMPARE(body.value(QStringLiteral("system")).toString(), QStringLiteral("system text"));
+        QCOMPARE(body.contains(QStringLiteral("tools")), search);
+        if (search)
+            QCOMPARE(body.value(QStringLiteral("tools")).toArray(),
+                     (QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search_20250305")},
+                                             {QStringLiteral("name"), QStringLiteral("web_search")},
+                                             {QStringLiteral("max_uses"), 5}}}));
+        if (search) { // search results come first, then the text block's citations with their passages
+            QCOMPARE(result.value().citations.at(0).passage, QString());
+            QCOMPARE(result.value().citations.at(2).passage, kSources.first().passage);
+        }
+        break;
+    case AIProviderKind::gemini: {
+        QCOMPARE(request.path, QStringLiteral("/v1beta/models/m-1:generateContent"));
+        QCOMPARE(request.header("x-goog-api-key"), kKey.toUtf8());
+        QVERIFY(request.query.isEmpty());
+        const QJsonObject generation = body.value(QStringLiteral("generationConfig")).toObject();
+        QCOMPARE(generation.contains(QStringLiteral("responseMimeType")), !search);
+        QCOMPARE(body.contains(QStringLiteral("tools")), search);
+        if (search) {
+            QCOMPARE(body.value(QStringLiteral("tools")).toArray(),
+                     (QJsonArray{QJsonObject{{QStringLiteral("google_search"), QJsonObject()}}}));
+            QCOMPARE(result.value().citations.first().passage, QString());
+        }
+        QCOMPARE(body.value(QStringLiteral("systemInstruction")).toObject(),
+                 (QJsonObject{
+                     {QStringLiteral("parts"),
+                      QJsonArray{QJsonObject{{QStringLiteral("text"), QStringLiteral("system text")}}}}}));
+        break;
+    }
+    }
+}
+
+void CloudLLMClientTest::errors_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<bool>("wrongKey");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("status");
+    for (AIProviderKind provider : {AIProviderKind::openRouter, AIProviderKind::openAI,
+                                    AIProviderKind::anthropic, AIProviderKind::gemini}) {
+        const QByteArray name = aiProviderRawValue(provider).toUtf8();
+        // Gemini answers a bad key with 400 INVALID_ARGUMENT, the others with 401.
+        QTest::addRow("%s bad key", name.constData())
+            << provider << int(ProviderFakeFailure::none) << true << Kind::httpError
+            << (provider == AIProviderKind::gemini ? 400 : 401);
+        QTest::addRow("%s 429", name.constData())
+            << provider << int(ProviderFakeFailure::rateLimited) << false << Kind::httpError << 429;
+        QTest::addRow("%s 500", name.constData())
+            << provider << int(ProviderFakeFailure::serverError) << false << Kind::httpError << 500;
+        QTest::addRow("%s malformed", name.constData())
+            << provider << int(ProviderFakeFailure::malformedJSON) << false << Kind::decodingFailed << 0;
+        QTest::addRow("%s empty object", name.constData())
+            << provider << int(ProviderFakeFailure::emptyObject) << false << Kind::decodingFailed << 0;
+    }
+}
+
+void CloudLLMClientTest::errors() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(int, failure);
+    QFETCH(bool, wrongKey);
+    QFETCH(Kind, kind);
+    QFETCH(int, status);
+    m_openAI->setFailure(ProviderFakeFailure(failure));
+    m_openRouter->setFailure(ProviderFakeFailure(failure));
+    m_anthropic->setFailure(ProviderFakeFailure(failure));
+    m_gemini->setFailure(ProviderFakeFailure(failure));
+    // A wrong key that the service quotes back must not surface in the error.
+    const QString key = wrongKey ? QStringLiteral("sk-wrong-key-0815") : kKey;
+    const LLMResult result = ask(provider, false, key);
+    QVERIFY(!result.ok());
+    const AIProviderError error = result.error();
+    QCOMPARE(error.kind, kind);
+    QCOMPARE(error.status, status);
+    const QString description = error.description();
+    QVERIFY2(!description.contains(key), qPrintable(description));
+    if (kind == Kind::httpError) {
+        QVERIFY(description.startsWith(QStringLiteral("AI provider returned HTTP %1: ").arg(status)));
+        QVERIFY(description.size() <= QStringLiteral("AI provider returned HTTP 429: ").size() + 240);
+        QCOMPARE(error.retryAfterSeconds.has_value(), status == 429);
+    }
+}
+
+void CloudLLMClientTest::replyShapes_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<bool>("noChoices");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("anthropic blocks joined") << AIProviderKind::anthropic << QStringList{"{\"a\":", "1}"}
+                                             << false << QByteArray("{\"a\":\n1}") << false;
+    QTest::newRow("gemini parts, one without text")
+        << AIProviderKind::gemini << QStringList{"{\"a\":", QString(), "2}"} << false
+        << QByteArray("{\"a\":\n2}") << false;
+    QTest::newRow("gemini no candidates")
+        << AIProviderKind::gemini << QStringList{"x"} << true << QByteArray() << true;
+    QTest::newRow("openai no choices")
+        << AIProviderKind::openAI << QStringList{"x"} << true << QByteArray() << true;
+    QTest::newRow("openai null content")
+        << AIProviderKind::openAI << QStringList{QString()} << false << QByteArray() << true;
+    QTest::newRow("no brace comes back trimmed") << AIProviderKind::openAI << QStringList{"  no json here \n"}
+                                                 << false << QByteArray("no json here") << false;
+}
+
+void CloudLLMClientTest::replyShapes() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(QStringList, parts);
+    QFETCH(bool, noChoices);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, empty);
+    m_anthropic->setReplyTexts(parts);
+    m_gemini->setReplyParts(parts);
+    m_gemini->setNoCandidates(noChoices);
+    m_openAI->setReplyText(parts.first());
+    m_openAI->setNoChoices(noChoices);
+    const LLMResult result = ask(provider, false);
+    if (empty) {
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().kind, Kind::emptyResponse);
+        QCOMPARE(result.error().description(), QStringLiteral("AI provider returned an empty response."));
+    } else {
+        QVERIFY(result.ok());
+        QCOMPARE(result.value().json, json);
+    }
+}
+
+void CloudLLMClientTest::addressesAreRefused_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("plain http to a remote host")
+        << "http://models.example.com/v1/chat/completions" << Kind::insecureEndpoint;
+    QTest::newRow("plain http with credentials")
+        << "http://user:pw@10.0.0.5:8080/v1" << Kind::insecureEndpoint;
+    QTest::newRow("not a url") << "http://[::1" << Kind::invalidEndpoint;
+    QTest::newRow("another scheme") << "ftp://127.0.0.1/x" << Kind::invalidEndpoint;
+}
+
+void CloudLLMClientTest::addressesAreRefused() {
+    QFETCH(QString, address);
+    QFETCH(Kind, kind);
+    const LLMResult result = ask(AIProviderKind::customOpenAI, false, kKey, QStringLiteral("m"), address);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind, kind);
+    QVERIFY(!result.error().description().contains(QLatin1String("pw@")));
+    QCOMPARE(m_openAI->server().requestCount(), 0);
+
+    // The same rule holds for a hosted provider's base address.
+    m_defaults->setValue(AISettingsKeys::anthropicBaseURL(), QStringLiteral("http://api.example.com"));
+    const LLMResult hosted = ask(AIProviderKind::anthropic, false);
+    QVERIFY(!hosted.ok());
+    QCOMPARE(hosted.error().kind, Kind::insecureEndpoint);
+}
+
+void CloudLLMClientTest::geminiModelIsOnePathSegment() {
+    const LLMResult result = ask(AIProviderKind::gemini, false, kKey, QStringLiteral("../../x?key=1#y:z"));
+    QVERIFY(result.ok());
+    const RecordedRequest request = m_gemini->server().lastRequest();
+    QCOMPARE(request.captures.value(0), QStringLiteral("../../x?key=1#y:z"));
+    QCOMPARE(request.url.path(QUrl::FullyEncoded).count(u'/'), 3);
+    QVERIFY(request.query.isEmpty());
+
+    const LLMResult dots = ask(AIProviderKind::gemini, false, kKey, QStringLiteral(".."));
+    QVERIFY(!dots.ok());
+    QCOMPARE(dots.error().kind, Kind::invalidEndpoint);
+
+    const LLMResult noKey = ask(AIProviderKind::gemini, false, QString());
+    QVERIFY(!noKey.ok());
+    QCOMPARE(noKey.error().kind, Kind::missingAPIKey);
+    QCOMPARE(
+        noKey.error().description(),
+        QStringLiteral("Add your Google Gemini API API key in Settings (Ctrl+,) to use AI canvas features."));
+    QCOMPARE(m_gemini->server().requestCount(), 1);
+}
+
+void CloudLLMClientTest::localServerWithoutKeyOrEndpoint() {
+    m_openAI->setExpectedKey(QString());
+    const LLMResult result = ask(AIProviderKind::customOpenAI, true, QString());
+    QVERIFY(result.ok());
+    const RecordedRequest request = m_openAI->server().lastRequest();
+    QVERIFY(!request.hasHeader("Authorization"));
+    QVERIFY(!request.jsonBody().contains(QStringLiteral("plugins")));
+    QVERIFY(!request.jsonBody().contains(QStringLiteral("response_format")));
+}
+
+void CloudLLMClientTest::cutOffReply() {
+    TruncatingHttpServer truncating;
+    QVERIFY(truncating.isListening());
+    const LLMResult result = ask(AIProviderKind::customOpenAI, false, kKey, QStringLiteral("m"),
+                                 truncating.url(QStringLiteral("/v1/chat/completions")).toString());
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind, Kind::transportFailed);
+    QCOMPARE(truncating.requestCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(CloudLLMClientTest)
+#include "tst_cloudllmclient.moc"

@@ -1,0 +1,131 @@
+#include "FakeDesktopPortal.h"
+
+#include "core/Defaults.h"
+#include "platform/desktop/DesktopPortalSettings.h"
+#include "support/TempXdg.h"
+#include "ui/window/AppearanceSettingsKeys.h"
+#include "ui/window/Theme.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+using namespace lirn;
+
+namespace {
+
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+const QString appearanceKey = QLatin1String(AppearanceSettingsKeys::appearance);
+
+QPalette paletteWith(const QColor &window, const QColor &text) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void fixedChoicesAndApplicationPalette();
+    void systemFollowsThePortal();
+    void buttonLayoutAndAnimations();
+};
+
+// Without a portal "System" follows the application's palette; "Light" and "Dark" ignore it.
+void TestTheme::fixedChoicesAndApplicationPalette() {
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
+    QApplication::setPalette(paletteWith(Qt::white, Qt::black));
+    Theme theme(&defaults, nullptr);
+    QCOMPARE(theme.appearance(), AppAppearance::system);
+    QVERIFY(!theme.isDark());
+
+    QWidget window;
+    theme.applyTo(&window);
+    QCOMPARE(window.palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, false));
+
+    QSignalSpy changed(&theme, &Theme::changed);
+    QApplication::setPalette(paletteWith(QColor(0x20, 0x20, 0x20), Qt::white));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(theme.isDark());
+    QCOMPARE(window.palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, true));
+    QCOMPARE(theme.color(PaletteColor::textPrimary), paletteColor(PaletteColor::textPrimary, true));
+
+    defaults.setValue(appearanceKey, QStringLiteral("Light"));
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(!theme.isDark());
+    // A system change does not override a fixed choice.
+    QApplication::setPalette(paletteWith(Qt::black, Qt::white));
+    QVERIFY(!theme.isDark());
+
+    defaults.setValue(appearanceKey, QStringLiteral("Dark"));
+    QVERIFY(theme.isDark());
+    QApplication::setPalette(paletteWith(Qt::white, Qt::black));
+    QVERIFY(theme.isDark());
+    // Not a raw value (lower case): the window follows the system again.
+    defaults.setValue(appearanceKey, QStringLiteral("dark"));
+    QCOMPARE(theme.appearance(), AppAppearance::system);
+    QVERIFY(!theme.isDark());
+    QCOMPARE(window.palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, false));
+}
+
+// The portal's colour scheme wins over the palette; "no preference" falls back on the palette.
+void TestTheme::systemFollowsThePortal() {
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
+    QApplication::setPalette(paletteWith(Qt::white, Qt::black));
+    test::FakeDesktopPortal portal;
+    portal.preset(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(1)));
+    QVERIFY(portal.start());
+
+    DesktopPortalSettings settings;
+    Theme theme(&defaults, &settings);
+    QSignalSpy changed(&theme, &Theme::changed);
+    QVERIFY(changed.wait(5000));
+    QVERIFY(theme.isDark());
+
+    portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(2)));
+    QVERIFY(changed.wait(5000));
+    QVERIFY(!theme.isDark());
+
+    QApplication::setPalette(paletteWith(Qt::black, Qt::white));
+    QVERIFY(!theme.isDark());
+    portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(0)));
+    QVERIFY(changed.wait(5000));
+    QVERIFY(theme.isDark());
+
+    // A fixed choice still wins over the desktop.
+    defaults.setValue(appearanceKey, QStringLiteral("Light"));
+    QVERIFY(!theme.isDark());
+    QSignalSpy scheme(&settings, &DesktopPortalSettings::colorSchemeChanged);
+    portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(1)));
+    QVERIFY(scheme.wait(5000));
+    QVERIFY(!theme.isDark());
+}
+
+void TestTheme::buttonLayoutAndAnimations() {
+    test::FakeDesktopPortal portal;
+    portal.preset(QStringLiteral("org.gnome.desktop.wm.preferences"), QStringLiteral("button-layout"),
+                  QStringLiteral("close,minimize:appmenu"));
+    QVERIFY(portal.start());
+    DesktopPortalSettings settings;
+    QSignalSpy layout(&settings, &DesktopPortalSettings::buttonLayoutChanged);
+    QVERIFY(layout.wait(5000));
+    QCOMPARE(settings.buttonLayout(), QStringLiteral("close,minimize:appmenu"));
+    QCOMPARE(settings.colorScheme(), std::nullopt);
+
+    Theme theme(nullptr, &settings);
+    QVERIFY(!theme.reduceMotion());
+    QSignalSpy motion(&theme, &Theme::reduceMotionChanged);
+    portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
+    QVERIFY(motion.wait(5000));
+    QVERIFY(theme.reduceMotion());
+}
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
