@@ -1,5 +1,6 @@
 #include "app/LirnApp.h"
 
+#include "ai/AISettingsStore.h"
 #include "app/AboutWindow.h"
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
@@ -132,6 +133,7 @@ void LirnApp::createServices() {
 }
 
 void LirnApp::createReplaceableServices() {
+    m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
     // The canvas bridge, which reaches the music service for previews and artwork.
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
@@ -188,9 +190,16 @@ QCoro::Task<void> LirnApp::launch() {
 
 void LirnApp::showSetup() {
     m_needsSetup = true;
-    FirstLaunchView::AIStep aiStep; // the AI settings come with their own work
+    // The provider-only settings panel comes with the settings drawer; until then the step says
+    // so and still tells whether a provider is configured.
+    FirstLaunchView::AIStep aiStep;
+    AISettingsStore *ai = m_aiSettings.get();
+    aiStep.isConfigured = [ai] { return ai->isConfigured(); };
     auto *view = new FirstLaunchView(m_music.get(), m_setup, *m_defaults, m_reduceMotion.get(), aiStep,
                                      [this] { finishSetup(); });
+    for (auto signal : {&AISettingsStore::providerChanged, &AISettingsStore::apiKeyChanged,
+                        &AISettingsStore::customBaseURLChanged})
+        connect(ai, signal, view, &FirstLaunchView::refresh);
     m_window->setContent(view);
     attachDelegate();
 }

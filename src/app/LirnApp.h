@@ -13,6 +13,7 @@
 namespace lirn {
 
 class AboutWindow;
+class AISettingsStore;
 class Defaults;
 class LibrarySetup;
 class LirnMainWindow;
@@ -63,6 +64,7 @@ public:
     LirnMainWindow *window() const { return m_window.get(); }
     MusicService *music() const { return m_music.get(); }
     TldrawCanvasBridge *bridge() const { return m_bridge.get(); }
+    AISettingsStore *aiSettings() const { return m_aiSettings.get(); }
     Defaults *defaults() const { return m_defaults.get(); }
     QuitController *quitController() const { return m_quit.get(); }
     MainMenuBar *menus() const;
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<signin::SignInCoordinator> m_signIn;
     std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<AISettingsStore> m_aiSettings;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     QPointer<LibrarySetup> m_setup;

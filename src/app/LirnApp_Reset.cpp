@@ -1,6 +1,8 @@
 // The log-out reset of the composition root.
 #include "app/LirnApp.h"
 
+#include "ai/AISettingsStore.h"
+#include "ai/APIKeyStore.h"
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
@@ -59,6 +61,14 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     m_client->resetStorefront();
 
     failures += m_storage->resetLocalData();
+
+    m_aiSettings.reset();
+    const auto keysDeleted = co_await APIKeyStore::deleteAllAPIKeys();
+    if (!self)
+        co_return failures;
+    if (!keysDeleted)
+        failures.append(QStringLiteral("Your AI provider keys in the keychain (%1)")
+                            .arg(keychainErrorText(keysDeleted.error())));
 
     // The Apple Music sign-in is the user's account on this computer: it goes too.
     applemusic::AppleMusicTokenStore *tokens = m_tokens.get();

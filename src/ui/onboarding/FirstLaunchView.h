@@ -56,6 +56,10 @@ public:
     SetupActionButton *finishButton() const { return m_finish; }
     SetupActionButton *primaryButton() const { return m_primary; }
 
+public slots:
+    /// Shows what the state now calls for.
+    void refresh();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -63,7 +67,6 @@ protected:
 private:
     QWidget *buildLibraryPanel();
     QWidget *buildAIPanel();
-    void refresh();
     void placePanels();
     void onApplicationActive();
 
