@@ -1,5 +1,7 @@
 // Catalog operations of the music service over real HTTP against the loopback Apple Music fake.
+#include "core/Clock.h"
 #include "core/Defaults.h"
+#include "music/AlbumTrackStore.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
@@ -42,6 +44,7 @@ private slots:
     void artistAlbumsNewestFirstAcrossPages();
     void trackListings();
     void trackPreviewsShareOneLoad();
+    void resetDuringAnAlbumLoadWritesNothing();
     void libraryAlbumTracksThroughWebAPI();
     void previewAudio_data();
     void previewAudio();
@@ -352,6 +355,31 @@ void MusicServiceCatalogTest::trackPreviewsShareOneLoad() {
     QCoro::waitFor(m_music->service->loadAlbumTracks(QStringLiteral("2004")));
     QVERIFY(m_music->service->cachedAlbumTracks(QStringLiteral("2004")));
     QVERIFY(m_music->fake->requests().isEmpty());
+}
+
+void MusicServiceCatalogTest::resetDuringAnAlbumLoadWritesNothing() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
+    AlbumTrackStore &store = AlbumTrackStore::shared();
+    const QString key = QStringLiteral("2004");
+    // The album's reply comes only after the reset below.
+    m_music->fake->delayResponses(QStringLiteral("/v1/catalog/gb/albums"), 400);
+    QSignalSpy asked(m_music->fake.get(), &test::LoopbackHttpServer::requestReceived);
+    auto loading = m_music->service->itemTrackPreviews(key, CanvasNodeKind::album);
+    QVERIFY(asked.count() > 0 || asked.wait(5000));
+    const QStringList failures = m_music->service->resetLocalData();
+    QVERIFY(failures.isEmpty());
+    QCoro::waitFor(std::move(loading));
+    // A save queued for the previous epoch lands no file either.
+    const quint64 before = store.epoch() - 1;
+    TrackPreviewItem row;
+    row.id = QStringLiteral("1");
+    row.title = QStringLiteral("Late");
+    store.save({row}, QStringLiteral("3001"), before).waitForFinished();
+    // One more operation on the store's single worker: everything queued before it has run.
+    store.load(key, Clock::now()).waitForFinished();
+    QVERIFY(!QFileInfo::exists(store.fileURL(key)));
+    QVERIFY(!QFileInfo::exists(store.fileURL(QStringLiteral("3001"))));
+    QVERIFY(m_music->service->albumRequests.isEmpty());
 }
 
 void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
