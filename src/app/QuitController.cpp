@@ -102,7 +102,8 @@ QCoro::Task<void> QuitController::flushThenQuit() {
         co_return;
     if (saved) {
         emit quitting();
-        QCoreApplication::exit(0);
+        if (m_exit)
+            m_exit(0);
         co_return;
     }
     m_quitting = false;

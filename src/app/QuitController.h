@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QSocketNotifier;
@@ -37,6 +39,10 @@ public:
     void requestQuit();
     bool isQuitting() const { return m_quitting; }
 
+    /// What ends the process once the board is stored (QCoreApplication::exit by default; a
+    /// test that runs the app in its own process keeps its event loop with another).
+    void setExit(std::function<void(int status)> exit) { m_exit = std::move(exit); }
+
 signals:
     /// The board could not be saved: the quit was called off and the alert shown.
     void quitCancelled();
@@ -51,6 +57,7 @@ private:
     bool m_quitting = false;
     std::optional<QCoro::Task<void>> m_flush;
     QSocketNotifier *m_signalNotifier = nullptr;
+    std::function<void(int)> m_exit = [](int status) { QCoreApplication::exit(status); };
 };
 
 } // namespace lirn
