@@ -65,11 +65,12 @@ private slots:
 
         if (obstacles) {
             // A store that refuses one kind of deletion, and a settings file that cannot be written.
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("obstacle"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("obstacle"));
             db.setDatabaseName(LirnStorage::workspaceStorePath(xdg.dataHome()));
             QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral(
-                "CREATE TRIGGER keep_boards BEFORE DELETE ON CanvasBoard BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER keep_boards BEFORE DELETE ON "
+                                                      "CanvasBoard BEGIN SELECT RAISE(ABORT, 'kept'); END")));
             db.close();
             QVERIFY(QFile::remove(Defaults::standardPath()));
             QVERIFY(QDir().mkpath(Defaults::standardPath()));

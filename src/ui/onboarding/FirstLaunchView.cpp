@@ -4,6 +4,7 @@
 #include "music/MusicService.h"
 #include "platform/desktop/ReduceMotion.h"
 #include "ui/ShellResources.h"
+#include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/onboarding/MorphingText.h"
 #include "ui/onboarding/OnboardingPalette.h"
@@ -61,6 +62,9 @@ FirstLaunchView::FirstLaunchView(MusicService *music, LibrarySetup *setup, Defau
     setWindowTitle(QStringLiteral("Lirn"));
     m_libraryPanel = buildLibraryPanel();
     m_aiPanel = buildAIPanel();
+    // In front of the panels, taking no clicks, while the setup is under way.
+    m_heap = new ImportHeap(m_music, this);
+    m_heap->hide();
 
     const onboarding::OnboardingPalette colors = onboarding::OnboardingPalette::of(this);
     setStyleSheet(QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
@@ -270,6 +274,11 @@ void FirstLaunchView::refresh() {
     const bool configured = m_aiStep.isConfigured && m_aiStep.isConfigured();
     m_finish->setText(configured ? QStringLiteral("Save & Open Lirn") : QStringLiteral("Open Lirn"));
     m_finish->updateGeometry();
+    m_heap->setReduceMotion(reduce);
+    m_heap->setImporting(s.importWorking());
+    m_heap->setSettingUpAI(s.settingUpAI);
+    m_heap->setVisible(s.setupActive());
+    m_heap->raise();
     m_libraryPanel->setVisible(!s.settingUpAI);
     m_aiPanel->setVisible(s.settingUpAI);
     placePanels();
@@ -287,6 +296,7 @@ void FirstLaunchView::placePanels() {
 
 void FirstLaunchView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_heap->setGeometry(rect());
     placePanels();
 }
 

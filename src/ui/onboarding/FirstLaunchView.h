@@ -17,6 +17,10 @@ class QStackedLayout;
 class QSvgWidget;
 
 namespace lirn {
+class ImportHeap;
+}
+
+namespace lirn {
 
 class Defaults;
 class LibrarySetup;
@@ -79,6 +83,7 @@ private:
 
     QWidget *m_libraryPanel = nullptr;
     QWidget *m_aiPanel = nullptr;
+    ImportHeap *m_heap = nullptr;
     QSvgWidget *m_wordmark = nullptr;
     QWidget *m_progressBlock = nullptr;
     MorphingText *m_headline = nullptr;

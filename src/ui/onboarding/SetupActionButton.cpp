@@ -1,14 +1,13 @@
 #include "ui/onboarding/SetupActionButton.h"
 
 #include "ui/onboarding/OnboardingPalette.h"
+#include "ui/window/HexColor.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirn {
-
-using onboarding::colorFromHex;
 
 SetupActionButton::SetupActionButton(QWidget *parent) : QAbstractButton(parent) {
     QFont label = font();
