@@ -158,14 +158,16 @@ QCoro::Task<AISettingsStore::KeyOutcome> AISettingsStore::runOperation(bool load
     const QString key = value;
     KeyOutcome outcome;
     if (load) {
-        auto read = co_await APIKeyStore::loadAPIKey(acct);
+        auto readTask = APIKeyStore::loadAPIKey(acct);
+        auto read = co_await readTask;
         outcome.ok = read.ok();
         if (read)
             outcome.key = read.value();
         else
             outcome.error = read.error();
     } else {
-        auto saved = co_await APIKeyStore::saveAPIKey(key, acct);
+        auto savedTask = APIKeyStore::saveAPIKey(key, acct);
+        auto saved = co_await savedTask;
         outcome.ok = saved.ok();
         if (!saved)
             outcome.error = saved.error();

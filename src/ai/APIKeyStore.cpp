@@ -17,13 +17,15 @@ QCoro::Task<Result<std::optional<QString>, KeychainError>> APIKeyStore::readKeyc
                                                                                          QString service) {
     const QString acct = account;
     const QString svc = service;
-    auto read = co_await Keychain::readPassword(svc, acct);
+    auto readTask = Keychain::readPassword(svc, acct);
+    auto read = co_await readTask;
     co_return read;
 }
 
 QCoro::Task<Result<QString, KeychainError>> APIKeyStore::loadAPIKey(QString account) {
     const QString acct = account;
-    auto current = co_await Keychain::readPassword(currentService(), acct);
+    auto currentTask = Keychain::readPassword(currentService(), acct);
+    auto current = co_await currentTask;
     if (!current)
         co_return current.error();
     if (current.value() && !current.value()->isEmpty())
@@ -31,18 +33,21 @@ QCoro::Task<Result<QString, KeychainError>> APIKeyStore::loadAPIKey(QString acco
 
     const QStringList earlier = earlierServices();
     for (int i = 0; i < earlier.size(); ++i) {
-        auto older = co_await Keychain::readPassword(earlier.at(i), acct);
+        auto olderTask = Keychain::readPassword(earlier.at(i), acct);
+        auto older = co_await olderTask;
         // An unreadable older item is treated as absent: the current service is what counts.
         if (!older || !older.value() || older.value()->isEmpty())
             continue;
         const QString key = *older.value();
-        auto copied = co_await Keychain::writePassword(currentService(), acct, key);
+        auto copiedTask = Keychain::writePassword(currentService(), acct, key);
+        auto copied = co_await copiedTask;
         if (!copied)
             co_return copied.error();
         // Only once the copy is stored are the older items removed; a failure there leaves a
         // duplicate, never a lost key.
         for (const QString &service : earlier) {
-            auto removed = co_await Keychain::deletePassword(service, acct);
+            auto removedTask = Keychain::deletePassword(service, acct);
+            auto removed = co_await removedTask;
             if (!removed)
                 co_return removed.error();
         }
@@ -55,12 +60,14 @@ QCoro::Task<Result<void, KeychainError>> APIKeyStore::saveAPIKey(QString key, QS
     const QString value = key;
     const QString acct = account;
     if (value.isEmpty()) {
-        auto cleared = co_await deleteAPIKey(acct);
+        auto clearedTask = deleteAPIKey(acct);
+        auto cleared = co_await clearedTask;
         co_return cleared;
     }
     // Written in place: the item is replaced, never deleted first, so a failed write keeps
     // the key that was there.
-    auto written = co_await Keychain::writePassword(currentService(), acct, value);
+    auto writtenTask = Keychain::writePassword(currentService(), acct, value);
+    auto written = co_await writtenTask;
     co_return written;
 }
 
@@ -69,7 +76,8 @@ QCoro::Task<Result<void, KeychainError>> APIKeyStore::deleteAPIKey(QString accou
     QStringList services = earlierServices();
     services.prepend(currentService());
     for (const QString &service : services) {
-        auto removed = co_await Keychain::deletePassword(service, acct);
+        auto removedTask = Keychain::deletePassword(service, acct);
+        auto removed = co_await removedTask;
         if (!removed)
             co_return removed.error();
     }
@@ -80,7 +88,8 @@ QCoro::Task<Result<void, KeychainError>> APIKeyStore::deleteAllAPIKeys() {
     std::optional<KeychainError> firstError;
     for (AIProviderKind kind : allAIProviderKinds()) {
         const QString account = aiProviderKeychainAccount(kind);
-        auto removed = co_await deleteAPIKey(account);
+        auto removedTask = deleteAPIKey(account);
+        auto removed = co_await removedTask;
         if (!removed && !firstError)
             firstError = removed.error();
     }

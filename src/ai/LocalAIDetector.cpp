@@ -67,7 +67,8 @@ QCoro::Task<std::optional<QByteArray>> probe(QString address) {
 
 QCoro::Task<std::optional<DetectedLocalServer>> LocalAIDetector::probeOllama(int port) {
     const int p = port;
-    auto body = co_await probe(loopback(p, QStringLiteral("/api/tags")));
+    auto bodyTask = probe(loopback(p, QStringLiteral("/api/tags")));
+    auto body = co_await bodyTask;
     if (!body)
         co_return std::nullopt;
     co_return DetectedLocalServer{QStringLiteral("ollama"), QStringLiteral("Ollama"),
@@ -77,7 +78,8 @@ QCoro::Task<std::optional<DetectedLocalServer>> LocalAIDetector::probeOllama(int
 
 QCoro::Task<std::optional<DetectedLocalServer>> LocalAIDetector::probeLMStudio(int port) {
     const int p = port;
-    auto body = co_await probe(loopback(p, QStringLiteral("/v1/models")));
+    auto bodyTask = probe(loopback(p, QStringLiteral("/v1/models")));
+    auto body = co_await bodyTask;
     if (!body)
         co_return std::nullopt;
     co_return DetectedLocalServer{QStringLiteral("lmstudio"), QStringLiteral("LM Studio"),

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QWebEngineUrlRequestJob>
 
 namespace lirn {
@@ -17,7 +18,6 @@ namespace lirn {
 namespace {
 
 constexpr int artworkPixels = 600;
-constexpr int transferTimeoutMs = 30000;
 
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -98,9 +98,11 @@ void LirnArtworkSchemeHandler::load(QPointer<QWebEngineUrlRequestJob> job, const
         return;
     }
     QNetworkRequest request(*source);
-    request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
+    // One deadline for the whole download: a transfer time-out only fires when nothing arrives,
+    // so a body trickling in would keep it going.
+    QTimer::singleShot(m_deadline, reply, [reply] { reply->abort(); });
     // A body larger than any artwork is dropped as soon as its size is known.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > maximumImageBytes || total > maximumImageBytes)

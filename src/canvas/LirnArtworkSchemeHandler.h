@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,9 @@ public:
 
     /// The cached image of an item, if one was served.
     std::optional<CachedImage> cachedImage(const QString &itemID) const;
+    /// How long one download may take in all, from the request to the last byte (default 30 s);
+    /// a body still arriving then is dropped.
+    void setDownloadDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
 private:
     void load(QPointer<QWebEngineUrlRequestJob> job, const QString &id);
@@ -60,6 +64,7 @@ private:
 
     ArtworkLookup m_lookup;
     QNetworkAccessManager *m_network = nullptr;
+    std::chrono::milliseconds m_deadline{30000};
     mutable QMutex m_lock;
     QHash<QString, CachedImage> m_bytesCache;
 };

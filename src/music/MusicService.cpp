@@ -123,6 +123,7 @@ MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::App
     const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
     setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()
                                                        : MusicAuthorizationStatus::notDetermined);
+    reportKeychainProblem();
 
     restorePlaybackSnapshot();
     startPlayerObservation();

@@ -451,10 +451,13 @@ public:
     /// Imports the four library kinds with live counts per kind; at most one at a time.
     QCoro::Task<void> importLibrary();
     /// At the main window's start: the quiet status, then, when authorized, the subscription
-    /// and the launch refresh.
+    /// and the launch refresh. A keyring that keeps the sign-in out of reach is shown.
     QCoro::Task<void> refreshAuthorizationStatus();
     /// Every page of one library kind, raising the kind's import count as pages arrive.
     QCoro::Task<applemusic::AppleMusicResult<QList<MusicItemSummary>>> importLibraryKind(QString kind);
+    /// The text shown (as lastError, and on stderr) when the keyring keeps the Apple Music
+    /// sign-in out of reach: restricted (no keyring) or denied (access refused); else absent.
+    static std::optional<QString> keychainProblemText(AuthorizationStatus status);
     /// The launch refresh of the library; ends with the saved-queue restore.
     QCoro::Task<void> refreshRecentlyAdded();
     /// The log-out reset: stops playback and empties the queue, clears the service's state in
@@ -529,6 +532,8 @@ private:
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);
     QList<MusicItemSummary> librarySection(const QString &section) const;
+    /// Shows the keyring problem behind the current status, or takes back one shown before.
+    void reportKeychainProblem();
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
                                                             std::optional<QString> songID, QString nameKey,
                                                             std::optional<QString> albumID,

@@ -88,9 +88,13 @@ QCoro::Task<std::optional<QUrl>> MusicService::artistPortraitURL(QString artistN
 QCoro::Task<std::optional<QUrl>>
 MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::optional<QString> songID,
                                      QString nameKey, std::optional<QString> albumID, QString artistName) {
+    // Tied to the service: every step after a wait first checks that the service still exists.
+    QPointer<MusicService> self(this);
     QPointer<AppleMusicClient> client = m_client;
     if (catalogID && isUsableCatalogID(*catalogID) && client) {
         const auto artist = co_await client->catalogResource(ResourceKind::artist, *catalogID);
+        if (!self)
+            co_return std::nullopt;
         if (artist && artist.value()) {
             if (std::optional<QUrl> link = webArtworkLink(artist.value()->artwork(), kPortraitPixels))
                 co_return link;
@@ -104,15 +108,27 @@ MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::opti
         ResourceRequestOptions options;
         options.include = {QStringLiteral("artists")};
         const auto item = co_await client->catalogResource(kind, *id, options);
+        if (!self || !client)
+            co_return std::nullopt;
         if (!item || !item.value())
             continue;
-        const std::optional<ResourceCollection> artists = item.value()->relationship(u"artists");
+        const std::optional<ResourceCollection> firstArtists = item.value()->relationship(u"artists");
+        if (!firstArtists)
+            continue;
+        auto following = client->remainingBatches(*firstArtists);
+        const auto artists = co_await std::move(following);
+        if (!self)
+            co_return std::nullopt;
         if (!artists)
             continue;
         for (const MusicResource &candidate : artists->items()) {
             if (normaliseName(candidate.name()) != nameKey)
                 continue;
-            if (std::optional<QUrl> link = co_await portraitURLForArtist(Artist(candidate)))
+            auto lookingUp = portraitURLForArtist(Artist(candidate));
+            std::optional<QUrl> link = co_await std::move(lookingUp);
+            if (!self)
+                co_return std::nullopt;
+            if (link)
                 co_return link;
             break;
         }
@@ -124,11 +140,13 @@ MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::opti
     request.types = {ResourceKind::artist};
     request.limit = 5;
     const auto found = co_await client->searchCatalog(request);
-    if (!found)
+    if (!self || !found)
         co_return std::nullopt;
     for (const MusicResource &candidate : found->artists.items()) {
-        if (normaliseName(candidate.name()) == nameKey)
-            co_return co_await portraitURLForArtist(Artist(candidate));
+        if (normaliseName(candidate.name()) == nameKey) {
+            auto lookingUp = portraitURLForArtist(Artist(candidate));
+            co_return co_await std::move(lookingUp);
+        }
     }
     co_return std::nullopt;
 }
@@ -136,9 +154,10 @@ MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::opti
 QCoro::Task<std::optional<QUrl>> MusicService::portraitURLForArtist(Artist artist) {
     if (std::optional<QUrl> link = webArtworkLink(artist.artwork(), kPortraitPixels))
         co_return link;
-    if (!m_client)
+    QPointer<AppleMusicClient> client = m_client;
+    if (!client)
         co_return std::nullopt;
-    const auto fetched = co_await m_client->catalogResource(ResourceKind::artist, artist.id());
+    const auto fetched = co_await client->catalogResource(ResourceKind::artist, artist.id());
     if (!fetched || !fetched.value())
         co_return std::nullopt;
     co_return webArtworkLink(fetched.value()->artwork(), kPortraitPixels);
@@ -148,6 +167,7 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>>
 MusicService::artistAlbums(QString artistName, std::optional<QString> catalogID, CancelToken cancel) {
     if (!isAuthorized() || !m_client)
         co_return std::nullopt;
+    QPointer<MusicService> self(this);
     QPointer<AppleMusicClient> client = m_client;
     const QString nameKey = normaliseName(artistName);
     QString artistID;
@@ -173,27 +193,22 @@ MusicService::artistAlbums(QString artistName, std::optional<QString> catalogID,
     ResourceRequestOptions options;
     options.include = {QStringLiteral("albums")};
     const auto response = co_await client->catalogResource(ResourceKind::artist, artistID, options);
-    if (!response || !response.value())
+    if (!response || !response.value() || !client)
         co_return std::nullopt;
     const Artist artist(*response.value());
     if (normaliseName(artist.name()) != nameKey)
         co_return std::nullopt;
-    std::optional<ResourceCollection> batch = artist.albums();
+    const std::optional<ResourceCollection> batch = artist.albums();
     if (!batch)
         co_return std::nullopt;
 
-    QList<MusicResource> albums = batch->items();
-    while (batch->hasNextBatch()) {
-        if (cancel.isCancelled() || !client)
-            co_return std::nullopt;
-        const auto next = co_await client->page(batch->next());
-        if (!next)
-            co_return std::nullopt;
-        if (next->isEmpty())
-            break;
-        albums.append(next->items());
-        batch = *next;
-    }
+    // Every further page through the client's pager, which stops loops and endless chains; a
+    // cancelled listing or a failed page gives nothing rather than part of the discography.
+    auto following = client->remainingBatches(*batch, AppleMusicClient::defaultMaxPages, cancel);
+    const auto gathered = co_await std::move(following);
+    if (!self || !gathered)
+        co_return std::nullopt;
+    QList<MusicResource> albums = gathered->items();
 
     std::stable_sort(albums.begin(), albums.end(), [](const MusicResource &a, const MusicResource &b) {
         const QDate da = a.releaseDate().value_or(QDate());
@@ -241,23 +256,37 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString
                                                                          int limit) {
     if (!isAuthorized() || !m_client)
         co_return QList<MusicItemSummary>();
+    QPointer<MusicService> self(this);
     QPointer<AppleMusicClient> client = m_client;
     if (catalogID && !catalogID->isEmpty()) {
         ResourceRequestOptions options;
         options.include = {QStringLiteral("albums")};
         options.views = {QStringLiteral("top-songs")};
         const auto response = co_await client->catalogResource(ResourceKind::artist, *catalogID, options);
-        if (response && response.value()) {
+        if (!self)
+            co_return QList<MusicItemSummary>();
+        if (response && response.value() && client) {
             const Artist artist(*response.value());
             if (const std::optional<ResourceCollection> albums = artist.albums()) {
+                // Later pages only as far as the candidates go; a failed page keeps what came.
+                auto following = client->remainingBatches(*albums, AppleMusicClient::defaultMaxPages, {}, 30);
+                const auto gathered = co_await std::move(following);
+                if (!self)
+                    co_return QList<MusicItemSummary>();
+                const QList<MusicResource> items = gathered ? gathered->items() : albums->items();
                 QList<MusicItemSummary> result =
-                    preferredEditions(albumCandidates(albums->items(), 30), excludedTitleKeys, limit);
+                    preferredEditions(albumCandidates(items, 30), excludedTitleKeys, limit);
                 if (!result.isEmpty())
                     co_return result;
             }
-            if (const std::optional<ResourceCollection> songs = artist.topSongs()) {
+            if (const std::optional<ResourceCollection> songs = artist.topSongs(); songs && client) {
+                auto following = client->remainingBatches(*songs, AppleMusicClient::defaultMaxPages, {}, 20);
+                const auto gathered = co_await std::move(following);
+                if (!self)
+                    co_return QList<MusicItemSummary>();
+                const QList<MusicResource> items = gathered ? gathered->items() : songs->items();
                 QList<MusicItemSummary> result =
-                    preferredEditions(songCandidates(songs->items(), 20), excludedTitleKeys, limit);
+                    preferredEditions(songCandidates(items, 20), excludedTitleKeys, limit);
                 if (!result.isEmpty())
                     co_return result;
             }
@@ -270,7 +299,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString
     request.types = {ResourceKind::album, ResourceKind::song};
     request.limit = 20;
     const auto found = co_await client->searchCatalog(request);
-    if (!found)
+    if (!self || !found)
         co_return QList<MusicItemSummary>();
     const QList<MusicResource> albums = creditedTo(found->albums.items(), artistName);
     QList<MusicItemSummary> result =

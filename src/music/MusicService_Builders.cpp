@@ -6,6 +6,7 @@
 #include "music/CatalogText.h"
 #include "music/ColorHex.h"
 #include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/ResourceID.h"
 
 #include <QJsonDocument>
 
@@ -141,9 +142,16 @@ QCoro::Task<AppleMusicResult<std::optional<Item>>> findByID(QPointer<AppleMusicC
     const auto catalog = co_await client->catalogResource(kind, id);
     if (catalog && catalog.value())
         co_return std::optional<Item>(Item(*catalog.value()));
-    // Whatever the catalog does not deliver, for whatever reason, is asked of the library.
     if (!client)
         co_return AppleMusicError::cancelled;
+    // Whatever the catalog does not deliver is asked of the library, but only under a library
+    // id: the library knows nothing by catalog ids, and one must never be sent where a library
+    // id belongs.
+    if (!isLibraryResourceID(id)) {
+        if (!catalog)
+            co_return catalog.error();
+        co_return std::optional<Item>();
+    }
     LibraryRequest request;
     request.kind = kind;
     request.ids = {id};
@@ -170,13 +178,19 @@ QCoro::Task<std::optional<MusicItemSummary>> MusicService::albumForSong(QString 
                                                                         QString albumTitle) {
     if (!isAuthorized() || !m_client)
         co_return std::nullopt;
+    QPointer<MusicService> self(this);
+    QPointer<AppleMusicClient> client = m_client;
     ResourceRequestOptions options;
     options.include = {QStringLiteral("albums")};
-    const auto response = co_await m_client->catalogResource(ResourceKind::song, songID, options);
-    if (!response || !response.value())
+    const auto response = co_await client->catalogResource(ResourceKind::song, songID, options);
+    if (!self || !client || !response || !response.value())
         co_return std::nullopt;
-    const std::optional<ResourceCollection> albums = Song(*response.value()).albums();
-    if (!albums)
+    const std::optional<ResourceCollection> firstAlbums = Song(*response.value()).albums();
+    if (!firstAlbums)
+        co_return std::nullopt;
+    auto following = client->remainingBatches(*firstAlbums);
+    const auto albums = co_await std::move(following);
+    if (!self || !albums)
         co_return std::nullopt;
     const QString wantedArtist = normaliseName(artistName);
     for (const MusicResource &resource : albums->items()) {
@@ -199,8 +213,9 @@ QCoro::Task<std::optional<MusicItemSummary>> MusicService::findCatalogAlbum(QStr
     request.term = term;
     request.types = {ResourceKind::album};
     request.limit = 8;
+    QPointer<MusicService> self(this);
     const auto response = co_await m_client->searchCatalog(request);
-    if (!response)
+    if (!self || !response)
         co_return std::nullopt;
     QList<Album> candidates;
     for (const MusicResource &resource : response->albums.items()) {
@@ -229,8 +244,9 @@ QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>> MusicService::catal
     request.term = name;
     request.types = {ResourceKind::artist};
     request.limit = 2;
+    QPointer<MusicService> self(this);
     const auto response = co_await m_client->searchCatalog(request);
-    if (!response)
+    if (!self || !response)
         co_return std::pair{index, std::optional<MusicItemSummary>()};
     const QList<MusicResource> artists = response->artists.items();
     if (artists.isEmpty())

@@ -1,5 +1,7 @@
 #include "music/MusicService.h"
 
+#include "platform/applemusic/AppleMusicClient.h"
+
 #include <QPointer>
 
 // The library import in its least form: the four kinds one after another, page by page, with
@@ -20,8 +22,12 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::importLibra
         if (visited.contains(*next) || visited.size() >= 200)
             break;
         visited.insert(*next);
-        const QString address = *next;
-        auto page = co_await webAPIGet(address);
+        // Pages and their "next" links are paths on the web API host.
+        const QString address =
+            m_client ? m_client->resolveAddress(*next).value_or(QUrl()).toString(QUrl::FullyEncoded)
+                     : QString();
+        auto reading = webAPIGet(address);
+        auto page = co_await std::move(reading);
         if (!self)
             co_return AppleMusicError::cancelled;
         if (!page)

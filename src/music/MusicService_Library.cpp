@@ -10,6 +10,7 @@
 #include "music/LocalLibraryIndex.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
+#include "platform/applemusic/ResourceID.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
 
 namespace lirn {
 
@@ -43,6 +46,14 @@ std::optional<QString> nonEmptyString(const QJsonValue &value) {
     return value.toString();
 }
 
+// An id as text (numbers the API sends as ids included); absent when empty.
+std::optional<QString> nonEmptyID(const QJsonValue &value) {
+    const QString text = resourceIDText(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QByteArray &body,
@@ -65,10 +76,11 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
     WebAPIPage page;
     for (const QJsonValue &element : data.toArray()) {
         const QJsonObject resource = element.toObject();
-        const QJsonValue id = resource.value(QStringLiteral("id"));
+        const QJsonValue idValue = resource.value(QStringLiteral("id"));
+        const QString id = resourceIDText(idValue);
         const QJsonValue type = resource.value(QStringLiteral("type"));
         const QJsonValue attributesValue = resource.value(QStringLiteral("attributes"));
-        if (!id.isString() || !type.isString() || !attributesValue.isObject())
+        if ((!idValue.isString() && id.isEmpty()) || !type.isString() || !attributesValue.isObject())
             continue;
         const QJsonObject attributes = attributesValue.toObject();
         const QJsonValue name = attributes.value(QStringLiteral("name"));
@@ -78,7 +90,7 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
         if (!kind)
             continue;
 
-        std::optional<QString> catalogID = nonEmptyString(
+        std::optional<QString> catalogID = nonEmptyID(
             attributes.value(QStringLiteral("playParams")).toObject().value(QStringLiteral("catalogId")));
         if (!catalogID) {
             const QJsonArray catalog = resource.value(QStringLiteral("relationships"))
@@ -88,7 +100,7 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
                                            .value(QStringLiteral("data"))
                                            .toArray();
             if (!catalog.isEmpty())
-                catalogID = nonEmptyString(catalog.first().toObject().value(QStringLiteral("id")));
+                catalogID = nonEmptyID(catalog.first().toObject().value(QStringLiteral("id")));
         }
         const QString typeText = type.toString();
         if (typeText == QLatin1String("library-songs") && !catalogID)
@@ -98,7 +110,7 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
             continue;
 
         MusicItemSummary item;
-        item.id = catalogID.value_or(id.toString());
+        item.id = catalogID.value_or(id);
         item.kind = *kind;
         item.title = name.toString();
         QStringList genres;
@@ -123,12 +135,8 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
             item.albumTitle = album.toString();
         const QString artwork =
             attributes.value(QStringLiteral("artwork")).toObject().value(QStringLiteral("url")).toString();
-        if (artwork.startsWith(QLatin1String("https://"))) {
-            QString link = artwork;
-            link.replace(QLatin1String("{w}"), QLatin1String("300"));
-            link.replace(QLatin1String("{h}"), QLatin1String("300"));
-            item.artworkURLString = link;
-        }
+        if (artwork.startsWith(QLatin1String("https://")))
+            item.artworkURLString = Artwork::filledTemplate(artwork, 300, 300);
         item.accentHex = defaultAccentHex();
         const QString released = attributes.value(QStringLiteral("releaseDate")).toString();
         if (released.size() >= 4) {
@@ -154,6 +162,11 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
 QCoro::Task<AppleMusicResult<MusicService::WebAPIPage>> MusicService::webAPIGet(QString url) {
     if (!m_client)
         co_return AppleMusicError::cancelled;
+    // Only a whole address: one without a scheme or a host is refused and nothing is sent
+    // (our own callers resolve their paths first).
+    const QUrl given(url, QUrl::StrictMode);
+    if (!given.isValid() || given.scheme().isEmpty() || given.host().isEmpty())
+        co_return AppleMusicError::invalidAddress;
     const std::optional<QUrl> address = m_client->resolveAddress(url);
     if (!address)
         co_return AppleMusicError::invalidAddress;
@@ -258,41 +271,66 @@ QCoro::Task<void> MusicService::requestAuthorization() {
     setAuthorizationStatus(status);
     if (m_defaults)
         m_defaults->setValue(QStringLiteral("music.connected"), status == AuthorizationStatus::authorized);
-    switch (status) {
-    case AuthorizationStatus::notDetermined:
+    reportKeychainProblem();
+    if (status != AuthorizationStatus::authorized)
         co_return;
-    case AuthorizationStatus::denied:
-        setLastError(QStringLiteral("Apple Music access was denied. The keychain refused to give Lirn its "
-                                    "Apple Music sign-in; allow it in your keyring and try again."));
-        co_return;
-    case AuthorizationStatus::restricted:
-        setLastError(QStringLiteral("Apple Music access is restricted on this computer: no keychain (Secret "
-                                    "Service) is available to keep the sign-in."));
-        co_return;
-    case AuthorizationStatus::authorized:
-        break;
-    }
     co_await startSubscriptionObservation();
     if (!self)
         co_return;
     co_await importLibrary();
 }
 
+std::optional<QString> MusicService::keychainProblemText(AuthorizationStatus status) {
+    if (status == AuthorizationStatus::restricted)
+        return QStringLiteral("Lirn cannot reach a keyring, so it cannot read your Apple Music sign-in. "
+                              "Start a Secret Service (such as GNOME Keyring) and open Lirn again.");
+    if (status == AuthorizationStatus::denied)
+        return QStringLiteral("The keyring refused access to your Apple Music sign-in. Unlock it and try "
+                              "again.");
+    return std::nullopt;
+}
+
+void MusicService::reportKeychainProblem() {
+    const std::optional<QString> text = keychainProblemText(m_authorizationStatus);
+    if (!text) {
+        // Only our own message is taken back; another failure's text stays.
+        for (AuthorizationStatus status : {AuthorizationStatus::restricted, AuthorizationStatus::denied}) {
+            if (m_lastError && m_lastError == keychainProblemText(status))
+                setLastError(std::nullopt);
+        }
+        return;
+    }
+    if (m_lastError == text)
+        return;
+    // On stderr as well, for a start from a terminal or a session log.
+    std::fprintf(stderr, "%s\n", qPrintable(*text));
+    std::fflush(stderr);
+    setLastError(text);
+}
+
 QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
     const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
     setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()
                                                        : AuthorizationStatus::notDetermined);
+    reportKeychainProblem();
     if (!isAuthorized())
         co_return;
+    QPointer<MusicService> self(this);
     co_await startSubscriptionObservation();
+    if (!self)
+        co_return;
     co_await refreshRecentlyAdded();
 }
 
 QCoro::Task<void> MusicService::refreshRecentlyAdded() {
     QPointer<MusicService> self(this);
-    if (isAuthorized() && !m_isLoadingLibrary) {
-        const auto page =
-            co_await webAPIGet(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"));
+    if (isAuthorized() && !m_isLoadingLibrary && m_client) {
+        const QString address =
+            m_client->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
+                .value_or(QUrl())
+                .toString(QUrl::FullyEncoded);
+        auto reading = webAPIGet(address);
+        const auto page = co_await std::move(reading);
         if (!self)
             co_return;
         if (page) {

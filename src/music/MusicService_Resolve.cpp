@@ -1,12 +1,12 @@
 // Turning a description known only by words into the catalog item it most likely means.
 #include "music/MusicService.h"
 
+#include "core/GuardedPause.h"
 #include "core/NameKeys.h"
 #include "music/CatalogText.h"
 #include "platform/applemusic/AppleMusicClient.h"
 
-#include <QCoro/QCoroTimer>
-
+#include <algorithm>
 #include <chrono>
 
 namespace lirn {
@@ -68,6 +68,20 @@ std::optional<MusicResource> pickArtist(const QList<MusicResource> &artists, con
     return artists.first();
 }
 
+// A refused sign-in does not get better by asking again.
+bool isWorthRepeating(AppleMusicError error) {
+    switch (error) {
+    case AppleMusicError::developerTokenRejected:
+    case AppleMusicError::userTokenRejected:
+    case AppleMusicError::forbidden:
+    case AppleMusicError::notAuthorized:
+    case AppleMusicError::cancelled:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 QString MusicService::resolveKey(CanvasNodeKind kind, const QString &title, const QString &subtitle,
@@ -117,17 +131,24 @@ MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std:
 
     QPointer<MusicService> self(this);
     auto response = co_await m_client->searchCatalog(request);
-    if (!response) {
-        // One repeat after a short pause: a transient failure should not lose the item.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
-        if (!self || !m_client)
-            co_return std::nullopt;
-        response = co_await m_client->searchCatalog(request);
-        if (!response)
-            co_return std::nullopt;
-    }
     if (!self)
         co_return std::nullopt;
+    if (!response) {
+        if (!isWorthRepeating(response.error()) || !m_client)
+            co_return std::nullopt;
+        // One repeat after a short pause, so a transient failure does not lose the item; when
+        // the service asked for a longer wait (Retry-After, bounded by the client) that wait is
+        // kept. The pause ends early when the service goes away.
+        const std::chrono::milliseconds pause =
+            std::max(std::chrono::milliseconds(400), m_client->retryDelay());
+        auto pausing = pauseUnlessGone(this, pause);
+        const bool stillHere = co_await std::move(pausing);
+        if (!stillHere || !self || !m_client)
+            co_return std::nullopt;
+        response = co_await m_client->searchCatalog(request);
+        if (!self || !response)
+            co_return std::nullopt;
+    }
 
     std::optional<MusicResource> picked;
     switch (kind) {

@@ -6,6 +6,7 @@
 #include "music/AlbumTrackStore.h"
 #include "music/ArtworkLinks.h"
 #include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/ResourceID.h"
 #include "store/CanvasNode.h"
 
 #include <QCoro/QCoroFuture>
@@ -156,21 +157,35 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::catalogTrackPreviews(CanvasNo
     case CanvasNodeKind::note:
         co_return QList<TrackPreviewItem>();
     }
-    const auto response = co_await m_client->catalogResource(kind, *card.musicKitID, options);
-    if (!response)
-        co_return co_await libraryTrackPreviews(card); // only a failed request asks the library
+    QPointer<MusicService> self(this);
+    QPointer<AppleMusicClient> client = m_client;
+    const auto response = co_await client->catalogResource(kind, *card.musicKitID, options);
+    if (!self || !client)
+        co_return QList<TrackPreviewItem>();
+    if (!response) {
+        // Only a failed request asks the library.
+        auto fromLibrary = libraryTrackPreviews(card);
+        co_return co_await std::move(fromLibrary);
+    }
     if (!response.value())
         co_return QList<TrackPreviewItem>();
     const MusicResource &item = *response.value();
-    const std::optional<ResourceCollection> rows =
+    const std::optional<ResourceCollection> firstRows =
         kind == ResourceKind::artist ? item.view(u"top-songs") : item.relationship(u"tracks");
+    if (!firstRows)
+        co_return QList<TrackPreviewItem>();
+    // Every row: a long album or playlist comes on several pages. A failed page gives no list
+    // rather than a short one that would be kept for a day.
+    auto following = client->remainingBatches(*firstRows);
+    const auto rows = co_await std::move(following);
     if (!rows)
         co_return QList<TrackPreviewItem>();
     co_return mapRows(rows->items(), kind == ResourceKind::album);
 }
 
 QCoro::Task<QList<TrackPreviewItem>> MusicService::libraryTrackPreviews(CanvasNode card) {
-    if (!card.musicKitID || !m_client)
+    QPointer<AppleMusicClient> client = m_client;
+    if (!card.musicKitID || !client)
         co_return QList<TrackPreviewItem>();
     LibraryRequest request;
     switch (card.kind()) {
@@ -183,39 +198,50 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::libraryTrackPreviews(CanvasNo
     default:
         co_return QList<TrackPreviewItem>();
     }
+    // The library knows its items by library ids only: a catalog id is never sent there.
+    if (!isLibraryResourceID(*card.musicKitID))
+        co_return QList<TrackPreviewItem>();
     request.ids = {*card.musicKitID};
     request.include = {QStringLiteral("tracks")};
-    const auto response = co_await m_client->library(request);
-    if (!response)
+    const auto response = co_await client->library(request);
+    if (!response || !client)
         co_return QList<TrackPreviewItem>();
     const QList<MusicResource> items = response->items();
     if (items.isEmpty())
         co_return QList<TrackPreviewItem>();
-    const std::optional<ResourceCollection> tracks = items.first().relationship(u"tracks");
+    const std::optional<ResourceCollection> firstTracks = items.first().relationship(u"tracks");
+    if (!firstTracks)
+        co_return QList<TrackPreviewItem>();
+    auto following = client->remainingBatches(*firstTracks);
+    const auto tracks = co_await std::move(following);
     if (!tracks)
         co_return QList<TrackPreviewItem>();
     co_return mapRows(tracks->items(), request.kind == ResourceKind::album);
 }
 
 QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicService::libraryAlbumTracksViaWebAPI(QString id) {
-    QString url = QStringLiteral("/v1/me/library/albums/") + AppleMusicClient::encodePathSegment(id) +
-                  QStringLiteral("/tracks");
-    if (m_client) {
-        if (const std::optional<QUrl> absolute = m_client->resolveAddress(url))
-            url = absolute->toString(QUrl::FullyEncoded);
-    }
-    QSet<QString> visited;
+    if (!m_client)
+        co_return AppleMusicError::cancelled;
+    const std::optional<QUrl> first =
+        m_client->resolveAddress(QStringLiteral("/v1/me/library/albums/") +
+                                 AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks"));
+    if (!first)
+        co_return AppleMusicError::invalidAddress;
+    QString url = first->toString(QUrl::FullyEncoded);
+    // The client's trail bounds the walk: a link met twice fails it, and an endless chain of
+    // new links stops at the cap with the rows read so far.
+    PageTrail trail(AppleMusicClient::defaultMaxPages);
     QList<TrackPreviewItem> rows;
     QPointer<MusicService> self(this);
-    while (true) {
-        if (visited.contains(url))
-            co_return AppleMusicError::repeatedPage;
-        visited.insert(url);
-        const auto page = co_await webAPIGet(url);
-        if (!page)
-            co_return page.error();
+    while (!trail.isFull()) {
+        if (const AppleMusicResult<void> admitted = trail.admit(QUrl(url, QUrl::StrictMode)); !admitted)
+            co_return admitted.error();
+        auto reading = webAPIGet(url);
+        const auto page = co_await std::move(reading);
         if (!self)
             co_return AppleMusicError::cancelled;
+        if (!page)
+            co_return page.error();
         for (const MusicItemSummary &item : page->items) {
             if (item.kind != CanvasNodeKind::song)
                 continue;
@@ -229,9 +255,10 @@ QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicService::libraryAlbu
             rows.append(row);
         }
         if (!page->next)
-            co_return rows;
+            break;
         url = *page->next;
     }
+    co_return rows;
 }
 
 } // namespace lirn

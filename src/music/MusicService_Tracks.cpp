@@ -105,9 +105,10 @@ std::optional<MusicService::Candidate> MusicService::albumTrackCandidate(const M
 }
 
 QCoro::Task<std::optional<Album>> MusicService::catalogAlbumByID(QString id) {
-    if (!m_client)
+    QPointer<AppleMusicClient> client = m_client;
+    if (!client)
         co_return std::nullopt;
-    const auto response = co_await m_client->catalogResource(ResourceKind::album, id);
+    const auto response = co_await client->catalogResource(ResourceKind::album, id);
     if (!response || !response.value())
         co_return std::nullopt;
     co_return Album(*response.value());
@@ -119,32 +120,48 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString al
                                                                       int limit) {
     if (!isAuthorized())
         co_return QList<MusicItemSummary>();
+    QPointer<MusicService> self(this);
     QString lookupID;
     if (catalogID && !catalogID->isEmpty() && !catalogID->startsWith(QLatin1String("l."))) {
         lookupID = *catalogID;
     } else {
         const auto resolved = co_await resolve(CanvasNodeKind::album, albumTitle, artistName);
+        if (!self)
+            co_return QList<MusicItemSummary>();
         lookupID = resolved ? resolved->id : catalogID.value_or(QString());
     }
     if (lookupID.isEmpty())
         co_return QList<MusicItemSummary>();
 
     std::optional<Album> album = co_await catalogAlbumByID(lookupID);
+    if (!self)
+        co_return QList<MusicItemSummary>();
     if (!album && !albumTitle.isEmpty()) {
-        if (const auto resolved = co_await resolve(CanvasNodeKind::album, albumTitle, artistName))
+        const auto resolved = co_await resolve(CanvasNodeKind::album, albumTitle, artistName);
+        if (!self)
+            co_return QList<MusicItemSummary>();
+        if (resolved)
             album = co_await catalogAlbumByID(resolved->id);
+        if (!self)
+            co_return QList<MusicItemSummary>();
     }
-    if (!album || !m_client)
+    QPointer<AppleMusicClient> client = m_client;
+    if (!album || !client)
         co_return QList<MusicItemSummary>();
 
     ResourceRequestOptions options;
     options.include = {QStringLiteral("tracks")};
-    const auto loaded = co_await m_client->catalogResource(ResourceKind::album, album->id(), options);
-    if (!loaded || !loaded.value())
+    const auto loaded = co_await client->catalogResource(ResourceKind::album, album->id(), options);
+    if (!self || !client || !loaded || !loaded.value())
         co_return QList<MusicItemSummary>();
     const Album withTracks(*loaded.value());
-    const std::optional<ResourceCollection> tracks = withTracks.tracks();
-    if (!tracks)
+    const std::optional<ResourceCollection> firstTracks = withTracks.tracks();
+    if (!firstTracks)
+        co_return QList<MusicItemSummary>();
+    // The whole track list: an album's tracks may come on several pages.
+    auto following = client->remainingBatches(*firstTracks);
+    const auto tracks = co_await std::move(following);
+    if (!self || !tracks)
         co_return QList<MusicItemSummary>();
     QList<Candidate> candidates;
     for (const MusicResource &track : tracks->items()) {
@@ -160,15 +177,24 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artist
                                                                   int limit) {
     if (!isAuthorized() || !m_client)
         co_return QList<MusicItemSummary>();
+    QPointer<MusicService> self(this);
     QPointer<AppleMusicClient> client = m_client;
     if (catalogID && !catalogID->isEmpty()) {
         ResourceRequestOptions options;
         options.views = {QStringLiteral("top-songs")};
         const auto response = co_await client->catalogResource(ResourceKind::artist, *catalogID, options);
-        if (response && response.value()) {
+        if (!self)
+            co_return QList<MusicItemSummary>();
+        if (response && response.value() && client) {
             if (const std::optional<ResourceCollection> top = Artist(*response.value()).topSongs()) {
+                // The view comes in pages too; read on as far as the candidates go.
+                auto following = client->remainingBatches(*top, AppleMusicClient::defaultMaxPages, {}, 25);
+                const auto gathered = co_await std::move(following);
+                if (!self)
+                    co_return QList<MusicItemSummary>();
+                const QList<MusicResource> items = gathered ? gathered->items() : top->items();
                 QList<MusicItemSummary> result =
-                    preferredEditions(songCandidates(top->items(), 25), excludedTitleKeys, limit);
+                    preferredEditions(songCandidates(items, 25), excludedTitleKeys, limit);
                 if (!result.isEmpty())
                     co_return result;
             }
@@ -181,7 +207,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artist
     request.types = {ResourceKind::song};
     request.limit = 20;
     const auto found = co_await client->searchCatalog(request);
-    if (!found)
+    if (!self || !found)
         co_return QList<MusicItemSummary>();
     const QList<MusicResource> kept = creditedTo(found->songs.items(), artistName);
     co_return preferredEditions(songCandidates(kept, kept.size()), excludedTitleKeys, limit);

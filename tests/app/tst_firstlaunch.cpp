@@ -89,7 +89,11 @@ private slots:
         // The import runs with live counts, then the view shows the finished library.
         QVERIFY(QTest::qWaitFor(
             [&] { return app.librarySetup()->attempted() && !app.librarySetup()->busy(); }, 30000));
-        QVERIFY(counts.count() > 0);
+        QVERIFY2(counts.count() > 0,
+                 qPrintable(QStringLiteral("status %1, error %2, failed %3")
+                                .arg(int(app.music()->authorizationStatus()))
+                                .arg(app.music()->lastError().value_or(QString()))
+                                .arg(app.music()->failedLibraryRequests().join(QLatin1Char(',')))));
         QVERIFY(!headlinesDuringImport.isEmpty());
         QCOMPARE(headlinesDuringImport.first(), QStringLiteral("Importing your library"));
         QVERIFY(app.music()->failedLibraryRequests().isEmpty());

@@ -108,6 +108,7 @@ private slots:
     void unknownAndUnusableSourcesAreNotFound_data();
     void unknownAndUnusableSourcesAreNotFound();
     void withdrawnRequestStillFillsTheCache();
+    void downloadsHaveADeadline();
     void servesWhatTheMusicServiceKnows();
 };
 
@@ -242,6 +243,19 @@ void ArtworkSchemeTest::withdrawnRequestStillFillsTheCache() {
         lirn::test::waitUntil([&] { return page.handler->cachedImage(QStringLiteral("s1")).has_value(); }));
     QCOMPARE(page.loadItem(QStringLiteral("s1")), QStringLiteral("loaded:6"));
     QCOMPARE(host.requestsTo(path).size(), 1);
+}
+
+void ArtworkSchemeTest::downloadsHaveADeadline() {
+    // An image arriving a byte at a time never stalls long enough for a transfer time-out;
+    // the deadline drops it all the same, and nothing is kept.
+    LoopbackHttpServer host;
+    const QString path = QStringLiteral("/art/trickle.png");
+    host.respond("GET", path, CannedResponse::bytes(pngBytes(4, 4), "image/png").withDrip(40));
+    ArtworkPage page;
+    page.handler->setDownloadDeadline(std::chrono::milliseconds(300));
+    page.sources.insert(QStringLiteral("t1"), host.url(path));
+    QCOMPARE(page.loadItem(QStringLiteral("t1")), QStringLiteral("failed"));
+    QVERIFY(!page.handler->cachedImage(QStringLiteral("t1")));
 }
 
 void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {

@@ -198,6 +198,11 @@ void MusicServiceBuildersTest::webAPIPages_data() {
         << QByteArray(R"({"data":[{"id":"ra.1","type":"stations","attributes":{"name":"A"}},)"
                       R"({"id":"9","type":"songs","attributes":{}}]})")
         << plain << true << QStringList{} << "";
+    QTest::newRow("numeric ids read as their text")
+        << QByteArray(
+               R"({"data":[{"id":1440,"type":"songs","attributes":{"name":"A"}},)"
+               R"({"id":"i.2","type":"library-songs","attributes":{"name":"B","playParams":{"catalogId":112}}}]})")
+        << plain << true << QStringList{"1440", "112"} << "";
     QTest::newRow("empty object") << QByteArray("{}") << plain << false << QStringList{} << "";
     QTest::newRow("top-level array") << QByteArray("[]") << plain << false << QStringList{} << "";
 }
@@ -222,7 +227,7 @@ void MusicServiceBuildersTest::webAPIPages() {
 void MusicServiceBuildersTest::webAPIFieldMapping() {
     const QByteArray body = R"({"data":[
         {"id":"111","type":"songs","attributes":{"name":"A","albumName":"B","releaseDate":"1999-05-01",
-         "durationInMillis":750,"genreNames":["Jazz"],"artwork":{"url":"https://img.example/{w}x{h}bb.jpg"}}},
+         "durationInMillis":750,"genreNames":["Jazz"],"artwork":{"url":"https://img.example/{w}x{h}{c}.{f}"}}},
         {"id":"112","type":"songs","attributes":{"name":"C","releaseDate":"99",
          "artwork":{"url":"http://img.example/{w}x{h}bb.jpg"}}},
         {"id":"r.1","type":"library-artists","attributes":{"name":"D","genreNames":[]}},

@@ -37,11 +37,15 @@ private slots:
 
     void resolvePicksAndCaches();
     void resolveRepeatsOneFailedSearch();
+    void resolveRetryRespectsTheService();
     void quickSearchMergesAndRanks();
     void quickSearchSupersededCallGivesUp();
     void quickSearchScopes();
     void lookupsByIdAndName();
     void artistAlbumsNewestFirstAcrossPages();
+    void pagedRelationshipsAreReadWhole();
+    void endlessPagesAreBounded();
+    void portraitFetchEndsWithTheService();
     void trackListings();
     void trackPreviewsShareOneLoad();
     void resetDuringAnAlbumLoadWritesNothing();
@@ -169,6 +173,27 @@ void MusicServiceCatalogTest::resolveRepeatsOneFailedSearch() {
     m_music->fake->clearRoutes();
 }
 
+void MusicServiceCatalogTest::resolveRetryRespectsTheService() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
+    const QString searchPath = QStringLiteral("/v1/catalog/gb/search");
+    // A refused developer token is not asked again.
+    m_music->fake->setAcceptedTokens(QStringLiteral("another token"), test::AppleMusicFake::musicUserToken());
+    m_music->fake->clearRequests();
+    QVERIFY(!QCoro::waitFor(
+        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString())));
+    QCOMPARE(searches().size(), 1);
+    m_music->fake->setAcceptedTokens(test::AppleMusicFake::developerToken(),
+                                     test::AppleMusicFake::musicUserToken());
+
+    // A 429 asking for a long wait: the pause ends as soon as the service goes away.
+    m_music->fake->respond("GET", searchPath, test::AppleMusicFake::tooManyRequests("30"));
+    auto pending = m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString());
+    QTRY_VERIFY(m_music->client->retryDelay().count() > 0);
+    m_music->service.reset();
+    QTRY_VERIFY(pending.isReady());
+    QVERIFY(!QCoro::waitFor(std::move(pending)));
+}
+
 void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     MusicItemSummary local;
     local.id = QStringLiteral("i.LS1001");
@@ -261,8 +286,22 @@ void MusicServiceCatalogTest::lookupsByIdAndName() {
     auto librarySong = QCoro::waitFor(m_music->service->findSong(QStringLiteral("i.LS1003")));
     QVERIFY(librarySong && librarySong.value());
     QCOMPARE(librarySong.value()->name(), QStringLiteral("Quiet Hours"));
+    m_music->fake->clearRequests();
     auto nowhere = QCoro::waitFor(m_music->service->findSong(QStringLiteral("9999")));
     QVERIFY(nowhere && !nowhere.value());
+    // A catalog id is never sent where a library id belongs.
+    QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/me/library")).isEmpty());
+    // A failed catalog request sends track previews to the library, but not under a catalog id.
+    m_music->fake->respond("GET", QStringLiteral("/v1/catalog/gb/albums/424242"),
+                           test::CannedResponse::empty(500));
+    QVERIFY(QCoro::waitFor(m_music->service->catalogTrackPreviews([] {
+                CanvasNodeInit init;
+                init.kind = CanvasNodeKind::album;
+                init.musicKitID = QStringLiteral("424242");
+                return CanvasNode(init);
+            }()))
+                .isEmpty());
+    QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/me/library")).isEmpty());
 
     auto album =
         QCoro::waitFor(m_music->service->albumForSong(QStringLiteral("1004"), QStringLiteral("nova quartet"),
@@ -303,6 +342,131 @@ void MusicServiceCatalogTest::artistAlbumsNewestFirstAcrossPages() {
     QVERIFY(portrait);
     QVERIFY(portrait->path().contains(QLatin1String("160x160")));
     QVERIFY(m_music->service->portraitURLs.contains(QStringLiteral("nova quartet")));
+}
+
+void MusicServiceCatalogTest::pagedRelationshipsAreReadWhole() {
+    // Each operation once with the service's own page sizes (every list here fits one page),
+    // then with every relationship and view split into pages of one item: the same answers.
+    const auto card = [](const QString &id, CanvasNodeKind kind) {
+        CanvasNodeInit init;
+        init.kind = kind;
+        init.musicKitID = id;
+        return CanvasNode(init);
+    };
+    MusicService &service = *m_music->service;
+    const auto rows = [&] {
+        QList<QList<TrackPreviewItem>> all;
+        all.append(QCoro::waitFor(
+            service.catalogTrackPreviews(card(QStringLiteral("2004"), CanvasNodeKind::album))));
+        all.append(QCoro::waitFor(
+            service.catalogTrackPreviews(card(QStringLiteral("pl.5001"), CanvasNodeKind::playlist))));
+        all.append(QCoro::waitFor(
+            service.catalogTrackPreviews(card(QStringLiteral("3001"), CanvasNodeKind::artist))));
+        all.append(QCoro::waitFor(
+            service.libraryTrackPreviews(card(QStringLiteral("l.LA2001"), CanvasNodeKind::album))));
+        return all;
+    };
+    const auto items = [&] {
+        QList<QStringList> all;
+        all.append(ids(QCoro::waitFor(
+            service.catalogAlbumTracks(QStringLiteral("Paper Moons (Deluxe Edition)"),
+                                       QStringLiteral("The Paper Moons"), QStringLiteral("2004"), {}, 10))));
+        all.append(ids(QCoro::waitFor(
+            service.artistTopSongs(QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
+        all.append(ids(QCoro::waitFor(
+            service.artistCatalogMaterial(QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
+        all.append(ids(QCoro::waitFor(service.artistAlbums(QStringLiteral("Nova Quartet")))
+                           .value_or(QList<MusicItemSummary>())));
+        return all;
+    };
+    const QList<QList<TrackPreviewItem>> wholeRows = rows();
+    const QList<QStringList> wholeItems = items();
+    QCOMPARE(wholeRows.at(0).size(), 3);
+    QCOMPARE(wholeRows.at(1).size(), 3);
+    QCOMPARE(wholeRows.at(2).size(), 4);
+    QCOMPARE(wholeRows.at(3).size(), 3);
+    QCOMPARE(wholeItems.at(3).size(), 2);
+
+    m_music->fake->setRelationshipPageSize(1);
+    m_music->fake->clearRequests();
+    QCOMPARE(rows(), wholeRows);
+    QCOMPARE(items(), wholeItems);
+    QVERIFY(!m_music->fake->requestsUnder(QStringLiteral("/v1/catalog/gb/albums/2004/tracks")).isEmpty());
+}
+
+void MusicServiceCatalogTest::endlessPagesAreBounded() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
+    m_music->fake->setRelationshipPageSize(1);
+    const QString albums = QStringLiteral("/v1/catalog/gb/artists/3001/albums");
+    const QJsonObject album{{QStringLiteral("id"), QStringLiteral("2002")},
+                            {QStringLiteral("type"), QStringLiteral("albums")}};
+    // A "next" that points at itself: the listing fails at the first repeat.
+    m_music->fake->respond("GET", albums,
+                           test::CannedResponse::json(QJsonObject{
+                               {QStringLiteral("data"), QJsonArray{album}},
+                               {QStringLiteral("next"), QString(albums + QStringLiteral("?offset=1"))}}));
+    m_music->fake->clearRequests();
+    QVERIFY(!QCoro::waitFor(
+        m_music->service->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3001"))));
+    QCOMPARE(m_music->fake->requestsTo(albums).size(), 1);
+
+    // A chain of ever new links stops at the pager's cap.
+    m_music->fake->route("GET", albums, [albums, album](const test::RecordedRequest &request) {
+        const int offset = request.queryValue(QStringLiteral("offset")).toInt();
+        return test::CannedResponse::json(QJsonObject{
+            {QStringLiteral("data"), QJsonArray{album}},
+            {QStringLiteral("next"), QStringLiteral("%1?offset=%2").arg(albums).arg(offset + 1)}});
+    });
+    m_music->fake->clearRequests();
+    QCoro::waitFor(m_music->service->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3001")));
+    QCOMPARE(m_music->fake->requestsTo(albums).size(), AppleMusicClient::defaultMaxPages);
+
+    // The same for a library album's tracks, read page by page through the web API.
+    const QString tracks = QStringLiteral("/v1/me/library/albums/l.LA2001/tracks");
+    m_music->fake->route("GET", tracks, [tracks](const test::RecordedRequest &request) {
+        const int offset = request.queryValue(QStringLiteral("offset")).toInt();
+        const QJsonObject song{
+            {QStringLiteral("id"), QString::number(offset + 1)},
+            {QStringLiteral("type"), QStringLiteral("songs")},
+            {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("name"), QStringLiteral("x")}}}};
+        return test::CannedResponse::json(QJsonObject{
+            {QStringLiteral("data"), QJsonArray{song}},
+            {QStringLiteral("next"), QStringLiteral("%1?offset=%2").arg(tracks).arg(offset + 1)}});
+    });
+    m_music->fake->clearRequests();
+    const auto endless =
+        QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
+    QVERIFY(endless);
+    QCOMPARE(endless->size(), AppleMusicClient::defaultMaxPages);
+    QCOMPARE(m_music->fake->requestsTo(tracks).size(), AppleMusicClient::defaultMaxPages);
+    m_music->fake->respond("GET", tracks,
+                           test::CannedResponse::json(QJsonObject{
+                               {QStringLiteral("data"), QJsonArray{}},
+                               {QStringLiteral("next"), QString(tracks + QStringLiteral("?offset=1"))}}));
+    QCOMPARE(
+        QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001"))).error(),
+        AppleMusicError::repeatedPage);
+}
+
+void MusicServiceCatalogTest::portraitFetchEndsWithTheService() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
+    // The name search answers late, when the service is already gone: the fetch must not go
+    // on with it.
+    const QJsonObject artist =
+        *m_music->fake->catalogFixture(QStringLiteral("artists"), QStringLiteral("3001"));
+    m_music->fake->respond(
+        "GET", QStringLiteral("/v1/catalog/gb/search"),
+        test::CannedResponse::json(
+            QJsonObject{{QStringLiteral("results"),
+                         QJsonObject{{QStringLiteral("artists"),
+                                      QJsonObject{{QStringLiteral("data"), QJsonArray{artist}}}}}}})
+            .withDelay(200));
+    m_music->fake->clearRequests();
+    auto portrait = m_music->service->artistPortraitURL(QStringLiteral("Nova Quartet"));
+    QVERIFY(m_music->fake->waitForRequests(1));
+    m_music->service.reset();
+    QTRY_VERIFY(portrait.isReady());
+    QCOMPARE(QCoro::waitFor(std::move(portrait)), std::optional<QUrl>());
 }
 
 void MusicServiceCatalogTest::trackListings() {
@@ -393,10 +557,16 @@ void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent.first().path, QStringLiteral("/v1/me/library/albums/l.LA2001/tracks"));
 
-    // Addresses off the web API host are refused before anything is sent.
+    // Addresses off the web API host, and addresses without a scheme and host, are refused
+    // before anything is sent.
+    m_music->fake->clearRequests();
     const auto foreign =
         QCoro::waitFor(m_music->service->webAPIGet(QStringLiteral("https://elsewhere.example/v1/me/x")));
-    QVERIFY(!foreign);
+    QCOMPARE(foreign.error(), AppleMusicError::invalidAddress);
+    const auto relative =
+        QCoro::waitFor(m_music->service->webAPIGet(QStringLiteral("/v1/me/library/recently-added?limit=25")));
+    QCOMPARE(relative.error(), AppleMusicError::invalidAddress);
+    QVERIFY(m_music->fake->requests().isEmpty());
 }
 
 void MusicServiceCatalogTest::previewAudio_data() {
@@ -495,9 +665,10 @@ void MusicServiceCatalogTest::listeningPathReportsOnce() {
                                                 const QList<MusicService::ListeningPathEntry> &path) {
         reports.append({id, shape, path});
     };
-    if (!QCoro::waitFor(m_music->player->play()) ||
-        m_music->player->playbackStatus() != PlaybackStatus::playing)
-        QSKIP("the media backend cannot play here");
+    // Without a sound device the player plays into a null sink at the clip's own pace, so
+    // this runs everywhere.
+    QVERIFY(QCoro::waitFor(m_music->player->play()).ok());
+    QCOMPARE(m_music->player->playbackStatus(), PlaybackStatus::playing);
     m_music->service->syncPlaybackState();
     m_music->service->updateNowPlaying(); // the same entry again: no second report
     QCOMPARE(reports.size(), 1);

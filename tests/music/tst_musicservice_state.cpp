@@ -4,15 +4,21 @@
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "music/SavedPlaybackSnapshot.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/applemusic/MusicAuthorization.h"
 #include "support/TempXdg.h"
 
+#include <QCoro/QCoroTask>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
 
 using namespace lirn;
+
+Q_DECLARE_METATYPE(lirn::applemusic::MusicAuthorizationStatus)
 
 namespace {
 
@@ -32,6 +38,7 @@ MusicItemSummary item(const QString &id, const QString &title, const QString &su
 class MusicServiceStateTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -41,6 +48,7 @@ private slots:
     void saveThrottle();
     void nothingSavedWithoutTitle();
     void quitSaveReachesDisk();
+    void initialAuthorizationFollowsDefaults_data();
     void initialAuthorizationFollowsDefaults();
     void favoriteIndex();
     void quickSearchCacheBounds();
@@ -49,6 +57,7 @@ private slots:
     void albumTracksCache();
 
 private:
+    QTemporaryDir m_noBus;
     std::unique_ptr<test::TempXdg> m_xdg;
     QString m_defaultsPath;
     std::unique_ptr<Defaults> m_defaults;
@@ -57,6 +66,14 @@ private:
         return std::make_unique<MusicService>(nullptr, nullptr, nullptr, m_defaults.get());
     }
 };
+
+void MusicServiceStateTest::initTestCase() {
+    // The session bus address leads nowhere: no keyring is reachable (the real one is never
+    // touched), so the stored sign-in cannot be read and the authorization is restricted.
+    QVERIFY(m_noBus.isValid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + m_noBus.filePath(QStringLiteral("no-bus")).toLocal8Bit());
+}
 
 void MusicServiceStateTest::init() {
     m_xdg = std::make_unique<test::TempXdg>();
@@ -197,10 +214,37 @@ void MusicServiceStateTest::quitSaveReachesDisk() {
     QCOMPARE(restored.currentTitle(), std::optional<QString>(QStringLiteral("Harbour Lights")));
 }
 
+void MusicServiceStateTest::initialAuthorizationFollowsDefaults_data() {
+    QTest::addColumn<QVariant>("connected");
+    QTest::addColumn<bool>("setupComplete");
+    QTest::addColumn<MusicService::AuthorizationStatus>("status");
+    using Status = MusicService::AuthorizationStatus;
+    QTest::newRow("connected") << QVariant(true) << true << Status::restricted;
+    QTest::newRow("disconnected") << QVariant(false) << false << Status::notDetermined;
+    QTest::newRow("first start") << QVariant() << false << Status::restricted;
+    QTest::newRow("set up, never connected") << QVariant() << true << Status::notDetermined;
+}
+
 void MusicServiceStateTest::initialAuthorizationFollowsDefaults() {
-    m_defaults->setValue(QStringLiteral("music.connected"), false);
-    auto service = makeService();
-    QCOMPARE(service->authorizationStatus(), MusicService::AuthorizationStatus::notDetermined);
+    QFETCH(QVariant, connected);
+    QFETCH(bool, setupComplete);
+    QFETCH(MusicService::AuthorizationStatus, status);
+    if (connected.isValid())
+        m_defaults->setValue(QStringLiteral("music.connected"), connected.toBool());
+    m_defaults->setValue(QStringLiteral("setup.complete"), setupComplete);
+    applemusic::AppleMusicTokenStore tokens(QStringLiteral("lirn.test.state"), nullptr);
+    QVERIFY(!QCoro::waitFor(tokens.load()).ok());
+    applemusic::MusicAuthorization authorization(&tokens);
+    QCOMPARE(authorization.currentStatus(), MusicService::AuthorizationStatus::restricted);
+
+    // Asked only when the defaults allow it, at creation and at the window's start.
+    MusicService service(nullptr, nullptr, &authorization, m_defaults.get());
+    QCOMPARE(service.authorizationStatus(), status);
+    QCoro::waitFor(service.refreshAuthorizationStatus());
+    QCOMPARE(service.authorizationStatus(), status);
+    // A keyring that keeps the sign-in out of reach is shown, never only implied by a status.
+    QCOMPARE(service.lastError(), MusicService::keychainProblemText(status));
+    QCOMPARE(service.lastError().has_value(), status == MusicService::AuthorizationStatus::restricted);
 }
 
 void MusicServiceStateTest::favoriteIndex() {

@@ -1,5 +1,6 @@
 // The Apple Music client against the loopback fake over real HTTP; the tokens live in a
 // throwaway keyring (see with-keyring.sh).
+#include "core/Clock.h"
 #include "core/Defaults.h"
 #include "platform/applemusic/Album.h"
 #include "platform/applemusic/AppleMusicClient.h"
@@ -21,6 +22,7 @@ using lirn::test::AppleMusicFake;
 using lirn::test::CannedResponse;
 
 Q_DECLARE_METATYPE(lirn::applemusic::AppleMusicError)
+Q_DECLARE_METATYPE(lirn::test::CannedResponse)
 
 namespace {
 
@@ -73,6 +75,11 @@ private slots:
     void dataRequestsAndWrites();
     void mediaDownloads_data();
     void mediaDownloads();
+    void repliesHaveACapAndADeadline_data();
+    void repliesHaveACapAndADeadline();
+    void retryAfterIsReadAndBounded_data();
+    void retryAfterIsReadAndBounded();
+    void endlessNextChainsStopAtTheCap();
 
 private:
     std::unique_ptr<AppleMusicTokenStore> m_tokens;
@@ -101,6 +108,7 @@ void AppleMusicClientTest::init() {
 void AppleMusicClientTest::cleanup() {
     m_client.reset();
     m_fake.reset();
+    Clock::reset();
 }
 
 void AppleMusicClientTest::sendsTokensAsHeadersAndReadsTheStorefrontOnce() {
@@ -123,13 +131,23 @@ void AppleMusicClientTest::sendsTokensAsHeadersAndReadsTheStorefrontOnce() {
 }
 
 void AppleMusicClientTest::storefrontFallsBackToTheSetting() {
-    m_fake->respond("GET", QStringLiteral("/v1/me/storefront"), CannedResponse::empty(500));
+    Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    m_fake->respond("GET", QStringLiteral("/v1/me/storefront"), AppleMusicFake::tooManyRequests({}));
     m_client->setDefaultStorefront(QStringLiteral("DE"));
     CatalogSearchRequest request{QStringLiteral("harbour"), {ResourceKind::song}, 5, 0};
     QVERIFY(QCoro::waitFor(m_client->searchCatalog(request)).ok());
     QVERIFY(QCoro::waitFor(m_client->catalogResource(ResourceKind::song, QStringLiteral("1001"))).ok());
     QCOMPARE(m_fake->requestsTo(QStringLiteral("/v1/me/storefront")).size(), 1);
     QCOMPARE(m_fake->requestsUnder(QStringLiteral("/v1/catalog/de/")).size(), 2);
+
+    // The setting stands in for a while only: later the account is asked again, and once it
+    // answers, catalog requests go to its own storefront.
+    m_fake->clearRoutes();
+    Clock::advance(double(AppleMusicClient::storefrontRetryInterval.count()) + 1.0);
+    QVERIFY(QCoro::waitFor(m_client->searchCatalog(request)).ok());
+    QCOMPARE(m_fake->requestsTo(QStringLiteral("/v1/me/storefront")).size(), 2);
+    QCOMPARE(m_fake->requestsUnder(QStringLiteral("/v1/catalog/gb/")).size(), 1);
+    QCOMPARE(m_client->storefront(), QStringLiteral("gb"));
 
     // A storefront that could leave its path segment is refused like a failure.
     m_fake->respond("GET", QStringLiteral("/v1/me/storefront"),
@@ -164,6 +182,10 @@ void AppleMusicClientTest::search_data() {
     QTest::newRow("no kinds means the four")
         << QStringLiteral("glasshouse") << QList<ResourceKind>{} << 5 << 0
         << QStringLiteral("songs,albums,artists,playlists") << QStringList{"1007"} << QStringList{} << false;
+    // The term goes out as built, white space and all (the service does its own trimming).
+    QTest::newRow("spaces kept") << QStringLiteral("  harbour ") << QList<ResourceKind>{ResourceKind::song}
+                                 << 5 << 0 << QStringLiteral("songs") << QStringList{"1001", "1004"}
+                                 << QStringList{} << false;
     QTest::newRow("characters of the query syntax")
         << QStringLiteral("sun/moon: back & home") << QList<ResourceKind>{ResourceKind::song} << 5 << 0
         << QStringLiteral("songs") << QStringList{} << QStringList{} << false;
@@ -345,6 +367,9 @@ void AppleMusicClientTest::libraryListing() {
     const auto songs = QCoro::waitFor(m_client->library(request));
     QVERIFY(songs.ok());
     QCOMPARE(idsOf(*songs), QStringList{"i.LS1005"});
+    // A request by ids names its items: no paging parameters go with it.
+    QVERIFY(!m_fake->lastRequest().query.hasQueryItem(QStringLiteral("limit")));
+    QVERIFY(!m_fake->lastRequest().query.hasQueryItem(QStringLiteral("offset")));
     QCOMPARE(Song(songs->items().first()).playParameters()->catalogID, QStringLiteral("1005"));
     QVERIFY(Song(songs->items().first()).isLibrary());
 }
@@ -654,6 +679,111 @@ void AppleMusicClientTest::mediaDownloads() {
     QVERIFY(result->data.size() <= cap);
     if (link.endsWith(u".wav"))
         QCOMPARE(result->mimeType, QStringLiteral("audio/wav"));
+}
+
+void AppleMusicClientTest::repliesHaveACapAndADeadline_data() {
+    QTest::addColumn<CannedResponse>("reply");
+    QTest::addColumn<std::optional<AppleMusicError>>("error");
+    const QByteArray body = R"({"data":[]})" + QByteArray(2000, ' ');
+    QTest::newRow("within both") << CannedResponse::jsonText(R"({"data":[]})")
+                                 << std::optional<AppleMusicError>();
+    QTest::newRow("stated length past the cap")
+        << CannedResponse::jsonText(body) << std::optional<AppleMusicError>(AppleMusicError::tooLarge);
+    QTest::newRow("unstated length past the cap")
+        << CannedResponse::jsonText(body).withoutContentLength()
+        << std::optional<AppleMusicError>(AppleMusicError::tooLarge);
+    // One byte every 50 ms never stalls long enough for a transfer time-out; the deadline
+    // ends it all the same.
+    QTest::newRow("body dripping in")
+        << CannedResponse::jsonText(R"({"data":[]})" + QByteArray(400, ' ')).withDrip(50)
+        << std::optional<AppleMusicError>(AppleMusicError::timedOut);
+}
+
+void AppleMusicClientTest::repliesHaveACapAndADeadline() {
+    QFETCH(CannedResponse, reply);
+    QFETCH(std::optional<AppleMusicError>, error);
+    m_client->setReplySizeCap(1000);
+    m_client->setTimeout(std::chrono::milliseconds(400));
+    m_fake->respond("GET", QStringLiteral("/v1/me/library/songs"), reply);
+    const auto result = QCoro::waitFor(m_client->dataRequest(QStringLiteral("/v1/me/library/songs")));
+    QCOMPARE(result.ok(), !error);
+    if (error)
+        QCOMPARE(result.error(), *error);
+
+    // Media downloads have the same deadline.
+    if (reply.dripMs > 0) {
+        m_fake->respond("GET", QStringLiteral("/preview/slow.m4a"), reply);
+        const auto media =
+            QCoro::waitFor(m_client->downloadMedia(m_fake->url(QStringLiteral("/preview/slow.m4a"))));
+        QVERIFY(!media.ok());
+        QCOMPARE(media.error(), AppleMusicError::timedOut);
+    }
+}
+
+void AppleMusicClientTest::retryAfterIsReadAndBounded_data() {
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<qint64>("delayMs");
+    QTest::newRow("seconds") << QByteArray("7") << qint64(7000);
+    QTest::newRow("bounded") << QByteArray("3600") << qint64(30000);
+    QTest::newRow("an HTTP date") << QByteArray("Sun, 01 Mar 2026 09:00:12 GMT") << qint64(12000);
+    QTest::newRow("a date gone by") << QByteArray("Sun, 01 Mar 2026 08:00:00 GMT") << qint64(0);
+    QTest::newRow("none") << QByteArray() << qint64(0);
+    QTest::newRow("unreadable") << QByteArray("soon") << qint64(0);
+}
+
+void AppleMusicClientTest::retryAfterIsReadAndBounded() {
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(qint64, delayMs);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    const QString path = QStringLiteral("/v1/catalog/gb/songs/1001");
+    m_fake->respond("GET", path, AppleMusicFake::tooManyRequests(retryAfter));
+    QCOMPARE(QCoro::waitFor(m_client->page(path)).error(), AppleMusicError::rateLimited);
+    QCOMPARE(m_client->retryDelay().count(), delayMs);
+    // It counts down from the answer.
+    Clock::advance(2.0);
+    QCOMPARE(m_client->retryDelay().count(), std::max<qint64>(0, delayMs - 2000));
+}
+
+void AppleMusicClientTest::endlessNextChainsStopAtTheCap() {
+    // Every page links to a page never seen before.
+    m_fake->route(
+        "GET", QStringLiteral("/v1/me/library/albums"), [](const lirn::test::RecordedRequest &request) {
+            const int offset = request.queryValue(QStringLiteral("offset")).toInt();
+            return CannedResponse::json(QJsonObject{
+                {QStringLiteral("data"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("l.%1").arg(offset)},
+                                        {QStringLiteral("type"), QStringLiteral("library-albums")}}}},
+                {QStringLiteral("next"), QStringLiteral("/v1/me/library/albums?offset=%1").arg(offset + 1)}});
+        });
+    const auto all = QCoro::waitFor(m_client->allPages(QStringLiteral("/v1/me/library/albums"), 5));
+    QVERIFY(all.ok());
+    QCOMPARE(all->size(), 5);
+    QVERIFY(all->hasNextBatch());
+    QCOMPARE(m_fake->requestCount(), 5);
+
+    // The rest of a collection follows the same trail, and a cancelled token stops it.
+    const auto first = QCoro::waitFor(m_client->page(QStringLiteral("/v1/me/library/albums")));
+    m_fake->clearRequests();
+    const auto rest = QCoro::waitFor(m_client->remainingBatches(*first, 3));
+    QVERIFY(rest.ok());
+    QCOMPARE(rest->size(), 4);
+    QCOMPARE(m_fake->requestCount(), 3);
+    CancelToken cancelled;
+    cancelled.cancel();
+    QCOMPARE(QCoro::waitFor(m_client->remainingBatches(*first, 3, cancelled)).error(),
+             AppleMusicError::cancelled);
+    // A page without items ends the list, whatever link it carries.
+    m_fake->respondInTurn(
+        "GET", QStringLiteral("/v1/me/library/songs"),
+        {CannedResponse::jsonText(
+             R"({"data":[{"id":"i.1","type":"library-songs"}],"next":"/v1/me/library/songs?offset=1"})"),
+         CannedResponse::jsonText(R"({"data":[],"next":"/v1/me/library/songs?offset=2"})")});
+    m_fake->clearRequests();
+    const auto ended = QCoro::waitFor(m_client->allPages(QStringLiteral("/v1/me/library/songs")));
+    QVERIFY(ended.ok());
+    QCOMPARE(idsOf(*ended), QStringList{"i.1"});
+    QVERIFY(!ended->hasNextBatch());
+    QCOMPARE(m_fake->requestCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(AppleMusicClientTest)

@@ -139,8 +139,23 @@ void AppleMusicResourcesTest::catalogID_data() {
     QTest::newRow("empty relationship")
         << QByteArray(R"({"id":"l.1","type":"library-albums","relationships":{"catalog":{"data":[]}}})")
         << C();
-    QTest::newRow("catalogId of another type")
+    // The API sometimes sends catalog ids as numbers: they read as their decimal text.
+    QTest::newRow("numeric catalogId")
         << QByteArray(R"({"id":"i.1","type":"library-songs","attributes":{"playParams":{"catalogId":1001}}})")
+        << C("1001");
+    QTest::newRow("numeric catalogId past 2^53 keeps its digits")
+        << QByteArray(
+               R"({"id":"i.1","type":"library-songs","attributes":{"playParams":{"catalogId":9007199254740993}}})")
+        << C("9007199254740993");
+    QTest::newRow("numeric id in the relationship")
+        << QByteArray(
+               R"({"id":"l.1","type":"library-albums","relationships":{"catalog":{"data":[{"id":2002}]}}})")
+        << C("2002");
+    QTest::newRow("a fraction is no id")
+        << QByteArray(R"({"id":"i.1","type":"library-songs","attributes":{"playParams":{"catalogId":10.5}}})")
+        << C();
+    QTest::newRow("catalogId of another type")
+        << QByteArray(R"({"id":"i.1","type":"library-songs","attributes":{"playParams":{"catalogId":true}}})")
         << C();
 }
 
@@ -196,6 +211,9 @@ void AppleMusicResourcesTest::kindsAndTolerantReading() {
     QCOMPARE(MusicResource(object(R"({"id":"1","type":"stations"})")).kind(), ResourceKind::station);
     QCOMPARE(MusicResource(object(R"({"id":"1","type":"apple-curators"})")).kind(), ResourceKind::other);
     QVERIFY(!MusicResource(object(R"({"type":"songs"})")).isValid());
+    const MusicResource numbered(object(R"({"id":1440,"type":"albums"})"));
+    QVERIFY(numbered.isValid());
+    QCOMPARE(numbered.id(), QStringLiteral("1440"));
 
     // A relationship whose data is not a list is unreadable, not empty.
     const MusicResource broken(

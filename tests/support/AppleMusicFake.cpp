@@ -140,6 +140,27 @@ std::optional<QJsonObject> AppleMusicFake::catalogFixture(const QString &type, c
     return std::nullopt;
 }
 
+int AppleMusicFake::relationshipPageSize(const QString &type, const QString &name) const {
+    if (m_relationshipPageSize > 0)
+        return m_relationshipPageSize;
+    const QString key = type.startsWith(u"library-") ? type.mid(8) + u'/' + name : type + u'/' + name;
+    if (const auto set = m_pageSizes.constFind(key); set != m_pageSizes.constEnd())
+        return set.value();
+    // The service's own sizes for the relationships and views the fixtures hold.
+    static const QHash<QString, int> service = {{QStringLiteral("artists/albums"), 25},
+                                                {QStringLiteral("playlists/tracks"), 100},
+                                                {QStringLiteral("albums/tracks"), 300},
+                                                {QStringLiteral("artists/top-songs"), 10}};
+    return service.value(key, 25);
+}
+
+CannedResponse AppleMusicFake::tooManyRequests(const QByteArray &retryAfter) {
+    CannedResponse response = error(429, QStringLiteral("Too Many Requests"));
+    if (!retryAfter.isEmpty())
+        response.withHeader("Retry-After", retryAfter);
+    return response;
+}
+
 CannedResponse AppleMusicFake::error(int status, const QString &title, const QString &detail) {
     QJsonObject entry{{QStringLiteral("id"), QStringLiteral("FAKE-%1").arg(status)},
                       {QStringLiteral("title"), title},

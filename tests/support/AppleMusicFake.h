@@ -46,8 +46,18 @@ public:
     void setAcceptedTokens(const QString &developerToken, const QString &musicUserToken);
     /// The account's storefront answered at /v1/me/storefront (default "gb").
     void setAccountStorefront(const QString &storefront) { m_accountStorefront = storefront; }
-    /// Largest page of a relationship or view inside a resource before a "next" link (default 300).
+    /// Largest page of every relationship and view inside a resource before a "next" link.
+    /// Without it each has the service's own page size: an artist's albums come 25 at a time,
+    /// a playlist's tracks 100, an album's tracks 300, an artist's top songs 10.
     void setRelationshipPageSize(int size) { m_relationshipPageSize = size; }
+    /// The page size of a resource type's relationship or view ("artists", "albums") alone.
+    void setRelationshipPageSize(const QString &type, const QString &name, int size) {
+        m_pageSizes.insert(type + u'/' + name, size);
+    }
+    /// The page size used for a resource type's relationship or view.
+    int relationshipPageSize(const QString &type, const QString &name) const;
+    /// A 429 answer as the API gives it, with "Retry-After" when retryAfter is not empty.
+    static CannedResponse tooManyRequests(const QByteArray &retryAfter);
     /// Serves /preview/<name> with these bytes and content type (empty: no Content-Type sent).
     void setMediaFile(const QString &name, const QByteArray &data, const QByteArray &contentType);
 
@@ -87,7 +97,9 @@ private:
     QString m_developerToken;
     QString m_musicUserToken;
     QString m_accountStorefront = QStringLiteral("gb");
-    int m_relationshipPageSize = 300;
+    /// Overrides every page size when positive.
+    int m_relationshipPageSize = 0;
+    QHash<QString, int> m_pageSizes;
     QMap<QString, std::pair<QByteArray, QByteArray>> m_media;
     /// Fixture resources by type word, in fixture order.
     QHash<QString, QList<QJsonObject>> m_catalog;

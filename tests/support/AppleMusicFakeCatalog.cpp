@@ -101,8 +101,8 @@ QJsonObject AppleMusicFake::expandCatalog(const QJsonObject &resource, const Rec
     for (auto it = relationships.begin(); it != relationships.end(); ++it) {
         // Albums and playlists carry their tracks in full; the rest only when included.
         const bool full = (it.key() == u"tracks") || include.contains(it.key());
-        it.value() =
-            pagedRelationship(it.value().toObject(), self + u'/' + it.key(), full, m_relationshipPageSize);
+        it.value() = pagedRelationship(it.value().toObject(), self + u'/' + it.key(), full,
+                                       relationshipPageSize(type, it.key()));
     }
     if (!relationships.isEmpty())
         expanded.insert(QStringLiteral("relationships"), relationships);
@@ -113,7 +113,7 @@ QJsonObject AppleMusicFake::expandCatalog(const QJsonObject &resource, const Rec
         if (views.contains(name))
             askedViews.insert(name, pagedRelationship(views.value(name).toObject(),
                                                       self + QStringLiteral("/view/") + name, true,
-                                                      m_relationshipPageSize));
+                                                      relationshipPageSize(type, name)));
     }
     if (!askedViews.isEmpty())
         expanded.insert(QStringLiteral("views"), askedViews);
@@ -162,7 +162,8 @@ CannedResponse AppleMusicFake::handleCatalog(const RecordedRequest &request, con
     if (source.isEmpty())
         return error(404, QStringLiteral("Resource Not Found"));
     const std::optional<int> offset = intItem(request, QStringLiteral("offset"), 0);
-    const std::optional<int> limit = intItem(request, QStringLiteral("limit"), m_relationshipPageSize);
+    const std::optional<int> limit =
+        intItem(request, QStringLiteral("limit"), relationshipPageSize(type, name));
     if (!offset || !limit)
         return error(400, QStringLiteral("Parameter Invalid"));
     const QJsonArray all = source.value(u"data").toArray();
@@ -237,11 +238,14 @@ QJsonObject AppleMusicFake::expandLibrary(const QJsonObject &resource, const Rec
                     pagedRelationship(relationships.value(u"catalog").toObject(),
                                       resource.value(u"href").toString() + QStringLiteral("/catalog"), true,
                                       300));
-    if (single && relationships.contains(u"tracks"))
+    // A single item carries its tracks; a listing only when they are included.
+    const bool withTracks = single || queryList(request, QStringLiteral("include")).contains(u"tracks");
+    if (withTracks && relationships.contains(u"tracks"))
         kept.insert(QStringLiteral("tracks"),
-                    pagedRelationship(relationships.value(u"tracks").toObject(),
-                                      resource.value(u"href").toString() + QStringLiteral("/tracks"), true,
-                                      m_relationshipPageSize));
+                    pagedRelationship(
+                        relationships.value(u"tracks").toObject(),
+                        resource.value(u"href").toString() + QStringLiteral("/tracks"), true,
+                        relationshipPageSize(resource.value(u"type").toString(), QStringLiteral("tracks"))));
     expanded.remove(QStringLiteral("relationships"));
     if (!kept.isEmpty())
         expanded.insert(QStringLiteral("relationships"), kept);
@@ -340,7 +344,8 @@ CannedResponse AppleMusicFake::handleLibrary(const RecordedRequest &request, con
         found->value(u"relationships").toObject().value(segments.at(5)).toObject();
     if (relationship.isEmpty())
         return error(404, QStringLiteral("Resource Not Found"));
-    const std::optional<int> limit = intItem(request, QStringLiteral("limit"), m_relationshipPageSize);
+    const std::optional<int> limit =
+        intItem(request, QStringLiteral("limit"), relationshipPageSize(type, segments.at(5)));
     const std::optional<int> offset = intItem(request, QStringLiteral("offset"), 0);
     if (!limit || !offset || *limit < 1)
         return error(400, QStringLiteral("Parameter Invalid"));

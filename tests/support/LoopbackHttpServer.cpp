@@ -120,6 +120,16 @@ CannedResponse &CannedResponse::withHeader(const QByteArray &name, const QByteAr
     return *this;
 }
 
+CannedResponse &CannedResponse::withDrip(int millisecondsPerByte) {
+    dripMs = millisecondsPerByte;
+    return *this;
+}
+
+CannedResponse &CannedResponse::withoutContentLength() {
+    withoutLength = true;
+    return *this;
+}
+
 CannedResponse &CannedResponse::withDelay(int milliseconds) {
     delayMs = milliseconds;
     return *this;
@@ -280,12 +290,22 @@ void LoopbackHttpServer::send(std::shared_ptr<QHttpServerResponder> responder,
         hold(responder);
         return;
     }
+    if (response.dripMs > 0) {
+        drip(responder, response);
+        return;
+    }
     auto write = [](QHttpServerResponder &out, const CannedResponse &response) {
         out.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
         if (!response.contentType.isEmpty())
             out.writeHeader("Content-Type", response.contentType);
         for (const auto &[name, value] : response.headers)
             out.writeHeader(name, value);
+        if (response.withoutLength) {
+            out.writeHeader("Connection", "close");
+            out.writeBody(response.body);
+            out.socket()->disconnectFromHost();
+            return;
+        }
         out.writeHeader("Content-Length", QByteArray::number(response.body.size()));
         out.writeBody(response.body);
     };
@@ -301,6 +321,37 @@ void LoopbackHttpServer::send(std::shared_ptr<QHttpServerResponder> responder,
             std::erase(m_held, held);
         }
     });
+}
+
+void LoopbackHttpServer::drip(std::shared_ptr<QHttpServerResponder> responder,
+                              const CannedResponse &response) {
+    responder->writeStatusLine(QHttpServerResponder::StatusCode(response.status));
+    if (!response.contentType.isEmpty())
+        responder->writeHeader("Content-Type", response.contentType);
+    for (const auto &[name, value] : response.headers)
+        responder->writeHeader(name, value);
+    responder->writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    if (response.body.isEmpty()) {
+        responder->writeBody(QByteArray());
+        return;
+    }
+    hold(responder);
+    std::weak_ptr<QHttpServerResponder> weak = responder;
+    auto *timer = new QTimer(this);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, timer, [this, timer, weak, sent, body = response.body] {
+        const auto held = weak.lock();
+        if (!held) {
+            timer->deleteLater();
+            return;
+        }
+        held->writeBody(body.constData() + *sent, 1);
+        if (++*sent == body.size()) {
+            timer->deleteLater();
+            std::erase(m_held, held);
+        }
+    });
+    timer->start(response.dripMs);
 }
 
 } // namespace lirn::test

@@ -50,6 +50,13 @@ struct CannedResponse {
     /// Milliseconds to wait before answering; negative: never answer (the request hangs until
     /// the client gives up or the server is destroyed), for timeout and cancellation tests.
     int delayMs = 0;
+    /// When positive, the body is sent one byte at a time, this many milliseconds apart (after
+    /// the headers, which state the whole length): a reply that never stalls long enough for a
+    /// transfer time-out and still takes ages.
+    int dripMs = 0;
+    /// Sends the body without a Content-Length and closes the connection after it, so the
+    /// size is known only as it arrives.
+    bool withoutLength = false;
 
     static CannedResponse json(const QJsonObject &object, int status = 200);
     static CannedResponse json(const QJsonArray &array, int status = 200);
@@ -64,6 +71,8 @@ struct CannedResponse {
 
     CannedResponse &withHeader(const QByteArray &name, const QByteArray &value);
     CannedResponse &withDelay(int milliseconds);
+    CannedResponse &withDrip(int millisecondsPerByte);
+    CannedResponse &withoutContentLength();
 };
 
 /// Answers one request; called on the thread the server lives on.
@@ -136,6 +145,7 @@ private:
     };
 
     void send(std::shared_ptr<QHttpServerResponder> responder, const CannedResponse &response);
+    void drip(std::shared_ptr<QHttpServerResponder> responder, const CannedResponse &response);
     void hold(std::shared_ptr<QHttpServerResponder> responder);
 
     quint16 m_port = 0;

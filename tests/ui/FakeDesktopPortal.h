@@ -50,6 +50,7 @@ public:
 public slots:
     // The portal's Read answers a variant holding the variant of the value.
     QDBusVariant Read(const QString &nameSpace, const QString &key) {
+        emit readCalled(nameSpace, key);
         const auto found = m_values.constFind({nameSpace, key});
         if (found == m_values.constEnd()) {
             sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
@@ -58,6 +59,9 @@ public slots:
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(*found)));
     }
+
+signals:
+    void readCalled(const QString &nameSpace, const QString &key);
 
 private:
     QDBusConnection m_bus;

@@ -6,7 +6,7 @@
 
 using namespace lirn;
 
-class TestHexColor : public QObject {
+class HexColorTest : public QObject {
     Q_OBJECT
 private slots:
     void colorFromHex_data();
@@ -18,7 +18,7 @@ private slots:
     void appearanceRawValues();
 };
 
-void TestHexColor::colorFromHex_data() {
+void HexColorTest::colorFromHex_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("expected");
     const QColor fallback = QColor::fromRgb(0, 143, 213, 255);
@@ -39,7 +39,7 @@ void TestHexColor::colorFromHex_data() {
     QTest::newRow("a letter that is no digit") << QStringLiteral("é12") << QColor::fromRgb(0, 0, 0, 255);
 }
 
-void TestHexColor::colorFromHex() {
+void HexColorTest::colorFromHex() {
     QFETCH(QString, text);
     QFETCH(QColor, expected);
     const QColor color = lirn::colorFromHex(text);
@@ -47,7 +47,7 @@ void TestHexColor::colorFromHex() {
     QCOMPARE(color.rgba(), expected.rgba());
 }
 
-void TestHexColor::opaqueColorFromHex_data() {
+void HexColorTest::opaqueColorFromHex_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("expected");
     QTest::newRow("three digits not expanded") << QStringLiteral("#FFF") << QColor::fromRgb(0, 15, 255);
@@ -56,13 +56,13 @@ void TestHexColor::opaqueColorFromHex_data() {
     QTest::newRow("empty is black") << QString() << QColor::fromRgb(0, 0, 0);
 }
 
-void TestHexColor::opaqueColorFromHex() {
+void HexColorTest::opaqueColorFromHex() {
     QFETCH(QString, text);
     QFETCH(QColor, expected);
     QCOMPARE(lirn::opaqueColorFromHex(text).rgba(), expected.rgba());
 }
 
-void TestHexColor::paletteValues_data() {
+void HexColorTest::paletteValues_data() {
     QTest::addColumn<int>("name");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QColor>("expected");
@@ -80,14 +80,14 @@ void TestHexColor::paletteValues_data() {
     row("accent wash dark", PaletteColor::accentWash, true, QColor::fromRgbF(0.22f, 0.714f, 1.0f, 0.16f));
 }
 
-void TestHexColor::paletteValues() {
+void HexColorTest::paletteValues() {
     QFETCH(int, name);
     QFETCH(bool, dark);
     QFETCH(QColor, expected);
     QCOMPARE(paletteColor(PaletteColor(name), dark).rgba(), expected.rgba());
 }
 
-void TestHexColor::appearanceRawValues() {
+void HexColorTest::appearanceRawValues() {
     QCOMPARE(allAppAppearances(), (QList{AppAppearance::system, AppAppearance::light, AppAppearance::dark}));
     for (const AppAppearance appearance : allAppAppearances())
         QCOMPARE(appAppearanceFromRaw(rawValue(appearance)), appearance);
@@ -96,5 +96,5 @@ void TestHexColor::appearanceRawValues() {
     QCOMPARE(allPaletteColors().size(), 15);
 }
 
-QTEST_APPLESS_MAIN(TestHexColor)
+QTEST_APPLESS_MAIN(HexColorTest)
 #include "tst_hexcolor.moc"

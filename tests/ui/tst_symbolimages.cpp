@@ -7,7 +7,7 @@
 
 using namespace lirn;
 
-class TestSymbolImages : public QObject {
+class SymbolImagesTest : public QObject {
     Q_OBJECT
 private slots:
     void everySymbolTheWindowUsesIsBundled_data();
@@ -16,7 +16,7 @@ private slots:
     void unknownNamesDrawNothing();
 };
 
-void TestSymbolImages::everySymbolTheWindowUsesIsBundled_data() {
+void SymbolImagesTest::everySymbolTheWindowUsesIsBundled_data() {
     QTest::addColumn<QString>("name");
     for (const char *name :
          {"square.grid.2x2", "square.stack", "magnifyingglass", "safari", "map", "gearshape", "plus", "xmark",
@@ -24,7 +24,7 @@ void TestSymbolImages::everySymbolTheWindowUsesIsBundled_data() {
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-void TestSymbolImages::everySymbolTheWindowUsesIsBundled() {
+void SymbolImagesTest::everySymbolTheWindowUsesIsBundled() {
     QFETCH(QString, name);
     QVERIFY(SymbolImages::knownSymbolNames().contains(name));
     const QImage image = SymbolImages::pixmap(name, Qt::red, QSize(24, 24)).toImage();
@@ -36,7 +36,7 @@ void TestSymbolImages::everySymbolTheWindowUsesIsBundled() {
 }
 
 // Every inked pixel carries the tint (a symbol never keeps a colour of its own).
-void TestSymbolImages::drawnInTheGivenColour() {
+void SymbolImagesTest::drawnInTheGivenColour() {
     const QColor accent = paletteColor(PaletteColor::accent, true);
     const QImage image = SymbolImages::pixmap(QStringLiteral("star.fill"), accent, QSize(32, 32))
                              .toImage()
@@ -51,7 +51,7 @@ void TestSymbolImages::drawnInTheGivenColour() {
     QVERIFY(qAbs(qAlpha(half.pixel(16, 16)) - 128) <= 2);
 }
 
-void TestSymbolImages::unknownNamesDrawNothing() {
+void SymbolImagesTest::unknownNamesDrawNothing() {
     QVERIFY(SymbolImages::resourcePath(QStringLiteral("no.such.symbol")).isEmpty());
     QVERIFY(SymbolImages::resourcePath(QStringLiteral("../symbols/xmark")).isEmpty());
     const QImage image =
@@ -59,5 +59,5 @@ void TestSymbolImages::unknownNamesDrawNothing() {
     QCOMPARE(qAlpha(image.pixel(4, 4)), 0);
 }
 
-QTEST_MAIN(TestSymbolImages)
+QTEST_MAIN(SymbolImagesTest)
 #include "tst_symbolimages.moc"

@@ -28,16 +28,17 @@ QPalette paletteWith(const QColor &window, const QColor &text) {
 
 } // namespace
 
-class TestTheme : public QObject {
+class ThemeTest : public QObject {
     Q_OBJECT
 private slots:
     void fixedChoicesAndApplicationPalette();
     void systemFollowsThePortal();
     void buttonLayoutAndAnimations();
+    void changesFromOtherPeersAreNotTaken();
 };
 
 // Without a portal "System" follows the application's palette; "Light" and "Dark" ignore it.
-void TestTheme::fixedChoicesAndApplicationPalette() {
+void ThemeTest::fixedChoicesAndApplicationPalette() {
     test::TempXdg xdg;
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
     QApplication::setPalette(paletteWith(Qt::white, Qt::black));
@@ -75,7 +76,7 @@ void TestTheme::fixedChoicesAndApplicationPalette() {
 }
 
 // The portal's colour scheme wins over the palette; "no preference" falls back on the palette.
-void TestTheme::systemFollowsThePortal() {
+void ThemeTest::systemFollowsThePortal() {
     test::TempXdg xdg;
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
     QApplication::setPalette(paletteWith(Qt::white, Qt::black));
@@ -108,7 +109,7 @@ void TestTheme::systemFollowsThePortal() {
     QVERIFY(!theme.isDark());
 }
 
-void TestTheme::buttonLayoutAndAnimations() {
+void ThemeTest::buttonLayoutAndAnimations() {
     test::FakeDesktopPortal portal;
     portal.preset(QStringLiteral("org.gnome.desktop.wm.preferences"), QStringLiteral("button-layout"),
                   QStringLiteral("close,minimize:appmenu"));
@@ -127,5 +128,33 @@ void TestTheme::buttonLayoutAndAnimations() {
     QVERIFY(theme.reduceMotion());
 }
 
-QTEST_MAIN(TestTheme)
+// Any peer can send SettingChanged; only the portal's own value counts.
+void ThemeTest::changesFromOtherPeersAreNotTaken() {
+    test::FakeDesktopPortal portal;
+    portal.preset(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(2)));
+    QVERIFY(portal.start());
+    DesktopPortalSettings settings;
+    QSignalSpy scheme(&settings, &DesktopPortalSettings::colorSchemeChanged);
+    QVERIFY(scheme.wait(5000));
+    QCOMPARE(settings.colorScheme(), 2u);
+
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("spoofer"));
+    QDBusMessage spoof = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                    QStringLiteral("org.freedesktop.portal.Settings"),
+                                                    QStringLiteral("SettingChanged"));
+    spoof << appearanceNamespace << colorSchemeKey
+          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))));
+    QSignalSpy reads(&portal, &test::FakeDesktopPortal::readCalled);
+    QVERIFY(other.send(spoof));
+    // The spoofed change makes the settings ask the portal instead of taking it.
+    QVERIFY(reads.wait(5000));
+    portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(0)));
+    QVERIFY(scheme.wait(5000));
+    QCOMPARE(settings.colorScheme(), 0u);
+    QCOMPARE(scheme.count(), 2); // 2 at first, then 0: never the spoofed 1
+    QDBusConnection::disconnectFromBus(QStringLiteral("spoofer"));
+}
+
+QTEST_MAIN(ThemeTest)
 #include "tst_theme.moc"

@@ -1,14 +1,18 @@
 #include "platform/applemusic/AppleMusicClient.h"
 
+#include "core/Clock.h"
 #include "core/Defaults.h"
 #include "core/LinkRules.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/applemusic/ReplyLimits.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -118,6 +122,37 @@ QString AppleMusicClient::storefront() const {
 
 void AppleMusicClient::resetStorefront() {
     m_accountStorefront.reset();
+    m_storefrontRetryAt = QDateTime();
+}
+
+std::chrono::milliseconds AppleMusicClient::retryDelay() const {
+    if (!m_retryAfterUntil.isValid())
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::max<qint64>(0, Clock::now().msecsTo(m_retryAfterUntil)));
+}
+
+void AppleMusicClient::noteRetryAfter(const QByteArray &value) {
+    // "Retry-After" is either a number of seconds or an HTTP date.
+    const QString text = QString::fromLatin1(value).trimmed();
+    const QDateTime now = Clock::now();
+    std::optional<qint64> seconds;
+    bool isNumber = false;
+    const qint64 number = text.toLongLong(&isNumber);
+    if (isNumber) {
+        seconds = number;
+    } else if (!text.isEmpty()) {
+        // The HTTP date form, "Sun, 06 Nov 1994 08:49:37 GMT", always in English and GMT.
+        QDateTime date = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        date.setTimeZone(QTimeZone::utc());
+        if (date.isValid())
+            seconds = now.secsTo(date);
+    }
+    if (!seconds) {
+        m_retryAfterUntil = QDateTime();
+        return;
+    }
+    const qint64 bounded = std::clamp<qint64>(*seconds, 0, maxRetryAfter.count());
+    m_retryAfterUntil = now.addSecs(bounded);
 }
 
 QString AppleMusicClient::encodePathSegment(const QString &id) {
@@ -175,13 +210,15 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     // Redirects are not followed: the tokens must never travel to another address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(m_timeout.count()));
 
     QPointer<AppleMusicClient> self(this);
     ReplyPointer reply(m_network->sendCustomRequest(request, method, body));
+    ReplyLimits limits(reply.get(), m_timeout, m_replySizeCap);
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     if (!self || m_closing)
         co_return AppleMusicError::cancelled;
+    if (const std::optional<AppleMusicError> refused = limits.refusal())
+        co_return *refused;
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
@@ -191,11 +228,15 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
         const AppleMusicError error = errorForStatus(status, personal);
         if (error == AppleMusicError::developerTokenRejected || error == AppleMusicError::userTokenRejected)
             emit tokenRejected(error);
+        if (error == AppleMusicError::rateLimited)
+            noteRetryAfter(reply->rawHeader("Retry-After"));
         co_return error;
     }
     DataResponse response;
     response.status = status;
     response.body = reply->readAll();
+    if (response.body.size() > m_replySizeCap)
+        co_return AppleMusicError::tooLarge;
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     response.url = url;
     co_return response;
@@ -227,39 +268,24 @@ QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUr
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(int(m_timeout.count()));
 
     QPointer<AppleMusicClient> self(this);
     ReplyPointer reply(m_network->get(request));
     QNetworkReply *raw = reply.get();
-    std::optional<AppleMusicError> refused;
-    connect(raw, &QNetworkReply::redirected, raw, [raw, &refused](const QUrl &target) {
-        if (target.isValid() && target.userInfo().isEmpty() && isLoopbackHttpAllowed(target)) {
-            emit raw->redirectAllowed();
-        } else {
-            refused = AppleMusicError::insecureLink;
-            raw->abort();
-        }
-    });
-    connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &refused, maxBytes] {
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes && !refused) {
-            refused = AppleMusicError::tooLarge;
-            raw->abort();
-        }
-    });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &refused, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes && !refused) {
-            refused = AppleMusicError::tooLarge;
-            raw->abort();
-        }
-    });
+    ReplyLimits limits(raw, m_timeout, maxBytes);
+    const QMetaObject::Connection redirects =
+        connect(raw, &QNetworkReply::redirected, raw, [raw, &limits](const QUrl &target) {
+            if (target.isValid() && target.userInfo().isEmpty() && isLoopbackHttpAllowed(target))
+                emit raw->redirectAllowed();
+            else
+                limits.refuse(AppleMusicError::insecureLink);
+        });
     co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-    // The lambdas above refer to this frame; cut them off before it goes away.
-    disconnect(raw, nullptr, raw, nullptr);
+    // The lambda above refers to this frame; cut it off before the frame goes away.
+    disconnect(redirects);
     if (!self || m_closing)
         co_return AppleMusicError::cancelled;
-    if (refused)
+    if (const std::optional<AppleMusicError> refused = limits.refusal())
         co_return *refused;
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "platform/applemusic/AppleMusicResult.h"
 #include "platform/applemusic/CatalogRequests.h"
 #include "platform/applemusic/MusicResource.h"
+#include "platform/applemusic/PageTrail.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -30,7 +33,8 @@ class AppleMusicTokenStore;
 /// or plain http to a loopback host for local test servers) with "Authorization: Bearer
 /// <developer token>" and, when stored, "Music-User-Token"; tokens are never sent to any
 /// other host, nor put in a URL, a log or an error. Every id placed in a path is
-/// percent-encoded as one path segment. The client owns its QNetworkAccessManager; requests
+/// percent-encoded as one path segment. Every exchange has one overall deadline (timedOut) and
+/// every API reply a size cap (tooLarge). The client owns its QNetworkAccessManager; requests
 /// still running when it is destroyed are aborted and end as cancelled.
 class AppleMusicClient : public QObject {
     Q_OBJECT
@@ -47,8 +51,14 @@ public:
     static constexpr int maxSearchLimit = 25;
     /// Default cap of a media download (preview clips, artwork).
     static constexpr qint64 defaultMediaSizeCap = 20 * 1024 * 1024;
-    /// Default cap of the pages followed by allPages().
+    /// Default cap of the pages followed by allPages() and remainingBatches().
     static constexpr int defaultMaxPages = 200;
+    /// Default cap of one API reply (JSON); larger replies fail with tooLarge.
+    static constexpr qint64 defaultReplySizeCap = 16 * 1024 * 1024;
+    /// The longest wait a "Retry-After" from the service can ask for.
+    static constexpr std::chrono::seconds maxRetryAfter{30};
+    /// How long the configured storefront stands in after the account's could not be read.
+    static constexpr std::chrono::seconds storefrontRetryInterval{60};
 
     explicit AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent = nullptr);
     ~AppleMusicClient() override;
@@ -64,12 +74,20 @@ public:
     /// The storefront used when the account's own cannot be read.
     void setDefaultStorefront(const QString &storefront);
     QString defaultStorefront() const { return m_defaultStorefront; }
-    /// Time-out of one request (default 60 s).
+    /// The deadline of one whole exchange, from sending to the last byte (default 60 s).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    /// The size cap of one API reply (default defaultReplySizeCap).
+    void setReplySizeCap(qint64 bytes) { m_replySizeCap = bytes; }
+
+    /// How long the service last asked to be left alone ("Retry-After" of a 429 answer, at most
+    /// maxRetryAfter), counted down from that answer; zero when it asked for nothing.
+    std::chrono::milliseconds retryDelay() const;
 
     /// The storefront catalog requests use: the account's once read, else the default.
     QString storefront() const;
-    /// Reads the account's storefront from "/v1/me/storefront" and remembers it.
+    /// Reads the account's storefront from "/v1/me/storefront" and remembers it. When it cannot
+    /// be read, catalog requests use the default and the account is asked again once
+    /// storefrontRetryInterval (or a longer "Retry-After") has passed.
     QCoro::Task<AppleMusicResult<QString>> refreshStorefront();
     /// Forgets the account's storefront (log-out).
     void resetStorefront();
@@ -92,13 +110,18 @@ public:
     /// or a "next" link, or an absolute URL on the base host).
     QCoro::Task<AppleMusicResult<ResourceCollection>> page(QString pathOrURL);
     /// Every page of a collection, following "next" links; fails with repeatedPage when a link
-    /// comes back, and stops (returning what it has, with the last "next" kept) after maxPages.
+    /// comes back, and stops (returning what it has, with the last "next" kept) after maxPages
+    /// or at a page without items.
     QCoro::Task<AppleMusicResult<ResourceCollection>> allPages(QString pathOrURL,
                                                                int maxPages = defaultMaxPages);
     /// The rest of a collection that came inside a resource (a relationship or view): its own
-    /// items followed by every later page, at most maxPages more.
+    /// items followed by every later page, at most maxPages more, with the same rules as
+    /// allPages(). A cancelled token ends it with cancelled before the next page. With
+    /// enoughItems >= 0 no further page is read once that many items are in.
     QCoro::Task<AppleMusicResult<ResourceCollection>> remainingBatches(ResourceCollection first,
-                                                                       int maxPages = defaultMaxPages);
+                                                                       int maxPages = defaultMaxPages,
+                                                                       CancelToken cancel = {},
+                                                                       qsizetype enoughItems = -1);
 
     /// A plain GET on the web API; 2xx answers come back whole, other statuses as errors.
     QCoro::Task<AppleMusicResult<DataResponse>> dataRequest(QString pathOrURL);
@@ -133,10 +156,12 @@ signals:
 private:
     QCoro::Task<AppleMusicResult<DataResponse>> perform(QByteArray method, QUrl url, QByteArray body);
     QCoro::Task<AppleMusicResult<QJsonObject>> getJson(QUrl url);
-    /// Appends the pages behind "next" links until there are none or maxPages have been
-    /// fetched (pagesSoFar counts those already in); a link seen before fails the whole.
-    QCoro::Task<AppleMusicResult<ResourceCollection>>
-    followNextBatches(ResourceCollection gathered, QSet<QString> visited, int pagesSoFar, int maxPages);
+    /// Appends the pages behind "next" links until there are none, the trail is full, a page
+    /// brings no items or enoughItems are in (when >= 0); a link seen before fails the whole.
+    QCoro::Task<AppleMusicResult<ResourceCollection>> followNextBatches(ResourceCollection gathered,
+                                                                        PageTrail trail, CancelToken cancel,
+                                                                        qsizetype enoughItems);
+    void noteRetryAfter(const QByteArray &value);
     QCoro::Task<QString> ensureStorefront();
     QUrl catalogURL(const QString &pathAfterStorefront) const;
     QUrl apiURL(const QString &path) const;
@@ -146,7 +171,12 @@ private:
     QUrl m_baseURL;
     QString m_defaultStorefront;
     std::optional<QString> m_accountStorefront;
+    /// Until then the account's storefront is not asked for again (after a failed read).
+    QDateTime m_storefrontRetryAt;
+    /// The end of the wait the service last asked for.
+    QDateTime m_retryAfterUntil;
     std::chrono::milliseconds m_timeout{60000};
+    qint64 m_replySizeCap = defaultReplySizeCap;
     /// Set while the client is being destroyed: requests still awaited end as cancelled.
     bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 // The catalog, library and paging requests of AppleMusicClient.
 #include "platform/applemusic/AppleMusicClient.h"
 
+#include "core/Clock.h"
 #include "core/Json.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace lirn::applemusic {
 
@@ -79,26 +81,35 @@ QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
     if (items.isEmpty() || !isStorefrontID(items.first().id().toLower()))
         co_return AppleMusicError::decoding;
     m_accountStorefront = items.first().id().toLower();
+    m_storefrontRetryAt = QDateTime();
     // A copy: QCoro's promise moves from lvalues handed to co_return.
     co_return QString(*m_accountStorefront);
 }
 
 QCoro::Task<QString> AppleMusicClient::ensureStorefront() {
-    if (!m_accountStorefront && m_tokens && m_tokens->hasDeveloperToken() && m_tokens->hasMusicUserToken()) {
+    const bool waiting = m_storefrontRetryAt.isValid() && Clock::now() < m_storefrontRetryAt;
+    if (!m_accountStorefront && !waiting && m_tokens && m_tokens->hasDeveloperToken() &&
+        m_tokens->hasMusicUserToken()) {
         QPointer<AppleMusicClient> self(this);
         const auto result = co_await refreshStorefront();
         if (!self)
             co_return defaultStorefrontID();
-        // Without the account's storefront the configured one stands in; remember that, so a
-        // failing account does not cost one extra request per catalog call.
-        if (!result)
-            m_accountStorefront = m_defaultStorefront;
+        // Without the account's storefront the configured one stands in for this request and
+        // those of the next while; then the account is asked again, so one failed read (a 429,
+        // a network hiccup) does not send an account elsewhere to the wrong catalog for good.
+        if (!result) {
+            const qint64 wait = std::max<qint64>(
+                std::chrono::duration_cast<std::chrono::seconds>(storefrontRetryInterval).count(),
+                std::chrono::duration_cast<std::chrono::seconds>(retryDelay()).count());
+            m_storefrontRetryAt = Clock::now().addSecs(wait);
+        }
     }
     co_return storefront();
 }
 
 QCoro::Task<AppleMusicResult<SearchResults>> AppleMusicClient::searchCatalog(CatalogSearchRequest request) {
-    const QString term = request.term.trimmed();
+    // The term goes out exactly as the caller built it (white space included).
+    const QString term = request.term;
     if (term.isEmpty())
         co_return SearchResults{};
     QList<ResourceKind> types = request.types;
@@ -216,12 +227,16 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::library(Libr
     if (request.sort) {
         const QString key = request.sort->key == LibrarySort::Key::name ? QStringLiteral("name")
                                                                         : QStringLiteral("dateAdded");
-        query.append(QStringLiteral("sort=") + (request.sort->descending ? u"-" : u"") + key);
+        const QString order = request.sort->descending ? QStringLiteral("-") : QString();
+        query.append(QStringLiteral("sort=") + order + key);
     }
     addParameter(query, QStringLiteral("include"), encodedList(request.include));
-    query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxLibraryLimit)));
-    if (request.offset > 0)
-        query.append(QStringLiteral("offset=%1").arg(request.offset));
+    // Paging belongs to listings; a request by ids names its resources and takes no limit.
+    if (request.ids.isEmpty()) {
+        query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxLibraryLimit)));
+        if (request.offset > 0)
+            query.append(QStringLiteral("offset=%1").arg(request.offset));
+    }
     const QUrl url = apiURL(withQuery(QStringLiteral("/v1/me/library/") + word, query));
     co_return collectionFrom(co_await getJson(url));
 }
@@ -234,13 +249,17 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::page(QString
 }
 
 QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::remainingBatches(ResourceCollection first,
-                                                                                     int maxPages) {
-    QSet<QString> visited;
-    if (!first.href().isEmpty()) {
-        if (const auto href = resolveAddress(first.href()))
-            visited.insert(href->toString(QUrl::FullyEncoded));
-    }
-    co_return co_await followNextBatches(std::move(first), std::move(visited), 0, maxPages);
+                                                                                     int maxPages,
+                                                                                     CancelToken cancel,
+                                                                                     qsizetype enoughItems) {
+    // The collection's own address counts as read (without counting against the cap), so a
+    // "next" pointing back at it is caught.
+    const std::optional<QUrl> href = first.href().isEmpty() ? std::nullopt : resolveAddress(first.href());
+    PageTrail trail(href && maxPages < std::numeric_limits<int>::max() ? maxPages + 1 : maxPages);
+    if (href)
+        static_cast<void>(trail.admit(*href));
+    auto following = followNextBatches(std::move(first), std::move(trail), std::move(cancel), enoughItems);
+    co_return co_await std::move(following);
 }
 
 QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QString pathOrURL,
@@ -250,35 +269,41 @@ QCoro::Task<AppleMusicResult<ResourceCollection>> AppleMusicClient::allPages(QSt
     const std::optional<QUrl> url = resolveAddress(pathOrURL);
     if (!url)
         co_return AppleMusicError::invalidAddress;
+    PageTrail trail(maxPages);
+    static_cast<void>(trail.admit(*url));
     QPointer<AppleMusicClient> self(this);
     auto first = collectionFrom(co_await getJson(*url));
     if (!self)
         co_return AppleMusicError::cancelled;
     if (!first)
         co_return first.error();
-    // The first address counts as visited even when the reply names no "href".
     ResourceCollection start = *first;
-    QSet<QString> visited{url->toString(QUrl::FullyEncoded)};
-    co_return co_await followNextBatches(std::move(start), std::move(visited), 1, maxPages);
+    auto following = followNextBatches(std::move(start), std::move(trail), CancelToken(), -1);
+    co_return co_await std::move(following);
 }
 
 QCoro::Task<AppleMusicResult<ResourceCollection>>
-AppleMusicClient::followNextBatches(ResourceCollection gathered, QSet<QString> visited, int pagesSoFar,
-                                    int maxPages) {
+AppleMusicClient::followNextBatches(ResourceCollection gathered, PageTrail trail, CancelToken cancel,
+                                    qsizetype enoughItems) {
     QPointer<AppleMusicClient> self(this);
-    for (int pages = pagesSoFar; gathered.hasNextBatch() && pages < maxPages; ++pages) {
+    while (gathered.hasNextBatch() && !trail.isFull() && (enoughItems < 0 || gathered.size() < enoughItems)) {
+        if (cancel.isCancelled())
+            co_return AppleMusicError::cancelled;
         const std::optional<QUrl> url = resolveAddress(gathered.next());
         if (!url)
             co_return AppleMusicError::invalidAddress;
-        const QString key = url->toString(QUrl::FullyEncoded);
-        if (visited.contains(key))
-            co_return AppleMusicError::repeatedPage;
-        visited.insert(key);
+        if (const AppleMusicResult<void> admitted = trail.admit(*url); !admitted)
+            co_return admitted.error();
         const auto next = collectionFrom(co_await getJson(*url));
         if (!self)
             co_return AppleMusicError::cancelled;
         if (!next)
             co_return next.error();
+        // A page without items ends the list, whatever link it carries.
+        if (next->isEmpty()) {
+            gathered.setNext(QString());
+            break;
+        }
         gathered.append(*next);
     }
     co_return gathered;

@@ -23,6 +23,8 @@ QString appleMusicErrorText(AppleMusicError error) {
         return QStringLiteral("Apple Music is not available right now. Try again later.");
     case AppleMusicError::network:
         return QStringLiteral("Could not reach Apple Music. Check your connection.");
+    case AppleMusicError::timedOut:
+        return QStringLiteral("Apple Music did not answer in time. Try again later.");
     case AppleMusicError::decoding:
         return QStringLiteral("Apple Music sent a reply that could not be read.");
     case AppleMusicError::invalidAddress:

@@ -14,12 +14,13 @@ enum class AppleMusicError {
     rateLimited,            ///< HTTP 429.
     requestRejected,        ///< Another 4xx status.
     serverError,            ///< A 5xx status or any other unexpected status.
-    network,                ///< The request did not get an HTTP answer (offline, DNS, TLS, time-out).
+    network,                ///< The request did not get an HTTP answer (offline, DNS, TLS).
+    timedOut,               ///< The exchange was not over by its deadline.
     decoding,               ///< The reply was not the JSON the API promises.
     invalidAddress,         ///< The address is not on the configured web API host, or not https.
     repeatedPage,           ///< A "next" link pointed back at a page already read.
     insecureLink,           ///< A preview or artwork link that is neither https nor http to a loopback host.
-    tooLarge,               ///< A download exceeded its size cap.
+    tooLarge,               ///< A reply or download exceeded its size cap.
     noPreview,              ///< The item has no preview clip.
     playbackFailed,         ///< The preview clip could not be played.
     endOfQueue,             ///< There is no next (or previous) entry to skip to.

@@ -1,6 +1,7 @@
 #include "platform/applemusic/AppleMusicPlayer.h"
 
 #include "platform/applemusic/AppleMusicClient.h"
+#include "platform/desktop/NullAudioSink.h"
 
 #include <QAudioOutput>
 #include <QCoro/QCoroTimer>
@@ -40,6 +41,8 @@ QString suffixFor(const QString &mimeType, const QUrl &url) {
 AppleMusicPlayer::AppleMusicPlayer(AppleMusicClient *client, QObject *parent)
     : QObject(parent), m_client(client), m_clipDir(std::make_unique<QTemporaryDir>()),
       m_clipSizeCap(AppleMusicClient::defaultMediaSizeCap) {
+    // Before the first media player: without a sound device clips still play, silently.
+    useNullAudioSinkWithoutAudioDevice();
     m_media = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_media->setAudioOutput(m_audio);

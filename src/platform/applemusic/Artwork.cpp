@@ -42,15 +42,19 @@ std::optional<Artwork> Artwork::fromJson(const QJsonValue &value) {
     return artwork;
 }
 
-QUrl Artwork::url(int width, int height) const {
-    if (m_urlTemplate.isEmpty() || width <= 0 || height <= 0)
-        return {};
-    QString text = m_urlTemplate;
+QString Artwork::filledTemplate(const QString &urlTemplate, int width, int height) {
+    QString text = urlTemplate;
     text.replace(QLatin1String("{w}"), QString::number(width));
     text.replace(QLatin1String("{h}"), QString::number(height));
     text.replace(QLatin1String("{c}"), QLatin1String("bb"));
     text.replace(QLatin1String("{f}"), QLatin1String("jpg"));
-    const QUrl url(text, QUrl::StrictMode);
+    return text;
+}
+
+QUrl Artwork::url(int width, int height) const {
+    if (m_urlTemplate.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    const QUrl url(filledTemplate(m_urlTemplate, width, height), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return {};
     return url;

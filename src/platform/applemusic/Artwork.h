@@ -27,6 +27,8 @@ public:
     /// positive or the result does not parse. The scheme is left as the API gave it: callers
     /// decide which schemes they accept.
     QUrl url(int width, int height) const;
+    /// A template with the same replacements as url(), as text.
+    static QString filledTemplate(const QString &urlTemplate, int width, int height);
 
     /// The background colour as "#RRGGBB" (upper case), when the API gave a valid one.
     std::optional<QString> backgroundColorHex() const;

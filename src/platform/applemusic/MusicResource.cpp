@@ -1,6 +1,7 @@
 #include "platform/applemusic/MusicResource.h"
 
 #include "core/Json.h"
+#include "platform/applemusic/ResourceID.h"
 
 #include <QJsonArray>
 
@@ -13,7 +14,7 @@ bool MusicResource::isValid() const {
 }
 
 QString MusicResource::id() const {
-    return tolerantString(m_object, u"id").value_or(QString());
+    return resourceIDText(m_object.value(u"id"));
 }
 
 QString MusicResource::type() const {

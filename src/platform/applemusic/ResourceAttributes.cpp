@@ -1,6 +1,7 @@
 #include "platform/applemusic/ResourceAttributes.h"
 
 #include "core/Json.h"
+#include "platform/applemusic/ResourceID.h"
 
 namespace lirn::applemusic {
 
@@ -10,10 +11,10 @@ std::optional<PlayParameters> PlayParameters::fromJson(const QJsonValue &value) 
     const QJsonObject object = value.toObject();
     PlayParameters parameters;
     parameters.json = object;
-    parameters.id = tolerantString(object, u"id").value_or(QString());
+    parameters.id = resourceIDText(object.value(u"id"));
     parameters.kind = tolerantString(object, u"kind").value_or(QString());
-    const std::optional<QString> catalogID = tolerantString(object, u"catalogId");
-    if (catalogID && !catalogID->isEmpty())
+    const QString catalogID = resourceIDText(object.value(u"catalogId"));
+    if (!catalogID.isEmpty())
         parameters.catalogID = catalogID;
     parameters.isLibrary = tolerantBool(object, u"isLibrary").value_or(false);
     return parameters;

@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace lirn {
@@ -29,9 +30,26 @@ DesktopPortalSettings::DesktopPortalSettings(const QDBusConnection &bus, QObject
     : QObject(parent), m_bus(bus) {
     // Matched by path and interface only: a match on the service name would wait for the name's
     // owner to be looked up, and changes sent before that answer would be lost.
-    if (m_bus.isConnected())
+    if (m_bus.isConnected()) {
         m_bus.connect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
                       QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QDBusMessage)));
+        // Who owns the portal's name, now and later: only its changes are taken as sent.
+        auto *watcher = new QDBusServiceWatcher(QString::fromLatin1(serviceName), m_bus,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString &, const QString &, const QString &owner) { m_portalOwner = owner; });
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+        ask << QString::fromLatin1(serviceName);
+        auto *owner = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+        connect(owner, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<QString> reply = *w;
+            if (!reply.isError() && m_portalOwner.isEmpty())
+                m_portalOwner = reply.value();
+        });
+    }
     refresh();
 }
 
@@ -70,7 +88,16 @@ void DesktopPortalSettings::onSettingChanged(const QDBusMessage &message) {
     if (arguments.size() != 3 || arguments.at(0).typeId() != QMetaType::QString ||
         arguments.at(1).typeId() != QMetaType::QString)
         return;
-    apply(arguments.at(0).toString(), arguments.at(1).toString(), unwrap(arguments.at(2)));
+    const QString nameSpace = arguments.at(0).toString();
+    const QString key = arguments.at(1).toString();
+    // Any peer on the bus can send this signal. A change from the portal itself is applied; one
+    // from anyone else (or before the portal's owner is known) only makes us ask the portal.
+    if (!m_portalOwner.isEmpty() && message.service() == m_portalOwner)
+        apply(nameSpace, key, unwrap(arguments.at(2)));
+    else if ((nameSpace == appearanceNamespace && key == colorSchemeKey) ||
+             (nameSpace == wmNamespace && key == buttonLayoutKey) ||
+             (nameSpace == interfaceNamespace && key == enableAnimationsKey))
+        read(nameSpace, key);
 }
 
 void DesktopPortalSettings::apply(const QString &nameSpace, const QString &key, const QVariant &value) {

@@ -51,6 +51,8 @@ private:
     void apply(const QString &nameSpace, const QString &key, const QVariant &value);
 
     QDBusConnection m_bus;
+    /// The unique bus name that owns the portal's name; empty while unknown.
+    QString m_portalOwner;
     std::optional<uint> m_colorScheme;
     std::optional<QString> m_buttonLayout;
     std::optional<bool> m_enableAnimations;

@@ -1,0 +1,117 @@
+// The research index over 5,000 stored research runs: building every run's index, gathering
+// them into one entity look-up, and looking entities up. Prints figures; never fails on a time.
+#include "ai/ResearchIndex.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace lirn;
+
+namespace {
+
+constexpr int runs = 5000;
+
+QJsonObject payload(int run) {
+    QJsonArray references;
+    for (int r = 0; r < 4; ++r) {
+        references.append(QJsonObject{
+            {QStringLiteral("sourceUrl"),
+             QStringLiteral("https://www.example%1.org/story/%2?utm_source=x").arg(run % 300).arg(r)},
+            {QStringLiteral("sourceTitle"), QStringLiteral("Story %1").arg(r)},
+            {QStringLiteral("authors"), QJsonArray{QStringLiteral("Writer %1").arg(run % 50)}},
+            {QStringLiteral("publisher"), QStringLiteral("Paper %1").arg(run % 20)},
+            {QStringLiteral("quote"), QStringLiteral("A quotation long enough to count, number %1").arg(r)},
+            {QStringLiteral("directness"), QStringLiteral("direct_quote")},
+            {QStringLiteral("providerCited"), true}});
+    }
+    QJsonArray findings;
+    for (int f = 0; f < 6; ++f) {
+        findings.append(QJsonObject{
+            {QStringLiteral("ids"), QJsonArray{QStringLiteral("card-a"), QStringLiteral("card-b")}},
+            {QStringLiteral("item"),
+             QJsonObject{{QStringLiteral("title"), QStringLiteral("Album %1").arg((run * 7 + f) % 2000)},
+                         {QStringLiteral("kind"), QStringLiteral("album")},
+                         {QStringLiteral("subtitle"), QStringLiteral("Artist %1").arg(f)}}},
+            {QStringLiteral("evidence"), references},
+            {QStringLiteral("participants"),
+             QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("person")},
+                                    {QStringLiteral("name"), QStringLiteral("Engineer %1").arg(run % 40)},
+                                    {QStringLiteral("role"), QStringLiteral("engineer")}}}},
+            {QStringLiteral("detail"), QStringLiteral("Why these belong together.")},
+            {QStringLiteral("listen"), QStringLiteral("Listen for the horns.")}});
+    }
+    return QJsonObject{{QStringLiteral("references"), references},
+                       {QStringLiteral("essay"), QStringLiteral("An essay [1].")},
+                       {QStringLiteral("findings"), findings}};
+}
+
+QJsonObject context(int run) {
+    return QJsonObject{
+        {QStringLiteral("entities"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("card-a")},
+                                {QStringLiteral("title"), QStringLiteral("Song %1").arg(run % 500)},
+                                {QStringLiteral("kind"), QStringLiteral("song")},
+                                {QStringLiteral("subtitle"), QStringLiteral("Band")}},
+                    QJsonObject{{QStringLiteral("id"), QStringLiteral("card-b")},
+                                {QStringLiteral("title"), QStringLiteral("Artist %1").arg(run % 90)},
+                                {QStringLiteral("kind"), QStringLiteral("artist")}}}}};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<QJsonObject> payloads;
+    std::vector<QJsonObject> contexts;
+    for (int run = 0; run < runs; ++run) {
+        payloads.push_back(payload(run));
+        contexts.push_back(context(run));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<ResearchIndex> indices;
+    indices.reserve(runs);
+    for (int run = 0; run < runs; ++run)
+        indices.push_back(ResearchIndex::build(ResearchPurpose::legacy, payloads[run], contexts[run]));
+    const double buildEach = double(timer.nsecsElapsed()) / 1e6;
+
+    // One look-up over all runs: entity id to the runs that name it.
+    timer.restart();
+    QHash<QString, QList<int>> runsByEntity;
+    for (int run = 0; run < runs; ++run) {
+        for (auto it = indices[run].entities.cbegin(); it != indices[run].entities.cend(); ++it)
+            runsByEntity[it.key()].append(run);
+    }
+    const double gather = double(timer.nsecsElapsed()) / 1e6;
+
+    const QStringList keys = runsByEntity.keys();
+    std::vector<double> lookups;
+    qsizetype found = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const QString &key = keys.at((i * 7919) % keys.size());
+        timer.restart();
+        const QList<int> hits = runsByEntity.value(key);
+        lookups.push_back(double(timer.nsecsElapsed()) / 1e6);
+        found += hits.size();
+    }
+
+    std::printf(
+        "research index, %d runs: build every index %.1f ms (%.3f ms per run), gather %lld entities %.1f ms; "
+        "build total %.1f ms (goal 200 ms)\n",
+        runs, buildEach, buildEach / runs, qlonglong(keys.size()), gather, buildEach + gather);
+    std::printf("look-up of one entity: median %.4f ms over 1000 (goal 1 ms), %lld hits in all\n",
+                median(lookups), qlonglong(found));
+    return 0;
+}

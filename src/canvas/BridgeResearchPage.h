@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ai/ResearchPageContext.h"
+
+#include <QPointer>
+
+namespace lirn {
+
+class StoreContext;
+class TldrawCanvasBridge;
+
+/// The canvas bridge as research sessions see it: the shown board, the page's research
+/// context script, the research board in the workspace store and the page's researchResult.
+/// Holds both weakly: once the bridge is gone the page shows no board, so a running session
+/// ends as abandoned.
+class BridgeResearchPage : public ResearchPageContext {
+public:
+    BridgeResearchPage(TldrawCanvasBridge &bridge, StoreContext &workspace);
+
+    std::optional<QUuid> currentBoardID() const override;
+    QCoro::Task<std::optional<QString>> evaluateScript(QString script) override;
+    std::optional<QUuid> researchBoardID() const override;
+    StoreContext *researchStore() const override;
+    void sendResearchResult(const QJsonObject &payload) override;
+
+    /// Fills the bridge's history slots (researchHistoryRows, sharedResearchSources) from the
+    /// research histories of the workspace store.
+    static void connectHistory(TldrawCanvasBridge &bridge, StoreContext &workspace);
+
+private:
+    QPointer<TldrawCanvasBridge> m_bridge;
+    QPointer<StoreContext> m_workspace;
+};
+
+} // namespace lirn

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/applemusic/AppleMusicResult.h"
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+namespace lirn::applemusic {
+
+/// The pages one paged read has been through. Every read that follows "next" links goes through
+/// one, so that a server whose links loop or never end costs a bounded number of requests: a
+/// page address met a second time fails the read, and no more than maxPages pages are read.
+class PageTrail {
+public:
+    explicit PageTrail(int maxPages);
+
+    /// Records that the page at address is about to be read; repeatedPage when it was read
+    /// before. Check isFull() first: a full trail admits nothing.
+    AppleMusicResult<void> admit(const QUrl &address);
+    /// True once maxPages pages have been admitted.
+    bool isFull() const { return m_pages >= m_maxPages; }
+    int pagesRead() const { return m_pages; }
+
+private:
+    int m_maxPages;
+    int m_pages = 0;
+    QSet<QString> m_visited;
+};
+
+} // namespace lirn::applemusic

@@ -1,0 +1,94 @@
+#include "ui/window/BridgeCommandPaletteSource.h"
+
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/LinkRules.h"
+#include "music/MusicService.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace lirn {
+
+BridgeCommandPaletteSource::BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music)
+    : m_bridge(bridge), m_music(music), m_network(std::make_unique<QNetworkAccessManager>()) {}
+
+BridgeCommandPaletteSource::~BridgeCommandPaletteSource() = default;
+
+QCoro::Task<QList<WebCanvasManifestItem>> BridgeCommandPaletteSource::manifest() {
+    if (!m_bridge)
+        co_return {};
+    co_return co_await m_bridge->manifest();
+}
+
+bool BridgeCommandPaletteSource::canSearchMusic() const {
+    return m_music && m_music->isAuthorized();
+}
+
+QCoro::Task<QList<MusicItemSummary>>
+BridgeCommandPaletteSource::quickSearch(QString query, std::function<void()> onFailure,
+                                        std::function<void(const QList<MusicItemSummary> &)> onPreliminary,
+                                        CancelToken cancel) {
+    if (!m_music)
+        co_return {};
+    const QString text = query;
+    const auto failure = onFailure;
+    const auto preliminary = onPreliminary;
+    const CancelToken token = cancel;
+    QCoro::Task<QList<MusicItemSummary>> search =
+        m_music->quickSearch(text, QStringLiteral("All"), failure, preliminary, token);
+    co_return co_await search;
+}
+
+void BridgeCommandPaletteSource::focusCard(const QString &shapeID) {
+    if (m_bridge)
+        m_bridge->focusShape(shapeID);
+}
+
+void BridgeCommandPaletteSource::addItem(const MusicItemSummary &item) {
+    if (m_bridge)
+        m_bridge->addMusicItem(item);
+}
+
+void BridgeCommandPaletteSource::loadArtwork(const QString &link, QSize pixelSize, QObject *context,
+                                             std::function<void(const QImage &)> done) {
+    const auto cached = m_artwork.constFind(link);
+    if (cached != m_artwork.constEnd()) {
+        done(*cached);
+        return;
+    }
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || !isLoopbackHttpAllowed(url)) {
+        done({});
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply *reply = m_network->get(request);
+    QPointer<QObject> receiver(context);
+    QObject::connect(
+        reply, &QNetworkReply::finished, m_network.get(), [this, reply, link, pixelSize, receiver, done] {
+            reply->deleteLater();
+            QImage image;
+            if (reply->error() == QNetworkReply::NoError) {
+                QByteArray bytes = reply->readAll();
+                QBuffer buffer(&bytes);
+                QImageReader reader(&buffer);
+                const QSize source = reader.size();
+                // Scaled while decoding, to fill the row's frame.
+                if (source.isValid())
+                    reader.setScaledSize(source.scaled(pixelSize, Qt::KeepAspectRatioByExpanding));
+                image = reader.read();
+            }
+            // A failed load is kept too, so a broken link is not asked for again while the palette is open.
+            if (m_artwork.size() >= 256)
+                m_artwork.clear();
+            m_artwork.insert(link, image);
+            if (receiver)
+                done(image);
+        });
+}
+
+} // namespace lirn

@@ -1,0 +1,110 @@
+#include "ui/window/ChromeButton.h"
+
+#include "ui/window/SymbolImages.h"
+#include "ui/window/TabBackground.h"
+#include "ui/window/TactileChromeButtonStyle.h"
+#include "ui/window/Theme.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace lirn {
+
+ChromeButton::ChromeButton(Theme *theme, const QString &hoverName, const QString &symbolName, QWidget *parent)
+    : QAbstractButton(parent), m_theme(theme), m_symbolName(symbolName),
+      m_background(new TabBackgroundState(this, theme)), m_press(new QVariantAnimation(this)) {
+    // The spring back is eased over its 0.22 s; with reduced motion the dimming is immediate.
+    m_press->setDuration(TactileChromeButtonStyle{}.animationMs());
+    QEasingCurve spring(QEasingCurve::OutBack);
+    spring.setOvershoot(0.6); // a lightly damped spring
+    m_press->setEasingCurve(spring);
+    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_pressAmount = value.toDouble();
+        update();
+    });
+    auto pressTo = [this](double target) {
+        m_press->stop();
+        if (m_theme->reduceMotion()) {
+            m_pressAmount = target;
+            update();
+            return;
+        }
+        m_press->setStartValue(m_pressAmount);
+        m_press->setEndValue(target);
+        m_press->start();
+    };
+    connect(this, &QAbstractButton::pressed, this, [pressTo] { pressTo(1); });
+    connect(this, &QAbstractButton::released, this, [pressTo] { pressTo(0); });
+    setObjectName(hoverName);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::ArrowCursor);
+    connect(theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ChromeButton::setSymbolName(const QString &symbolName) {
+    if (symbolName == m_symbolName)
+        return;
+    m_symbolName = symbolName;
+    update();
+}
+
+void ChromeButton::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    m_background->setActive(selected);
+    update();
+}
+
+void ChromeButton::setDrawsBackground(bool draws) {
+    m_drawsBackground = draws;
+    update();
+}
+
+void ChromeButton::setSymbolSize(int pixels) {
+    m_symbolSize = pixels;
+    update();
+}
+
+QSize ChromeButton::sizeHint() const {
+    return {30, 28};
+}
+
+void ChromeButton::enterEvent(QEnterEvent *event) {
+    m_hovered = true;
+    m_background->setHovered(true);
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ChromeButton::leaveEvent(QEvent *event) {
+    m_hovered = false;
+    m_background->setHovered(false);
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ChromeButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TactileChromeButtonStyle style{m_theme->reduceMotion()};
+    const double pressAmount = qBound(0.0, m_pressAmount, 1.2);
+    painter.setOpacity(qBound(0.0, style.opacityAt(pressAmount), 1.0));
+    const QPointF centre = QRectF(rect()).center();
+    const double scale = style.scaleAt(pressAmount);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    if (m_drawsBackground)
+        paintTabBackground(painter, QRectF(rect()), *m_theme, m_background->activeAmount(),
+                           m_background->hoverAmount());
+    const PaletteColor ink = m_selected  ? PaletteColor::accent
+                             : m_hovered ? PaletteColor::textPrimary
+                                         : PaletteColor::textSecondary;
+    const QRectF symbol(centre.x() - m_symbolSize / 2.0, centre.y() - m_symbolSize / 2.0, m_symbolSize,
+                        m_symbolSize);
+    SymbolImages::paint(painter, symbol, m_symbolName, m_theme->color(ink));
+}
+
+} // namespace lirn

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+namespace lirn {
+
+class TabBackgroundState;
+class Theme;
+
+/// A toolbar button of the title bar: a tinted symbol on the shared tab background, accent when
+/// selected, primary when hovered, secondary otherwise, with the tactile pressed look.
+class ChromeButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    /// hoverName identifies the button ("home", "search", ...); it is also its object name.
+    ChromeButton(Theme *theme, const QString &hoverName, const QString &symbolName,
+                 QWidget *parent = nullptr);
+
+    QString symbolName() const { return m_symbolName; }
+    void setSymbolName(const QString &symbolName);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    /// Draw the tab background behind the symbol (off for the small close buttons).
+    void setDrawsBackground(bool draws);
+    /// Symbol size in pixels (14 by default).
+    void setSymbolSize(int pixels);
+    bool isHovered() const { return m_hovered; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    Theme *m_theme;
+    QString m_symbolName;
+    bool m_selected = false;
+    bool m_hovered = false;
+    bool m_drawsBackground = true;
+    int m_symbolSize = 14;
+    TabBackgroundState *m_background;
+    QVariantAnimation *m_press;
+    double m_pressAmount = 0;
+};
+
+} // namespace lirn

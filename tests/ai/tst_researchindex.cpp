@@ -1,0 +1,156 @@
+// The research index built from small payloads that show each rule.
+#include "ai/ResearchIndex.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace lirn;
+using Relation = ResearchIndex::Relation;
+
+namespace {
+
+QJsonObject parse(const char *json) {
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+const char *kContext = R"({"entities":[
+    {"id":"a","title":"Blue Train","kind":"album","subtitle":"John Coltrane"},
+    {"id":"b","title":"Giant Steps","kind":"album","artist":"John Coltrane","musicKitId":"1"},
+    {"id":"bad","title":"","kind":"album"}]})";
+
+QStringList linkTexts(const ResearchIndex &index) {
+    QStringList texts;
+    for (const ResearchIndex::Link &link : index.links)
+        texts.append(link.from + u" -" + ResearchIndex::relationRawValue(link.relation) + u"-> " + link.to);
+    return texts;
+}
+
+} // namespace
+
+class ResearchIndexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findings_data();
+    void findings();
+    void references();
+    void bridge();
+    void itemsEdgesAndScenes();
+    void emptyInputs();
+};
+
+void ResearchIndexTest::findings_data() {
+    QTest::addColumn<ResearchPurpose>("purpose");
+    QTest::addColumn<QString>("finding");
+    QTest::addColumn<QStringList>("links");
+    const QString item = QStringLiteral(
+        R"({"ids":["a","b","gone"],"item":{"title":"Kind of Blue","kind":"album","subtitle":"Miles Davis"}})");
+    // The links of the two rows with an item are spelled out in the test, from the ids.
+    QTest::newRow("legacy: cards to the item") << ResearchPurpose::legacy << item << QStringList();
+    QTest::newRow("influences: item to the cards") << ResearchPurpose::influences << item << QStringList();
+    QTest::newRow("guide pair, comparison")
+        << ResearchPurpose::guide << QStringLiteral(R"({"ids":["a","b"]})")
+        << QStringList{"album:blue train|john coltrane -comparison-> album:1"};
+    QTest::newRow("credits pair with sample")
+        << ResearchPurpose::credits << QStringLiteral(R"({"ids":["a","b"],"relationType":"sample"})")
+        << QStringList{"album:blue train|john coltrane -sample-> album:1"};
+    QTest::newRow("three cards, no link")
+        << ResearchPurpose::missing << QStringLiteral(R"({"ids":["a","b","a"]})") << QStringList();
+}
+
+void ResearchIndexTest::findings() {
+    QFETCH(ResearchPurpose, purpose);
+    QFETCH(QString, finding);
+    QFETCH(QStringList, links);
+    QJsonObject payload;
+    payload.insert(QStringLiteral("findings"),
+                   QJsonArray{QJsonDocument::fromJson(finding.toUtf8()).object()});
+    const ResearchIndex index = ResearchIndex::build(purpose, payload, parse(kContext));
+    const QString itemID = QStringLiteral("album:kind of blue|miles davis");
+    const QString a = QStringLiteral("album:blue train|john coltrane");
+    const QString b = QStringLiteral("album:1");
+    if (purpose == ResearchPurpose::legacy)
+        links = {a + u" -influence-> " + itemID, b + u" -influence-> " + itemID};
+    else if (purpose == ResearchPurpose::influences)
+        links = {itemID + u" -influence-> " + a, itemID + u" -influence-> " + b};
+    QCOMPARE(linkTexts(index), links);
+    QVERIFY(!index.entities.contains(QStringLiteral("album:|")));
+}
+
+void ResearchIndexTest::references() {
+    const QJsonObject payload = parse(R"({"essay":"An essay.","references":[
+        {"sourceUrl":"https://www.example.org/a/?utm_source=x","sourceTitle":"A","quote":"q1","directness":"direct_quote",
+         "authors":["Ann Writer"],"speaker":"Sam Speaker","publisher":"The Paper","passageMatched":true},
+        {"sourceUrl":"http://example.org/b"},
+        {"sourceUrl":"https://example.net/c","context":"ctx","providerCited":true,"speaker":""},
+        {"sourceUrl":"https://example.com/d","passageMatched":"true"}]})");
+    const ResearchIndex index = ResearchIndex::build(ResearchPurpose::liner, payload, parse(kContext));
+    QCOMPARE(index.passages.size(), 3);
+    QCOMPARE(index.passages.at(0).source, QStringLiteral("article:https://example.org/a"));
+    QCOMPARE(index.passages.at(0).kind, QStringLiteral("quotation"));
+    QCOMPARE(index.passages.at(0).check, QStringLiteral("passage"));
+    QCOMPARE(index.passages.at(1).text, QStringLiteral("ctx"));
+    QCOMPARE(index.passages.at(1).kind, QStringLiteral("paraphrase"));
+    QCOMPARE(index.passages.at(1).check, QStringLiteral("link"));
+    QCOMPARE(index.passages.at(2).check, QStringLiteral("unchecked"));
+    QCOMPARE(index.entities.value(QStringLiteral("article:https://example.com/d")).title,
+             QStringLiteral("https://example.com/d"));
+    QCOMPARE(linkTexts(index),
+             (QStringList{"person:ann writer| -author-> article:https://example.org/a",
+                          "person:sam speaker| -speaker-> article:https://example.org/a",
+                          "publication:the paper| -publisher-> article:https://example.org/a"}));
+    QCOMPARE(index.texts.size(), 1);
+    QCOMPARE(index.texts.at(0).about, (QStringList{"album:1", "album:blue train|john coltrane"}));
+    QCOMPARE(index.texts.at(0).evidence, (QList<int>{0, 1, 2}));
+}
+
+void ResearchIndexTest::bridge() {
+    const QJsonObject payload = parse(R"({"sourceShapeId":"a","targetShapeId":"b","steps":[
+        {"title":"A","kind":"song","subtitle":"X","relationType":"cover","notes":"n"},
+        {"title":"","kind":"song"},
+        {"title":"C","kind":"artist","subtitle":"ignored","participants":[{"kind":"studio","name":"Van Gelder","role":"engineer"}]}],
+        "finalCuratorNote":"end"})");
+    const ResearchIndex index = ResearchIndex::build(ResearchPurpose::bridge, payload, parse(kContext));
+    QCOMPARE(index.sequence,
+             (QStringList{"album:blue train|john coltrane", "song:a|x", "artist:c|", "album:1"}));
+    QVERIFY(!index.entities.value(QStringLiteral("artist:c|")).artist.has_value());
+    QCOMPARE(
+        linkTexts(index),
+        (QStringList{"album:blue train|john coltrane -cover-> song:a|x",
+                     "song:a|x -listening_order-> artist:c|", "studio:van gelder| -participant-> song:a|x",
+                     "studio:van gelder| -participant-> artist:c|", "artist:c| -listening_order-> album:1"}));
+    QCOMPARE(index.links.at(2).role, std::optional<QString>(QStringLiteral("engineer")));
+    // The same payload under another purpose makes no path.
+    QVERIFY(ResearchIndex::build(ResearchPurpose::guide, payload, parse(kContext)).sequence.isEmpty());
+}
+
+void ResearchIndexTest::itemsEdgesAndScenes() {
+    const QJsonObject payload = parse(R"({"items":[
+        {"title":"One","kind":"song","subtitle":"","zoneTitle":"Bebop"},
+        {"title":"Two","kind":"nonsense","zoneTitle":"x"},
+        {"title":"Three","kind":"song","zoneTitle":"BEBOP","notes":"note"}],
+        "edges":[{"fromIndex":0,"toIndex":2,"curatorNote":"c"},{"fromIndex":0,"toIndex":1},{"fromIndex":1.5,"toIndex":2}]})");
+    const ResearchIndex scene = ResearchIndex::build(ResearchPurpose::scene, payload, {});
+    QCOMPARE(scene.entities.value(QStringLiteral("scene:bebop|")).title, QStringLiteral("BEBOP"));
+    QCOMPARE(scene.entities.value(QStringLiteral("song:one|")).artist, std::optional<QString>(QString()));
+    QCOMPARE(linkTexts(scene),
+             (QStringList{"song:one| -participant-> scene:bebop|", "song:three| -participant-> scene:bebop|",
+                          "song:one| -listening_order-> song:three|"}));
+    QCOMPARE(scene.texts.size(), 2);
+    const ResearchIndex curate = ResearchIndex::build(ResearchPurpose::curate, payload, {});
+    QVERIFY(!curate.entities.contains(QStringLiteral("scene:bebop|")));
+
+    const QJsonObject json = scene.toJson();
+    QVERIFY(!json.value(QStringLiteral("links")).toArray().at(0).toObject().contains(QStringLiteral("role")));
+}
+
+void ResearchIndexTest::emptyInputs() {
+    const QJsonObject json = ResearchIndex::build(ResearchPurpose::guide, {}, {}).toJson();
+    QCOMPARE(json.value(QStringLiteral("entities")).toObject(), QJsonObject());
+    for (const char *key : {"links", "passages", "texts", "sequence"})
+        QCOMPARE(json.value(QLatin1String(key)).toArray(), QJsonArray());
+}
+
+QTEST_GUILESS_MAIN(ResearchIndexTest)
+#include "tst_researchindex.moc"

@@ -1,0 +1,377 @@
+// Research sessions over a real client and the Anthropic and OpenAI fakes, a scripted page and
+// real store files.
+#include "FakeResearchPage.h"
+#include "ai/AISettingsKeys.h"
+#include "ai/CloudLLMClient.h"
+#include "ai/ResearchHistory.h"
+#include "ai/ResearchSession.h"
+#include "core/Defaults.h"
+#include "store/CanvasBoard.h"
+#include "store/LirnStorage.h"
+#include "support/AnthropicFake.h"
+#include "support/OpenAIChatFake.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+class ResearchSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void preambleIsFixed();
+    void searchGating_data();
+    void searchGating();
+    void contextIsFetchedOnceAndSent();
+    void emptyContextFailsAndIsFetchedAgain();
+    void boardSwitchDuringModelCallDropsTheReply();
+    void finishStoresThenSends();
+    void finishWithoutAsking();
+    void damagedHistoryBlocksStoring();
+    void rewriteCitationMarkers();
+    void passageMatch_data();
+    void passageMatch();
+    void historyRowsAndSharedSources();
+
+private:
+    std::unique_ptr<ResearchSession> session(ResearchPurpose purpose,
+                                             AIProviderKind provider = AIProviderKind::anthropic);
+    QUuid addBoard(const QString &name, const std::optional<QByteArray> &history = std::nullopt);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<LirnStorage> m_storage;
+    std::unique_ptr<AnthropicFake> m_anthropic;
+    std::unique_ptr<OpenAIChatFake> m_openAI;
+    std::unique_ptr<CloudLLMClient> m_client;
+    std::shared_ptr<FakeResearchPage> m_page;
+    QUuid m_board;
+};
+
+namespace {
+
+const QString kContext = QStringLiteral(
+    R"({"entities":[{"id":"s1","title":"Blue Train","kind":"album","subtitle":"John Coltrane"}],
+        "references":[{"sourceUrl":"ftp://x.example.com/a"},
+                      {"sourceUrl":"https://www.example.org/story/?utm_source=feed","sourceTitle":"Story"},
+                      {"sourceUrl":"https://intranet/b"}]})");
+
+QJsonObject parse(const QByteArray &json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+void ResearchSessionTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_defaults = std::make_unique<Defaults>(m_dir->filePath(QStringLiteral("Lirn.conf")));
+    auto storage = LirnStorage::open(m_dir->path());
+    QVERIFY(storage.ok());
+    m_storage = std::move(storage).value();
+    m_anthropic = std::make_unique<AnthropicFake>();
+    m_anthropic->setExpectedKey(QStringLiteral("k"));
+    m_openAI = std::make_unique<OpenAIChatFake>();
+    m_openAI->setExpectedKey(QStringLiteral("k"));
+    m_defaults->setValue(AISettingsKeys::anthropicBaseURL(), m_anthropic->baseURL());
+    m_defaults->setValue(AISettingsKeys::openAIBaseURL(), m_openAI->baseURL());
+    m_client = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_board = addBoard(QStringLiteral("Jazz"));
+    m_page = std::make_shared<FakeResearchPage>();
+    m_page->shownBoard = m_board;
+    m_page->researchBoard = m_board;
+    m_page->store = &m_storage->workspace();
+    m_page->contextAnswer = kContext;
+}
+
+QUuid ResearchSessionTest::addBoard(const QString &name, const std::optional<QByteArray> &history) {
+    CanvasBoard board(name, QString(), QStringLiteral("square.grid.2x2"));
+    board.researchHistory = history;
+    m_storage->workspace().insert(board);
+    [&] { QVERIFY(m_storage->workspace().save().ok()); }();
+    return board.id;
+}
+
+std::unique_ptr<ResearchSession> ResearchSessionTest::session(ResearchPurpose purpose,
+                                                              AIProviderKind provider) {
+    LLMConfiguration config{provider, QStringLiteral("k"), QStringLiteral("model-x"), QString()};
+    return std::make_unique<ResearchSession>(QUuid::createUuid(), purpose, config, m_board, QStringList{"s1"},
+                                             m_page, *m_client);
+}
+
+void ResearchSessionTest::preambleIsFixed() {
+    const QString preamble = ResearchSession::untrustedDataPreamble();
+    QCOMPARE(preamble.size(), 885);
+    QCOMPARE(preamble.count(u'\n'), 9);
+    QVERIFY(preamble.endsWith(u'\n'));
+}
+
+void ResearchSessionTest::searchGating_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<ResearchPurpose>("purpose");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("searchTool");
+    QTest::newRow("openai guide runs without search")
+        << AIProviderKind::openAI << ResearchPurpose::guide << true << false;
+    QTest::newRow("openai influences refused")
+        << AIProviderKind::openAI << ResearchPurpose::influences << false << false;
+    QTest::newRow("openai bridge refused")
+        << AIProviderKind::openAI << ResearchPurpose::bridge << false << false;
+    QTest::newRow("anthropic liner never searches")
+        << AIProviderKind::anthropic << ResearchPurpose::liner << true << false;
+    QTest::newRow("anthropic curate never searches")
+        << AIProviderKind::anthropic << ResearchPurpose::curate << true << false;
+    QTest::newRow("anthropic legacy searches")
+        << AIProviderKind::anthropic << ResearchPurpose::legacy << true << true;
+}
+
+void ResearchSessionTest::searchGating() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(ResearchPurpose, purpose);
+    QFETCH(bool, sent);
+    QFETCH(bool, searchTool);
+    auto run = session(purpose, provider);
+    auto reply = QCoro::waitFor(run->ask(QStringLiteral("Flow."), QStringLiteral("Blue Train")));
+    const int requests = m_anthropic->server().requestCount() + m_openAI->server().requestCount();
+    QCOMPARE(requests, sent ? 1 : 0);
+    if (!sent) {
+        QVERIFY(!reply.ok());
+        QCOMPARE(reply.error().kind, ResearchError::Kind::webSearchRequired);
+        QCOMPARE(reply.error().description(),
+                 QStringLiteral("This research needs web search. Select Gemini, Anthropic or "
+                                "OpenRouter in Settings. No request was sent."));
+        QVERIFY(run->requests().isEmpty());
+        return;
+    }
+    QVERIFY(reply.ok());
+    if (provider == AIProviderKind::anthropic)
+        QCOMPARE(m_anthropic->server().lastRequest().jsonBody().contains(QStringLiteral("tools")),
+                 searchTool);
+}
+
+void ResearchSessionTest::contextIsFetchedOnceAndSent() {
+    auto run = session(ResearchPurpose::legacy);
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("First."), QStringLiteral("one"))).ok());
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("Second."), QStringLiteral("two"))).ok());
+    QCOMPARE(
+        m_page->scripts,
+        (QList<QString>{QStringLiteral("JSON.stringify(window.lirnBridge?.researchContext([\"s1\"]))")}));
+    const QJsonObject body = m_anthropic->server().lastRequest().jsonBody();
+    QCOMPARE(body.value(QStringLiteral("system")).toString(),
+             ResearchSession::untrustedDataPreamble() + u"Second.");
+    const QJsonObject user = parse(body.value(QStringLiteral("messages"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value(QStringLiteral("content"))
+                                       .toString()
+                                       .toUtf8());
+    QCOMPARE(user.value(QStringLiteral("objective")).toString(), QStringLiteral("two"));
+    QCOMPARE(user.value(QStringLiteral("context")).toObject(), parse(kContext.toUtf8()));
+    QCOMPARE(run->requests().size(), 2);
+    QCOMPARE(run->requests().at(0).value(QStringLiteral("instructions")).toString(),
+             ResearchSession::untrustedDataPreamble() + u"First.");
+
+    // An influences run sends an empty context, "context" first.
+    auto influences = session(ResearchPurpose::influences);
+    auto asked = QCoro::waitFor(influences->ask(QStringLiteral("I."), QStringLiteral("Coltrane")));
+    QVERIFY2(asked.ok(), asked.ok() ? "" : qPrintable(asked.error().description()));
+    const QString text = m_anthropic->server()
+                             .lastRequest()
+                             .jsonBody()
+                             .value(QStringLiteral("messages"))
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value(QStringLiteral("content"))
+                             .toString();
+    QCOMPARE(text, QStringLiteral("{\"context\":{},\"objective\":\"Coltrane\"}"));
+}
+
+void ResearchSessionTest::emptyContextFailsAndIsFetchedAgain() {
+    auto run = session(ResearchPurpose::legacy);
+    m_page->contextAnswer = QStringLiteral("{}");
+    auto first = QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o")));
+    QVERIFY(!first.ok());
+    QCOMPARE(first.error().kind, ResearchError::Kind::contextUnavailable);
+    m_page->contextAnswer = std::nullopt; // the web view is gone
+    QVERIFY(!QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    m_page->contextAnswer = kContext;
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    QCOMPARE(m_page->scripts.size(), 3);
+    QCOMPARE(m_anthropic->server().requestCount(), 1);
+}
+
+void ResearchSessionTest::boardSwitchDuringModelCallDropsTheReply() {
+    m_anthropic->setSources({{QStringLiteral("https://example.org/a"), QStringLiteral("A"), QString()}});
+    auto run = session(ResearchPurpose::legacy);
+    // The user opens another board while the provider is still answering.
+    QObject::connect(&m_anthropic->server(), &LoopbackHttpServer::requestReceived, run.get(),
+                     [this] { m_page->shownBoard = QUuid::createUuid(); });
+    auto reply = QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o")));
+    QVERIFY(!reply.ok());
+    QCOMPARE(reply.error().kind, ResearchError::Kind::boardChanged);
+    QVERIFY(reply.error().isAbandoned());
+    QVERIFY(!reply.error().description().isEmpty());
+    QVERIFY(run->requests().isEmpty());
+    QVERIFY(run->citations().isEmpty());
+
+    // Finishing sends nothing to the page that now shows another board, and stores nothing.
+    auto finished = QCoro::waitFor(run->finish(QJsonObject{{QStringLiteral("essay"), QStringLiteral("x")}}));
+    QCOMPARE(finished.error().kind, ResearchError::Kind::boardChanged);
+    QVERIFY(m_page->sent.isEmpty());
+    QCOMPARE(ResearchHistory::entries(m_storage->workspace(), m_board).value().size(), 0);
+}
+
+void ResearchSessionTest::finishStoresThenSends() {
+    m_anthropic->setSources({{QStringLiteral("https://example.org/story"), QStringLiteral("Provider title"),
+                              QStringLiteral("He said: I played it every single night for a year.")}});
+    auto run = session(ResearchPurpose::legacy);
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    const QJsonObject payload = parse(R"({"mode":"findings","action":"stale",
+        "references":[{"sourceUrl":"https://www.example.org/story/","directness":"direct_quote",
+                       "quote":"I played it every single night"},
+                      {"sourceUrl":"https://example.org/story?utm_source=x","sourceTitle":"Second","publisher":"Paper"},
+                      {"sourceUrl":"http://plain.example.org/"}]})");
+    auto finished = QCoro::waitFor(run->finish(payload));
+    QVERIFY(finished.ok());
+    QCOMPARE(m_page->sent.size(), 1);
+    const QJsonObject result = m_page->sent.first();
+    QCOMPARE(result.value(QStringLiteral("action")).toString(), QStringLiteral("legacy"));
+    const QJsonArray references = result.value(QStringLiteral("references")).toArray();
+    const QJsonObject first = references.at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("sourceID")).toString(), QStringLiteral("https://example.org/story"));
+    QCOMPARE(first.value(QStringLiteral("providerCited")).toBool(), true);
+    QCOMPARE(first.value(QStringLiteral("passageMatched")).toBool(), true);
+    QCOMPARE(first.value(QStringLiteral("sourceTitle")).toString(), QStringLiteral("Provider title"));
+    QVERIFY(!references.at(2).toObject().contains(QStringLiteral("sourceID")));
+    const QJsonArray sources = result.value(QStringLiteral("sources")).toArray();
+    QCOMPARE(sources.size(), 1);
+    QCOMPARE(sources.at(0).toObject().value(QStringLiteral("publisher")).toString(), QStringLiteral("Paper"));
+    const QJsonObject record = result.value(QStringLiteral("run")).toObject();
+    QCOMPARE(record.value(QStringLiteral("provider")).toString(), QStringLiteral("Anthropic API"));
+    QCOMPARE(record.value(QStringLiteral("model")).toString(), QStringLiteral("model-x"));
+    QCOMPARE(record.value(QStringLiteral("search")).toBool(), true);
+    QCOMPARE(record.value(QStringLiteral("passes")).toArray().size(), 1);
+    QVERIFY(record.value(QStringLiteral("date")).toString().endsWith(u'Z'));
+    QCOMPARE(record.value(QStringLiteral("board")).toString(),
+             m_board.toString(QUuid::WithoutBraces).toUpper());
+    QVERIFY(result.value(QStringLiteral("index")).toObject().contains(QStringLiteral("entities")));
+
+    const auto stored = ResearchHistory::entries(m_storage->workspace(), m_board);
+    QVERIFY(stored.ok());
+    QCOMPARE(stored.value().size(), 1);
+    QCOMPARE(stored.value().at(0).toObject(), result);
+}
+
+void ResearchSessionTest::finishWithoutAsking() {
+    auto run = session(ResearchPurpose::influences);
+    QVERIFY(QCoro::waitFor(run->finish(QJsonObject())).ok());
+    const QJsonObject record = m_page->sent.first().value(QStringLiteral("run")).toObject();
+    QCOMPARE(record.value(QStringLiteral("provider")).toString(), QStringLiteral("Saved evidence"));
+    QCOMPARE(record.value(QStringLiteral("model")).toString(), QString());
+    QCOMPARE(record.value(QStringLiteral("search")).toBool(), false);
+    QVERIFY(record.value(QStringLiteral("warnings")).toArray().isEmpty());
+    QCOMPARE(m_page->sent.first().value(QStringLiteral("sources")).toArray(), QJsonArray());
+
+    // A searching run whose provider cited nothing carries the warning.
+    auto searched = session(ResearchPurpose::legacy);
+    QVERIFY(QCoro::waitFor(searched->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    QVERIFY(QCoro::waitFor(searched->finish(QJsonObject())).ok());
+    QCOMPARE(searched->warnings().size(), 1);
+}
+
+void ResearchSessionTest::damagedHistoryBlocksStoring() {
+    const QByteArray damaged("{\"not\":\"an array\"}");
+    m_board = addBoard(QStringLiteral("Damaged"), damaged);
+    m_page->shownBoard = m_board;
+    m_page->researchBoard = m_board;
+    auto run = session(ResearchPurpose::curate);
+    auto finished = QCoro::waitFor(run->finish(QJsonObject()));
+    QVERIFY(!finished.ok());
+    QCOMPARE(finished.error().kind, ResearchError::Kind::storeFailed);
+    QCOMPARE(m_page->sent.size(), 1);
+    const QJsonObject error = m_page->sent.first();
+    QCOMPARE(error.keys(), (QStringList{"action", "error"}));
+    QCOMPARE(error.value(QStringLiteral("action")).toString(), QStringLiteral("curate"));
+    QVERIFY(error.value(QStringLiteral("error"))
+                .toString()
+                .startsWith(QStringLiteral("Could not save research. ")));
+    auto board = m_storage->workspace().fetchOne<CanvasBoard>(m_board);
+    QCOMPARE(board.value()->researchHistory, std::optional<QByteArray>(damaged));
+    QVERIFY(!ResearchHistory::rows(m_storage->workspace(), m_board).ok());
+}
+
+void ResearchSessionTest::rewriteCitationMarkers() {
+    auto run = session(ResearchPurpose::liner);
+    QVERIFY(QCoro::waitFor(run->prepare()).ok());
+    const auto [text, cited] =
+        run->rewriteCitationMarkers(QStringLiteral("A [2] b [2] c [7] d [0] e [1]. [99999999999999999999]"));
+    QCOMPARE(text, QStringLiteral("A [1] b [1] c  d  e . "));
+    QCOMPARE(cited.size(), 1);
+    QCOMPARE(cited.at(0).toObject().value(QStringLiteral("sourceTitle")).toString(), QStringLiteral("Story"));
+}
+
+void ResearchSessionTest::passageMatch_data() {
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<QString>("directness");
+    QTest::addColumn<bool>("matched");
+    QTest::newRow("19 characters") << "abcdefghij  klmnopqr"
+                                   << "direct_quote" << false;
+    QTest::newRow("20 characters, spaces collapsed") << "abcdefghij \n klmnopqrs"
+                                                     << "direct_quote" << true;
+    QTest::newRow("paraphrase") << "abcdefghij klmnopqrs"
+                                << "clear_paraphrase" << false;
+    QTest::newRow("other case") << "ABCDEFGHIJ KLMNOPQRS"
+                                << "direct_quote" << false;
+}
+
+void ResearchSessionTest::passageMatch() {
+    QFETCH(QString, quote);
+    QFETCH(QString, directness);
+    QFETCH(bool, matched);
+    m_anthropic->setSources({{QStringLiteral("https://example.org/p"), QStringLiteral("P"),
+                              QStringLiteral("…said abcdefghij   klmnopqrs tuv")}});
+    auto run = session(ResearchPurpose::legacy);
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    const QJsonObject annotated = run->annotateSources(
+        QJsonObject{{QStringLiteral("sourceUrl"), QStringLiteral("https://example.org/p")},
+                    {QStringLiteral("quote"), quote},
+                    {QStringLiteral("directness"), directness}});
+    QCOMPARE(annotated.value(QStringLiteral("passageMatched")).toBool(), matched);
+    QCOMPARE(annotated.value(QStringLiteral("providerCited")).toBool(), true);
+}
+
+void ResearchSessionTest::historyRowsAndSharedSources() {
+    const QByteArray otherHistory = R"([{"action":"guide","run":{"passes":[{"instructions":"x"}]},
+        "sources":[{"sourceID":"https://example.org/s","sourceTitle":"S"}]},{"action":"old"}])";
+    addBoard(QStringLiteral("Other"), otherHistory);
+    addBoard(QStringLiteral("Broken"), QByteArray("not json"));
+    auto run = session(ResearchPurpose::curate);
+    QVERIFY(QCoro::waitFor(run->finish(QJsonObject{{QStringLiteral("mode"), QStringLiteral("curateBoard")}}))
+                .ok());
+
+    auto rows = ResearchHistory::rows(m_storage->workspace(), m_board);
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.value().size(), 2);
+    QCOMPARE(rows.value().at(0).toObject().value(QStringLiteral("mode")).toString(),
+             QStringLiteral("curateBoard"));
+    const QJsonObject other = rows.value().at(1).toObject();
+    QCOMPARE(other.value(QStringLiteral("otherBoard")).toString(), QStringLiteral("Other"));
+    QCOMPARE(other.value(QStringLiteral("run")).toObject().value(QStringLiteral("passes")).toArray(),
+             QJsonArray());
+
+    auto shared = ResearchHistory::sharedSources(m_storage->workspace(), m_board);
+    QVERIFY(shared.ok());
+    QCOMPARE(shared.value().size(), 1);
+    QCOMPARE(shared.value().at(0).toObject().value(QStringLiteral("boards")).toArray(),
+             (QJsonArray{QStringLiteral("Other")}));
+}
+
+QTEST_GUILESS_MAIN(ResearchSessionTest)
+#include "tst_researchsession.moc"

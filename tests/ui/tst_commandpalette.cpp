@@ -1,0 +1,215 @@
+#include "canvas/RecordingJavaScriptRunner.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
+#include "support/SignedInMusicService.h"
+#include "support/TempXdg.h"
+#include "ui/window/BridgeCommandPaletteSource.h"
+#include "ui/window/CommandPaletteView.h"
+#include "ui/window/PaletteRowsView.h"
+#include "ui/window/Theme.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lirn;
+
+namespace {
+
+// The page's card list as getManifest() gives it.
+QString manifestJSON(const QStringList &titles) {
+    QJsonArray cards;
+    for (int i = 0; i < titles.size(); ++i)
+        cards.append(QJsonObject{{QStringLiteral("shapeId"), QStringLiteral("shape-%1").arg(i)},
+                                 {QStringLiteral("musicKitId"), QStringLiteral("mk-%1").arg(i)},
+                                 {QStringLiteral("kind"), QStringLiteral("song")},
+                                 {QStringLiteral("title"), titles.at(i)},
+                                 {QStringLiteral("subtitle"), QStringLiteral("Board Artist")},
+                                 {QStringLiteral("x"), 0},
+                                 {QStringLiteral("y"), 0},
+                                 {QStringLiteral("w"), 200},
+                                 {QStringLiteral("h"), 80}});
+    return QString::fromUtf8(QJsonDocument(cards).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class CommandPaletteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void boardCardsByKeyboard();
+    void libraryItemsByKeyboard();
+    void catalogFailureAndRetry();
+    void escapeAndBackdropClose();
+
+private:
+    CommandPaletteView *open();
+
+    std::unique_ptr<test::TempXdg> m_xdg;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<test::SignedInMusicService> m_music;
+    std::unique_ptr<TldrawCanvasBridge> m_bridge;
+    std::unique_ptr<test::RecordingJavaScriptRunner> m_runner;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<BridgeCommandPaletteSource> m_source;
+    std::unique_ptr<QWidget> m_window;
+};
+
+void CommandPaletteTest::init() {
+    m_xdg = std::make_unique<test::TempXdg>();
+    m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    m_music = std::make_unique<test::SignedInMusicService>();
+    m_music->start(*m_defaults, QStringLiteral("lirn.test.palette"));
+    if (QTest::currentTestFailed())
+        return;
+    m_music->service->setQuickSearchSettleMs(0);
+    m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
+    m_runner = std::make_unique<test::RecordingJavaScriptRunner>();
+    const QString manifest = manifestJSON(
+        {QStringLiteral("Harbour Lights"), QStringLiteral("Quiet Hours"), QStringLiteral("Glasshouse"),
+         QStringLiteral("Café"), QStringLiteral("Slow Tides"), QStringLiteral("Night Song"),
+         QStringLiteral("Sun/Moon"), QStringLiteral("Nova Intro"), QStringLiteral("Outro")});
+    m_runner->answer = [manifest](const QString &script) {
+        JavaScriptResult result;
+        if (script.contains(QLatin1String("getManifest")))
+            result.value = manifest;
+        return result;
+    };
+    m_bridge->attachRunner(m_runner.get());
+    m_bridge->setIsReady(true);
+    m_theme = std::make_unique<Theme>(m_defaults.get(), nullptr);
+    m_source = std::make_unique<BridgeCommandPaletteSource>(m_bridge.get(), m_music->service.get());
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(900, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void CommandPaletteTest::cleanup() {
+    m_window.reset();
+    m_source.reset();
+    m_theme.reset();
+    m_bridge.reset();
+    m_runner.reset();
+    m_music.reset();
+    m_defaults.reset();
+    m_xdg.reset();
+}
+
+CommandPaletteView *CommandPaletteTest::open() {
+    auto *palette = new CommandPaletteView(m_theme.get(), m_source.get(), m_window.get());
+    QSignalSpy loaded(palette, &CommandPaletteView::manifestLoaded);
+    palette->show();
+    if (!loaded.wait(5000))
+        return nullptr;
+    m_runner->take();
+    return palette;
+}
+
+void CommandPaletteTest::boardCardsByKeyboard() {
+    CommandPaletteView *palette = open();
+    QVERIFY(palette);
+    QVERIFY(palette->field()->hasFocus() || !m_window->isActiveWindow());
+    // The empty query lists the first six cards and searches nothing.
+    QCOMPARE(palette->model().rowCount(), 6);
+    QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).isEmpty());
+
+    QTest::keyClicks(palette->field(), QStringLiteral("o"));
+    // One character filters the cards but starts no search.
+    QCOMPARE(palette->model().boardRowCount(), 6);
+    QVERIFY(!palette->model().searching());
+    QTest::keyClick(palette->field(), Qt::Key_Down);
+    QTest::keyClick(palette->field(), Qt::Key_Down);
+    QTest::keyClick(palette->field(), Qt::Key_Up);
+    QCOMPARE(palette->model().index(), 1);
+    QVERIFY(!palette->rowsView()->rowRect(1).isEmpty());
+
+    QSignalSpy closed(palette, &CommandPaletteView::closed);
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    QCOMPARE(closed.count(), 1);
+    const QStringList scripts = m_runner->take();
+    QCOMPARE(scripts.size(), 1);
+    QVERIFY2(scripts.at(0).contains(QLatin1String("focusShape(\"shape-1\")")), qPrintable(scripts.at(0)));
+}
+
+void CommandPaletteTest::libraryItemsByKeyboard() {
+    CommandPaletteView *palette = open();
+    QVERIFY(palette);
+    QSignalSpy finished(palette, &CommandPaletteView::searchFinished);
+    QTest::keyClicks(palette->field(), QStringLiteral(" nova "));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1); // every keystroke superseded the one before; only the last finished
+    // One card matches ("Nova Intro"), then the library and catalog rows.
+    QCOMPARE(palette->model().boardRowCount(), 1);
+    QVERIFY(palette->model().libraryRowCount() > 1);
+    QVERIFY(palette->statusText().isEmpty());
+    // The rows' artwork comes from the items' image links (the fake's generated images).
+    const QStringList links = palette->rowsView()->artworkLinks();
+    QVERIFY(!links.isEmpty());
+    QSignalSpy artwork(palette, &CommandPaletteView::artworkLoaded);
+    QVERIFY(artwork.count() > 0 || artwork.wait(10000));
+    QVERIFY(palette->rowsView()->hasArtwork(artwork.at(0).at(0).toString()));
+
+    QTest::keyClick(palette->field(), Qt::Key_Down);
+    QTest::keyClick(palette->field(), Qt::Key_Down);
+    const MusicItemSummary chosen = palette->model().selectedRow()->item;
+    QCOMPARE(palette->model().selectedRow()->kind, CommandPaletteModel::Row::Kind::item);
+    QSignalSpy closed(palette, &CommandPaletteView::closed);
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    QCOMPARE(closed.count(), 1);
+    const QStringList scripts = m_runner->take();
+    QCOMPARE(scripts.size(), 1);
+    QVERIFY(scripts.at(0).startsWith(QLatin1String("window.lirnBridge?.addMusicItem(")));
+    QVERIFY2(scripts.at(0).contains(chosen.id), qPrintable(scripts.at(0)));
+}
+
+void CommandPaletteTest::catalogFailureAndRetry() {
+    m_music->fake->routePrefix(
+        "GET", QStringLiteral("/v1/catalog/gb/search"),
+        [](const test::RecordedRequest &) { return test::CannedResponse::empty(500); });
+    CommandPaletteView *palette = open();
+    QVERIFY(palette);
+    QSignalSpy finished(palette, &CommandPaletteView::searchFinished);
+    palette->field()->setText(QStringLiteral("zzqq"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(palette->statusText(), QStringLiteral("Apple Music search failed."));
+    QVERIFY(palette->retryButton()->isVisible());
+    // Return with no row leaves the palette open.
+    QSignalSpy closed(palette, &CommandPaletteView::closed);
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    QCOMPARE(closed.count(), 0);
+
+    m_music->fake->clearRoutes();
+    const qsizetype before = m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).size();
+    QTest::mouseClick(palette->retryButton(), Qt::LeftButton);
+    QVERIFY(palette->statusText().isEmpty() || palette->model().searching());
+    QVERIFY(finished.wait(10000));
+    QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).size() > before);
+    QCOMPARE(palette->statusText(), QStringLiteral("No matches found"));
+}
+
+void CommandPaletteTest::escapeAndBackdropClose() {
+    CommandPaletteView *palette = open();
+    QVERIFY(palette);
+    QSignalSpy closed(palette, &CommandPaletteView::closed);
+    QTest::keyClick(palette->field(), Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!palette->isVisible());
+
+    CommandPaletteView *again = open();
+    QVERIFY(again);
+    QCOMPARE(again->field()->text(), QString()); // built anew, from the start values
+    QSignalSpy closedAgain(again, &CommandPaletteView::closed);
+    QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(5, again->height() - 5));
+    QCOMPARE(closedAgain.count(), 1);
+    QVERIFY(m_runner->take().isEmpty());
+}
+
+QTEST_MAIN(CommandPaletteTest)
+#include "tst_commandpalette.moc"
