@@ -1,5 +1,7 @@
+#include "app/AboutWindow.h"
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
+#include "app/MainMenuBar.h"
 #include "canvas/CanvasBoardWindow.h"
 #include "canvas/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
@@ -16,6 +18,7 @@
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QPushButton>
@@ -43,6 +46,52 @@ private slots:
         // The keyring wrapper gives this process its own HOME and XDG folders.
         applemusic::AppleMusicTokenStore tokens;
         QVERIFY(QCoro::waitFor(tokens.clear()).ok());
+    }
+
+    void menusAndAboutWhileTheSetupShows() {
+        LirnApp app;
+        QCOMPARE(app.start(), -1);
+        QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
+        QVERIFY(app.isShowingSetup());
+        MainMenuBar *menus = app.menus();
+        struct Expect {
+            const char *menu, *title;
+            QKeySequence keys;
+            bool enabled;
+        };
+        const QList<Expect> items{
+            {"Lirn", "Check for Updates…", {}, false},
+            {"Lirn", "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), true},
+            {"File", "New Board", QKeySequence(Qt::CTRL | Qt::Key_T), true},
+            {"File", "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W), true},
+            {"File", "Add Note Card", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), false},
+            {"Canvas", "Quick Search", QKeySequence(Qt::CTRL | Qt::Key_K), false},
+            {"Canvas", "All Boards", QKeySequence(Qt::CTRL | Qt::Key_B), true},
+            {"Canvas", "Zoom In", QKeySequence(Qt::CTRL | Qt::Key_Equal), false},
+            {"Playback", "Jump to Track", QKeySequence(Qt::CTRL | Qt::Key_J), false},
+            {"Playback", "Next Track", QKeySequence(Qt::CTRL | Qt::Key_Right), true},
+        };
+        for (const Expect &expect : items) {
+            QAction *item = menus->item(QString::fromUtf8(expect.menu), QString::fromUtf8(expect.title));
+            QVERIFY2(item, expect.title);
+            QCOMPARE(item->shortcut(), expect.keys);
+            QVERIFY2(item->isEnabled() == expect.enabled, expect.title);
+        }
+        // Nothing answers commands while the setup stands in for the main content.
+        QSignalSpy posted(&app, &LirnApp::commandPosted);
+        menus->itemPosting(QStringLiteral("lirn.newBoard"))->trigger();
+        QCOMPARE(posted.count(), 0);
+
+        // "About Lirn" twice shows one window, of a fixed size, with the version line.
+        menus->item(QStringLiteral("Lirn"), QStringLiteral("About Lirn"))->trigger();
+        QPointer<AboutWindow> about = app.aboutWindow();
+        menus->item(QStringLiteral("Lirn"), QStringLiteral("About Lirn"))->trigger();
+        QCOMPARE(app.aboutWindow(), about.data());
+        QVERIFY(about && about->isVisible());
+        QCOMPARE(about->size(), QSize(320, 248));
+        QCOMPARE(AboutWindow::versionText(), QStringLiteral("Version 0.1.0 (1)"));
+        QVERIFY(!about->updateButton()->isEnabled());
+        about->close();
     }
 
     void connectImportAndOpenTheMainWindow() {

@@ -7,6 +7,7 @@
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
+#include "platform/applemusic/PlayerItem.h"
 #include "store/CanvasNode.h"
 #include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
@@ -49,6 +50,7 @@ private slots:
     void trackListings();
     void trackPreviewsShareOneLoad();
     void resetDuringAnAlbumLoadWritesNothing();
+    void resetEmptiesTheQueueAndForgetsTheSnapshot();
     void libraryAlbumTracksThroughWebAPI();
     void previewAudio_data();
     void previewAudio();
@@ -544,6 +546,26 @@ void MusicServiceCatalogTest::resetDuringAnAlbumLoadWritesNothing() {
     QVERIFY(!QFileInfo::exists(store.fileURL(key)));
     QVERIFY(!QFileInfo::exists(store.fileURL(QStringLiteral("3001"))));
     QVERIFY(m_music->service->albumRequests.isEmpty());
+}
+
+void MusicServiceCatalogTest::resetEmptiesTheQueueAndForgetsTheSnapshot() {
+    applemusic::PlayerItem item;
+    item.id = QStringLiteral("1001");
+    item.title = QStringLiteral("Harbour Lights");
+    m_music->player->setQueue({item});
+    m_music->service->lastRecordedEntry = QStringLiteral("entry-1");
+    m_music->service->setSourceBoardID(QUuid::createUuid());
+    m_defaults->setValue(MusicService::savedPlaybackSnapshotKey(), QByteArray("{}"));
+    QVERIFY(m_music->service->resetLocalData().isEmpty());
+    // Nothing of the previous account is left to refill now playing or to be saved at quit.
+    QVERIFY(m_music->player->entries().isEmpty());
+    QVERIFY(!m_music->service->lastRecordedEntry);
+    QVERIFY(!m_music->service->sourceBoardID());
+    QVERIFY(m_music->service->queueItems().isEmpty());
+    QVERIFY(!m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
+    QTest::qWait(100); // the player's state and queue notices settle
+    QVERIFY(!m_music->service->currentTitle());
+    QVERIFY(m_music->service->queueItems().isEmpty());
 }
 
 void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
