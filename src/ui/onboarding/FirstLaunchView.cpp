@@ -66,10 +66,7 @@ FirstLaunchView::FirstLaunchView(MusicService *music, LibrarySetup *setup, Defau
     m_heap = new ImportHeap(m_music, this);
     m_heap->hide();
 
-    const onboarding::OnboardingPalette colors = onboarding::OnboardingPalette::of(this);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
-                                 "QPushButton#back { color: %2; background: transparent; border: none; }")
-                      .arg(colors.textPrimary.name(), colors.textSecondary.name()));
+    applyColors();
 
     if (m_music) {
         for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
@@ -292,6 +289,25 @@ void FirstLaunchView::placePanels() {
         const qreal centreY = (s.setupActive() ? 0.5 : 0.52) * height();
         panel->move(int(width() / 2.0 - panel->width() / 2.0), int(centreY - panel->height() / 2.0));
     }
+}
+
+void FirstLaunchView::applyColors() {
+    // Text colours follow the appearance the view is drawn in, which may change while it shows.
+    const onboarding::OnboardingPalette colors = onboarding::OnboardingPalette::of(this);
+    const QString sheet =
+        QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
+                       "QPushButton#back { color: %2; background: transparent; border: none; }")
+            .arg(colors.textPrimary.name(), colors.textSecondary.name());
+    if (sheet != m_appliedSheet) {
+        m_appliedSheet = sheet;
+        setStyleSheet(sheet);
+    }
+}
+
+void FirstLaunchView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 void FirstLaunchView::resizeEvent(QResizeEvent *event) {

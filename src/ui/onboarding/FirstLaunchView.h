@@ -67,11 +67,13 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildLibraryPanel();
     QWidget *buildAIPanel();
     void placePanels();
+    void applyColors();
     void onApplicationActive();
 
     QPointer<MusicService> m_music;
@@ -96,6 +98,7 @@ private:
     SetupActionButton *m_finish = nullptr;
     QPushButton *m_back = nullptr;
     bool m_accessDeniedWhenBuilt = false;
+    QString m_appliedSheet;
 };
 
 } // namespace lirn
