@@ -164,3 +164,58 @@ describe('reporting the board', () => {
     expect(page.model.canDiscardDraft(id as string)).toBe(expected);
   });
 });
+
+describe('reloads and the opening view', () => {
+  it('keeps a posted document the app has not stored yet when it reloads the older one', () => {
+    const { page, timers, ofType } = makePage();
+    const stored = doc([music('a', 'One')]);
+    page.loadBoard(BOARD_A, stored, undefined);
+    page.updateData('a', { title: 'Renamed' });
+    timers.runAll();
+    expect(ofType('snapshotChanged')).toHaveLength(1);
+    // The reload arrives before the app has stored that post: it hands back the old document.
+    page.loadBoard(BOARD_A, stored, undefined);
+    expect(page.nodes[0].data.title).toBe('Renamed');
+    expect(ofType('snapshotChanged')).toHaveLength(2);
+    // Once the app hands back what was posted, it has been stored: the load goes ahead.
+    const posted = (ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string }).snapshotJSON;
+    page.loadBoard(BOARD_A, posted, undefined);
+    expect(page.nodes[0].data.title).toBe('Renamed');
+    expect(page.model.getState().canUndo).toBe(false);
+  });
+
+  it('fits a board without a saved view only once the view has a size, and never stores a view from no size', () => {
+    const { page } = makePage();
+    let size = { width: 0, height: 0 };
+    const applied: unknown[] = [];
+    page.port = { ...page.port, size: () => size, setViewport: (v) => applied.push(v) };
+    page.loadBoard(BOARD_A, doc([music('a', 'One'), { ...music('b', 'Two'), position: { x: 900, y: 500 } }]), undefined);
+    expect(applied).toEqual([]);
+    expect(JSON.parse(page.model.documentText()).viewport).toBeUndefined();
+    size = { width: 1200, height: 800 };
+    page.viewResized();
+    expect(applied).toHaveLength(1);
+    const fitted = JSON.parse(page.model.documentText()).viewport;
+    expect(fitted).toEqual(applied[0]);
+    expect(fitted.zoom).toBeLessThan(1);
+    // While nobody has moved it, the view follows the window's size; afterwards it stays.
+    size = { width: 600, height: 400 };
+    page.viewResized();
+    expect(applied).toHaveLength(2);
+    expect((applied[1] as { zoom: number }).zoom).toBeLessThan(fitted.zoom);
+    page.viewMoved();
+    size = { width: 1600, height: 900 };
+    page.viewResized();
+    expect(applied).toHaveLength(2);
+  });
+
+  it('reports a moved view after a quiet time, as no edit', () => {
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    page.model.setViewport({ x: 10, y: 20, zoom: 0.8 });
+    timers.runAll();
+    const post = ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string; edited: boolean };
+    expect(post.edited).toBe(false);
+    expect(JSON.parse(post.snapshotJSON).viewport).toEqual({ x: 10, y: 20, zoom: 0.8 });
+  });
+});

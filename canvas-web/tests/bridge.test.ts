@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { LirnBridge, installBridge } from '../src/core/bridge';
 import { BOARD_A, BOARD_B, doc, makePage, music } from './helpers';
 
@@ -6,7 +6,7 @@ const FUNCTIONS = [
   // called by the bridge object
   'loadBoard', 'setTheme', 'takePendingSnapshot', 'canDiscardDraft', 'getManifest', 'getCardContext', 'finishMenu',
   'setActivity', 'listeningState', 'hydrateCards', 'researchBoard', 'focusShape', 'addMusicItem', 'setFavorites',
-  'toggleMap', 'receiveSearchResults', 'receiveCardTracks', 'applyAIGeneration', 'researchResult', 'mapResult',
+  'addMusicItems', 'toggleMap', 'receiveSearchResults', 'receiveCardTracks', 'applyAIGeneration', 'researchResult', 'mapResult',
   'previewStatus',
   // called by menus, research, the assistant and playback
   'addNote', 'addFrame', 'openListening', 'zoomToFit', 'zoomIn', 'zoomOut', 'openBoardSearch', 'dismissResearch',
@@ -146,9 +146,17 @@ describe('window.lirnBridge', () => {
   it('keeps the page alive when a call gets arguments it cannot use', () => {
     const { bridge } = setup();
     bridge.loadBoard(BOARD_A, board());
-    for (const name of FUNCTIONS) {
-      if (name === 'loadBoard') continue;
-      expect(() => (bridge as unknown as Record<string, (...a: unknown[]) => unknown>)[name](null, undefined, 7), name).not.toThrow();
+    // Most functions catch and log what throws inside them, so "did not throw" alone would
+    // prove nothing: none of them may fail at all.
+    const failures = vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      for (const name of FUNCTIONS) {
+        if (name === 'loadBoard') continue;
+        expect(() => (bridge as unknown as Record<string, (...a: unknown[]) => unknown>)[name](null, undefined, 7), name).not.toThrow();
+        expect(failures, name).not.toHaveBeenCalled();
+      }
+    } finally {
+      failures.mockRestore();
     }
   });
 });

@@ -87,3 +87,26 @@ describe('board document', () => {
     expect(countItems(read.content.nodes)).toBe(2);
   });
 });
+
+describe('documents the app could not store or the page could not write', () => {
+  it('writes half of a surrogate pair as a replacement character, whole pairs unchanged', () => {
+    const read = readBoardDocument(doc([{ id: 'n', type: 'note', position: { x: 0, y: 0 }, data: { text: 'a\ud800b \ud83c\udfb5 \udc00' } }], [], { ['k\udbff']: 1 }));
+    expect(read.ok).toBe(true);
+    if (!read.ok) return;
+    const text = writeBoardDocument(read.content);
+    const back = JSON.parse(text);
+    expect(back.nodes[0].data.text).toBe('a\ufffdb \ud83c\udfb5 \ufffd');
+    expect(back['k\ufffd']).toBe(1);
+    expect(text).not.toMatch(/\\ud[89a-f]/i);
+  });
+
+  it('refuses a document nested deeper than the writer can write, and takes one just within', () => {
+    const nested = (levels: number) => '['.repeat(levels) + ']'.repeat(levels);
+    const deep = `{"version":"reactflow-1","nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":${nested(20000)}}}],"edges":[]}`;
+    expect(readBoardDocument(deep)).toEqual({ ok: false, error: 'The board document is nested too deeply.' });
+    const fine = `{"version":"reactflow-1","nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":${nested(400)}}}],"edges":[]}`;
+    const read = readBoardDocument(fine);
+    expect(read.ok).toBe(true);
+    if (read.ok) expect(() => writeBoardDocument(read.content)).not.toThrow();
+  });
+});

@@ -10,6 +10,7 @@
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
+#include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
@@ -111,6 +112,8 @@ bool LirnApp::openStores() {
 void LirnApp::createServices() {
     m_defaults = std::make_unique<Defaults>();
     m_reduceMotion = std::make_unique<ReduceMotion>();
+    // The encyclopedia client has one shared instance; its host is a setting.
+    WikipediaService::shared().applySettings(*m_defaults);
 
     // The music service first, on our own Apple Music layer.
     m_tokens = std::make_unique<applemusic::AppleMusicTokenStore>();

@@ -1,5 +1,6 @@
 #include "canvas/CanvasBoardWindow.h"
 
+#include "canvas/ReportedDocument.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasView.h"
 #include "core/Clock.h"
@@ -15,7 +16,7 @@
 namespace lirn {
 
 QString CanvasBoardWindow::saveFailureText() {
-    return QStringLiteral("Lirn could not save the board.");
+    return CloseAfterSaving::failureText();
 }
 
 CanvasBoardWindow::CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge *bridge,
@@ -32,8 +33,9 @@ CanvasBoardWindow::CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge
         return;
     }
     setWindowTitle(m_board->name + QStringLiteral(" — Lirn"));
-    bridge->onSnapshotChanged = [this](const QUuid &boardID, const QString &json, qint64 itemCount, bool) {
-        return storeSnapshot(boardID, json, itemCount);
+    bridge->onSnapshotChanged = [this](const QUuid &boardID, const QString &json, qint64 itemCount,
+                                       bool edited) {
+        return storeSnapshot(boardID, json, itemCount, edited);
     };
     bridge->nativeRecords = [this](const QUuid &boardID) {
         BoardNativeRecords records;
@@ -50,6 +52,8 @@ CanvasBoardWindow::CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge
         if (m_bridge)
             statusBar()->showMessage(m_bridge->boardLoadError());
     });
+    connect(bridge, &TldrawCanvasBridge::snapshotRefused, this,
+            [this](const QUuid &, const QString &message) { statusBar()->showMessage(message); });
     m_view = new TldrawCanvasView(bridge, std::move(artwork), this, resourceRoot);
     m_view->setBoard(*m_board);
     setCentralWidget(m_view);
@@ -84,7 +88,8 @@ std::optional<CanvasBoard> CanvasBoardWindow::boardToShow() {
     return board;
 }
 
-bool CanvasBoardWindow::storeSnapshot(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount) {
+bool CanvasBoardWindow::storeSnapshot(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount,
+                                      bool edited) {
     // A document may come for a board that is no longer shown (the page flushes the one it
     // leaves): it is stored on that board all the same.
     std::optional<CanvasBoard> target;
@@ -96,9 +101,7 @@ bool CanvasBoardWindow::storeSnapshot(const QUuid &boardID, const QString &snaps
             return false;
         target = *found.value();
     }
-    target->tldrawSnapshotJSON = snapshotJSON;
-    target->cachedItemCount = itemCount;
-    target->updatedAt = Clock::now();
+    applyReportedDocument(*target, snapshotJSON, itemCount, edited, Clock::now());
     m_workspace.update(*target);
     if (!m_workspace.save()) {
         m_workspace.discardChanges();
@@ -134,14 +137,20 @@ QCoro::Task<void> CanvasBoardWindow::closeAfterSaving() {
     if (!self)
         co_return;
     m_closing = false;
-    if (!saved) {
-        if (canShowModalAlerts())
-            QMessageBox::warning(this, QStringLiteral("Lirn"), saveFailureText());
+    if (m_closeRule.afterSaving(saved) == CloseAfterSaving::Outcome::warnAndStay) {
+        statusBar()->showMessage(saveFailureText());
+        if (canShowModalAlerts()) {
+            // Opened, not run: no event loop inside this coroutine.
+            auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lirn"), saveFailureText(),
+                                          QMessageBox::Ok, this);
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
+        }
         emit closingFinished(false);
         co_return;
     }
     m_mayClose = true;
-    emit closingFinished(true);
+    emit closingFinished(saved);
     close();
 }
 

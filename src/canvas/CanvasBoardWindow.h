@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CloseAfterSaving.h"
 #include "canvas/LirnArtworkSchemeHandler.h"
 #include "store/CanvasBoard.h"
 
@@ -23,7 +24,7 @@ class TldrawCanvasView;
 class CanvasBoardWindow : public QMainWindow {
     Q_OBJECT
 public:
-    /// The alert text when the board could not be saved on closing.
+    /// The text shown when the board could not be saved on closing (the next close closes anyway).
     static QString saveFailureText();
 
     CanvasBoardWindow(StoreContext &workspace, TldrawCanvasBridge *bridge,
@@ -35,12 +36,13 @@ public:
     const std::optional<CanvasBoard> &board() const { return m_board; }
     TldrawCanvasView *canvasView() const { return m_view; }
 
-    /// Stores a reported document on its board and saves it; true when the board was found
-    /// and the save succeeded.
-    bool storeSnapshot(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount);
+    /// Stores a reported document on its board and saves it (updatedAt only when edited); true
+    /// when the board was found and the save succeeded.
+    bool storeSnapshot(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount, bool edited);
 
 signals:
-    /// The window has pulled the page's last document and is going away (true: it was saved).
+    /// The window has pulled the page's last document (true: it was saved); it closes unless the
+    /// save failed for the first time.
     void closingFinished(bool saved);
 
 protected:
@@ -56,6 +58,7 @@ private:
     std::optional<CanvasBoard> m_board;
     bool m_closing = false;
     bool m_mayClose = false;
+    CloseAfterSaving m_closeRule;
 };
 
 } // namespace lirn

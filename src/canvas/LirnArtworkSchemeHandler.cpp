@@ -59,19 +59,24 @@ QString LirnArtworkSchemeHandler::itemID(const QUrl &url) {
     return once;
 }
 
-LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent)
+LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent, qint64 cacheBytes)
     : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)),
-      m_network(new QNetworkAccessManager(this)) {}
+      m_network(new QNetworkAccessManager(this)), m_bytesCache(cacheBytes) {}
 
 LirnArtworkSchemeHandler::~LirnArtworkSchemeHandler() = default;
 
 std::optional<LirnArtworkSchemeHandler::CachedImage>
 LirnArtworkSchemeHandler::cachedImage(const QString &itemID) const {
     QMutexLocker locker(&m_lock);
-    const auto found = m_bytesCache.constFind(itemID);
-    if (found == m_bytesCache.constEnd())
+    const auto found = m_bytesCache.take(itemID);
+    if (!found)
         return std::nullopt;
-    return *found;
+    return CachedImage{found->bytes, found->contentType};
+}
+
+qint64 LirnArtworkSchemeHandler::cachedBytes() const {
+    QMutexLocker locker(&m_lock);
+    return m_bytesCache.sizeBytes();
 }
 
 void LirnArtworkSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
@@ -134,7 +139,7 @@ void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply,
     const CachedImage image{bytes, *contentType};
     {
         QMutexLocker locker(&m_lock);
-        m_bytesCache.insert(id, image);
+        m_bytesCache.insert(id, ArtworkByteCache::Image{image.bytes, image.contentType});
     }
     // A request the page withdrew meanwhile gets nothing, but its image stays cached.
     if (job)

@@ -73,6 +73,9 @@ QString canvasBridgeErrorText(CanvasBridgeError error) {
     switch (error) {
     case CanvasBridgeError::boardDocumentUnreadable:
         return QStringLiteral("This board's saved canvas could not be opened. It has been kept unchanged.");
+    case CanvasBridgeError::snapshotRefused:
+        return QStringLiteral(
+            "The canvas sent a board that could not be stored. The saved board is kept unchanged.");
     }
     return {};
 }
@@ -91,6 +94,9 @@ TldrawCanvasBridge::TldrawCanvasBridge(Defaults &defaults, QObject *parent)
 }
 
 TldrawCanvasBridge::~TldrawCanvasBridge() {
+    // A map task waiting for its turn ends now instead of staying suspended for good.
+    if (m_mapTask)
+        m_mapTask->cancel();
     // The playback helpers hold the bridge; let them go while it is still whole.
     m_previewPlayer.reset();
     m_pairedRecordings.reset();

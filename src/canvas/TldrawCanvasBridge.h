@@ -62,6 +62,8 @@ enum class ResearchBoardKind {
 enum class CanvasBridgeError {
     /// The stored document of a board could not be handed to the page.
     boardDocumentUnreadable,
+    /// The page reported a document that was not stored (another board, or not a board document).
+    snapshotRefused,
 };
 
 /// The fixed user-facing text of an error.
@@ -78,7 +80,8 @@ QString canvasBridgeErrorText(CanvasBridgeError error);
 ///    paired-recordings matcher (the bridge owns both; until set, "preview", "stopPreview" and
 ///    "playWorks" do nothing);
 ///  - loadBoard() on appearing and on a board change, setTheme() on an appearance change,
-///    addMusicItem() for drops, stopPreview() when the view goes.
+///    addMusicItems() for drops, stopPreview() when the view goes, restoreShownBoard() after
+///    its page process ended and the page was loaded again.
 /// The composition root provides the callback slots below, setPreviewService() (a
 /// MusicServiceCanvasSource made for the music service), and the providers nativeRecords
 /// (the store's fetchNativeContent), researchHistoryRows and sharedResearchSources.
@@ -306,6 +309,9 @@ public:
     void researchBoard(ResearchBoardKind kind);
     void focusShape(const QString &shapeID);
     void addMusicItem(const MusicItemSummary &item, std::optional<QPointF> position = std::nullopt);
+    /// Adds items dropped together as one edit (one undo step), laid out by the page so none
+    /// covers another card. A drop before the page is ready waits for the board's load.
+    void addMusicItems(const QList<MusicItemSummary> &items, std::optional<QPointF> position = std::nullopt);
     /// The page's cards with their frames; empty on every failure.
     QCoro::Task<QList<WebCanvasManifestItem>> manifest();
     /// favoriteIDs in the set's own order, one [title, subtitle] pair per favourite song.
@@ -327,7 +333,10 @@ public:
     void sendPreviewStatus(const QString &shapeIdLiteral, const QString &state);
     /// Sends "document.body.inert = ..." for the current boardVisible (only to a ready page).
     void syncBoardInert();
-    /// Feeds a reported document to onSnapshotChanged; false when it does not decode.
+    /// Feeds a reported document to onSnapshotChanged; false when it does not decode or is
+    /// refused. Only documents for the shown board (or the one the page just left) that read as
+    /// board documents are handed over; a refused one raises snapshotRefused(). Unpaired
+    /// surrogates in its texts become U+FFFD.
     bool handleSnapshot(const std::optional<QJsonValue> &payload);
 
     /// Starts the card preview playback for the card (replacing any running one).
@@ -343,6 +352,10 @@ public:
     void loadBoard(const CanvasBoard &board, std::optional<bool> isDark = std::nullopt);
     /// Drops every reference to a board that goes away (only when it is the current one).
     void forgetBoard(const QUuid &boardID);
+    /// After the page was lost (its process ended) and is loading again: the board it showed,
+    /// with the last document stored from it, is loaded again once the page is ready, with
+    /// this theme. Nothing when no board was shown or a load is already waiting.
+    void restoreShownBoard(bool isDark);
     /// Tells a ready page to switch theme.
     void setTheme(bool isDark);
 
@@ -386,6 +399,8 @@ signals:
     void boardLoadErrorChanged();
     /// A board's document could not be handed to the page; message is the user-facing text.
     void boardLoadFailed(const QUuid &boardID, const QString &message);
+    /// A document the page reported was not stored; message is the user-facing text.
+    void snapshotRefused(const QUuid &boardID, const QString &message);
 
 private:
     struct PendingBoardLoad;
@@ -415,6 +430,7 @@ private:
     void setPendingBoardLoad(std::unique_ptr<PendingBoardLoad> pending);
     void setBoardLoadError(const QString &text);
     void refuseBoardLoad(const QUuid &boardID);
+    void refuseSnapshot(const QUuid &boardID, const QString &reason);
 
     // Page functions (TldrawCanvasBridge_Functions.cpp).
     /// Starts a script in the current view, if any; false when there is none.
@@ -430,6 +446,12 @@ private:
     QList<WebCanvasCard> m_selectedCards;
     std::optional<WebCanvasEdgeSelection> m_selectedEdge;
     std::unique_ptr<PendingBoardLoad> m_pendingBoardLoad;
+    /// The board last loaded, with the last document stored from the page since.
+    std::unique_ptr<CanvasBoard> m_shownBoard;
+    /// The board shown before the current one: its last document may still come in.
+    std::optional<QUuid> m_leavingBoardID;
+    /// Drops made before the page was ready, as scripts to run after the board's load.
+    QStringList m_pendingDropScripts;
     bool m_mapVisible = false;
     std::shared_ptr<CanvasTask> m_mapTask;
     bool m_browseVisible = false;

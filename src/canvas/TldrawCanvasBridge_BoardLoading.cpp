@@ -1,5 +1,6 @@
 // Board loading: the stored document or the seed layout, the pending load and the theme.
 
+#include "canvas/BoardDocumentCheck.h"
 #include "canvas/CanvasTask.h"
 #include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -10,8 +11,14 @@ namespace lirn {
 void TldrawCanvasBridge::loadBoard(const CanvasBoard &board, std::optional<bool> isDark) {
     // A document that cannot be written into the script would reach the page as null, and the
     // empty board the page then shows would be saved over the real one. Refuse it up front.
+    // The same for a document nested deeper than the page can write back: it could be shown
+    // and edited, but no edit would ever be reported.
     std::optional<QString> document;
     if (board.tldrawSnapshotJSON) {
+        if (BoardDocumentCheck::nestingDepth(*board.tldrawSnapshotJSON) > BoardDocumentCheck::maximumDepth) {
+            refuseBoardLoad(board.id);
+            return;
+        }
         document = pagescript::stringLiteral(*board.tldrawSnapshotJSON);
         if (!document) {
             refuseBoardLoad(board.id);
@@ -22,7 +29,13 @@ void TldrawCanvasBridge::loadBoard(const CanvasBoard &board, std::optional<bool>
     if (m_mapTask)
         m_mapTask->cancel();
     setMapVisible(false);
+    if (m_currentBoardID && *m_currentBoardID != board.id) {
+        // The page posts what it still holds of the board it leaves; that may arrive later.
+        m_leavingBoardID = m_currentBoardID;
+        m_pendingDropScripts.clear();
+    }
     setCurrentBoard(board.id);
+    m_shownBoard = std::make_unique<CanvasBoard>(board);
 
     if (!m_isReady || !m_runner) {
         auto pending = std::make_unique<PendingBoardLoad>();
@@ -82,6 +95,8 @@ void TldrawCanvasBridge::refuseBoardLoad(const QUuid &boardID) {
 }
 
 void TldrawCanvasBridge::forgetBoard(const QUuid &boardID) {
+    if (m_leavingBoardID == boardID)
+        m_leavingBoardID.reset();
     if (m_failedBoardID == boardID) {
         m_failedBoardID.reset();
         setBoardLoadError(QString());
@@ -91,7 +106,16 @@ void TldrawCanvasBridge::forgetBoard(const QUuid &boardID) {
         return;
     if (m_pendingBoardLoad)
         setPendingBoardLoad(nullptr);
+    m_shownBoard.reset();
+    m_pendingDropScripts.clear();
     setCurrentBoard(std::nullopt);
+}
+
+void TldrawCanvasBridge::restoreShownBoard(bool isDark) {
+    if (!m_shownBoard || m_pendingBoardLoad || m_isReady)
+        return;
+    const CanvasBoard board = *m_shownBoard;
+    loadBoard(board, isDark);
 }
 
 void TldrawCanvasBridge::setTheme(bool isDark) {

@@ -1,8 +1,10 @@
 // The calls into the page: every function of window.lirnBridge that the application uses.
 
+#include "canvas/BoardDocumentCheck.h"
 #include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "music/MusicItemSummary.h"
+#include "store/CanvasBoard.h"
 #include "store/SemanticLensPreset.h"
 
 #include <QAbstractScrollArea>
@@ -93,6 +95,34 @@ void TldrawCanvasBridge::addMusicItem(const MusicItemSummary &item, std::optiona
     if (!x || !y)
         return;
     evaluateFireAndForget(call(QStringLiteral("addMusicItem"), {*json, *x, *y}));
+}
+
+void TldrawCanvasBridge::addMusicItems(const QList<MusicItemSummary> &items,
+                                       std::optional<QPointF> position) {
+    if (items.isEmpty())
+        return;
+    QJsonArray list;
+    for (const MusicItemSummary &item : items)
+        list.append(pagescript::addedItemDictionary(item));
+    const auto json = pagescript::jsonValueText(list);
+    if (!json)
+        return;
+    QStringList arguments{*json};
+    if (position) {
+        const auto x = pagescript::number(position->x());
+        const auto y = pagescript::number(position->y());
+        if (!x || !y)
+            return;
+        arguments << *x << *y;
+    }
+    const QString script = call(QStringLiteral("addMusicItems"), arguments);
+    if (m_isReady) {
+        evaluateFireAndForget(script);
+        return;
+    }
+    // The drop was accepted: keep it for the board whose load waits for the page.
+    if (m_currentBoardID)
+        m_pendingDropScripts.append(script);
 }
 
 QCoro::Task<QList<WebCanvasManifestItem>> TldrawCanvasBridge::manifest() {
@@ -259,13 +289,39 @@ void TldrawCanvasBridge::syncBoardInert() {
 }
 
 bool TldrawCanvasBridge::handleSnapshot(const std::optional<QJsonValue> &payload) {
-    if (!payload || !payload->isObject() || !pagescript::isSendableJson(*payload))
+    if (!payload || !payload->isObject())
         return false;
-    const auto snapshot = Snapshot::fromJson(payload->toObject());
-    if (!snapshot || !onSnapshotChanged)
+    // Half of a surrogate pair (text pasted from elsewhere) has no encoding in the store or in
+    // a script: it becomes a replacement character, and the rest of the board is kept.
+    const auto snapshot = Snapshot::fromJson(BoardDocumentCheck::wellFormed(*payload).toObject());
+    if (!snapshot)
         return false;
-    return onSnapshotChanged(snapshot->boardID, snapshot->snapshotJSON, snapshot->itemCount,
-                             snapshot->edited);
+    // The page reports the board it shows, and once the board it has just left; a report
+    // naming any other board would overwrite that board with what the page shows.
+    if (snapshot->boardID != m_currentBoardID && snapshot->boardID != m_leavingBoardID) {
+        refuseSnapshot(snapshot->boardID, QStringLiteral("the page does not show this board"));
+        return false;
+    }
+    if (const QString reason = BoardDocumentCheck::refusalReason(snapshot->snapshotJSON, snapshot->itemCount);
+        !reason.isEmpty()) {
+        refuseSnapshot(snapshot->boardID, reason);
+        return false;
+    }
+    if (!onSnapshotChanged)
+        return false;
+    const bool stored =
+        onSnapshotChanged(snapshot->boardID, snapshot->snapshotJSON, snapshot->itemCount, snapshot->edited);
+    // What was stored is what a reloaded page must get back.
+    if (stored && m_shownBoard && m_shownBoard->id == snapshot->boardID) {
+        m_shownBoard->tldrawSnapshotJSON = snapshot->snapshotJSON;
+        m_shownBoard->cachedItemCount = snapshot->itemCount;
+    }
+    return stored;
+}
+
+void TldrawCanvasBridge::refuseSnapshot(const QUuid &boardID, const QString &reason) {
+    qWarning("canvas: a reported board document was not stored: %s", qPrintable(reason));
+    emit snapshotRefused(boardID, canvasBridgeErrorText(CanvasBridgeError::snapshotRefused));
 }
 
 } // namespace lirn

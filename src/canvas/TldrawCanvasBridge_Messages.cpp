@@ -7,12 +7,11 @@
 #include "canvas/TldrawCanvasBridge_Private.h"
 #include "core/LinkRules.h"
 
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
-
 #include <QHash>
+#include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace lirn {
 
@@ -240,6 +239,10 @@ void TldrawCanvasBridge::handleReady() {
         setTheme(pending->isDark);
         loadBoard(pending->board, std::nullopt);
     }
+    // Music dropped while the page was loading goes onto the board just loaded.
+    const QStringList drops = std::exchange(m_pendingDropScripts, {});
+    for (const QString &script : drops)
+        evaluateFireAndForget(script);
     callSlot(onReady);
 }
 
@@ -280,16 +283,34 @@ void TldrawCanvasBridge::handleMapRequest(const std::optional<QJsonValue> &paylo
         previous->cancel();
     auto task = std::make_shared<CanvasTask>();
     setMapTask(task);
-    runMapTask(task, previous, std::move(*request));
+    // Like any task, it runs once the message that started it has been handled. The call
+    // belongs to the task and holds it weakly: a task that goes before its turn (the bridge
+    // went) never starts a coroutine that nothing would resume.
+    QPointer<TldrawCanvasBridge> self(this);
+    std::weak_ptr<CanvasTask> weak = task;
+    QTimer::singleShot(0, task.get(), [self, weak, previous, request = std::move(*request)]() mutable {
+        std::shared_ptr<CanvasTask> started = weak.lock();
+        if (self && started)
+            self->runMapTask(std::move(started), std::move(previous), std::move(request));
+    });
 }
 
 QCoro::Task<void> TldrawCanvasBridge::runMapTask(std::shared_ptr<CanvasTask> task,
                                                  std::shared_ptr<CanvasTask> previous, MapRequest request) {
     QPointer<TldrawCanvasBridge> self(this);
-    // Like any task, it runs once the message that started it has been handled.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (previous && !previous->isFinished())
-        co_await qCoro(previous.get(), &CanvasTask::finished);
+    // Waits for the previous task; cancelled meanwhile, it stops waiting at once and only
+    // counts as finished once the previous one has, so no two requests ever overlap and a
+    // cancelled task never stays suspended behind one that does not end.
+    if (previous && !previous->isFinished()) {
+        if (!task->isCancelled()) {
+            CanvasTask::TurnAwaiter turn(task.get(), previous.get());
+            co_await turn;
+        }
+        if (!previous->isFinished()) {
+            task->finishAfter(previous.get());
+            co_return;
+        }
+    }
     previous.reset();
     if (!task->isCancelled() && self && self->onMapRequest) {
         auto handler = self->onMapRequest;

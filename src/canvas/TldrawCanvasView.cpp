@@ -100,10 +100,12 @@ TldrawCanvasView::TldrawCanvasView(TldrawCanvasBridge *bridge,
     m_profile = new QWebEngineProfile(this);
     m_artwork = new LirnArtworkSchemeHandler(std::move(artwork), this);
     m_profile->installUrlSchemeHandler(LirnArtworkSchemeHandler::schemeName(), m_artwork);
-    m_profile->scripts()->insert(PageMessageShim::script());
 
     m_webView = new CanvasWebView(this);
     m_page = new CanvasWebPage(m_profile, m_webView);
+    // On the page, not the profile: the engine gives the profile's scripts only to the first
+    // page process, so a page started again after a crash would have no message handler.
+    m_page->scripts().insert(PageMessageShim::script());
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
     m_webView->setPage(m_page);
@@ -118,11 +120,15 @@ TldrawCanvasView::TldrawCanvasView(TldrawCanvasBridge *bridge,
     connect(m_webView, &CanvasWebView::dropTargetedChanged, m_outline, &DropTargetOutline::setTargeted);
     connect(m_webView, &CanvasWebView::musicItemsDropped, this, &TldrawCanvasView::addDroppedItems);
     connect(m_page, &QWebEnginePage::loadFinished, this, &TldrawCanvasView::pageLoadFinished);
-    // A crashed page process leaves nothing to talk to: start the page again.
+    // A crashed page process leaves nothing to talk to: start the page again, and once it is
+    // ready give it back the board it showed (as last stored) in the current theme.
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
-                if (status != QWebEnginePage::NormalTerminationStatus)
-                    loadPage();
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                loadPage();
+                if (m_bridge)
+                    m_bridge->restoreShownBoard(m_dark);
             });
 
     if (inspectorEnabled()) {
@@ -200,9 +206,8 @@ double TldrawCanvasView::dropOutlineOpacity() const {
 void TldrawCanvasView::addDroppedItems(const QList<MusicItemSummary> &items, const QPointF &position) {
     if (!m_bridge)
         return;
-    // Several items fan out down and to the right, so none hides another.
-    for (qsizetype n = 0; n < items.size(); ++n)
-        m_bridge->addMusicItem(items.at(n), QPointF(position.x() + 28.0 * n, position.y() + 24.0 * n));
+    // One drop is one edit; the page lays the items out so that none covers another card.
+    m_bridge->addMusicItems(items, position);
 }
 
 void TldrawCanvasView::showEvent(QShowEvent *event) {

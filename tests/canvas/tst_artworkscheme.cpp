@@ -2,6 +2,7 @@
 
 #include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
+#include "canvas/ArtworkByteCache.h"
 #include "canvas/LirnArtworkSchemeHandler.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "core/Defaults.h"
@@ -110,6 +111,7 @@ private slots:
     void withdrawnRequestStillFillsTheCache();
     void downloadsHaveADeadline();
     void servesWhatTheMusicServiceKnows();
+    void byteCacheKeepsTheRecentlyUsedWithinItsLimit();
 };
 
 void ArtworkSchemeTest::itemIdFromAddress_data() {
@@ -283,6 +285,28 @@ void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {
     QCOMPARE(host.requestCount(), 1);
     music.reset();
     QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
+}
+
+void ArtworkSchemeTest::byteCacheKeepsTheRecentlyUsedWithinItsLimit() {
+    ArtworkByteCache cache(100);
+    const auto image = [](int size) { return ArtworkByteCache::Image{QByteArray(size, 'x'), "image/png"}; };
+    cache.insert(QStringLiteral("a"), image(40));
+    cache.insert(QStringLiteral("b"), image(40));
+    QVERIFY(cache.take(QStringLiteral("a"))); // a is now the more recently used
+    cache.insert(QStringLiteral("c"), image(40));
+    QVERIFY(cache.contains(QStringLiteral("a")));
+    QVERIFY(!cache.contains(QStringLiteral("b")));
+    QVERIFY(cache.contains(QStringLiteral("c")));
+    QCOMPARE(cache.sizeBytes(), 80);
+    // Replacing an image counts its new size only; one larger than the limit is not kept.
+    cache.insert(QStringLiteral("c"), image(60));
+    QCOMPARE(cache.sizeBytes(), 100);
+    cache.insert(QStringLiteral("huge"), image(101));
+    QVERIFY(!cache.contains(QStringLiteral("huge")));
+    QCOMPARE(cache.sizeBytes(), 100);
+    cache.insert(QStringLiteral("d"), image(100));
+    QCOMPARE(cache.sizeBytes(), 100);
+    QVERIFY(cache.contains(QStringLiteral("d")) && !cache.contains(QStringLiteral("a")));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(ArtworkSchemeTest)

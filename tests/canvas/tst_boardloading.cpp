@@ -7,6 +7,7 @@
 #include "canvas/SeedLayout.h"
 #include "store/CanvasBoard.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -280,6 +281,13 @@ void BoardLoadingTest::loadCancelsMapAndStopsPreview() {
     f.bridge->setIsReady(true);
     f.bridge->loadBoard(board());
     QCOMPARE(stops, 1);
+
+    // The cancelled request never got its turn; once the bridge goes nothing holds it any more
+    // (a coroutine left waiting would keep it to the end of the process).
+    QPointer<CanvasTask> task = f.bridge->mapTask();
+    QVERIFY(task);
+    f.bridge.reset();
+    QVERIFY(!task);
 }
 
 void BoardLoadingTest::unencodableDocumentIsRefused() {

@@ -3,6 +3,7 @@
 #include "BridgeFixture.h"
 #include "canvas/PageScriptEncoding.h"
 #include "music/MusicItemSummary.h"
+#include "store/CanvasBoard.h"
 #include "store/SemanticLensPreset.h"
 
 #include <QApplication>
@@ -203,13 +204,17 @@ void BridgeFunctionsTest::scripts() {
         const QStringList want = ready || !needsReady ? expected : QStringList();
         QCOMPARE(f.runner->scripts, want);
     }
-    // Without a web view nothing is evaluated anywhere.
+    // A runner that goes away is let go of: the call reaches nothing and leaves nothing behind
+    // for the runner attached next.
     BridgeFixture f;
     auto orphan = std::make_unique<RecordingJavaScriptRunner>();
     f.bridge->attachRunner(orphan.get());
     orphan.reset();
+    QVERIFY(!f.bridge->javaScriptRunner());
     calls().value(call)(*f.bridge);
-    QVERIFY(f.runner->scripts.isEmpty());
+    f.bridge->attachRunner(f.runner.get());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.runner->scripts, QStringList());
 }
 
 void BridgeFunctionsTest::researchPreviewComesFirstEvenWhenNotReady() {
@@ -270,10 +275,11 @@ void BridgeFunctionsTest::takePendingSnapshot_data() {
     QTest::addColumn<JavaScriptResult>("answer");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<int>("handed");
-    QVariantMap doc{{"boardId", "6B29FC40-CA47-1067-B31D-00DD010662DA"},
-                    {"snapshotJSON", "{}"},
-                    {"itemCount", 2},
-                    {"edited", true}};
+    QVariantMap doc{
+        {"boardId", "6B29FC40-CA47-1067-B31D-00DD010662DA"},
+        {"snapshotJSON", R"({"version":"reactflow-1","nodes":[{"id":"a"},{"id":"b"}],"edges":[]})"},
+        {"itemCount", 2},
+        {"edited", true}};
     QVariantMap bad = doc;
     bad.remove("edited");
     QTest::newRow("document") << JavaScriptResult{false, doc} << true << 1;
@@ -294,6 +300,10 @@ void BridgeFunctionsTest::takePendingSnapshot() {
         ++calls;
         return count == 2 && edited;
     };
+    CanvasBoard board(QStringLiteral("Board"), QString(), QStringLiteral("music.note"));
+    board.id = QUuid(QStringLiteral("6B29FC40-CA47-1067-B31D-00DD010662DA"));
+    f.bridge->loadBoard(board);
+    f.runner->scripts.clear();
     f.runner->answer = [answer](const QString &) { return answer; };
     QCOMPARE(QCoro::waitFor(f.bridge->takePendingSnapshot()), saved);
     QCOMPARE(calls, handed);

@@ -25,6 +25,16 @@ const QString kCard =
 const QString kCard2 =
     QStringLiteral(R"({"shapeId":"s2","musicKitId":"m2","kind":"album","title":"U","subtitle":"B"})");
 const QString kBoardText = QStringLiteral("6B29FC40-CA47-1067-B31D-00DD010662DA");
+/// The smallest board document, as a JSON string literal.
+const QString kDocument = QStringLiteral(R"({\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]})");
+const QString kDocumentText = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
+
+/// Makes the board of kBoardText the one the page shows (snapshots are taken only for it).
+void showBoard(TldrawCanvasBridge &bridge) {
+    CanvasBoard board(QStringLiteral("Board"), QString(), QStringLiteral("music.note"));
+    board.id = QUuid(kBoardText);
+    bridge.loadBoard(board);
+}
 
 QString withCard(const QString &pattern) {
     return QString(pattern).replace(QStringLiteral("CARD"), kCard);
@@ -229,26 +239,28 @@ void BridgeMessagesTest::slotCalls_data() {
         << "requestAIAction" << withCard(R"({"items":[CARD]})") << "";
     QTest::newRow("snapshotChanged")
         << "snapshotChanged"
-        << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"{}","itemCount":3,"edited":true})")
-               .arg(kBoardText)
-        << QStringLiteral("snapshot %1 {} 3 true").arg(kBoardText);
+        << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"%2","itemCount":0,"edited":true})")
+               .arg(kBoardText, kDocument)
+        << QStringLiteral("snapshot %1 %2 0 true").arg(kBoardText, kDocumentText);
     QTest::newRow("snapshot board id in lower case")
         << "snapshotChanged"
-        << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"{}","itemCount":0,"edited":false})")
-               .arg(kBoardText.toLower())
-        << QStringLiteral("snapshot %1 {} 0 false").arg(kBoardText);
+        << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"%2","itemCount":0,"edited":false})")
+               .arg(kBoardText.toLower(), kDocument)
+        << QStringLiteral("snapshot %1 %2 0 false").arg(kBoardText, kDocumentText);
     QTest::newRow("snapshot board id not a UUID")
         << "snapshotChanged"
-        << R"({"boardId":"board-1","snapshotJSON":"{}","itemCount":3,"edited":true})"
+        << QStringLiteral(R"({"boardId":"board-1","snapshotJSON":"%1","itemCount":0,"edited":true})")
+               .arg(kDocument)
         << "";
     QTest::newRow("snapshot board id in braces")
         << "snapshotChanged"
-        << QStringLiteral(R"({"boardId":"{%1}","snapshotJSON":"{}","itemCount":3,"edited":true})")
-               .arg(kBoardText)
+        << QStringLiteral(R"({"boardId":"{%1}","snapshotJSON":"%2","itemCount":0,"edited":true})")
+               .arg(kBoardText, kDocument)
         << "";
     QTest::newRow("snapshot without edited")
         << "snapshotChanged"
-        << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"{}","itemCount":3})").arg(kBoardText) << "";
+        << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"%2","itemCount":0})").arg(kBoardText, kDocument)
+        << "";
     QTest::newRow("ready") << "ready"
                            << "<absent>"
                            << "ready";
@@ -262,19 +274,46 @@ void BridgeMessagesTest::slotCalls() {
     BridgeFixture f;
     QStringList log;
     recordSlots(*f.bridge, log);
+    showBoard(*f.bridge);
     f.bridge->handleMessage(type, payloadFromText(payload));
     QCOMPARE(log, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
 void BridgeMessagesTest::emptySlotsDoNothing() {
+    // Payloads that do decode, so it is the empty slot that stops each message.
+    const QList<std::pair<QString, QString>> messages{
+        {"playItem", kCard},
+        {"toggleFavorite", kCard},
+        {"openInAppleMusic", kCard},
+        {"fetchCardTracks", kCard},
+        {"togglePlayPause", "<absent>"},
+        {"openAIPanel", "<absent>"},
+        {"curateFromSearch", R"({"prompt":"late night jazz"})"},
+        {"snapshotChanged",
+         QStringLiteral(R"({"boardId":"%1","snapshotJSON":"%2","itemCount":0,"edited":true})")
+             .arg(kBoardText, kDocument)},
+        {"requestAIAction", withCard(R"({"action":"influences","items":[CARD]})")},
+        {"ready", "<absent>"},
+    };
     BridgeFixture f(false);
-    const QStringList types{"playItem",        "toggleFavorite", "openInAppleMusic", "fetchCardTracks",
-                            "togglePlayPause", "openAIPanel",    "curateFromSearch", "snapshotChanged",
-                            "requestAIAction", "ready"};
-    for (const QString &type : types)
-        f.bridge->handleMessage(type, payloadFromText(kCard));
-    // Only the ready steps touch the page, and an unready page gets nothing before "ready".
-    QCOMPARE(f.runner->scripts, QStringList{QStringLiteral("document.body.inert = true")});
+    showBoard(*f.bridge);
+    for (const auto &[type, payload] : messages)
+        f.bridge->handleMessage(type, payloadFromText(payload));
+    // Only the ready steps touch the page: exactly what "ready" alone sends.
+    BridgeFixture readyOnly(false);
+    showBoard(*readyOnly.bridge);
+    readyOnly.bridge->handleMessage(QStringLiteral("ready"), std::nullopt);
+    QVERIFY(!readyOnly.runner->scripts.isEmpty());
+    QCOMPARE(f.runner->scripts, readyOnly.runner->scripts);
+
+    // The same messages with the slots filled each reach theirs.
+    BridgeFixture filled;
+    QStringList log;
+    recordSlots(*filled.bridge, log);
+    showBoard(*filled.bridge);
+    for (const auto &[type, payload] : messages)
+        filled.bridge->handleMessage(type, payloadFromText(payload));
+    QCOMPARE(log.size(), messages.size());
 }
 
 void BridgeMessagesTest::openExternalURL_data() {

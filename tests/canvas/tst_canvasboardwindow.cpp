@@ -14,6 +14,9 @@
 #include "support/BuiltCanvasPage.h"
 #include "support/TempXdg.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -63,6 +66,10 @@ private slots:
     void reportedDocumentsAreSaved();
     void closingSavesWhatThePageStillHolds();
     void unreadableDocumentIsKeptAndReported();
+    void onlyEditedDocumentsMakeTheBoardNewest();
+    void refusedReportsAreShownAndChangeNothing();
+    void halfASurrogatePairIsStoredAsAReplacement();
+    void failedSaveOnClosingIsToldOnceThenTheWindowCloses();
 
 private:
     QString m_root;
@@ -132,11 +139,11 @@ void CanvasBoardWindowTest::reportedDocumentsAreSaved() {
     w.storage->workspace().insert(other);
     QVERIFY(w.storage->workspace().save().ok());
     QVERIFY(window.storeSnapshot(
-        other.id, QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}"), 0));
+        other.id, QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}"), 0, true));
     QCOMPARE(
         w.storedBoard(other.id)->tldrawSnapshotJSON,
         std::optional<QString>(QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}")));
-    QVERIFY(!window.storeSnapshot(QUuid::createUuid(), QStringLiteral("{}"), 0));
+    QVERIFY(!window.storeSnapshot(QUuid::createUuid(), QStringLiteral("{}"), 0, true));
 }
 
 void CanvasBoardWindowTest::closingSavesWhatThePageStillHolds() {
@@ -173,6 +180,145 @@ void CanvasBoardWindowTest::unreadableDocumentIsKeptAndReported() {
     w.bridge.loadBoard(damaged);
     QVERIFY(!window.statusBar()->currentMessage().isEmpty());
     QCOMPARE(window.statusBar()->currentMessage(), w.bridge.boardLoadError());
+}
+
+namespace {
+
+QJsonObject snapshotPayload(const QUuid &board, const QString &document, qint64 count, bool edited) {
+    return QJsonObject{{QStringLiteral("boardId"), board.toString(QUuid::WithoutBraces).toUpper()},
+                       {QStringLiteral("snapshotJSON"), document},
+                       {QStringLiteral("itemCount"), count},
+                       {QStringLiteral("edited"), edited}};
+}
+
+const QString kEmptyDocument = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
+
+} // namespace
+
+void CanvasBoardWindowTest::onlyEditedDocumentsMakeTheBoardNewest() {
+    Workspace w;
+    StoreContext &store = w.storage->workspace();
+    CanvasBoard opened(QStringLiteral("Opened"), QString(), QStringLiteral("music.note"));
+    opened.updatedAt = Clock::now().addDays(-1);
+    store.insert(opened);
+    QVERIFY(store.save().ok());
+    CanvasBoardWindow window(store, &w.bridge, {}, nullptr, m_root);
+    QCOMPARE(window.board()->id, opened.id);
+    window.show();
+    QVERIFY(waitUntil([&] { return w.bridge.isReady(); }, 30000));
+
+    // A document the page reports without an edit of the user (a fitted view, a seed layout).
+    w.bridge.handleMessage(QStringLiteral("snapshotChanged"),
+                           QJsonValue(snapshotPayload(opened.id, kEmptyDocument, 0, false)));
+    CanvasBoard stored = *w.storedBoard(opened.id);
+    QCOMPARE(stored.tldrawSnapshotJSON, std::optional<QString>(kEmptyDocument));
+    QCOMPARE(stored.updatedAt, opened.updatedAt);
+
+    w.bridge.handleMessage(QStringLiteral("snapshotChanged"),
+                           QJsonValue(snapshotPayload(opened.id, kEmptyDocument, 0, true)));
+    stored = *w.storedBoard(opened.id);
+    QVERIFY(stored.updatedAt > opened.updatedAt.addSecs(3600));
+}
+
+void CanvasBoardWindowTest::refusedReportsAreShownAndChangeNothing() {
+    Workspace w;
+    StoreContext &store = w.storage->workspace();
+    CanvasBoard other(QStringLiteral("Not shown"), QString(), QStringLiteral("music.note"));
+    other.tldrawSnapshotJSON = kEmptyDocument;
+    other.updatedAt = Clock::now().addDays(-3);
+    CanvasBoard shown(QStringLiteral("Shown"), QString(), QStringLiteral("music.note"));
+    store.insert(other);
+    store.insert(shown);
+    QVERIFY(store.save().ok());
+    CanvasBoardWindow window(store, &w.bridge, {}, nullptr, m_root);
+    QCOMPARE(window.board()->id, shown.id);
+    window.show();
+    QVERIFY(waitUntil([&] { return w.bridge.isReady() && w.bridge.currentBoardID() == shown.id; }, 30000));
+
+    const QString real = QStringLiteral(R"({"version":"reactflow-1","nodes":[{"id":"a"}],"edges":[]})");
+    w.bridge.handleMessage(QStringLiteral("snapshotChanged"),
+                           QJsonValue(snapshotPayload(other.id, real, 1, true)));
+    QCOMPARE(w.storedBoard(other.id)->tldrawSnapshotJSON, std::optional<QString>(kEmptyDocument));
+    QCOMPARE(window.statusBar()->currentMessage(), canvasBridgeErrorText(CanvasBridgeError::snapshotRefused));
+
+    window.statusBar()->clearMessage();
+    w.bridge.handleMessage(QStringLiteral("snapshotChanged"),
+                           QJsonValue(snapshotPayload(shown.id, QStringLiteral("not a board"), 0, true)));
+    QCOMPARE(w.storedBoard(shown.id)->tldrawSnapshotJSON, std::optional<QString>());
+    QCOMPARE(window.statusBar()->currentMessage(), canvasBridgeErrorText(CanvasBridgeError::snapshotRefused));
+
+    // A stored document nested deeper than the page can write back is not opened at all.
+    CanvasBoard deep(QStringLiteral("Deep"), QString(), QStringLiteral("music.note"));
+    deep.tldrawSnapshotJSON =
+        QStringLiteral(
+            R"({"version":"reactflow-1","nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":)") +
+        QString(20000, QLatin1Char('[')) + QString(20000, QLatin1Char(']')) +
+        QStringLiteral(R"(}}],"edges":[]})");
+    store.insert(deep);
+    QVERIFY(store.save().ok());
+    w.bridge.loadBoard(deep);
+    QCOMPARE(window.statusBar()->currentMessage(),
+             canvasBridgeErrorText(CanvasBridgeError::boardDocumentUnreadable));
+    QCOMPARE(w.storedBoard(deep.id)->tldrawSnapshotJSON, deep.tldrawSnapshotJSON);
+}
+
+void CanvasBoardWindowTest::halfASurrogatePairIsStoredAsAReplacement() {
+    Workspace w;
+    StoreContext &store = w.storage->workspace();
+    CanvasBoard board(QStringLiteral("Pasted"), QString(), QStringLiteral("music.note"));
+    // Stored text may hold an escaped half pair (it came from a paste); the page reads it.
+    board.tldrawSnapshotJSON = QStringLiteral(
+        R"({"version":"reactflow-1","nodes":[{"id":"n","type":"note","position":{"x":0,"y":0},"data":{"text":"a\ud800b"}}],"edges":[]})");
+    store.insert(board);
+    QVERIFY(store.save().ok());
+    auto window = std::make_unique<CanvasBoardWindow>(
+        store, &w.bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr, m_root);
+    window->show();
+    QVERIFY(waitUntil([&] { return w.bridge.isReady(); }, 30000));
+    QVERIFY(waitUntil([&] { return QCoro::waitFor(w.bridge.manifest()).size() == 1; }));
+
+    w.bridge.addMusicItem(song(QStringLiteral("3"), QStringLiteral("After the paste")));
+    QVERIFY(waitUntil([&] {
+        const auto stored = w.storedBoard(board.id);
+        return stored && stored->tldrawSnapshotJSON->contains(QStringLiteral("After the paste"));
+    }));
+    const QJsonObject document =
+        QJsonDocument::fromJson(w.storedBoard(board.id)->tldrawSnapshotJSON->toUtf8()).object();
+    QString text;
+    for (const QJsonValue &node : document.value(QLatin1String("nodes")).toArray())
+        if (node[QLatin1String("id")].toString() == QLatin1String("n"))
+            text = node[QLatin1String("data")][QLatin1String("text")].toString();
+    QCOMPARE(text, QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b"));
+
+    QSignalSpy finished(window.get(), &CanvasBoardWindow::closingFinished);
+    window->close();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QVERIFY(!window->isVisible());
+}
+
+void CanvasBoardWindowTest::failedSaveOnClosingIsToldOnceThenTheWindowCloses() {
+    Workspace w;
+    auto window = std::make_unique<CanvasBoardWindow>(
+        w.storage->workspace(), &w.bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr, m_root);
+    window->show();
+    QVERIFY(waitUntil([&] { return w.bridge.isReady(); }, 30000));
+    // The page fails while handing over its document: nothing can be saved.
+    w.bridge.runScript(
+        QStringLiteral("window.lirnBridge.takePendingSnapshot = () => { throw new Error('broken'); }"));
+
+    QSignalSpy finished(window.get(), &CanvasBoardWindow::closingFinished);
+    window->close();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.last().at(0).toBool(), false);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->statusBar()->currentMessage(), CanvasBoardWindow::saveFailureText());
+
+    // Told once, the user may close: the next close goes through although saving fails again.
+    window->close();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.last().at(0).toBool(), false);
+    QVERIFY(!window->isVisible());
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasBoardWindowTest)

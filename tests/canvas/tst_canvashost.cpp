@@ -1,6 +1,7 @@
 // The canvas host with the real built page in the real web view: readiness, board loads, edits
 // coming back as documents, seed layouts, drops, the message channel and the missing page.
 
+#include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
 #include "canvas/CanvasWebPage.h"
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QRectF>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,69 +36,6 @@ using namespace lirn;
 using namespace lirn::test;
 
 namespace {
-
-struct Report {
-    QUuid boardID;
-    QString document;
-    qint64 itemCount = 0;
-    bool edited = false;
-
-    QJsonObject object() const { return QJsonDocument::fromJson(document.toUtf8()).object(); }
-    /// The titles of the document's music cards, in document order.
-    QStringList musicTitles() const {
-        QStringList titles;
-        for (const QJsonValue &node : object().value(QLatin1String("nodes")).toArray())
-            if (node[QLatin1String("type")].toString() == QLatin1String("music"))
-                titles.append(node[QLatin1String("data")][QLatin1String("title")].toString());
-        return titles;
-    }
-};
-
-/// A host view on a real bridge with real defaults, showing the page from a resource folder.
-struct Host {
-    TempXdg xdg;
-    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
-    TldrawCanvasBridge bridge{defaults};
-    QList<Report> reports;
-    int readyCalls = 0;
-    BoardNativeRecords native;
-    std::unique_ptr<TldrawCanvasView> view;
-
-    explicit Host(const QString &root) {
-        bridge.onSnapshotChanged = [this](const QUuid &id, const QString &json, qint64 count, bool edited) {
-            reports.append({id, json, count, edited});
-            return true;
-        };
-        bridge.onReady = [this] { ++readyCalls; };
-        bridge.nativeRecords = [this](const QUuid &) { return native; };
-        view = std::make_unique<TldrawCanvasView>(&bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr,
-                                                  root);
-        view->resize(1200, 800);
-        QObject::connect(view->webPage(), &CanvasWebPage::consoleMessage, view.get(),
-                         [](int level, const QString &message) {
-                             if (level >= 2)
-                                 qWarning("page: %s", qPrintable(message));
-                         });
-    }
-
-    bool waitReady() {
-        return waitUntil([this] { return bridge.isReady(); }, 30000);
-    }
-    bool waitReports(int count, int timeoutMs = 15000) {
-        return waitUntil([this, count] { return reports.size() >= count; }, timeoutMs);
-    }
-    QList<WebCanvasManifestItem> manifest() { return QCoro::waitFor(bridge.manifest()); }
-    QVariant evaluate(const QString &script) {
-        QVariant result;
-        bool done = false;
-        view->webPage()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        waitUntil([&] { return done; }, 15000);
-        return result;
-    }
-};
 
 QString storedDocument() {
     const auto music = [](const QString &id, double x, const QString &title) {
@@ -293,23 +232,28 @@ void CanvasHostTest::droppedMusicItemsAreAddedWhereTheyFell() {
     QVERIFY(waitUntil([&] { return host.manifest().size() == 3; }));
     QList<WebCanvasManifestItem> cards = host.manifest();
     std::sort(cards.begin(), cards.end(), [](const auto &l, const auto &r) { return l.title < r.title; });
-    const WebCanvasManifestItem &first = cards.at(0), &second = cards.at(1), &third = cards.at(2);
-    QCOMPARE(manifestTitles({first, second, third}),
+    QCOMPARE(manifestTitles(cards),
              (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
-    // Each next item lands 28 points right and 24 points down of the one before, on screen;
-    // on the canvas that is the same step scaled by the page's zoom.
-    const QString where = QStringLiteral("positions %1,%2 %3,%4 %5,%6")
-                              .arg(first.x)
-                              .arg(first.y)
-                              .arg(second.x)
-                              .arg(second.y)
-                              .arg(third.x)
-                              .arg(third.y);
-    const double dx = second.x - first.x, dy = second.y - first.y;
-    QVERIFY2(dx > 0 && dy > 0, qPrintable(where));
-    QVERIFY2(qAbs(dx / dy - 28.0 / 24.0) < 0.02, qPrintable(where));
-    QVERIFY2(qAbs(third.x - first.x - 2 * dx) < 1.5 && qAbs(third.y - first.y - 2 * dy) < 1.5,
-             qPrintable(where));
+    // The first lands where it fell, the others below it; none covers another.
+    const QVariant dropPoint = host.evaluate(
+        QStringLiteral("(() => { const r = document.querySelector('.react-flow__viewport').style.transform;"
+                       " const m = /translate\\(([-\\d.]+)px, *([-\\d.]+)px\\) scale\\(([\\d.]+)\\)/.exec(r);"
+                       " return [(300 - m[1]) / m[3], (200 - m[2]) / m[3]]; })()"));
+    const QVariantList flowPoint = dropPoint.toList();
+    QCOMPARE(flowPoint.size(), 2);
+    QVERIFY(qAbs(cards.at(0).x - (flowPoint.at(0).toDouble() - 24)) < 1.5);
+    QVERIFY(qAbs(cards.at(0).y - (flowPoint.at(1).toDouble() - 20)) < 1.5);
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        for (qsizetype j = i + 1; j < cards.size(); ++j) {
+            const QRectF a(cards.at(i).x, cards.at(i).y, cards.at(i).w, cards.at(i).h);
+            const QRectF b(cards.at(j).x, cards.at(j).y, cards.at(j).w, cards.at(j).h);
+            QVERIFY2(!a.intersects(b),
+                     qPrintable(cards.at(i).title + QStringLiteral(" / ") + cards.at(j).title));
+        }
+    // One drop is one undo step.
+    host.evaluate(
+        QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
+    QVERIFY(waitUntil([&] { return host.manifest().isEmpty(); }));
 
     // A drag that carries nothing readable is left to the page and adds nothing.
     QMimeData junk;

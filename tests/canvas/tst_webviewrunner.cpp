@@ -2,6 +2,7 @@
 
 #include "BridgeFixture.h"
 #include "canvas/WebViewJavaScriptRunner.h"
+#include "store/CanvasBoard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -146,12 +147,19 @@ void WebViewRunnerTest::awaitedBridgeCallsThroughThePage() {
     setAnswer(QStringLiteral("pending"), QStringLiteral("null"));
     QVERIFY(QCoro::waitFor(f.bridge->takePendingSnapshot()));
     QVERIFY(saved.isEmpty());
-    setAnswer(
-        QStringLiteral("pending"),
-        QStringLiteral(
-            R"({boardId:"6B29FC40-CA47-1067-B31D-00DD010662DA",snapshotJSON:"{}",itemCount:2,edited:true})"));
+    // Documents are taken for the board the page shows.
+    CanvasBoard shown(QStringLiteral("Board"), QString(), QStringLiteral("music.note"));
+    shown.id = id;
+    f.bridge->loadBoard(shown);
+    setAnswer(QStringLiteral("pending"),
+              QStringLiteral(R"({boardId:"6B29FC40-CA47-1067-B31D-00DD010662DA",)"
+                             R"(snapshotJSON:'{"version":"reactflow-1","nodes":[{},{}],"edges":[]}',)"
+                             R"(itemCount:2,edited:true})"));
     QVERIFY(QCoro::waitFor(f.bridge->takePendingSnapshot()));
-    QCOMPARE(saved, QStringList{QStringLiteral("6B29FC40-CA47-1067-B31D-00DD010662DA {} 2 1")});
+    QCOMPARE(
+        saved,
+        QStringList{QStringLiteral(
+            R"(6B29FC40-CA47-1067-B31D-00DD010662DA {"version":"reactflow-1","nodes":[{},{}],"edges":[]} 2 1)")});
     // A page that throws while handing over its document has not saved it.
     QVERIFY(!evaluate(QStringLiteral(
                           "void (window.lirnBridge.takePendingSnapshot = () => { throw new Error('x'); })"))

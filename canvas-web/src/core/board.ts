@@ -2,8 +2,8 @@
 // the bookkeeping of what the app has not been told yet.
 //
 // Reporting rules: an edit schedules a "snapshotChanged" after a short quiet
-// time; moving the view alone is reported only when the document goes out
-// anyway (a flush, a board switch, the app pulling the pending document).
+// time; moving the view alone is reported after a longer quiet time (as no
+// edit), so a board opens again where it was left, also after a crash.
 
 import {
   BoardContent,
@@ -53,6 +53,9 @@ export interface EditOptions {
   userEdit?: boolean;
 }
 
+/** How much longer than an edit a moved view waits before it is reported. */
+const VIEW_QUIET_FACTOR = 4;
+
 export type LoadOutcome = 'loaded' | 'seeded' | 'empty' | 'unreadable' | 'kept';
 
 function hinted(nodes: BoardNode[]): BoardNode[] {
@@ -85,6 +88,8 @@ export class BoardModel {
   private changedSinceLoad = false;
   /** The user changed the board since it was loaded. */
   private editedSinceLoad = false;
+  /** The last document handed to the app for this board; the app confirms it by loading it back. */
+  private lastPosted: string | null = null;
 
   constructor(
     private readonly report: (r: SnapshotReport) => void,
@@ -122,16 +127,23 @@ export class BoardModel {
    */
   load(boardId: string, documentText: string | null, seed?: (model: BoardModel) => void): LoadOutcome {
     const leaving = this.state.boardId;
-    if (leaving !== null && leaving === boardId && this.pendingContent && this.state.readable) {
-      // The app hands back what it stored, which is older than what we hold.
-      this.flush();
-      return 'kept';
+    if (leaving !== null && leaving === boardId && this.state.readable) {
+      // The app hands back what it stored. While we hold edits it has not been sent, or it
+      // hands back something else than what we last posted (that post is not stored yet),
+      // what it has is older than what we hold: keep ours and post it again.
+      const unconfirmed = this.lastPosted !== null && documentText !== this.lastPosted;
+      if (this.pendingContent || unconfirmed) {
+        if (!this.pendingContent) this.pendingContent = true;
+        this.flush();
+        return 'kept';
+      }
     }
     this.flush();
     this.cancelTimer();
     this.history.clear();
     this.pendingContent = this.pendingView = false;
     this.changedSinceLoad = this.editedSinceLoad = false;
+    this.lastPosted = null;
     this.inTransaction = this.transactionRecorded = false;
 
     let content = emptyContent();
@@ -228,6 +240,8 @@ export class BoardModel {
     if (report && this.state.boardId !== null && this.state.readable) {
       this.pendingView = true;
       this.changedSinceLoad = true;
+      // An edit's report, already on its way, carries the view too.
+      if (this.timer === null) this.schedule(this.debounceMs * VIEW_QUIET_FACTOR);
     }
   }
 
@@ -235,11 +249,15 @@ export class BoardModel {
     this.pendingContent = true;
     this.changedSinceLoad = true;
     if (userEdit) this.editedSinceLoad = true;
+    this.schedule(this.debounceMs);
+  }
+
+  private schedule(ms: number): void {
     this.cancelTimer();
     this.timer = this.timers.set(() => {
       this.timer = null;
       this.flush();
-    }, this.debounceMs);
+    }, ms);
   }
 
   /** Whether there is anything the app has not been sent. */
@@ -253,7 +271,10 @@ export class BoardModel {
     if (!this.hasPending) return;
     const r = this.snapshot();
     this.pendingContent = this.pendingView = false;
-    if (r) this.report(r);
+    if (r) {
+      this.lastPosted = r.snapshotJSON;
+      this.report(r);
+    }
   }
 
   /**
@@ -268,6 +289,7 @@ export class BoardModel {
     if (!r) return null;
     this.cancelTimer();
     this.pendingContent = this.pendingView = false;
+    this.lastPosted = r.snapshotJSON;
     return r;
   }
 

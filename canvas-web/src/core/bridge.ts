@@ -21,6 +21,7 @@ export interface LirnBridge {
   researchBoard(kind: unknown): void;
   focusShape(shapeId: unknown): void;
   addMusicItem(item: unknown, x?: unknown, y?: unknown): void;
+  addMusicItems(items: unknown, x?: unknown, y?: unknown): void;
   setFavorites(ids: unknown, pairs: unknown): void;
   toggleMap(presets: unknown): void;
   receiveSearchResults(items: unknown, localFirst: unknown, catalogFailed: unknown): void;
@@ -62,6 +63,7 @@ export function createBridge(page: PageController): LirnBridge {
     researchBoard: (k) => page.researchBoard(k),
     focusShape: (id) => page.focusShape(id),
     addMusicItem: (item, x, y) => page.addMusicItem(item, x, y),
+    addMusicItems: (items, x, y) => page.addMusicItems(items, x, y),
     setFavorites: (ids, pairs) => page.marks.setFavorites(ids, pairs),
     toggleMap: (p) => page.toggleMap(p),
     receiveSearchResults: (items, lf, cf) => page.receiveSearchResults(items, lf, cf),

@@ -53,7 +53,35 @@ function fail(error: string): ReadResult {
 }
 
 /** Parses and checks a stored document; refuses anything the page could not edit safely. */
+/**
+ * The deepest nesting of arrays and objects a board document may have. The writer recurses
+ * once per level, so a document nested deeper than it can write is refused when read.
+ */
+export const MAX_DOCUMENT_DEPTH = 512;
+
+/** The nesting depth of a JSON text (strings skipped), stopping early past the limit. */
+export function nestingDepth(text: string, stopAbove = MAX_DOCUMENT_DEPTH): number {
+  let depth = 0;
+  let deepest = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 0x5c) i++;
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) inString = true;
+    else if (c === 0x7b || c === 0x5b) {
+      if (++depth > deepest) {
+        deepest = depth;
+        if (deepest > stopAbove) return deepest;
+      }
+    } else if (c === 0x7d || c === 0x5d) depth--;
+  }
+  return deepest;
+}
+
 export function readBoardDocument(text: string): ReadResult {
+  if (nestingDepth(text) > MAX_DOCUMENT_DEPTH) return fail('The board document is nested too deeply.');
   let root: unknown;
   try {
     root = JSON.parse(text);
@@ -152,8 +180,30 @@ export function boardDocumentObject(content: BoardContent): JsonObject {
   return doc;
 }
 
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+
+/** The text with every unpaired surrogate replaced by U+FFFD, which every reader can take. */
+export function wellFormed(text: string): string {
+  return text.replace(LONE_SURROGATE, '\ufffd');
+}
+
+function wellFormedValue(_key: string, value: unknown): unknown {
+  if (typeof value === 'string') return wellFormed(value);
+  if (isObject(value)) {
+    const keys = Object.keys(value);
+    if (keys.some((k) => wellFormed(k) !== k)) {
+      const out: JsonObject = {};
+      for (const k of keys) out[wellFormed(k)] = value[k];
+      return out;
+    }
+  }
+  return value;
+}
+
 export function writeBoardDocument(content: BoardContent): string {
-  return JSON.stringify(boardDocumentObject(content));
+  // Text pasted from elsewhere can hold half of a surrogate pair; the app could not store
+  // such a document, so the half becomes a replacement character.
+  return JSON.stringify(boardDocumentObject(content), wellFormedValue);
 }
 
 /** Cards on the board: music cards that stand for an item, and notes. */

@@ -10,7 +10,7 @@ import { MenuRegistry } from './menu';
 import { PageMessenger, PostFn, ResultMix, WebCanvasCard } from './messages';
 import { cardOf, edgeSelectionOf, isCard, nodeSize } from './records';
 import { ResultSummary, applyGeneration, applyResearchResult } from './results';
-import { BoardEdge, BoardNode, JsonObject, NOTE_SIZE, Viewport, XY, isObject, str } from './types';
+import { BoardEdge, BoardNode, JsonObject, MUSIC_SIZE, NOTE_SIZE, Viewport, XY, isObject, str } from './types';
 import { Theme, UiStore } from './uiState';
 
 /** What the view offers the controller; every method is a no-op until the view is mounted. */
@@ -54,7 +54,12 @@ export class PageController {
   readonly ui = new UiStore();
   readonly menus: MenuRegistry;
   port: ViewPort = nullPort;
-  private selectionKey = '';
+  private selectionKey = JSON.stringify([[], null]);
+  private selectionRefs: unknown[] = [undefined, undefined];
+  private typingId: string | null = null;
+  private fitPending = false;
+  /** The view the page fitted the board to, while nothing else has moved it. */
+  private fitted: Viewport | null = null;
 
   constructor(opts: PageOptions) {
     this.messenger = new PageMessenger(opts.post);
@@ -84,20 +89,27 @@ export class PageController {
 
   private reportSelection(): void {
     const { nodes, edges } = this.model.getState();
-    let key = '';
-    for (const n of nodes) if (n.selected && isCard(n)) key += n.id + '\u0001';
+    const selected = nodes.filter((n) => n.selected && isCard(n));
     let edge: BoardEdge | undefined;
     for (const e of edges)
       if (e.selected) {
         edge = e;
         break;
       }
-    key += '|' + (edge ? edge.id : '');
+    // What the selection says depends on the selected records' contents, not only on
+    // their ids: a card that is hydrated or renamed while selected is posted again.
+    // Moving cards keeps their data objects, so most changes end at this comparison.
+    const ends = edge ? nodes.filter((n) => n.id === edge!.source || n.id === edge!.target) : [];
+    const refs: unknown[] = [...selected.map((n) => n.data), edge, edge?.data, ...ends.map((n) => n.data)];
+    if (refs.length === this.selectionRefs.length && refs.every((r, i) => r === this.selectionRefs[i])) return;
+    this.selectionRefs = refs;
+    const cards = selected.map(cardOf);
+    const byId = new Map(ends.map((n) => [n.id, n]));
+    const edgeSelection = edge ? edgeSelectionOf(edge, byId) : undefined;
+    const key = JSON.stringify([cards, edgeSelection ?? null]);
     if (key === this.selectionKey) return;
     this.selectionKey = key;
-    const cards = nodes.filter((n) => n.selected && isCard(n)).map(cardOf);
-    const byId = new Map(nodes.map((n) => [n.id, n]));
-    this.messenger.selectionChanged(cards, edge ? edgeSelectionOf(edge, byId) : undefined);
+    this.messenger.selectionChanged(cards, edgeSelection);
     const wanted = edge ? edge.id : null;
     if (this.ui.get().evidenceEdgeId !== wanted) this.ui.set({ evidenceEdgeId: wanted });
   }
@@ -125,10 +137,10 @@ export class PageController {
     const text = typeof document === 'string' ? document : null;
     const outcome = this.model.load(boardId, text, isObject(seed) ? (m) => this.applySeed(m, seed) : undefined);
     if (outcome === 'kept') return;
+    this.typingId = null;
+    this.fitted = null;
     // Set the view before the cards render, so only the cards in it are ever mounted.
-    const opening = this.openingViewport();
-    if (this.state.readable) this.model.setViewport(opening, false);
-    this.port.setViewport(opening, false);
+    this.openBoardView();
     this.marks.clearBoardMarks();
     this.ui.set({
       search: null,
@@ -145,8 +157,55 @@ export class PageController {
     if (outcome === 'seeded') this.model.flush();
   }
 
-  openingViewport(): Viewport {
-    return openingViewport(this.nodes, this.model.viewport, this.port.size());
+  /**
+   * Puts the view where the board opens: its saved view, else the whole board fitted into
+   * the view. A view without a size yet (the window is not shown) cannot be fitted: the fit
+   * waits for viewResized(), and no view is recorded for the board meanwhile.
+   */
+  openBoardView(): void {
+    const saved = this.model.viewport;
+    if (saved) {
+      // The board's own view, or the one the page fitted it to (which keeps following the size).
+      const own = this.fitted;
+      if (!own || own.x !== saved.x || own.y !== saved.y || own.zoom !== saved.zoom) this.fitted = null;
+      this.fitPending = false;
+      this.port.setViewport(saved, false);
+      return;
+    }
+    const size = this.port.size();
+    if (!(size.width > 0 && size.height > 0)) {
+      this.fitPending = true;
+      return;
+    }
+    this.fitPending = false;
+    this.fit();
+  }
+
+  private fit(): void {
+    const opening = openingViewport(this.nodes, undefined, this.port.size());
+    if (this.state.readable) this.model.setViewport(opening, false);
+    this.port.setViewport(opening, false);
+    this.fitted = opening;
+  }
+
+  /**
+   * The view was mounted or changed size: a board still waiting for its opening view gets it,
+   * and a board nobody has moved since it was fitted is fitted again (a window takes its real
+   * size only after it is first shown).
+   */
+  viewResized(): void {
+    if (this.model.boardId === null) return;
+    if (this.fitPending) {
+      this.openBoardView();
+      return;
+    }
+    const size = this.port.size();
+    if (this.fitted && size.width > 0 && size.height > 0) this.fit();
+  }
+
+  /** The user (or a command) moved the view: a later resize keeps it where it is. */
+  viewMoved(): void {
+    this.fitted = null;
   }
 
   private applySeed(model: BoardModel, seed: JsonObject): void {
@@ -175,17 +234,36 @@ export class PageController {
 
   /** Adds a music item of the app at a web view point, or near the view's centre. */
   addMusicItem(item: unknown, x?: unknown, y?: unknown): void {
-    if (!isObject(item) || !this.editable) return;
-    let want: XY;
+    this.addMusicItems([item], x, y);
+  }
+
+  /**
+   * Adds music items dropped together at a web view point (or near the view's centre) as one
+   * edit, so one undo takes the whole drop back. The first lands where it was dropped, the
+   * others below it, each on the nearest spot where it covers no other card.
+   */
+  addMusicItems(items: unknown, x?: unknown, y?: unknown): void {
+    if (!Array.isArray(items) || !this.editable) return;
+    const wanted = items.filter(isObject);
+    if (wanted.length === 0) return;
+    let start: XY;
     if (typeof x === 'number' && typeof y === 'number' && Number.isFinite(x) && Number.isFinite(y)) {
       const p = this.port.screenToFlow({ x, y });
-      want = { x: p.x - 24, y: p.y - 20 };
+      start = { x: p.x - 24, y: p.y - 20 };
     } else {
       const c = this.port.viewCenter();
-      want = findFreeSpot(boxesOf(this.nodes), { x: c.x - 124, y: c.y - 44 });
+      start = { x: c.x - 124, y: c.y - 44 };
     }
-    const node = nodeForItem(item, { x: Math.round(want.x), y: Math.round(want.y) });
-    this.addNodes([node]);
+    const occupied = boxesOf(this.nodes);
+    const added = wanted.map((item, n) => {
+      const want = { x: start.x, y: start.y + n * (MUSIC_SIZE.height + 22) };
+      const p = findFreeSpot(occupied, want);
+      const node = nodeForItem(item, { x: Math.round(p.x), y: Math.round(p.y) });
+      const { w, h } = nodeSize(node);
+      occupied.push({ x: node.position.x, y: node.position.y, w, h });
+      return node;
+    });
+    this.addNodes(added);
   }
 
   addNote(at?: XY): void {
@@ -237,6 +315,21 @@ export class PageController {
       return { ...n, data: { ...n.data, ...patch } };
     });
     if (changed) this.model.apply(nodes, this.edges, { history: opts?.history ?? true });
+  }
+
+  /**
+   * Text typed into a card's editor goes into the board as it is typed, so a pulled or
+   * debounced document always holds it; one editing session is one undo step.
+   */
+  typeText(id: string, patch: JsonObject): void {
+    const first = this.typingId !== id;
+    this.typingId = id;
+    this.updateData(id, patch, { history: first });
+  }
+
+  /** Ends the editing session of typeText(). */
+  endTyping(): void {
+    this.typingId = null;
   }
 
   updateEdgeData(id: string, patch: JsonObject): void {

@@ -11,6 +11,7 @@ import {
   applyNodeChanges,
   useReactFlow,
 } from '@xyflow/react';
+import { classifyNodeChanges } from '../core/changes';
 import { nodesInFrame } from '../core/layout';
 import { BoardEdge, BoardNode } from '../core/types';
 import { usePage, useUi } from './context';
@@ -41,6 +42,7 @@ export function Canvas() {
   useEffect(() => {
     page.port = {
       fitView: (ids) => {
+        page.viewMoved();
         const one = ids && ids.length === 1 ? flow.getInternalNode(ids[0]) : undefined;
         if (one) {
           // One card: bring it to the middle without zooming in on it more than needed.
@@ -50,8 +52,14 @@ export function Canvas() {
           void flow.setCenter(p.x + w / 2, p.y + h / 2, { zoom: Math.max(flow.getZoom(), 0.8), duration: 260 });
         } else void flow.fitView(ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT);
       },
-      zoomIn: () => void flow.zoomIn({ duration: 180 }),
-      zoomOut: () => void flow.zoomOut({ duration: 180 }),
+      zoomIn: () => {
+        page.viewMoved();
+        void flow.zoomIn({ duration: 180 });
+      },
+      zoomOut: () => {
+        page.viewMoved();
+        void flow.zoomOut({ duration: 180 });
+      },
       setViewport: (v, animate) => void flow.setViewport(v, animate ? { duration: 260 } : undefined),
       getViewport: () => flow.getViewport(),
       screenToFlow: (p) => flow.screenToFlowPosition(p),
@@ -59,22 +67,17 @@ export function Canvas() {
       size: () => ({ width: window.innerWidth, height: window.innerHeight }),
     };
     // A board loaded before the view was up opens where it should.
-    if (page.model.boardId !== null) void flow.setViewport(page.openingViewport());
+    if (page.model.boardId !== null) page.openBoardView();
+    // A board loaded while the view had no size is fitted once it has one.
+    const onResize = () => page.viewResized();
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
   }, [page, flow]);
 
   const onNodesChange = useCallback(
     (changes: NodeChange[]) => {
       const current = page.model.getState();
-      let edit = false;
-      let record = true;
-      for (const c of changes) {
-        if (c.type === 'position') {
-          edit = true;
-          if (c.dragging === false) record = false;
-        } else if (c.type === 'dimensions') {
-          if (c.resizing !== undefined) edit = true;
-        } else if (c.type === 'add' || c.type === 'replace' || c.type === 'remove') edit = true;
-      }
+      const { edit, record } = classifyNodeChanges(changes);
       let next = applyNodeChanges(changes as NodeChange<Node>[], current.nodes as Node[]) as BoardNode[];
       // A resized card gets its handle places worked out again for its new size.
       const resized = new Set(changes.filter((c) => c.type === 'dimensions' && c.resizing !== undefined).map((c) => (c as { id: string }).id));
@@ -126,6 +129,10 @@ export function Canvas() {
   }, [page]);
 
   const onMoveEnd = useCallback((_: unknown, vp: FlowViewport) => page.model.setViewport(vp), [page]);
+  // Only a gesture carries an event; the page's own moves do not.
+  const onMoveStart = useCallback((event: unknown) => {
+    if (event) page.viewMoved();
+  }, [page]);
   // Level of detail by zoom; the class changes only when a threshold is crossed.
   const [detail, setDetail] = useState('');
   const onMove = useCallback((_: unknown, vp: FlowViewport) => setDetail(detailFor(vp.zoom)), []);
@@ -205,6 +212,7 @@ export function Canvas() {
         onNodeDragStart={onNodeDragStart}
         onNodeDragStop={onNodeDragStop}
         onConnect={onConnect}
+        onMoveStart={onMoveStart}
         onMoveEnd={onMoveEnd}
         onMove={onMove}
         onPaneContextMenu={onPaneContextMenu}

@@ -131,24 +131,65 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
   );
 });
 
-function InlineText({ value, onDone, multiline, className }: { value: string; onDone: (v: string | null) => void; multiline?: boolean; className?: string }) {
+/** An editor whose text reaches the board as it is typed; Escape and Enter end editing and keep it. */
+function InlineText({ value, onType, onDone, multiline, className }: { value: string; onType: (v: string) => void; onDone: (v: string) => void; multiline?: boolean; className?: string }) {
   const ref = useRef<HTMLTextAreaElement & HTMLInputElement>(null);
+  const ended = useRef(false);
   useEffect(() => {
-    ref.current?.focus();
-    ref.current?.select();
+    // A card just added is drawn hidden until the view has measured it, and a hidden field
+    // cannot take the keyboard: try again on the next frames until it can.
+    let frame = 0;
+    let tries = 0;
+    const take = () => {
+      const el = ref.current;
+      if (!el) return;
+      el.focus();
+      if (document.activeElement === el) el.select();
+      else if (tries++ < 30) frame = requestAnimationFrame(take);
+    };
+    take();
+    return () => cancelAnimationFrame(frame);
   }, []);
+  const end = (el: HTMLTextAreaElement | HTMLInputElement) => {
+    if (ended.current) return;
+    ended.current = true;
+    onDone(el.value);
+  };
   const props = {
     ref,
     defaultValue: value,
     className: `inline-edit nodrag nowheel ${className ?? ''}`,
-    onBlur: (e: React.FocusEvent<HTMLTextAreaElement & HTMLInputElement>) => onDone(e.currentTarget.value),
+    onChange: (e: React.ChangeEvent<HTMLTextAreaElement & HTMLInputElement>) => onType(e.currentTarget.value),
+    onBlur: (e: React.FocusEvent<HTMLTextAreaElement & HTMLInputElement>) => end(e.currentTarget),
     onKeyDown: (e: React.KeyboardEvent<HTMLTextAreaElement & HTMLInputElement>) => {
       e.stopPropagation();
-      if (e.key === 'Escape') onDone(null);
-      else if (e.key === 'Enter' && (!multiline || e.metaKey || e.ctrlKey)) e.currentTarget.blur();
+      if (e.key === 'Escape' || (e.key === 'Enter' && (!multiline || e.metaKey || e.ctrlKey))) {
+        e.preventDefault();
+        end(e.currentTarget);
+      }
     },
   };
   return multiline ? <textarea {...props} /> : <input {...props} />;
+}
+
+/** A note's text; when it is longer than the note it scrolls (the wheel then scrolls it) and fades out at the bottom. */
+function NoteText({ text }: { text: string }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [overflowing, setOverflowing] = useState(false);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const measure = () => setOverflowing(el.scrollHeight > el.clientHeight + 1);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [text]);
+  return (
+    <div ref={ref} className={`note-text ${overflowing ? 'overflowing nowheel' : ''}`}>
+      {text || <span className="hint">Double-click to write</span>}
+    </div>
+  );
 }
 
 export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps) {
@@ -156,9 +197,11 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
   const editing = useUi((s) => s.editingId === id);
   const flags = useCardFlags(id, '', 'note', '', '');
   const text = String(data.text ?? '');
-  const done = (v: string | null) => {
+  const type = (v: string) => page.typeText(id, { text: v });
+  const done = (v: string) => {
+    if (v !== text) page.typeText(id, { text: v });
+    page.endTyping();
     page.ui.set({ editingId: null });
-    if (v !== null && v !== text) page.updateData(id, { text: v });
   };
   return (
     <div
@@ -169,9 +212,9 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
         onResizeStart={() => page.model.begin()} onResizeEnd={() => page.model.end()} />
       <Handle type="target" position={Position.Left} className="handle" />
       {editing ? (
-        <InlineText value={text} onDone={done} multiline className="note-edit" />
+        <InlineText value={text} onType={type} onDone={done} multiline className="note-edit" />
       ) : (
-        <div className="note-text">{text || <span className="hint">Double-click to write</span>}</div>
+        <NoteText text={text} />
       )}
       <Handle type="source" position={Position.Right} className="handle" />
     </div>
@@ -183,16 +226,19 @@ export const FrameNode = memo(function FrameNode({ id, data, selected }: AnyProp
   const editing = useUi((s) => s.editingId === id);
   const title = String(data.title ?? '');
   const subtitle = typeof data.subtitle === 'string' ? data.subtitle : '';
-  const done = (v: string | null) => {
+  const type = (v: string) => page.typeText(id, { title: v });
+  const done = (v: string) => {
+    const final = v.trim() || 'Section';
+    if (final !== title) page.typeText(id, { title: final });
+    page.endTyping();
     page.ui.set({ editingId: null });
-    if (v !== null && v.trim() !== title) page.updateData(id, { title: v.trim() || 'Section' });
   };
   return (
     <div className={`frame ${selected ? 'selected' : ''}`}>
       <NodeResizer isVisible={selected} minWidth={FRAME_MIN.width} minHeight={FRAME_MIN.height} lineClassName="resize-line" handleClassName="resize-handle"
         onResizeStart={() => page.model.begin()} onResizeEnd={() => page.model.end()} />
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>
-        {editing ? <InlineText value={title} onDone={done} className="frame-edit" /> : <span className="frame-title">{title || 'Section'}</span>}
+        {editing ? <InlineText value={title} onType={type} onDone={done} className="frame-edit" /> : <span className="frame-title">{title || 'Section'}</span>}
         {subtitle && !editing && <span className="frame-sub">{subtitle}</span>}
       </div>
     </div>

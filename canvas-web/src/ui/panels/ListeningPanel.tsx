@@ -75,7 +75,10 @@ export function ListeningPanel() {
           <li key={i}>
             <button className="link grow" onClick={() => {
               const x = Number(v.x), y = Number(v.y), zoom = Number(v.zoom);
-              if ([x, y, zoom].every(Number.isFinite) && zoom > 0) page.port.setViewport({ x, y, zoom }, true);
+              if ([x, y, zoom].every(Number.isFinite) && zoom > 0) {
+                page.viewMoved();
+                page.port.setViewport({ x, y, zoom }, true);
+              }
             }}>{str(v.name, 'View')}</button>
             <button className="icon" title="Remove" onClick={() => page.saveListening(l.views.filter((_, j) => j !== i), l.later)}><CloseIcon size={12} /></button>
           </li>

@@ -1,0 +1,106 @@
+import { describe, expect, it } from 'vitest';
+import { classifyNodeChanges } from '../src/core/changes';
+import { nodeSize } from '../src/core/records';
+import { BoardNode } from '../src/core/types';
+import { BOARD_A, doc, makePage, music } from './helpers';
+
+const note = (id: string, text: string) => ({ id, type: 'note', position: { x: 0, y: 300 }, width: 220, height: 132, data: { text } });
+
+function overlap(a: BoardNode, b: BoardNode): boolean {
+  const sa = nodeSize(a);
+  const sb = nodeSize(b);
+  return a.position.x < b.position.x + sb.w && b.position.x < a.position.x + sa.w && a.position.y < b.position.y + sb.h && b.position.y < a.position.y + sa.h;
+}
+
+describe('typing into a card', () => {
+  it('puts the text into the document as it is typed, and one undo takes the session back', () => {
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([note('n', 'old')]), undefined);
+    for (const text of ['o', 'ol', 'old!', 'old!!']) page.typeText('n', { text });
+    // Pulled before the editor closed (a quit while typing): the typed text is in it.
+    const pulled = page.model.takePendingSnapshot();
+    expect(JSON.parse(pulled!.snapshotJSON).nodes[0].data.text).toBe('old!!');
+    expect(pulled!.edited).toBe(true);
+    // And the debounced report carries it too when nothing pulls it.
+    page.typeText('n', { text: 'old!!?' });
+    timers.runAll();
+    expect(JSON.parse((ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string }).snapshotJSON).nodes[0].data.text).toBe('old!!?');
+    page.endTyping();
+    page.undo();
+    expect(page.nodes[0].data.text).toBe('old');
+    expect(page.model.getState().canUndo).toBe(false);
+  });
+
+  it('starts a new undo step for the next editing session', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([note('n', '')]), undefined);
+    page.typeText('n', { text: 'first' });
+    page.endTyping();
+    page.typeText('n', { text: 'first second' });
+    page.endTyping();
+    page.undo();
+    expect(page.nodes[0].data.text).toBe('first');
+  });
+});
+
+describe('dropping music', () => {
+  const items = [1, 2, 3].map((i) => ({ musicKitId: `d${i}`, kind: 'song', title: `Drop ${i}`, subtitle: 'A' }));
+
+  it('adds a drop of several items as one undo step, covering no card', () => {
+    const { page } = makePage();
+    // Cards right where the drop lands and just below it.
+    page.loadBoard(BOARD_A, doc([{ ...music('a', 'Here'), position: { x: 0, y: 0 } }, { ...music('b', 'Below'), position: { x: 0, y: 110 } }]), undefined);
+    page.addMusicItems(items, 24, 20);
+    expect(page.nodes).toHaveLength(5);
+    for (const a of page.nodes) for (const b of page.nodes) if (a !== b) expect(overlap(a, b), `${a.id} / ${b.id}`).toBe(false);
+    page.undo();
+    expect(page.nodes.map((n) => n.id)).toEqual(['a', 'b']);
+  });
+
+  it('does not drop a single item onto a card either', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'Here')]), undefined);
+    page.addMusicItem(items[0], 24, 20);
+    expect(overlap(page.nodes[0], page.nodes[1])).toBe(false);
+  });
+});
+
+describe('resizing', () => {
+  it('records one undo step per resize, its final size included', () => {
+    // A resize as the view reports it: sizes while resizing, then the final one after the end.
+    const during = [{ type: 'dimensions', resizing: true }, { type: 'position' }];
+    const final = [{ type: 'dimensions', resizing: false }];
+    const measured = [{ type: 'dimensions' }];
+    expect(classifyNodeChanges(during)).toEqual({ edit: true, record: true });
+    expect(classifyNodeChanges(final)).toEqual({ edit: true, record: false });
+    expect(classifyNodeChanges(measured).edit).toBe(false);
+
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([note('n', 'x')]), undefined);
+    const sized = (w: number) => page.nodes.map((n) => ({ ...n, width: w }));
+    page.model.begin();
+    for (const w of [230, 240, 250]) page.model.apply(sized(w), page.edges, { history: classifyNodeChanges(during).record });
+    page.model.end();
+    page.model.apply(sized(250), page.edges, { history: classifyNodeChanges(final).record });
+    page.undo();
+    expect(page.nodes[0].width).toBe(220);
+    expect(page.model.getState().canUndo).toBe(false);
+  });
+});
+
+describe('the selection the app holds', () => {
+  it('is posted again when a selected card is hydrated or renamed, not when it only moves', () => {
+    const { page, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([{ ...music('a', 'Old title'), data: { kind: 'song', title: 'Old title', subtitle: 'X', musicKitId: '' } }]), undefined);
+    page.select(['a']);
+    const posts = () => ofType('selectionChanged').map((m) => (m.payload as { selectedItems: { title: string; musicKitId: string }[] }).selectedItems);
+    expect(posts()).toHaveLength(1);
+    page.hydrateCards([{ shapeId: 'a', musicKitId: 'cat-9' }]);
+    expect(posts().at(-1)![0].musicKitId).toBe('cat-9');
+    page.updateData('a', { title: 'New title' });
+    expect(posts().at(-1)![0].title).toBe('New title');
+    const count = posts().length;
+    page.edit(page.nodes.map((n) => ({ ...n, position: { x: 40, y: 40 } })));
+    expect(posts()).toHaveLength(count);
+  });
+});

@@ -1,0 +1,87 @@
+#pragma once
+
+// A host view with the real built page on a real bridge and real defaults, for the tests that
+// drive the canvas in the real web view.
+
+#include "WaitUntil.h"
+#include "canvas/CanvasWebPage.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "canvas/TldrawCanvasView.h"
+#include "core/Defaults.h"
+#include "support/TempXdg.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEnginePage>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace lirn::test {
+
+struct Report {
+    QUuid boardID;
+    QString document;
+    qint64 itemCount = 0;
+    bool edited = false;
+
+    QJsonObject object() const { return QJsonDocument::fromJson(document.toUtf8()).object(); }
+    /// The titles of the document's music cards, in document order.
+    QStringList musicTitles() const {
+        QStringList titles;
+        for (const QJsonValue &node : object().value(QLatin1String("nodes")).toArray())
+            if (node[QLatin1String("type")].toString() == QLatin1String("music"))
+                titles.append(node[QLatin1String("data")][QLatin1String("title")].toString());
+        return titles;
+    }
+};
+
+/// A host view on a real bridge with real defaults, showing the page from a resource folder.
+struct Host {
+    TempXdg xdg;
+    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    TldrawCanvasBridge bridge{defaults};
+    QList<Report> reports;
+    int readyCalls = 0;
+    BoardNativeRecords native;
+    std::unique_ptr<TldrawCanvasView> view;
+
+    explicit Host(const QString &root) {
+        bridge.onSnapshotChanged = [this](const QUuid &id, const QString &json, qint64 count, bool edited) {
+            reports.append({id, json, count, edited});
+            return true;
+        };
+        bridge.onReady = [this] { ++readyCalls; };
+        bridge.nativeRecords = [this](const QUuid &) { return native; };
+        view = std::make_unique<TldrawCanvasView>(&bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr,
+                                                  root);
+        view->resize(1200, 800);
+        QObject::connect(view->webPage(), &CanvasWebPage::consoleMessage, view.get(),
+                         [](int level, const QString &message) {
+                             if (level >= 2)
+                                 qWarning("page: %s", qPrintable(message));
+                         });
+    }
+
+    bool waitReady() {
+        return waitUntil([this] { return bridge.isReady(); }, 30000);
+    }
+    bool waitReports(int count, int timeoutMs = 15000) {
+        return waitUntil([this, count] { return reports.size() >= count; }, timeoutMs);
+    }
+    QList<WebCanvasManifestItem> manifest() { return QCoro::waitFor(bridge.manifest()); }
+    QVariant evaluate(const QString &script) {
+        QVariant result;
+        bool done = false;
+        view->webPage()->runJavaScript(script, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        waitUntil([&] { return done; }, 15000);
+        return result;
+    }
+};
+
+} // namespace lirn::test

@@ -1,0 +1,250 @@
+// The page's look as the host's engine draws it, read from computed styles: resize grips that
+// show where they belong, buttons that keep their colour under the pointer, readable text in
+// both themes, long notes that scroll; and a resize by a grip with the real pointer.
+
+#include "CanvasHost.h"
+#include "CanvasPageTestMain.h"
+#include "canvas/CanvasWebView.h"
+#include "store/CanvasBoard.h"
+#include "support/BuiltCanvasPage.h"
+
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+// Contrast of two CSS colours (a translucent one is laid over the second, else over white).
+const char *contrastScript = R"JS(
+window.__contrast = (fg, bg) => {
+  const parse = (c) => {
+    const probe = document.createElement('i');
+    probe.style.color = c;
+    document.body.appendChild(probe);
+    const m = getComputedStyle(probe).color.match(/[\d.]+/g).map(Number);
+    probe.remove();
+    return { r: m[0], g: m[1], b: m[2], a: m.length > 3 ? m[3] : 1 };
+  };
+  const over = (top, under) => ({ r: top.r * top.a + under.r * (1 - top.a), g: top.g * top.a + under.g * (1 - top.a), b: top.b * top.a + under.b * (1 - top.a), a: 1 });
+  const lum = (c) => [c.r, c.g, c.b].map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); }).reduce((s, v, i) => s + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const b = over(parse(bg), { r: 255, g: 255, b: 255, a: 1 });
+  const f = over(parse(fg), b);
+  const [hi, lo] = [lum(f), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+};
+)JS";
+
+QString noteAndSection() {
+    return QStringLiteral(
+               R"({"version":"reactflow-1","nodes":[)"
+               R"({"id":"f","type":"frame","position":{"x":-40,"y":-60},"width":900,"height":500,"zIndex":-1,"data":{"title":"Roots"}},)"
+               R"({"id":"n","type":"note","position":{"x":0,"y":0},"width":220,"height":132,"data":{"text":"%1"}},)"
+               R"({"id":"m","type":"music","position":{"x":400,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"Blue Hour","subtitle":"Ana Reyes","musicKitId":""}})"
+               R"(],"edges":[],"viewport":{"x":100,"y":120,"zoom":1}})")
+        .arg(QString(QStringLiteral("A long line of text in a note. ")).repeated(30));
+}
+
+} // namespace
+
+class CanvasStylesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void resizeGripsShowOnTheCornersAndEdges_data();
+    void resizeGripsShowOnTheCornersAndEdges();
+    void coloredButtonsKeepTheirColorUnderThePointer();
+    void textIsReadableInBothThemes();
+    void longNoteTextScrolls();
+    void resizingANoteByItsGripIsOneUndoStep();
+
+private:
+    /// A host showing the note, the section and a card, with the contrast helper installed.
+    std::unique_ptr<Host> showBoard();
+    QString m_root;
+};
+
+void CanvasStylesTest::initTestCase() {
+    m_root = builtCanvasPageRoot();
+    if (m_root.isEmpty())
+        QFAIL(canvasPageNotBuiltMessage);
+}
+
+std::unique_ptr<Host> CanvasStylesTest::showBoard() {
+    auto host = std::make_unique<Host>(m_root);
+    CanvasBoard board(QStringLiteral("Styles"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = noteAndSection();
+    host->bridge.setBoardVisible(true);
+    host->view->setDarkAppearance(false);
+    host->view->setBoard(board);
+    host->view->show();
+    if (!host->waitReady() || !waitUntil([&] { return host->manifest().size() == 2; }))
+        return nullptr;
+    host->evaluate(QString::fromUtf8(contrastScript));
+    return host;
+}
+
+void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("note") << "n";
+    QTest::newRow("section") << "f";
+}
+
+void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges() {
+    QFETCH(QString, id);
+    auto host = showBoard();
+    QVERIFY(host);
+    host->bridge.focusShape(id);
+    // Each grip: shown, and centred on its corner of the selected node, where the pointer finds it.
+    const QString script = QStringLiteral(R"JS((() => {
+      const node = document.querySelector('.react-flow__node[data-id="%1"]');
+      const grips = [...node.querySelectorAll('.react-flow__resize-control.handle')];
+      const box = node.getBoundingClientRect();
+      return grips.map((g) => {
+        const r = g.getBoundingClientRect();
+        const cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+        const onCorner = [box.left, box.right].some((x) => Math.abs(cx - x) < 1.5) && [box.top, box.bottom].some((y) => Math.abs(cy - y) < 1.5);
+        const style = getComputedStyle(g);
+        const visible = style.opacity === '1' && style.visibility === 'visible' && r.width >= 8;
+        const reachable = document.elementFromPoint(cx, cy) === g;
+        return (onCorner ? 'corner' : 'off ' + cx + ',' + cy) + (visible ? ' shown' : ' hidden') + (reachable ? ' reachable' : ' covered');
+      }).join(';');
+    })())JS")
+                               .arg(id);
+    QString grips;
+    QVERIFY(waitUntil([&] {
+        grips = host->evaluate(script).toString();
+        return grips.count(QLatin1Char(';')) == 3;
+    }));
+    QCOMPARE(grips,
+             QStringLiteral("corner shown reachable;corner shown reachable;corner shown reachable;corner "
+                            "shown reachable"));
+}
+
+void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *target = host->view->webView()->focusProxy();
+    QVERIFY(target);
+    const auto hover = [&](const QString &selector) {
+        const QVariantList centre =
+            host->evaluate(
+                    QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
+                                   " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                        .arg(selector))
+                .toList();
+        QTest::mouseMove(target, QPoint(centre.value(0).toInt(), centre.value(1).toInt()));
+        return waitUntil([&] {
+            return host
+                ->evaluate(QStringLiteral("document.querySelector('%1').matches(':hover')").arg(selector))
+                .toBool();
+        });
+    };
+
+    // The play disc on the card's artwork stays a dark disc with a white glyph.
+    QVERIFY(hover(QStringLiteral(".react-flow__node[data-id=\"m\"] .art-play")));
+    // (It fades in over a moment.)
+    QString disc;
+    QVERIFY(waitUntil([&] {
+        disc = host->evaluate(QStringLiteral(
+                                  "(() => { const s = getComputedStyle(document.querySelector('.art-play'));"
+                                  " return [s.opacity, s.backgroundColor, window.__contrast(s.color, "
+                                  "s.backgroundColor) >= 4.5].join(' '); })()"))
+                   .toString();
+        return disc.startsWith(QLatin1String("1 "));
+    }));
+    QCOMPARE(disc, QStringLiteral("1 rgba(0, 0, 0, 0.7) true"));
+
+    // A primary button keeps its fill and readable text.
+    host->bridge.loadBoard(
+        CanvasBoard(QStringLiteral("Empty"), QString(), QStringLiteral("square.grid.2x2")));
+    QVERIFY(waitUntil([&] {
+        return host->evaluate(QStringLiteral("!!document.querySelector('.empty button.primary')")).toBool();
+    }));
+    QVERIFY(hover(QStringLiteral(".empty button.primary")));
+    const double contrast =
+        host
+            ->evaluate(QStringLiteral(
+                "(() => { const s = getComputedStyle(document.querySelector('.empty button.primary'));"
+                " return window.__contrast(s.color, s.backgroundColor); })()"))
+            .toDouble();
+    QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+}
+
+void CanvasStylesTest::textIsReadableInBothThemes() {
+    auto host = showBoard();
+    QVERIFY(host);
+    // Every text colour on every surface it is used on, and white on the accent fill.
+    const QString script = QStringLiteral(R"JS((() => {
+      const v = (n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim();
+      const failures = [];
+      for (const fg of ['--text', '--text-2', '--text-3', '--accent-ink'])
+        for (const bg of ['--app-bg', '--surface', '--panel-bg'])
+          if (window.__contrast(v(fg), v(bg)) < 4.5) failures.push(fg + ' on ' + bg);
+      if (window.__contrast(v('--on-accent'), v('--accent-fill')) < 4.5) failures.push('--on-accent on --accent-fill');
+      if (window.__contrast(v('--note-ink'), v('--note-bg')) < 4.5) failures.push('--note-ink on --note-bg');
+      if (window.__contrast(v('--text-3'), v('--note-bg')) < 4.5) failures.push('--text-3 on --note-bg');
+      return failures.join(', ');
+    })())JS");
+    QCOMPARE(host->evaluate(script).toString(), QString());
+    host->view->setDarkAppearance(true);
+    QVERIFY(waitUntil([&] {
+        return host->evaluate(QStringLiteral("document.documentElement.dataset.theme")).toString() ==
+               QLatin1String("dark");
+    }));
+    QCOMPARE(host->evaluate(script).toString(), QString());
+}
+
+void CanvasStylesTest::longNoteTextScrolls() {
+    auto host = showBoard();
+    QVERIFY(host);
+    const QString script =
+        QStringLiteral("(() => { const t = document.querySelector('.react-flow__node[data-id=\"n\"] "
+                       ".note-text'); const s = getComputedStyle(t);"
+                       " return [s.overflowY, t.scrollHeight > t.clientHeight, "
+                       "t.classList.contains('overflowing')].join(' '); })()");
+    QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
+}
+
+void CanvasStylesTest::resizingANoteByItsGripIsOneUndoStep() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *target = host->view->webView()->focusProxy();
+    QVERIFY(target);
+    host->bridge.focusShape(QStringLiteral("n"));
+    const QString grip =
+        QStringLiteral("(() => { const g = document.querySelector('.react-flow__node[data-id=\"n\"] "
+                       ".react-flow__resize-control.handle.bottom.right');"
+                       " if (!g) return []; const r = g.getBoundingClientRect(); return [r.left + r.width / "
+                       "2, r.top + r.height / 2]; })()");
+    QVariantList at;
+    QVERIFY(waitUntil([&] {
+        at = host->evaluate(grip).toList();
+        return at.size() == 2;
+    }));
+    const auto width = [&] {
+        for (const WebCanvasManifestItem &item : host->manifest())
+            if (item.shapeID == QLatin1String("n"))
+                return item.w;
+        return -1.0;
+    };
+    const double before = width();
+    // Let the focus animation settle before grabbing the grip.
+    QTest::qWait(400);
+    at = host->evaluate(grip).toList();
+    QPoint p(at.value(0).toInt(), at.value(1).toInt());
+    QTest::mouseMove(target, p);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, p);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(target, p + QPoint(10 * step, 6 * step));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p + QPoint(80, 48));
+    QVERIFY(waitUntil([&] { return width() > before + 40; }));
+
+    host->evaluate(
+        QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
+    QVERIFY2(waitUntil([&] { return qAbs(width() - before) < 0.5; }), qPrintable(QString::number(width())));
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasStylesTest)
+
+#include "tst_canvasstyles.moc"
