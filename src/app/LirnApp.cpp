@@ -5,7 +5,6 @@
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
-#include "canvas/CanvasBoardWindow.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -16,16 +15,21 @@
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/desktop/Alerts.h"
+#include "platform/desktop/DesktopPortalSettings.h"
 #include "platform/desktop/ReduceMotion.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "ui/ShellResources.h"
 #include "ui/onboarding/FirstLaunchView.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/signin/SignInCoordinator.h"
+#include "ui/window/CommandCenter.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/Theme.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QIcon>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -37,20 +41,6 @@ namespace lirn {
 namespace {
 
 const QString setupCompleteKey = QStringLiteral("setup.complete");
-
-/// The page commands the board window can carry out itself, by their script.
-const QHash<QString, QString> &pageCommands() {
-    static const QHash<QString, QString> commands{
-        {QStringLiteral("lirn.addNote"), QStringLiteral("window.lirnBridge?.addNote()")},
-        {QStringLiteral("lirn.addZone"), QStringLiteral("window.lirnBridge?.addFrame()")},
-        {QStringLiteral("lirn.zoomFit"), QStringLiteral("window.lirnBridge?.zoomToFit()")},
-        {QStringLiteral("lirn.zoomIn"), QStringLiteral("window.lirnBridge?.zoomIn()")},
-        {QStringLiteral("lirn.zoomOut"), QStringLiteral("window.lirnBridge?.zoomOut()")},
-        {QStringLiteral("lirn.boardSearch"), QStringLiteral("window.lirnBridge?.openBoardSearch()")},
-        {QStringLiteral("lirn.openListening"), QStringLiteral("window.lirnBridge?.openListening()")},
-    };
-    return commands;
-}
 
 } // namespace
 
@@ -72,6 +62,10 @@ LibrarySetup *LirnApp::librarySetup() const {
 
 AboutWindow *LirnApp::aboutWindow() const {
     return m_about;
+}
+
+ContentView *LirnApp::contentView() const {
+    return m_window && !m_needsSetup ? qobject_cast<ContentView *>(m_window->content()) : nullptr;
 }
 
 QString LirnApp::storeFailureText() {
@@ -112,6 +106,8 @@ bool LirnApp::openStores() {
 void LirnApp::createServices() {
     m_defaults = std::make_unique<Defaults>();
     m_reduceMotion = std::make_unique<ReduceMotion>();
+    m_portal = std::make_unique<DesktopPortalSettings>();
+    m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
     // The encyclopedia client has one shared instance; its host is a setting.
     WikipediaService::shared().applySettings(*m_defaults);
 
@@ -136,8 +132,12 @@ void LirnApp::createServices() {
 }
 
 void LirnApp::createReplaceableServices() {
+    // The AI settings, the research service and the sonic map's service (which reads its saved
+    // lenses), then the canvas bridge, which reaches the music service for previews and artwork.
     m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
-    // The canvas bridge, which reaches the music service for previews and artwork.
+    m_research = std::make_unique<OmbrelResearchService>();
+    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get());
+    m_embedding->loadSavedLenses();
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
@@ -209,9 +209,16 @@ void LirnApp::showSetup() {
 
 void LirnApp::showMainContent() {
     m_needsSetup = false;
-    auto *content = new CanvasBoardWindow(m_storage->workspace(), m_bridge.get(),
-                                          musicServiceArtworkLookup(m_music.get()));
-    m_window->setContent(content);
+    ContentView::Environment environment;
+    environment.modelContext = &m_storage->workspace();
+    environment.defaults = m_defaults.get();
+    environment.musicSource = m_musicSource.get();
+    environment.artwork = musicServiceArtworkLookup(m_music.get());
+    environment.theme = m_theme.get();
+    environment.portal = m_portal.get();
+    auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings.get(),
+                                    m_research.get(), m_embedding.get(), m_bridge.get(), environment);
+    m_window->setContent(content, LirnMainWindow::TitleBar::drawnByContent);
     attachDelegate();
     // What the main window does on appearing, unless onboarding has just imported the library.
     if (!m_music->didLoadDuringSetup()) {
@@ -221,7 +228,7 @@ void LirnApp::showMainContent() {
 }
 
 void LirnApp::attachDelegate() {
-    m_quit->setBridge(m_bridge.get());
+    m_quit->setContent(contentView());
     if (m_menus)
         m_menus->setBridge(m_bridge.get());
 }
@@ -245,20 +252,20 @@ void LirnApp::postCommand(const QString &command) {
     // Nothing answers the commands while the setup stands in for the main content.
     if (m_needsSetup || !m_window)
         return;
-    emit commandPosted(command);
-    const auto script = pageCommands().constFind(command);
-    if (script != pageCommands().cend() && m_bridge && m_bridge->boardVisible() && m_bridge->webView()) {
-        m_bridge->runScript(*script);
+    if (!CommandCenter::defaultCenter().post(command)) {
+        reportNotBuilt(command);
         return;
     }
-    if (script == pageCommands().cend())
-        reportNotBuilt(command);
+    emit commandPosted(command);
 }
 
 void LirnApp::reportNotBuilt(const QString &what) {
-    if (m_window)
-        m_window->statusBar()->showMessage(
-            QStringLiteral("“%1” is not built yet in this version of Lirn.").arg(what), 6000);
+    const QString text = QStringLiteral("“%1” is not built yet in this version of Lirn.").arg(what);
+    // The main content shows it among its status pills; the setup has only the status bar.
+    if (contentView() && m_music)
+        m_music->setLastError(text);
+    else if (m_window)
+        m_window->statusBar()->showMessage(text, 6000);
 }
 
 void LirnApp::closeTabOrWindow() {

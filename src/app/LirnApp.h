@@ -14,15 +14,20 @@ namespace lirn {
 
 class AboutWindow;
 class AISettingsStore;
+class ContentView;
 class Defaults;
+class DesktopPortalSettings;
+class EmbeddingService;
 class LibrarySetup;
 class LirnMainWindow;
 class LirnStorage;
 class MainMenuBar;
 class MusicService;
 class MusicServiceCanvasSource;
+class OmbrelResearchService;
 class QuitController;
 class ReduceMotion;
+class Theme;
 class TldrawCanvasBridge;
 
 namespace applemusic {
@@ -65,6 +70,10 @@ public:
     MusicService *music() const { return m_music.get(); }
     TldrawCanvasBridge *bridge() const { return m_bridge.get(); }
     AISettingsStore *aiSettings() const { return m_aiSettings.get(); }
+    OmbrelResearchService *research() const { return m_research.get(); }
+    EmbeddingService *embedding() const { return m_embedding.get(); }
+    /// The main content while it is on screen; none while the setup shows.
+    ContentView *contentView() const;
     Defaults *defaults() const { return m_defaults.get(); }
     QuitController *quitController() const { return m_quit.get(); }
     MainMenuBar *menus() const;
@@ -80,7 +89,7 @@ public:
     /// Opens the one About window, or brings it forward.
     void showAbout();
     AboutWindow *aboutWindow() const;
-    /// Posts a command of the menus to the main content; nothing while the setup shows.
+    /// Posts a command of the menus on the command centre; nothing while the setup shows.
     void postCommand(const QString &command);
     /// "Log Out…": asks for confirmation, then performReset().
     void resetLocalData();
@@ -105,7 +114,7 @@ private:
     QCoro::Task<void> launch();
     void showSetup();
     void showMainContent();
-    /// Points the quit path at the current bridge whenever the content changes.
+    /// Points the quit path and the menus at the current content whenever it changes.
     void attachDelegate();
     void closeTabOrWindow();
     void reportNotBuilt(const QString &what);
@@ -116,6 +125,8 @@ private:
     std::unique_ptr<LirnStorage> m_storage;
     std::unique_ptr<Defaults> m_defaults;
     std::unique_ptr<ReduceMotion> m_reduceMotion;
+    std::unique_ptr<DesktopPortalSettings> m_portal;
+    std::unique_ptr<Theme> m_theme;
     std::unique_ptr<applemusic::AppleMusicTokenStore> m_tokens;
     std::unique_ptr<applemusic::AppleMusicClient> m_client;
     std::unique_ptr<applemusic::AppleMusicPlayer> m_player;
@@ -124,6 +135,8 @@ private:
     std::unique_ptr<signin::SignInCoordinator> m_signIn;
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<AISettingsStore> m_aiSettings;
+    std::unique_ptr<OmbrelResearchService> m_research;
+    std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     QPointer<LibrarySetup> m_setup;

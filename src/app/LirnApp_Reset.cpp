@@ -6,12 +6,15 @@
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
+#include "canvas/CanvasTask.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "ui/onboarding/LibrarySetup.h"
 
@@ -48,15 +51,21 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     m_resetting = true;
     QStringList failures;
 
-    // Everything that could still write is stopped first: the quit path lets go of the page,
-    // the board view (with its pending saves) leaves, the bridge goes with its previews and map
-    // work, and the music service cancels its play, cache and album work.
-    m_quit->setBridge(nullptr);
+    // Everything that could still write is stopped first: the research jobs and the map task,
+    // then the quit path lets go of the content, the main content (with its pending saves)
+    // leaves, the bridge goes with its previews, and the music service cancels its play, cache
+    // and album work.
+    m_research->cancelAll();
+    if (CanvasTask *map = m_bridge->mapTask())
+        map->cancel();
+    m_quit->setContent(nullptr);
     if (m_menus)
         m_menus->setBridge(nullptr);
     m_window->setContent(nullptr);
     m_bridge.reset();
     m_musicSource.reset();
+    m_embedding.reset();
+    m_research.reset();
     failures += m_music->resetLocalData();
     m_client->resetStorefront();
 

@@ -1,5 +1,7 @@
 #include "app/LirnMainWindow.h"
 
+#include "ui/window/TitleBarChrome.h"
+
 #include <QCloseEvent>
 #include <QStackedWidget>
 
@@ -14,7 +16,8 @@ LirnMainWindow::LirnMainWindow(QWidget *parent) : QMainWindow(parent) {
     setCentralWidget(m_stack);
 }
 
-void LirnMainWindow::setContent(QWidget *content) {
+void LirnMainWindow::setContent(QWidget *content, TitleBar titleBar) {
+    setTitleBar(titleBar);
     QWidget *previous = m_content;
     m_content = content;
     if (content) {
@@ -27,6 +30,22 @@ void LirnMainWindow::setContent(QWidget *content) {
         m_stack->removeWidget(previous);
         delete previous;
     }
+}
+
+void LirnMainWindow::setTitleBar(TitleBar titleBar) {
+    const bool drawn = titleBar == TitleBar::drawnByContent;
+    if (drawn == bool(m_chrome))
+        return;
+    // Changing the frame of a window on screen hides it; it comes back at once.
+    const bool wasVisible = isVisible();
+    if (drawn) {
+        m_chrome = new TitleBarChrome(this);
+    } else {
+        delete m_chrome;
+        setWindowFlag(Qt::FramelessWindowHint, false);
+    }
+    if (wasVisible)
+        show();
 }
 
 void LirnMainWindow::closeEvent(QCloseEvent *event) {

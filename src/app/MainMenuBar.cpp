@@ -2,6 +2,7 @@
 
 #include "canvas/TldrawCanvasBridge.h"
 #include "music/MusicService.h"
+#include "ui/window/CommandCenter.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,8 +17,7 @@ MainMenuBar::MainMenuBar(Actions actions, MusicService *music, QWidget *parent)
     // No update framework exists on this platform: packages bring new versions.
     updates->setEnabled(false);
     app->addSeparator();
-    post(app, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-         QStringLiteral("lirn.openSettings"));
+    post(app, CommandCenter::openSettingsName);
     app->addSeparator();
     add(app, QStringLiteral("Log Out…"), {}, m_actions.logOut);
     app->addSeparator();
@@ -25,52 +25,35 @@ MainMenuBar::MainMenuBar(Actions actions, MusicService *music, QWidget *parent)
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *file = addMenu(QStringLiteral("&File"));
-    post(file, QStringLiteral("New Board"), QKeySequence(Qt::CTRL | Qt::Key_T),
-         QStringLiteral("lirn.newBoard"));
-    post(file, QStringLiteral("All Boards"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
-         QStringLiteral("lirn.showHome"));
-    post(file, QStringLiteral("Browse Albums"), QKeySequence(Qt::CTRL | Qt::Key_2),
-         QStringLiteral("lirn.browse"));
-    m_closeItem = add(file, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+    post(file, CommandCenter::newBoardName);
+    post(file, CommandCenter::showHomeName);
+    post(file, CommandCenter::browseName);
+    m_closeItem = add(file, QStringLiteral("Close Window"), menuItem(CommandCenter::closeTabName).keys,
                       m_actions.closeTabOrWindow);
-    post(file, QStringLiteral("Reopen Closed Board"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
-         QStringLiteral("lirn.reopenTab"));
+    post(file, CommandCenter::reopenTabName);
     file->addSeparator();
-    m_boardItems << post(file, QStringLiteral("Add Note Card"),
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), QStringLiteral("lirn.addNote"));
-    m_boardItems << post(file, QStringLiteral("Create Section"), QKeySequence(Qt::CTRL | Qt::Key_G),
-                         QStringLiteral("lirn.addZone"));
+    m_boardItems << post(file, CommandCenter::addNoteName);
+    m_boardItems << post(file, CommandCenter::addZoneName);
 
     QMenu *canvas = addMenu(QStringLiteral("&Canvas"));
-    m_boardOrBrowseItems << post(canvas, QStringLiteral("Quick Search"), QKeySequence(Qt::CTRL | Qt::Key_K),
-                                 QStringLiteral("lirn.commandPalette"));
-    m_boardOrBrowseItems << post(canvas, QStringLiteral("Find on Board"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                                 QStringLiteral("lirn.boardSearch"));
+    m_boardOrBrowseItems << post(canvas, CommandCenter::commandPaletteName);
+    m_boardOrBrowseItems << post(canvas, CommandCenter::boardSearchName);
     canvas->addSeparator();
-    post(canvas, QStringLiteral("All Boards"), QKeySequence(Qt::CTRL | Qt::Key_B),
-         QStringLiteral("lirn.toggleSidebar"));
-    m_boardItems << post(canvas, QStringLiteral("Toggle Research"),
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-                         QStringLiteral("lirn.toggleRightDrawer"));
+    post(canvas, CommandCenter::toggleSidebarName);
+    m_boardItems << post(canvas, CommandCenter::toggleRightDrawerName);
     canvas->addSeparator();
-    m_boardItems << post(canvas, QStringLiteral("Zoom to Fit"), QKeySequence(Qt::CTRL | Qt::Key_0),
-                         QStringLiteral("lirn.zoomFit"));
-    m_boardItems << post(canvas, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                         QStringLiteral("lirn.zoomIn"));
-    m_boardItems << post(canvas, QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                         QStringLiteral("lirn.zoomOut"));
+    m_boardItems << post(canvas, CommandCenter::zoomFitName);
+    m_boardItems << post(canvas, CommandCenter::zoomInName);
+    m_boardItems << post(canvas, CommandCenter::zoomOutName);
 
     QMenu *playback = addMenu(QStringLiteral("&Playback"));
-    post(playback, QStringLiteral("Play / Pause"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
-         QStringLiteral("lirn.togglePlayPause"));
-    m_jumpItem = post(playback, QStringLiteral("Jump to Track"), QKeySequence(Qt::CTRL | Qt::Key_J),
-                      QStringLiteral("lirn.focusTrack"));
+    post(playback, CommandCenter::togglePlayPauseName);
+    m_jumpItem = post(playback, CommandCenter::focusTrackName);
     add(playback, QStringLiteral("Next Track"), QKeySequence(Qt::CTRL | Qt::Key_Right), m_actions.nextTrack);
     add(playback, QStringLiteral("Previous Track"), QKeySequence(Qt::CTRL | Qt::Key_Left),
         m_actions.previousTrack);
     playback->addSeparator();
-    m_boardItems << post(playback, QStringLiteral("Listen Later and Saved Views…"), {},
-                         QStringLiteral("lirn.openListening"));
+    m_boardItems << post(playback, CommandCenter::openListeningName);
 
     if (m_music)
         connect(m_music, &MusicService::currentTitleChanged, this, &MainMenuBar::updateStates);
@@ -90,9 +73,16 @@ QAction *MainMenuBar::add(QMenu *menu, const QString &title, const QKeySequence 
     return item;
 }
 
-QAction *MainMenuBar::post(QMenu *menu, const QString &title, const QKeySequence &shortcut,
-                           const QString &command) {
-    QAction *item = add(menu, title, shortcut, [this, command] {
+CommandCenter::MenuItem MainMenuBar::menuItem(const QString &command) {
+    for (const CommandCenter::MenuItem &item : CommandCenter::menuItems())
+        if (item.name == command)
+            return item;
+    return {command, command, {}};
+}
+
+QAction *MainMenuBar::post(QMenu *menu, const QString &command) {
+    const CommandCenter::MenuItem entry = menuItem(command);
+    QAction *item = add(menu, entry.title, entry.keys, [this, command] {
         if (m_actions.postCommand)
             m_actions.postCommand(command);
     });

@@ -4,6 +4,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "ui/window/CommandCenter.h"
+
 #include <functional>
 
 class QAction;
@@ -42,7 +44,9 @@ public:
 private:
     QAction *add(QMenu *menu, const QString &title, const QKeySequence &shortcut,
                  std::function<void()> action);
-    QAction *post(QMenu *menu, const QString &title, const QKeySequence &shortcut, const QString &command);
+    /// An item that posts the command, with the title and keys the command centre gives it.
+    QAction *post(QMenu *menu, const QString &command);
+    static CommandCenter::MenuItem menuItem(const QString &command);
     void updateStates();
 
     Actions m_actions;

@@ -1,7 +1,7 @@
 #include "app/QuitController.h"
 
-#include "canvas/TldrawCanvasBridge.h"
 #include "platform/desktop/Alerts.h"
+#include "ui/window/ContentView.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -40,12 +40,12 @@ QString QuitController::failureInformativeText() {
 
 QuitController::QuitController(QObject *parent) : QObject(parent) {}
 
-void QuitController::setBridge(TldrawCanvasBridge *bridge) {
-    m_bridge = bridge;
+void QuitController::setContent(ContentView *content) {
+    m_content = content;
 }
 
-TldrawCanvasBridge *QuitController::bridge() const {
-    return m_bridge;
+ContentView *QuitController::content() const {
+    return m_content;
 }
 
 QuitController::~QuitController() {
@@ -93,11 +93,13 @@ void QuitController::requestQuit() {
 
 QCoro::Task<void> QuitController::flushThenQuit() {
     QPointer<QuitController> self(this);
-    QPointer<TldrawCanvasBridge> bridge = m_bridge;
+    QPointer<ContentView> content = m_content;
     bool saved = true;
-    // Without a page that has loaded there is nothing the page could still hold.
-    if (bridge && bridge->isReady() && bridge->webView())
-        saved = co_await bridge->takePendingSnapshot();
+    // The content pulls the page's document only from a page that has loaded.
+    if (content) {
+        QCoro::Task<bool> flush = content->flushBeforeQuit();
+        saved = co_await flush;
+    }
     if (!self)
         co_return;
     if (saved) {

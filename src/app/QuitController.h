@@ -12,12 +12,12 @@ class QSocketNotifier;
 
 namespace lirn {
 
-class TldrawCanvasBridge;
+class ContentView;
 
 /// The one way out of Lirn. Menu Quit, Ctrl+Q, closing the main window, SIGINT, SIGTERM and the
-/// session manager's end of session all come here: the board the page shows hands over the
-/// document it has not reported yet, the document is stored, and only then does the process
-/// exit (status 0). When that fails the quit is called off and the user is told.
+/// session manager's end of session all come here: the main content pulls the document the page
+/// has not reported yet and stores it with every board whose save failed before, and only then
+/// does the process exit (status 0). When that fails the quit is called off and the user is told.
 class QuitController : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +27,10 @@ public:
     static QString failureText();            ///< "Lirn could not save the board."
     static QString failureInformativeText(); ///< "Keep Lirn open and try again."
 
-    /// The bridge whose page is flushed; held weakly, never kept alive. None: quit at once.
-    void setBridge(TldrawCanvasBridge *bridge);
-    TldrawCanvasBridge *bridge() const;
+    /// The main content that is flushed; held weakly, never kept alive. None (the setup shows,
+    /// or the reset is under way): quit at once.
+    void setContent(ContentView *content);
+    ContentView *content() const;
 
     /// Routes SIGINT and SIGTERM (through a self-pipe read on the event loop) and the session
     /// manager's commit request into requestQuit(). False when the signals could not be set up.
@@ -53,7 +54,7 @@ private:
     QCoro::Task<void> flushThenQuit();
     void onSignalReadable();
 
-    QPointer<TldrawCanvasBridge> m_bridge;
+    QPointer<ContentView> m_content;
     bool m_quitting = false;
     std::optional<QCoro::Task<void>> m_flush;
     QSocketNotifier *m_signalNotifier = nullptr;

@@ -2,8 +2,9 @@
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
-#include "canvas/CanvasBoardWindow.h"
+#include "app/QuitController.h"
 #include "canvas/CanvasUrlSchemes.h"
+#include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
@@ -17,6 +18,7 @@
 #include "ui/signin/SignInCoordinator.h"
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
+#include "ui/window/ContentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +167,23 @@ private slots:
         view->finishButton()->click();
         QVERIFY(!app.isShowingSetup());
         QVERIFY(app.defaults()->boolean(QStringLiteral("setup.complete")));
-        QVERIFY(qobject_cast<CanvasBoardWindow *>(app.window()->content()));
+
+        // The main window's content answers the menus: a new board opens on the canvas page.
+        ContentView *content = app.contentView();
+        QVERIFY(content);
+        QCOMPARE(app.window()->content(), content);
+        QCOMPARE(app.quitController()->content(), content);
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QSignalSpy posted(&app, &LirnApp::commandPosted);
+        app.menus()->itemPosting(QStringLiteral("lirn.newBoard"))->trigger();
+        QCOMPARE(posted.count(), 1);
+        QCOMPARE(content->boards().size(), 1);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return content->isBoardShowing() && app.bridge()->isReady() &&
+                       app.bridge()->currentBoardID() == content->selectedBoardID();
+            },
+            30000));
     }
 
     void nextLaunchGoesStraightToTheMainWindow() {
@@ -173,7 +191,8 @@ private slots:
         QCOMPARE(app.start(), -1);
         QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
         QVERIFY(!app.isShowingSetup());
-        QVERIFY(qobject_cast<CanvasBoardWindow *>(app.window()->content()));
+        QVERIFY(app.contentView());
+        QCOMPARE(app.contentView()->boards().size(), 1);
     }
 };
 

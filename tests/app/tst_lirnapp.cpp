@@ -1,6 +1,7 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
+#include "canvas/CanvasPageTestMain.h"
 
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -177,5 +178,6 @@ void LirnAppTest::binaryReportsBrokenStores() {
     QVERIFY2(QString::fromLocal8Bit(lirn.readAllStandardError()).contains(message), qPrintable(message));
 }
 
-QTEST_MAIN(LirnAppTest)
+// The window shows the canvas page once a board is open.
+LIRN_CANVAS_PAGE_TEST_MAIN(LirnAppTest)
 #include "tst_lirnapp.moc"

@@ -5,6 +5,8 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "support/TempXdg.h"
@@ -76,14 +78,18 @@ private slots:
             QVERIFY(QDir().mkpath(Defaults::standardPath()));
         }
 
+        QPointer<OmbrelResearchService> oldResearch = app.research();
+        QPointer<EmbeddingService> oldEmbedding = app.embedding();
         QSignalSpy finished(&app, &LirnApp::resetFinished);
         const QStringList failures = QCoro::waitFor(app.performReset());
         QCOMPARE(finished.count(), 1);
         QVERIFY(app.isShowingSetup());
         QVERIFY(qobject_cast<FirstLaunchView *>(app.window()->content()));
-        // The quit path holds the new bridge, whose page never loaded: quitting ends at once.
-        QCOMPARE(app.quitController()->bridge(), app.bridge());
-        QVERIFY(!app.bridge()->isReady());
+        // The setup shows, so the quit path holds no content: quitting ends at once.
+        QCOMPARE(app.quitController()->content(), nullptr);
+        // The research and sonic map services are new objects.
+        QVERIFY(!oldResearch && !oldEmbedding);
+        QVERIFY(app.research() && app.embedding() && app.bridge());
 
         StoreContext &workspace = app.storage()->workspace();
         QCOMPARE(*workspace.count<CanvasNode>(), 0);

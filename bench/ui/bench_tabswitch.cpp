@@ -1,0 +1,197 @@
+// Tab switch benchmark: two boards of 1,000 cards and 1,200 connections each, stored in a real
+// workspace file and shown by the real main window content with the real canvas page.
+//
+// Prints, as medians over several rounds: a switch while the page holds an edit it has not
+// reported (pull the pending document, store it, load the other board, until its cards and
+// connections are drawn), the same switch with nothing to pull, and the plain load of the same
+// board straight through the bridge, so the cost of the switch itself shows. Goal: switch under
+// 800 ms. It only reports figures; it never fails on a time.
+//
+// Usage: bench_tabswitch [--quick]   (--quick: small boards and few rounds, to prove it works)
+
+#include "canvas/CanvasUrlSchemes.h"
+#include "canvas/CanvasWebPage.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "canvas/TldrawCanvasView.h"
+#include "core/Defaults.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "store/LirnStorage.h"
+#include "store/StoreContext.h"
+#include "ui/window/ContentView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace lirn;
+
+namespace {
+
+struct Settings {
+    int cards = 1000;
+    int edges = 1200;
+    int rounds = 7;
+};
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QVariant evaluate(QWebEnginePage *page, const QString &script) {
+    QVariant value;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &result) {
+        value = result;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 30000);
+    return value;
+}
+
+double median(QList<qint64> values) {
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype mid = values.size() / 2;
+    return values.size() % 2 ? double(values.at(mid)) : (values.at(mid - 1) + values.at(mid)) / 2.0;
+}
+
+int run(const Settings &settings) {
+    QTemporaryDir folder;
+    Defaults defaults(folder.filePath(QStringLiteral("Lirn.conf")));
+    std::unique_ptr<LirnStorage> storage = LirnStorage::open(folder.path()).value();
+    OmbrelResearchService research;
+    EmbeddingService embedding(&defaults);
+    TldrawCanvasBridge bridge(defaults);
+
+    // The page writes the synthetic documents; a first window only makes them.
+    CanvasBoard a(QStringLiteral("Bench A"), QString(), QStringLiteral("square.grid.2x2"));
+    CanvasBoard b(QStringLiteral("Bench B"), QString(), QStringLiteral("square.grid.2x2"));
+    storage->workspace().insert(a);
+    storage->workspace().insert(b);
+    if (!storage->workspace().save().ok())
+        return 1;
+    ContentView::Environment environment;
+    environment.modelContext = &storage->workspace();
+    environment.defaults = &defaults;
+    ContentView view(&storage->knowledge(), nullptr, nullptr, &research, &embedding, &bridge, environment);
+    view.resize(1440, 900);
+    view.openBoard(a);
+    view.show();
+    if (!view.canvasView() || view.canvasView()->isShowingMissingPage() ||
+        !waitUntil([&] { return bridge.isReady() && bridge.currentBoardID() == a.id; }, 60000)) {
+        std::fprintf(
+            stderr,
+            "The canvas page did not load; build it with \"npm ci && npm run build\" in canvas-web/.\n");
+        return 1;
+    }
+    QWebEnginePage *page = view.canvasView()->webPage();
+    const QString document = evaluate(page, QStringLiteral("window.__lirnPerf.syntheticDocument(%1, %2)")
+                                                .arg(settings.cards)
+                                                .arg(settings.edges))
+                                 .toString();
+    for (const CanvasBoard &board : {a, b})
+        view.saveBoardSnapshot(board.id, document, settings.cards, false);
+
+    auto drawn = [&](const QUuid &id) {
+        return waitUntil(
+            [&] {
+                return bridge.currentBoardID() == id && !view.isSwitchingBoards() &&
+                       evaluate(page,
+                                QStringLiteral("document.querySelectorAll('.react-flow__node').length > 0 && "
+                                               "document.querySelectorAll('.react-flow__edge').length > 0 && "
+                                               "window.lirnBridge.getManifest().length >= %1")
+                                    .arg(settings.cards))
+                           .toBool();
+            },
+            60000);
+    };
+    auto boardNamed = [&](const QUuid &id) {
+        for (const CanvasBoard &board : view.boards())
+            if (board.id == id)
+                return board;
+        return CanvasBoard();
+    };
+    // Start from A as stored.
+    bridge.loadBoard(boardNamed(a.id));
+    drawn(a.id);
+
+    std::printf("tab switch benchmark: two boards of %d cards and %d connections, %d rounds\n",
+                settings.cards, settings.edges, settings.rounds);
+    QList<qint64> withEdit;
+    QList<qint64> nothingPending;
+    QList<qint64> plainLoad;
+    QUuid shown = a.id;
+    for (int round = 0; round < settings.rounds; ++round) {
+        const QUuid other = shown == a.id ? b.id : a.id;
+        // An edit the page has not reported yet: a new note card.
+        evaluate(page, QStringLiteral("window.lirnBridge.addNote()"));
+        QElapsedTimer clock;
+        clock.start();
+        view.openBoard(boardNamed(other));
+        if (drawn(other))
+            withEdit.append(clock.elapsed());
+        shown = other;
+
+        const QUuid back = shown == a.id ? b.id : a.id;
+        clock.start();
+        view.openBoard(boardNamed(back));
+        if (drawn(back))
+            nothingPending.append(clock.elapsed());
+        shown = back;
+
+        // The same board loaded straight through the bridge: nothing pulled, nothing stored.
+        const QUuid next = shown == a.id ? b.id : a.id;
+        clock.start();
+        bridge.loadBoard(boardNamed(next));
+        if (drawn(next))
+            plainLoad.append(clock.elapsed());
+        bridge.loadBoard(boardNamed(shown));
+        drawn(shown);
+    }
+    std::printf("%-44s %7.0f ms median  goal: < 800 ms\n",
+                "switch with an unreported edit (pull, store, load)", median(withEdit));
+    std::printf("%-44s %7.0f ms median\n", "switch with nothing to pull", median(nothingPending));
+    std::printf("%-44s %7.0f ms median\n", "plain load of the same board", median(plainLoad));
+    if (withEdit.size() < settings.rounds || nothingPending.size() < settings.rounds ||
+        plainLoad.size() < settings.rounds)
+        std::printf("(some rounds did not finish drawing within 60 s)\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Settings settings;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--quick") == 0)
+            settings = Settings{150, 180, 2};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The web engine's sandbox cannot start as root; only this program and the tests turn it off.
+    if (::getuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    registerCanvasUrlSchemes();
+    QApplication application(argc, argv);
+    return run(settings);
+}

@@ -1,0 +1,86 @@
+#include "ui/window/BoardTitles.h"
+
+#include "core/TextLimits.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace lirn {
+
+namespace {
+
+// Blanks only (spaces and tabs), as the title rule trims the cut prefix.
+QString trimBlanks(const QString &text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString trimTrailingWhiteSpace(const QString &text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
+std::optional<QString> boardTitleFromSnapshot(const QString &snapshotJSON) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(snapshotJSON.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue nodesValue = document.object().value(QStringLiteral("nodes"));
+    if (!nodesValue.isArray())
+        return std::nullopt;
+    const QJsonArray nodes = nodesValue.toArray();
+    for (const QJsonValue &node : nodes)
+        if (!node.isObject())
+            return std::nullopt;
+    for (const QJsonValue &nodeValue : nodes) {
+        const QJsonObject node = nodeValue.toObject();
+        if (node.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("music")))
+            continue;
+        const QJsonValue dataValue = node.value(QStringLiteral("data"));
+        if (!dataValue.isObject())
+            continue;
+        const QJsonObject data = dataValue.toObject();
+        if (data.value(QStringLiteral("isPlaceholder")) == QJsonValue(true))
+            continue;
+        const QJsonValue titleValue = data.value(QStringLiteral("title"));
+        if (!titleValue.isString())
+            continue;
+        const QString title = titleValue.toString().trimmed();
+        if (title.isEmpty())
+            continue;
+        if (characterCount(title) < 43)
+            return title;
+        return trimBlanks(firstCharacters(title, 41)) + QStringLiteral("…");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> draftTitleFromPrompt(const QString &prompt) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    QString text = prompt.trimmed();
+    text.replace(whiteSpace, QStringLiteral(" "));
+    if (text.isEmpty())
+        return std::nullopt;
+    if (characterCount(text) >= 43)
+        text = trimTrailingWhiteSpace(firstCharacters(text, 41)) + QStringLiteral("…");
+    // The first character, upper-cased in full (one character may become several).
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype firstEnd = finder.toNextBoundary();
+    const qsizetype cut = firstEnd == -1 ? text.size() : firstEnd;
+    return text.left(cut).toUpper() + text.mid(cut);
+}
+
+} // namespace lirn

@@ -1,0 +1,397 @@
+#include "ui/window/ContentView.h"
+
+#include "canvas/CanvasMusicSource.h"
+#include "canvas/CanvasTask.h"
+#include "canvas/TldrawCanvasView.h"
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "store/FetchDescriptor.h"
+#include "store/StoreContext.h"
+#include "ui/window/ContentViewWidgets.h"
+#include "ui/window/StatusPill.h"
+#include "ui/window/WindowSettingsKeys.h"
+
+namespace lirn {
+
+ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AISettingsStore *aiSettings,
+                         OmbrelResearchService *researchService, EmbeddingService *embeddingService,
+                         TldrawCanvasBridge *bridge, Environment environment, QWidget *parent)
+    : QWidget(parent), m_knowledge(knowledge), m_musicService(musicService), m_aiSettings(aiSettings),
+      m_researchService(researchService), m_embeddingService(embeddingService), m_bridge(bridge),
+      m_env(std::move(environment)) {
+    setWindowTitle(QStringLiteral("Lirn"));
+    reloadBoards();
+    m_widgets = std::make_unique<ContentViewWidgets>(this);
+    connectServices();
+    subscribeToCommands();
+
+    // What happens when the content is first shown, in order: the slots, the tabs, then the
+    // start-up task (its refresh of the authorization is the composition root's, which reads
+    // the tokens first).
+    wireBridge();
+    restoreTabs();
+    if (m_musicService && m_bridge && m_env.musicSource && m_musicService->isAuthorized()) {
+        QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
+        Q_UNUSED(hydrate);
+    }
+    refresh();
+}
+
+ContentView::~ContentView() {
+    if (m_switchChain)
+        m_switchChain->cancel();
+    // The widgets go first, while the theme and the palette's source they use still exist.
+    m_canvas = nullptr;
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    m_widgets.reset();
+    if (m_bridge) {
+        // The slots hold this window: empty them, so a late page message finds nothing.
+        TldrawCanvasBridge *bridge = m_bridge;
+        bridge->onReady = nullptr;
+        bridge->onPlayItem = nullptr;
+        bridge->onEnqueueItem = nullptr;
+        bridge->onPlaySequence = nullptr;
+        bridge->onExportPlaylist = nullptr;
+        bridge->onOpenInAppleMusic = nullptr;
+        bridge->onTogglePlayPause = nullptr;
+        bridge->onToggleFavorite = nullptr;
+        bridge->onCancelQuickSearch = nullptr;
+        bridge->onSearchCatalog = nullptr;
+        bridge->onFetchQuickInsertDefaults = nullptr;
+        bridge->onFetchContextualSuggestions = nullptr;
+        bridge->onFetchCardTracks = nullptr;
+        bridge->onResearchPreview = nullptr;
+        bridge->onOpenAIPanel = nullptr;
+        bridge->onMapRequest = nullptr;
+        bridge->onAddFavoritesToBoard = nullptr;
+        bridge->onCurateFromSearch = nullptr;
+        bridge->onPromptAIPopulate = nullptr;
+        bridge->onSnapshotChanged = nullptr;
+        bridge->onRequestAIAction = nullptr;
+        bridge->nativeRecords = nullptr;
+        bridge->setBoardVisible(false);
+    }
+    if (m_musicService)
+        m_musicService->onListeningProgress = nullptr;
+    if (m_quickSearchTask)
+        m_quickSearchTask->cancel();
+}
+
+// ---- Fields kept in the defaults -----------------------------------------------------------
+
+QString ContentView::appearanceRaw() const {
+    return m_env.defaults ? m_env.defaults->string(windowkeys::appearance, QStringLiteral("System"))
+                          : QStringLiteral("System");
+}
+
+QString ContentView::lastBoardIDString() const {
+    return m_env.defaults ? m_env.defaults->string(windowkeys::lastBoardID) : QString();
+}
+
+std::optional<QString> ContentView::openBoardIDsRaw() const {
+    if (!m_env.defaults || !m_env.defaults->contains(windowkeys::openBoardIDs))
+        return std::nullopt;
+    return m_env.defaults->string(windowkeys::openBoardIDs);
+}
+
+RightPanelTab ContentView::rightDrawerTab() const {
+    return rightPanelTabFromRaw(m_env.defaults ? m_env.defaults->string(windowkeys::rightDrawerTab)
+                                               : QString());
+}
+
+void ContentView::setRightDrawerTab(RightPanelTab tab) {
+    if (m_env.defaults && (!m_env.defaults->contains(windowkeys::rightDrawerTab) || rightDrawerTab() != tab))
+        m_env.defaults->setValue(windowkeys::rightDrawerTab, rawValue(tab));
+    refresh();
+}
+
+// ---- Boards --------------------------------------------------------------------------------
+
+void ContentView::reloadBoards() {
+    if (!m_env.modelContext)
+        return;
+    FetchDescriptor oldestFirst;
+    oldestFirst.sortBy = {SortOrder{QStringLiteral("createdAt"), true}};
+    StoreResult<QList<CanvasBoard>> stored = m_env.modelContext->fetch<CanvasBoard>(oldestFirst);
+    if (!stored)
+        return; // keep what we have; the next successful save reloads
+    QList<CanvasBoard> boards = *stored;
+    // Boards whose last document could not be saved keep it in memory, to be saved again.
+    for (CanvasBoard &board : boards)
+        if (m_unsavedBoards.contains(board.id))
+            if (std::optional<CanvasBoard> kept = boardWithID(board.id))
+                board = *kept;
+    m_boards = boards;
+}
+
+void ContentView::replaceBoard(const CanvasBoard &board) {
+    for (CanvasBoard &existing : m_boards) {
+        if (existing.id == board.id) {
+            existing = board;
+            return;
+        }
+    }
+}
+
+std::optional<CanvasBoard> ContentView::boardWithID(const QUuid &id) const {
+    for (const CanvasBoard &board : m_boards)
+        if (board.id == id)
+            return board;
+    return std::nullopt;
+}
+
+// ---- Derived values ------------------------------------------------------------------------
+
+std::optional<CanvasBoard> ContentView::selectedBoard() const {
+    if (!m_selectedBoardID)
+        return std::nullopt;
+    return boardWithID(*m_selectedBoardID);
+}
+
+QList<CanvasBoard> ContentView::openBoards() const {
+    QList<CanvasBoard> open;
+    for (const QUuid &id : m_openBoardIDs)
+        if (std::optional<CanvasBoard> board = boardWithID(id))
+            open.append(*board);
+    return open;
+}
+
+bool ContentView::isBoardShowing() const {
+    return !m_isShowingHome && selectedBoard().has_value();
+}
+
+QSet<QUuid> ContentView::busyBoardIDs() const {
+    QSet<QUuid> busy;
+    if (m_researchService)
+        busy = m_researchService->boardsWithActiveJobs();
+    if (m_embeddingService && m_embeddingService->activeBoardID())
+        busy.insert(*m_embeddingService->activeBoardID());
+    return busy;
+}
+
+// ---- View-state operations -----------------------------------------------------------------
+
+void ContentView::showBrowse() {
+    m_showCommandPalette = false;
+    m_showRightDrawer = false;
+    m_showExpandedPlayer = false;
+    m_isShowingHome = true;
+    m_browsing = true;
+    refresh();
+}
+
+void ContentView::toggleHome() {
+    if (m_openBoardIDs.isEmpty() || m_browsing)
+        m_isShowingHome = true;
+    else
+        m_isShowingHome = !m_isShowingHome;
+    m_browsing = false;
+    refresh();
+}
+
+void ContentView::toggleQuickSearch() {
+    m_showRightDrawer = false;
+    if (m_browsing)
+        m_browseSearch = !m_browseSearch;
+    else if (isBoardShowing())
+        m_showCommandPalette = !m_showCommandPalette;
+    refresh();
+}
+
+void ContentView::toggleResearchDrawer() {
+    m_showCommandPalette = false;
+    const bool open = !m_showRightDrawer || rightDrawerTab() == RightPanelTab::settings;
+    m_showRightDrawer = open;
+    setRightDrawerTab(RightPanelTab::ai);
+    if (m_bridge && m_bridge->webView())
+        m_bridge->runScript(QStringLiteral("window.lirnBridge?.dismissResearch?.()"));
+    refresh();
+}
+
+void ContentView::toggleSettingsDrawer() {
+    const bool open = m_showRightDrawer ? rightDrawerTab() != RightPanelTab::settings : true;
+    m_showRightDrawer = open;
+    setRightDrawerTab(RightPanelTab::settings);
+    if (m_bridge && m_bridge->webView())
+        m_bridge->runScript(QStringLiteral("window.lirnBridge?.dismissResearch?.()"));
+    refresh();
+}
+
+void ContentView::openRightDrawer(RightPanelTab tab) {
+    setRightDrawerTab(tab);
+    m_showRightDrawer = true;
+    refresh();
+}
+
+void ContentView::closeRightDrawer() {
+    m_showRightDrawer = false;
+    refresh();
+}
+
+void ContentView::toggleExpandedPlayer() {
+    m_showExpandedPlayer = !m_showExpandedPlayer;
+    refresh();
+}
+
+void ContentView::jumpFromExpandedPlayer() {
+    m_showExpandedPlayer = false;
+    refresh();
+    QCoro::Task<void> jump = jumpToPlayingCard();
+    Q_UNUSED(jump);
+}
+
+void ContentView::setShowingHome(bool showing) {
+    m_isShowingHome = showing;
+    refresh();
+}
+
+void ContentView::setBrowsing(bool browsing) {
+    m_browsing = browsing;
+    refresh();
+}
+
+void ContentView::setShowCommandPalette(bool show) {
+    m_showCommandPalette = show;
+    refresh();
+}
+
+void ContentView::setShowExpandedPlayer(bool show) {
+    m_showExpandedPlayer = show;
+    refresh();
+}
+
+void ContentView::requestDeletion(const CanvasBoard &board) {
+    m_pendingDeletion = board;
+    refresh();
+}
+
+void ContentView::answerDeletion(bool confirmed) {
+    std::optional<CanvasBoard> board = std::exchange(m_pendingDeletion, std::nullopt);
+    if (confirmed && board)
+        deleteBoard(*board);
+    refresh();
+}
+
+void ContentView::dismissErrorPill() {
+    if (m_researchService)
+        m_researchService->setLastError(std::nullopt);
+    if (m_embeddingService)
+        m_embeddingService->setLastError(std::nullopt);
+    if (m_musicService)
+        m_musicService->setLastError(std::nullopt);
+    refresh();
+}
+
+void ContentView::dismissStatusPill() {
+    if (m_musicService)
+        m_musicService->setStatusBanner(std::nullopt);
+    refresh();
+}
+
+void ContentView::setSelectedBoardID(std::optional<QUuid> id) {
+    if (m_selectedBoardID == id)
+        return;
+    m_selectedBoardID = id;
+    rememberSelectedBoard(id);
+    QCoro::Task<void> show = showSelectedBoard();
+    Q_UNUSED(show);
+}
+
+void ContentView::refresh() {
+    // Change reactions: leaving the home always leaves Browse.
+    if (!m_isShowingHome)
+        m_browsing = false;
+    const bool showing = isBoardShowing();
+    if (!showing)
+        m_showCommandPalette = false;
+    if (m_bridge) {
+        if (m_lastBrowsing != m_browsing) {
+            m_lastBrowsing = m_browsing;
+            m_bridge->setBrowseVisible(m_browsing);
+        }
+        if (m_lastBoardShowing != showing) {
+            m_lastBoardShowing = showing;
+            m_bridge->setBoardVisible(showing);
+        }
+    }
+    if (m_widgets)
+        m_widgets->update();
+    emit stateChanged();
+}
+
+void ContentView::connectServices() {
+    auto redraw = [this] { refresh(); };
+    if (m_musicService) {
+        connect(m_musicService, &MusicService::lastErrorChanged, this, redraw);
+        connect(m_musicService, &MusicService::statusBannerChanged, this, redraw);
+        connect(m_musicService, &MusicService::favoriteIDsChanged, this, [this] { syncFavorites(); });
+        connect(m_musicService, &MusicService::favoriteSongsChanged, this, [this] { syncFavorites(); });
+        for (auto signal : {&MusicService::isPlayingChanged, &MusicService::isBufferingChanged,
+                            &MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
+                            &MusicService::currentAlbumTitleChanged})
+            connect(m_musicService, signal, this, [this] { syncNowPlaying(); });
+        connect(m_musicService, &MusicService::currentSubtitleChanged, this, redraw);
+        // The start-up refresh of the authorization ends after the window is up: once
+        // authorized, the page's cards without a catalog id are looked up.
+        connect(m_musicService, &MusicService::authorizationStatusChanged, this, [this] {
+            if (m_musicService->isAuthorized() && m_bridge && m_bridge->isReady() && m_env.musicSource) {
+                QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
+                Q_UNUSED(hydrate);
+            }
+        });
+    }
+    if (m_researchService) {
+        connect(m_researchService, &OmbrelResearchService::activeJobsChanged, this, [this] {
+            syncCanvasJobs();
+            refresh();
+        });
+        connect(m_researchService, &OmbrelResearchService::lastErrorChanged, this, redraw);
+    }
+    if (m_embeddingService) {
+        connect(m_embeddingService, &EmbeddingService::activeBoardIDChanged, this, redraw);
+        connect(m_embeddingService, &EmbeddingService::isWorkingChanged, this, redraw);
+        connect(m_embeddingService, &EmbeddingService::statusMessageChanged, this, redraw);
+        connect(m_embeddingService, &EmbeddingService::lastErrorChanged, this, redraw);
+    }
+    if (m_bridge) {
+        connect(m_bridge, &TldrawCanvasBridge::mapVisibleChanged, this, redraw);
+        connect(m_bridge, &TldrawCanvasBridge::boardLoadErrorChanged, this, redraw);
+        // A report the bridge would not store (another board's, or no board document) is said.
+        connect(m_bridge, &TldrawCanvasBridge::snapshotRefused, this,
+                [this](const QUuid &, const QString &message) {
+                    if (m_musicService)
+                        m_musicService->setLastError(message);
+                    refresh();
+                });
+    }
+    if (m_env.modelContext) {
+        connect(m_env.modelContext, &StoreContext::recordsChanged, this, [this](RecordType type) {
+            if (type != RecordType::canvasBoard)
+                return;
+            reloadBoards();
+            refresh();
+        });
+    }
+    if (m_env.defaults)
+        connect(m_env.defaults, &Defaults::changed, this, [this](const QString &key) {
+            if (key == windowkeys::appearance)
+                refresh();
+        });
+}
+
+} // namespace lirn
+
+namespace lirn {
+
+QStringList ContentView::statusTexts() const {
+    QStringList texts;
+    if (m_widgets)
+        for (StatusPill *pill : m_widgets->pills())
+            if (!pill->isHidden())
+                texts.append(pill->text());
+    return texts;
+}
+
+} // namespace lirn

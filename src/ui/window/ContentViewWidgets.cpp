@@ -1,0 +1,339 @@
+#include "ui/window/ContentViewWidgets.h"
+
+#include "canvas/TldrawCanvasView.h"
+#include "music/MusicService.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "ui/home/BoardsHomeView.h"
+#include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/window/BridgeCommandPaletteSource.h"
+#include "ui/window/CommandPaletteView.h"
+#include "ui/window/ContentAreaFrame.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/PlaceholderPanel.h"
+#include "ui/window/StatusPill.h"
+#include "ui/window/Theme.h"
+#include "ui/window/TopTabBarView.h"
+#include "ui/window/WindowSettingsKeys.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+namespace {
+
+QString notBuilt(const QString &what) {
+    return what + QStringLiteral(" is not built yet in this version of Lirn.");
+}
+
+} // namespace
+
+ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_view(view) {
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The window's appearance: the application's when it gives one, else our own reading of
+    // the same setting.
+    m_theme = view->m_env.theme;
+    if (!m_theme)
+        m_theme = new Theme(view->m_env.defaults, view->m_env.portal, this);
+    m_theme->applyTo(view);
+    m_tabBar = new TopTabBarView(m_theme, view->m_env.portal, view);
+    column->addWidget(m_tabBar);
+
+    auto *areaHolder = new QWidget(view);
+    auto *inset = new QVBoxLayout(areaHolder);
+    inset->setContentsMargins(8, 0, 8, 0);
+    m_area = new QWidget(areaHolder);
+    m_area->setObjectName(QStringLiteral("contentArea"));
+    m_area->installEventFilter(this);
+    inset->addWidget(m_area);
+    column->addWidget(areaHolder, 1);
+
+    m_emptyCanvas = new QWidget(m_area);
+    m_emptyCanvas->setAutoFillBackground(true);
+    m_browse = new PlaceholderPanel(QStringLiteral("Browse"),
+                                    notBuilt(QStringLiteral("Browsing your library and researched artists")),
+                                    m_area);
+    m_browse->setObjectName(QStringLiteral("browse"));
+    m_browse->addAction(QStringLiteral("All Boards"), [view] { view->toggleHome(); });
+    m_home = new BoardsHomeView(m_area);
+    m_home->onOpenBoard = [view](const CanvasBoard &board) { view->openBoard(board); };
+    m_home->onCreateBoard = [view] { view->createBoard(); };
+    m_home->onDeleteBoard = [view](const CanvasBoard &board) { view->requestDeletion(board); };
+    m_settings = new PlaceholderPanel(QStringLiteral("Settings"),
+                                      notBuilt(QStringLiteral("The settings panel")), m_area);
+    m_settings->setObjectName(QStringLiteral("settingsPanel"));
+    m_settings->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
+
+    m_frame = new ContentAreaFrame(m_theme, m_area);
+    m_statusColumn = new QWidget(m_area);
+    m_statusColumn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_statusLayout = new QVBoxLayout(m_statusColumn);
+    m_statusLayout->setContentsMargins(0, 16, 0, 0);
+    m_statusLayout->setSpacing(6);
+    m_saveFailurePill = new StatusPill(m_statusColumn);
+    m_loadErrorPill = new StatusPill(m_statusColumn);
+    m_pill = new StatusPill(m_statusColumn);
+    for (StatusPill *pill : {m_saveFailurePill, m_loadErrorPill, m_pill})
+        m_statusLayout->addWidget(pill, 0, Qt::AlignHCenter);
+
+    m_dock = new NowPlayingDockView(view->musicService(), view);
+    m_dock->onFocusCurrentTrack = [view] {
+        QCoro::Task<void> jump = view->jumpToPlayingCard();
+        Q_UNUSED(jump);
+    };
+    m_dock->onToggleExpandedPlayer = [view] { view->toggleExpandedPlayer(); };
+    column->addWidget(m_dock);
+
+    // Overlays over the whole window.
+    m_launcher = new PlaceholderPanel(QStringLiteral("Research"),
+                                      notBuilt(QStringLiteral("The research launcher")), view);
+    m_launcher->setObjectName(QStringLiteral("researchLauncher"));
+    m_launcher->addAction(QStringLiteral("Settings"),
+                          [view] { view->setRightDrawerTab(RightPanelTab::settings); });
+    m_launcher->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
+    m_paletteSource = std::make_unique<BridgeCommandPaletteSource>(view->bridge(), view->musicService());
+    m_player = new PlaceholderPanel(QStringLiteral("Now Playing"),
+                                    notBuilt(QStringLiteral("The expanded player")), view);
+    m_player->setObjectName(QStringLiteral("expandedPlayer"));
+    m_player->addAction(QStringLiteral("Jump to Board"), [view] { view->jumpFromExpandedPlayer(); });
+    m_player->addAction(QStringLiteral("Close"), [view] { view->setShowExpandedPlayer(false); });
+    view->installEventFilter(this);
+
+    auto boardNamed = [view](const QString &idText) -> std::optional<CanvasBoard> {
+        const QUuid id = QUuid::fromString(idText);
+        for (const CanvasBoard &board : view->boards())
+            if (board.id == id)
+                return board;
+        return std::nullopt;
+    };
+    connect(m_tabBar, &TopTabBarView::homeRequested, view, [view] {
+        view->setBrowsing(false);
+        view->setShowingHome(true);
+    });
+    connect(m_tabBar, &TopTabBarView::browseRequested, view, [view] { view->showBrowse(); });
+    connect(m_tabBar, &TopTabBarView::selected, view, [view, boardNamed](const QString &id) {
+        if (const std::optional<CanvasBoard> board = boardNamed(id))
+            view->openBoard(*board);
+    });
+    connect(m_tabBar, &TopTabBarView::closeRequested, view, [view, boardNamed](const QString &id) {
+        if (const std::optional<CanvasBoard> board = boardNamed(id))
+            view->closeTab(*board);
+    });
+    connect(m_tabBar, &TopTabBarView::moved, view,
+            [view](const QString &id, int index) { view->moveTab(QUuid::fromString(id), index); });
+    connect(m_tabBar, &TopTabBarView::renameCommitted, view, [view](const QString &id, const QString &name) {
+        view->renameBoard(QUuid::fromString(id), name);
+    });
+    connect(m_tabBar, &TopTabBarView::newTab, view, [view] { view->createBoard(); });
+    connect(m_tabBar, &TopTabBarView::reopen, view, [view] { view->reopenClosedTab(); });
+    connect(m_tabBar, &TopTabBarView::searchRequested, view, [view] { view->toggleQuickSearch(); });
+    connect(m_tabBar, &TopTabBarView::researchDrawerToggled, view, [view] {
+        if (view->isBoardShowing())
+            view->toggleResearchDrawer();
+    });
+    connect(m_tabBar, &TopTabBarView::mapToggled, view, [view] {
+        view->closeRightDrawer();
+        if (view->bridge() && view->embeddingService())
+            view->bridge()->toggleMap(view->embeddingService()->savedLenses());
+    });
+    connect(m_tabBar, &TopTabBarView::settingsToggled, view, [view] { view->toggleSettingsDrawer(); });
+    // The page follows the window's appearance.
+    connect(m_theme, &Theme::changed, this, [this] {
+        if (m_canvas)
+            m_canvas->setDarkAppearance(m_theme->isDark());
+    });
+}
+
+ContentViewWidgets::~ContentViewWidgets() = default;
+
+void ContentViewWidgets::placeCanvas(TldrawCanvasView *canvas) {
+    m_canvas = canvas;
+    canvas->setParent(m_area);
+    canvas->setDarkAppearance(m_theme->isDark());
+    canvas->lower();
+    layoutArea();
+    canvas->show();
+}
+
+QList<StatusPill *> ContentViewWidgets::pills() const {
+    return {m_saveFailurePill, m_loadErrorPill, m_pill};
+}
+
+bool ContentViewWidgets::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_area)
+            layoutArea();
+        else if (watched == m_view)
+            layoutOverlays();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ContentViewWidgets::layoutArea() {
+    const QRect all = m_area->rect();
+    if (m_canvas)
+        m_canvas->setGeometry(all);
+    m_emptyCanvas->setGeometry(all);
+    m_browse->setGeometry(all);
+    m_home->setGeometry(all);
+    m_frame->setGeometry(all);
+    const int width = 324;
+    const int height = std::min(620, std::max(0, all.height() - 14 - 74));
+    m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width, height);
+    m_statusColumn->adjustSize();
+    const int top = m_view->bridge() && m_view->bridge()->mapVisible() ? 56 : 0;
+    const QSize column = m_statusColumn->sizeHint();
+    m_statusColumn->setGeometry((all.width() - column.width()) / 2, top, column.width(), column.height());
+}
+
+void ContentViewWidgets::layoutOverlays() {
+    const QRect all = m_view->rect();
+    m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
+    m_player->setGeometry(all.adjusted(60, 60, -60, -60));
+}
+
+void ContentViewWidgets::update() {
+    ContentView *v = m_view;
+    QList<TabBarItem> tabs;
+    const QSet<QUuid> busy = v->busyBoardIDs();
+    for (const CanvasBoard &board : v->openBoards())
+        tabs.append(TabBarItem{windowkeys::boardIDText(board.id), board.name, busy.contains(board.id)});
+    if (m_tabBar->tabs() != tabs)
+        m_tabBar->setTabs(tabs);
+    const std::optional<CanvasBoard> selected = v->selectedBoard();
+    m_tabBar->setActiveBoardID(selected ? windowkeys::boardIDText(selected->id) : QString());
+    m_tabBar->setShowingHome(v->isShowingHome());
+    m_tabBar->setBrowsing(v->browsing());
+    m_tabBar->setShowRightDrawer(v->showRightDrawer() && !v->isShowingHome() &&
+                                 v->rightDrawerTab() == RightPanelTab::ai);
+    m_tabBar->setSettingsVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
+    m_tabBar->setMapVisible(v->bridge() && v->bridge()->mapVisible());
+
+    const bool showing = v->isBoardShowing();
+    m_emptyCanvas->setVisible(!v->selectedBoard());
+    m_browse->setVisible(v->isBrowseVisible());
+    m_browse->setEnabled(v->isBrowseVisible());
+    m_home->setBoards(v->boards());
+    m_home->setVisible(v->isBoardsHomeVisible());
+    m_settings->setVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
+    m_launcher->setVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::ai && showing);
+    updatePalette();
+    m_player->setVisible(v->showExpandedPlayer());
+    for (QWidget *layer :
+         {static_cast<QWidget *>(m_emptyCanvas), static_cast<QWidget *>(m_browse),
+          static_cast<QWidget *>(m_home), static_cast<QWidget *>(m_settings), m_statusColumn})
+        layer->raise();
+    for (QWidget *overlay : {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_launcher)})
+        overlay->raise();
+    if (m_palette)
+        m_palette->raise();
+    updatePills();
+    layoutArea();
+    layoutOverlays();
+    updateDeleteAlert();
+}
+
+void ContentViewWidgets::updatePills() {
+    ContentView *v = m_view;
+    if (!v->unsavedBoardIDs().isEmpty())
+        m_saveFailurePill->showContent(StatusPill::Mark::error, ContentView::saveFailureText(),
+                                       QStringLiteral("Try Again"), QStringLiteral("Save the board again"),
+                                       [v] { v->retryUnsavedBoards(); });
+    else
+        m_saveFailurePill->hide();
+    const QString loadError = v->bridge() ? v->bridge()->boardLoadError() : QString();
+    if (!loadError.isEmpty())
+        m_loadErrorPill->showContent(StatusPill::Mark::error, loadError, QString(), QString(), {});
+    else
+        m_loadErrorPill->hide();
+
+    OmbrelResearchService *research = v->researchService();
+    EmbeddingService *map = v->embeddingService();
+    MusicService *music = v->musicService();
+    const bool launcherOpen = v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::ai;
+    std::optional<QString> error;
+    if (research && research->lastError())
+        error = research->lastError();
+    else if (map && map->lastError())
+        error = map->lastError();
+    else if (music && music->lastError())
+        error = music->lastError();
+    // While the save failure has its own line, the same text is not said twice.
+    if (error == ContentView::saveFailureText() && !v->unsavedBoardIDs().isEmpty())
+        error.reset();
+
+    if (research && !research->activeJobs().isEmpty() && !launcherOpen) {
+        const QString text =
+            research->statusText().isEmpty() ? QStringLiteral("Working…") : research->statusText();
+        m_pill->showContent(StatusPill::Mark::working, text, QStringLiteral("✕"),
+                            QStringLiteral("Cancel active research"), [research] { research->cancelAll(); });
+    } else if (map && map->isWorking()) {
+        m_pill->showContent(StatusPill::Mark::working,
+                            map->statusMessage().isEmpty() ? QStringLiteral("Preparing map…")
+                                                           : map->statusMessage(),
+                            QString(), QString(), {});
+    } else if (error) {
+        m_pill->showContent(StatusPill::Mark::error, *error, QStringLiteral("✕"), QStringLiteral("Dismiss"),
+                            [v] { v->dismissErrorPill(); });
+    } else if (music && music->statusBanner()) {
+        m_pill->showContent(StatusPill::Mark::status, *music->statusBanner(), QStringLiteral("✕"),
+                            QStringLiteral("Dismiss"), [v] { v->dismissStatusPill(); });
+    } else {
+        m_pill->hide();
+    }
+}
+
+void ContentViewWidgets::updatePalette() {
+    // A palette is built each time it opens and goes when it closes.
+    if (!m_view->showCommandPalette()) {
+        if (m_palette) {
+            CommandPaletteView *palette = m_palette;
+            m_palette = nullptr;
+            palette->hide();
+            palette->deleteLater();
+        }
+        return;
+    }
+    if (m_palette)
+        return;
+    m_palette = new CommandPaletteView(m_theme, m_paletteSource.get(), m_view);
+    m_palette->setObjectName(QStringLiteral("commandPalette"));
+    ContentView *view = m_view;
+    connect(m_palette, &CommandPaletteView::closed, view, [view] { view->setShowCommandPalette(false); });
+    m_palette->show();
+    m_palette->raise();
+}
+
+void ContentViewWidgets::updateDeleteAlert() {
+    const std::optional<CanvasBoard> &pending = m_view->pendingDeletion();
+    if (!pending) {
+        if (m_deleteAlert) {
+            QMessageBox *alert = m_deleteAlert;
+            m_deleteAlert = nullptr;
+            alert->deleteLater();
+        }
+        return;
+    }
+    if (m_deleteAlert)
+        return;
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Board?"),
+                                  QStringLiteral("This will permanently delete “") + pending->name +
+                                      QStringLiteral("” and its cards. You cannot undo this action."),
+                                  QMessageBox::NoButton, m_view);
+    alert->setObjectName(QStringLiteral("deleteBoardAlert"));
+    QPushButton *remove = alert->addButton(QStringLiteral("Delete Board"), QMessageBox::DestructiveRole);
+    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    m_deleteAlert = alert;
+    ContentView *view = m_view;
+    connect(alert, &QMessageBox::finished, view,
+            [view, alert, remove] { view->answerDeletion(alert->clickedButton() == remove); });
+    alert->open();
+}
+
+} // namespace lirn

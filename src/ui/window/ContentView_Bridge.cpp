@@ -1,0 +1,224 @@
+// Bridge wiring: the bridge's callback slots, the page kept in step with the player, the
+// favourites and the research jobs, and the playback callbacks.
+
+#include "canvas/CanvasMusicSource.h"
+#include "canvas/PageScriptEncoding.h"
+#include "canvas/WebCardConnectionSummary.h"
+#include "music/MusicService.h"
+#include "research/OmbrelResearchService.h"
+#include "store/BoardContent.h"
+#include "store/StoreContext.h"
+#include "ui/window/ContentView.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace lirn {
+
+namespace {
+
+// Playing through the system player, queues and the account's favourites belong to the
+// playback and account sync parts, which are not built yet: say so instead of doing nothing.
+QString notBuiltText(const QString &what) {
+    return what + QStringLiteral(" is not built yet in this version of Lirn.");
+}
+
+} // namespace
+
+void ContentView::wireBridge() {
+    TldrawCanvasBridge *bridge = m_bridge;
+    if (!bridge)
+        return;
+    QPointer<ContentView> self(this);
+    if (m_env.musicSource)
+        bridge->setPreviewService(m_env.musicSource);
+    if (m_musicService) {
+        QPointer<TldrawCanvasBridge> weakBridge(bridge);
+        m_musicService->onListeningProgress =
+            [weakBridge](const QUuid &boardID, const QString &shapeID,
+                         const QList<MusicService::ListeningPathEntry> &rest) {
+                if (weakBridge)
+                    weakBridge->recordListening(boardID, shapeID, rest);
+            };
+    }
+    bridge->onReady = [self] {
+        if (self)
+            self->handleCanvasReady();
+    };
+    bridge->onPlayItem = [self](const WebCanvasCard &card) {
+        if (!self)
+            return;
+        const std::optional<CanvasBoard> board = self->selectedBoard();
+        if (MusicService *music = self->m_musicService) {
+            music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
+            music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
+            music->setSourceShapeID(card.shapeID);
+            music->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
+        }
+    };
+    bridge->onEnqueueItem = [self](const WebCanvasCard &, bool) {
+        if (self && self->m_musicService)
+            self->m_musicService->setLastError(notBuiltText(QStringLiteral("The player queue")));
+    };
+    bridge->onPlaySequence = [self](const QList<WebCanvasCard> &cards, const QString &, bool) {
+        if (!self)
+            return;
+        const std::optional<CanvasBoard> board = self->selectedBoard();
+        if (MusicService *music = self->m_musicService) {
+            music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
+            music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
+            music->setSourceShapeID(cards.isEmpty() ? std::nullopt
+                                                    : std::optional<QString>(cards.first().shapeID));
+            music->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
+        }
+    };
+    bridge->onExportPlaylist = [self](const QString &, const QList<WebCanvasCard> &) {
+        if (self && self->m_musicService)
+            self->m_musicService->setLastError(
+                notBuiltText(QStringLiteral("Exporting a board as a playlist")));
+    };
+    bridge->onOpenInAppleMusic = [self](const WebCanvasCard &) {
+        if (self && self->m_musicService)
+            self->m_musicService->setLastError(notBuiltText(QStringLiteral("Opening items in Apple Music")));
+    };
+    bridge->onTogglePlayPause = [self] {
+        if (self && self->m_musicService)
+            self->m_musicService->setLastError(notBuiltText(QStringLiteral("Play and pause")));
+    };
+    bridge->onToggleFavorite = [self](const WebCanvasCard &) {
+        if (self && self->m_musicService)
+            self->m_musicService->setLastError(notBuiltText(QStringLiteral("Changing favourites")));
+    };
+    bridge->onCancelQuickSearch = [self] {
+        if (self)
+            self->cancelQuickSearch();
+    };
+    bridge->onSearchCatalog = [self](const QString &query, const QString &scope) {
+        if (self)
+            self->searchCatalog(query, scope);
+    };
+    bridge->onFetchQuickInsertDefaults = [self](const QString &scope) {
+        if (self)
+            self->fetchQuickInsertDefaults(scope);
+    };
+    bridge->onFetchContextualSuggestions = [self](const WebCanvasCard &card) {
+        if (self)
+            self->fetchContextualSuggestions(card);
+    };
+    bridge->onFetchCardTracks = [self](const WebCanvasCard &card) {
+        if (self)
+            self->fetchCardTracks(card);
+    };
+    bridge->onResearchPreview = [self] {
+        if (self)
+            self->researchPreview();
+    };
+    bridge->onOpenAIPanel = [self] {
+        if (self)
+            self->openAIPanel();
+    };
+    bridge->onMapRequest = [self](const TldrawCanvasBridge::MapRequest &request) -> QCoro::Task<void> {
+        const TldrawCanvasBridge::MapRequest copy = request;
+        QPointer<ContentView> view = self;
+        if (!view)
+            co_return;
+        QCoro::Task<void> answer = view->mapRequest(copy);
+        co_await answer;
+    };
+    bridge->onAddFavoritesToBoard = [self] {
+        if (!self)
+            return;
+        QCoro::Task<void> adding = self->addFavoritesToBoard();
+        Q_UNUSED(adding);
+    };
+    bridge->onCurateFromSearch = [self](const QString &prompt) {
+        if (self)
+            self->curateFromSearch(prompt);
+    };
+    bridge->onPromptAIPopulate = [self](const QString &prompt) {
+        if (self)
+            self->promptAIPopulate(prompt);
+    };
+    bridge->onSnapshotChanged = [self](const QUuid &boardID, const QString &document, qint64 count,
+                                       bool edited) {
+        return self ? self->saveBoardSnapshot(boardID, document, count, edited) : false;
+    };
+    bridge->onRequestAIAction = [self](const QString &action, const QList<WebCanvasCard> &cards,
+                                       const std::optional<QString> &edgeID,
+                                       std::optional<CurateEntityMix> mix) {
+        if (self)
+            self->requestAIAction(action, cards, edgeID, mix);
+    };
+    // The seed layout of a board without a document comes from its stored cards.
+    bridge->nativeRecords = [self](const QUuid &boardID) {
+        BoardNativeRecords records;
+        if (self && self->m_env.modelContext)
+            if (StoreResult<NativeContent> content = fetchNativeContent(*self->m_env.modelContext, boardID)) {
+                records.nodes = content->nodes;
+                records.zones = content->zones;
+                records.edges = content->edges;
+            }
+        return records;
+    };
+}
+
+void ContentView::handleCanvasReady() {
+    syncFavorites();
+    syncNowPlaying();
+    if (m_bridge && m_env.musicSource && m_musicService && m_musicService->isAuthorized()) {
+        QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
+        Q_UNUSED(hydrate);
+    }
+}
+
+void ContentView::syncNowPlaying() {
+    if (!m_musicService || !m_bridge || !m_bridge->isReady())
+        return;
+    const MusicService &music = *m_musicService;
+    QJsonObject state{{QStringLiteral("isPlaying"), music.isPlaying()},
+                      {QStringLiteral("isBuffering"), music.isBuffering()}};
+    if (music.sourceShapeID())
+        state.insert(QStringLiteral("shapeId"), *music.sourceShapeID());
+    if (music.currentMusicKitID())
+        state.insert(QStringLiteral("musicKitId"), *music.currentMusicKitID());
+    if (music.currentTitle())
+        state.insert(QStringLiteral("title"), *music.currentTitle());
+    if (music.currentSubtitle())
+        state.insert(QStringLiteral("subtitle"), *music.currentSubtitle());
+    if (music.currentAlbumTitle())
+        state.insert(QStringLiteral("albumTitle"), *music.currentAlbumTitle());
+    if (music.isPlaying() || music.isBuffering())
+        m_bridge->stopPreview();
+    // Texts with unpaired surrogates cannot be written into a script: drop the update.
+    for (auto it = state.constBegin(); it != state.constEnd(); ++it)
+        if (it.value().isString() && !pagescript::stringLiteral(it.value().toString()))
+            return;
+    if (m_bridge->webView())
+        m_bridge->runScript(QStringLiteral("window.lirnBridge?.setNowPlaying(") +
+                            QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)) +
+                            QLatin1Char(')'));
+}
+
+void ContentView::syncFavorites() {
+    if (m_bridge && m_musicService)
+        m_bridge->sendFavorites(m_musicService->favoriteIDs(), m_musicService->favoriteSongs());
+}
+
+void ContentView::syncCanvasJobs() {
+    if (m_bridge && m_researchService)
+        m_bridge->setCanvasJobs(m_researchService->activeJobs());
+}
+
+void ContentView::playNeighbor(const WebCardConnectionSummary &summary) {
+    if (!m_musicService)
+        return;
+    if (const std::optional<CanvasBoard> board = selectedBoard()) {
+        m_musicService->setSourceBoardID(board->id);
+        m_musicService->setSourceBoardName(board->name);
+        m_musicService->setSourceShapeID(summary.neighborShapeID);
+    }
+    m_musicService->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
+}
+
+} // namespace lirn

@@ -1,0 +1,72 @@
+// The answers to the menu commands posted on the command centre.
+
+#include "music/MusicService.h"
+#include "ui/window/CommandCenter.h"
+#include "ui/window/ContentView.h"
+
+namespace lirn {
+
+void ContentView::runCanvasCommand(const QString &script) {
+    if (!isBoardShowing() || !m_bridge || !m_bridge->webView())
+        return;
+    m_bridge->runScript(script);
+}
+
+void ContentView::subscribeToCommands() {
+    CommandCenter *center = &CommandCenter::defaultCenter();
+    connect(center, &CommandCenter::openSettings, this, [this] {
+        m_showCommandPalette = false;
+        m_showExpandedPlayer = false;
+        openRightDrawer(RightPanelTab::settings);
+    });
+    connect(center, &CommandCenter::newBoard, this, [this] { createBoard(); });
+    connect(center, &CommandCenter::showHome, this, [this] { toggleHome(); });
+    connect(center, &CommandCenter::toggleSidebar, this, [this] { toggleHome(); });
+    connect(center, &CommandCenter::browse, this, [this] { showBrowse(); });
+    connect(center, &CommandCenter::closeTab, this, [this] { closeSelectedTab(); });
+    connect(center, &CommandCenter::reopenTab, this, [this] { reopenClosedTab(); });
+    connect(center, &CommandCenter::addNote, this,
+            [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.addNote()")); });
+    connect(center, &CommandCenter::addZone, this,
+            [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.addFrame()")); });
+    connect(center, &CommandCenter::commandPalette, this, [this] { toggleQuickSearch(); });
+    connect(center, &CommandCenter::boardSearch, this, [this] {
+        if (m_browsing) {
+            m_browseSearch = !m_browseSearch;
+            refresh();
+        } else {
+            runCanvasCommand(QStringLiteral("window.lirnBridge?.openBoardSearch()"));
+        }
+    });
+    connect(center, &CommandCenter::toggleRightDrawer, this, [this] {
+        if (isBoardShowing())
+            toggleResearchDrawer();
+    });
+    connect(center, &CommandCenter::zoomFit, this,
+            [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomToFit()")); });
+    connect(center, &CommandCenter::zoomIn, this,
+            [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomIn()")); });
+    connect(center, &CommandCenter::zoomOut, this,
+            [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomOut()")); });
+    connect(center, &CommandCenter::togglePlayPause, this, [this] {
+        // Play and pause go through the system player, which is not built yet.
+        if (m_musicService)
+            m_musicService->setLastError(
+                QStringLiteral("Play and pause is not built yet in this version of Lirn."));
+    });
+    connect(center, &CommandCenter::focusTrack, this, [this] {
+        QCoro::Task<void> jump = jumpToPlayingCard();
+        Q_UNUSED(jump);
+    });
+    connect(center, &CommandCenter::openListening, this, [this] {
+        if (!isBoardShowing())
+            return;
+        m_showRightDrawer = false;
+        m_showExpandedPlayer = false;
+        m_showCommandPalette = false;
+        refresh();
+        runCanvasCommand(QStringLiteral("window.lirnBridge?.openListening()"));
+    });
+}
+
+} // namespace lirn

@@ -1,0 +1,137 @@
+// Research launches: the page's research requests routed to the research service (which
+// registers each job itself), the drawer's research tab and the map requests.
+
+#include "canvas/TldrawCanvasBridge.h"
+#include "music/MusicService.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "ui/window/ContentView.h"
+
+#include <QPointer>
+
+namespace lirn {
+
+namespace {
+
+const QString trackSuffix = QStringLiteral(" (focus specifically on the artists, records, grooves, or "
+                                           "techniques that directly influenced this track)");
+const QString albumSuffix =
+    QStringLiteral(" (focus specifically on the artists, records, sessions, producers, "
+                   "and scenes that directly influenced this album)");
+
+} // namespace
+
+void ContentView::requestAIAction(const QString &action, const QList<WebCanvasCard> &cards,
+                                  const std::optional<QString> &edgeID, std::optional<CurateEntityMix> mix) {
+    static const QStringList canvasActions = {QStringLiteral("legacy"),  QStringLiteral("roots"),
+                                              QStringLiteral("credits"), QStringLiteral("missing"),
+                                              QStringLiteral("guide"),   QStringLiteral("liner"),
+                                              QStringLiteral("archive")};
+    if (canvasActions.contains(action)) {
+        if (m_researchService) {
+            QCoro::Task<void> run = m_researchService->runCanvasAction(
+                action, cards, mix, m_bridge, m_musicService, m_env.modelContext, m_knowledge);
+            Q_UNUSED(run);
+        }
+    } else if (action == QStringLiteral("researchInfluences") && !cards.isEmpty()) {
+        startInfluenceResearch(cards.first(), mix);
+    } else if ((action == QStringLiteral("attachCluster") || action == QStringLiteral("attachKeySongs")) &&
+               !cards.isEmpty()) {
+        if (m_researchService) {
+            QCoro::Task<void> run = m_researchService->attachKeyWorks(
+                cards.first(), action == QStringLiteral("attachKeySongs"), m_bridge, m_musicService);
+            Q_UNUSED(run);
+        }
+    } else if (action == QStringLiteral("findSimilar") && !cards.isEmpty()) {
+        if (m_embeddingService) {
+            QCoro::Task<void> run =
+                m_embeddingService->findSimilar(cards.first(), 6, mix, m_bridge, m_musicService, m_knowledge);
+            Q_UNUSED(run);
+        }
+    } else if (action == QStringLiteral("bridge") && cards.size() == 2) {
+        startBridgeResearch(cards.at(0), cards.at(1), edgeID);
+    }
+}
+
+void ContentView::startInfluenceResearch(const WebCanvasCard &card, std::optional<CurateEntityMix> mix) {
+    const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(card.kind);
+    const QString name =
+        kind == CanvasNodeKind::artist || card.subtitle.isEmpty() ? card.title : card.subtitle;
+    if (name.trimmed().isEmpty() || !m_researchService)
+        return;
+    const QString quote = QStringLiteral("\"");
+    QString target;
+    if (!kind || *kind == CanvasNodeKind::song)
+        target = QStringLiteral("the song ") + quote + card.title + quote + QStringLiteral(" by ") + name +
+                 trackSuffix;
+    else if (*kind == CanvasNodeKind::album)
+        target = QStringLiteral("the album ") + quote + card.title + quote + QStringLiteral(" by ") + name +
+                 albumSuffix;
+    else
+        target = QStringLiteral("the artist ") + name;
+    QCoro::Task<void> run = m_researchService->researchInfluences(card, name, target, 2, 6, mix, m_bridge,
+                                                                  false, m_musicService, m_knowledge);
+    Q_UNUSED(run);
+}
+
+void ContentView::startBridgeResearch(const WebCanvasCard &a, const WebCanvasCard &b,
+                                      const std::optional<QString> &edgeID) {
+    if (!m_researchService)
+        return;
+    QCoro::Task<void> run = m_researchService->researchBridge(a, b, 3, edgeID, m_bridge, m_musicService);
+    Q_UNUSED(run);
+}
+
+void ContentView::startCuration(const QString &prompt, bool scene, CurateEntityMix mix) {
+    if (prompt.trimmed().isEmpty() || !m_researchService)
+        return;
+    QCoro::Task<void> run = m_researchService->curateBoard(
+        prompt.trimmed(), scene, mix, CurateCountOption::automatic, m_bridge, m_musicService);
+    Q_UNUSED(run);
+}
+
+void ContentView::curateFromSearch(const QString &prompt) {
+    if (m_selectedBoardID)
+        renameDraftFromPrompt(*m_selectedBoardID, prompt);
+    const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::mixed;
+    startCuration(prompt, false, mix);
+}
+
+void ContentView::promptAIPopulate(const QString &prompt) {
+    if (prompt.isEmpty()) {
+        m_showRightDrawer = true;
+        setRightDrawerTab(RightPanelTab::ai);
+        refresh();
+        return;
+    }
+    if (m_selectedBoardID)
+        renameDraftFromPrompt(*m_selectedBoardID, prompt);
+    const QString scenePrompt =
+        QStringLiteral("Research the music scene: ") + prompt +
+        QStringLiteral(". Group by roots, defining recordings, collaborators and legacy. "
+                       "Include dates and places.");
+    const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::mixed;
+    startCuration(scenePrompt, true, mix);
+}
+
+void ContentView::researchPreview() {
+    if (rightDrawerTab() == RightPanelTab::ai && m_showRightDrawer) {
+        m_showRightDrawer = false;
+        refresh();
+    }
+}
+
+void ContentView::openAIPanel() {
+    openRightDrawer(RightPanelTab::ai);
+}
+
+QCoro::Task<void> ContentView::mapRequest(TldrawCanvasBridge::MapRequest request) {
+    const TldrawCanvasBridge::MapRequest copy = request;
+    if (!m_embeddingService)
+        co_return;
+    QCoro::Task<void> answer =
+        m_embeddingService->handleMapRequest(copy, m_bridge, m_musicService, m_knowledge, m_env.modelContext);
+    co_await answer;
+}
+
+} // namespace lirn

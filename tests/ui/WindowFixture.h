@@ -1,0 +1,119 @@
+#pragma once
+
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/AppleMusicPlayer.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/applemusic/MusicAuthorization.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "store/LirnStorage.h"
+#include "store/StoreContext.h"
+#include "support/TempXdg.h"
+#include "ui/window/ContentView.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace lirn::test {
+
+/// The main window's content on real store files and real defaults in a temporary folder,
+/// with the real bridge and the services the window is given. window() builds the content the
+/// way the application does; reopen() builds it again on the same files, as a restart would.
+struct WindowFixture {
+    TempXdg xdg;
+    std::unique_ptr<Defaults> defaults =
+        std::make_unique<Defaults>(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    std::unique_ptr<LirnStorage> storage = LirnStorage::open(xdg.dataHome()).value();
+    // The real music service, not signed in: its error and status lines are the window's.
+    std::unique_ptr<applemusic::AppleMusicTokenStore> tokens =
+        std::make_unique<applemusic::AppleMusicTokenStore>(QStringLiteral("lirn.test.window"), nullptr);
+    std::unique_ptr<applemusic::AppleMusicClient> client =
+        std::make_unique<applemusic::AppleMusicClient>(tokens.get());
+    std::unique_ptr<applemusic::AppleMusicPlayer> player =
+        std::make_unique<applemusic::AppleMusicPlayer>(client.get());
+    std::unique_ptr<applemusic::MusicAuthorization> authorization =
+        std::make_unique<applemusic::MusicAuthorization>(tokens.get());
+    std::unique_ptr<MusicService> music =
+        std::make_unique<MusicService>(client.get(), player.get(), authorization.get(), defaults.get());
+    std::unique_ptr<OmbrelResearchService> research = std::make_unique<OmbrelResearchService>();
+    std::unique_ptr<EmbeddingService> embedding = std::make_unique<EmbeddingService>(defaults.get());
+    std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
+    std::unique_ptr<ContentView> view;
+    QString resourceRoot;
+    /// Another music service for the window (a signed-in one); none: the fixture's own.
+    MusicService *musicOverride = nullptr;
+
+    ContentView &window() {
+        ContentView::Environment environment;
+        environment.modelContext = &storage->workspace();
+        environment.defaults = defaults.get();
+        environment.resourceRoot = resourceRoot;
+        view = std::make_unique<ContentView>(&storage->knowledge(),
+                                             musicOverride ? musicOverride : music.get(), nullptr,
+                                             research.get(), embedding.get(), bridge.get(), environment);
+        view->resize(1280, 800);
+        return *view;
+    }
+
+    /// A restart: the window, the bridge and the stores go, and come back on the same files
+    /// (the defaults object stays: it reads and writes the same file).
+    ContentView &reopen() {
+        view.reset();
+        bridge.reset();
+        storage.reset();
+        storage = LirnStorage::open(xdg.dataHome()).value();
+        bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
+        return window();
+    }
+
+    QString musicError() const { return music->lastError().value_or(QString()); }
+
+    CanvasBoard addBoard(const QString &name) {
+        CanvasBoard board(name, QString(), QStringLiteral("square.grid.2x2"));
+        storage->workspace().insert(board);
+        [[maybe_unused]] const bool saved = storage->workspace().save().ok();
+        return board;
+    }
+
+    /// The boards as a fresh connection to the same file reads them.
+    QList<CanvasBoard> storedBoards() const {
+        std::unique_ptr<LirnStorage> reopened = LirnStorage::open(xdg.dataHome()).value();
+        return reopened->workspace().fetch<CanvasBoard>().value();
+    }
+    std::optional<CanvasBoard> storedBoard(const QUuid &id) const {
+        for (const CanvasBoard &board : storedBoards())
+            if (board.id == id)
+                return board;
+        return std::nullopt;
+    }
+};
+
+/// Holds the workspace file locked (another writer's open transaction) while it lives.
+class WorkspaceLock {
+public:
+    explicit WorkspaceLock(const QString &path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
+        db.setDatabaseName(path);
+        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~WorkspaceLock() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName());
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName());
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    static QString connectionName() { return QStringLiteral("workspace-lock"); }
+    bool m_locked = false;
+};
+
+} // namespace lirn::test

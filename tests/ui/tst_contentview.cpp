@@ -1,0 +1,499 @@
+// The main window's content on real store files and real defaults: tabs and their restore at
+// the next start, the board lifecycle with failing saves, the delete confirmation, the menu
+// commands and the research launches. The canvas page is replaced by a recording runner here
+// (tst_contentviewpage drives the real page).
+
+#include "WindowFixture.h"
+#include "canvas/CanvasPageTestMain.h"
+#include "canvas/ListeningStore.h"
+#include "canvas/RecordingJavaScriptRunner.h"
+#include "canvas/TldrawCanvasView.h"
+#include "canvas/WaitUntil.h"
+#include "ui/window/BoardTabButton.h"
+#include "ui/window/CommandCenter.h"
+#include "ui/window/CommandPaletteView.h"
+#include "ui/window/ContentViewWidgets.h"
+#include "ui/window/TabStrip.h"
+#include "ui/window/TopTabBarView.h"
+#include "ui/window/WindowSettingsKeys.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+const QString emptyDocument = QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[],\"edges\":[]}");
+
+QString documentWithSong(const QString &title) {
+    return QStringLiteral(
+               "{\"version\":\"reactflow-1\",\"nodes\":[{\"id\":\"n1\",\"type\":\"music\",\"data\":{"
+               "\"title\":\"%1\",\"kind\":\"song\"}}],\"edges\":[]}")
+        .arg(title);
+}
+
+QString documentWithNote() {
+    return QStringLiteral(
+        "{\"version\":\"reactflow-1\",\"nodes\":[{\"id\":\"n1\",\"type\":\"note\",\"data\":{"
+        "\"text\":\"hello\"}}],\"edges\":[]}");
+}
+
+bool waitForSwitches(ContentView &view) {
+    return waitUntil([&] { return !view.isSwitchingBoards() && view.closingTabs().isEmpty(); }, 10000);
+}
+
+} // namespace
+
+class TestContentView : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void tabsOpenCloseReopenMoveAndComeBackAtTheNextStart();
+    void firstStartOpensTheLastOrOldestBoard();
+    void newBoardsAreDraftsUntilTheirFirstMusicCard();
+    void untouchedDraftIsDiscardedOnClose();
+    void renameIsSavedOrTheStoreKeepsTheOldName();
+    void failedSavesStayShownUntilSaved();
+    void deletionAsksFirst();
+    void commandsActOnlyWhereTheyShould();
+    void researchRequestsReachTheResearchService();
+    void favouritesGoOnlyToTheBoardThatAsked();
+    void theCanvasFollowsTheAppearance();
+
+private:
+    QTemporaryDir m_noPage;
+    RecordingJavaScriptRunner *attachRecorder(WindowFixture &w);
+    std::unique_ptr<RecordingJavaScriptRunner> m_recorder;
+    std::unique_ptr<QWidget> m_recorderView;
+};
+
+void TestContentView::init() {
+    m_recorder.reset();
+    m_recorderView.reset();
+}
+
+RecordingJavaScriptRunner *TestContentView::attachRecorder(WindowFixture &w) {
+    m_recorderView = std::make_unique<QWidget>();
+    m_recorder = std::make_unique<RecordingJavaScriptRunner>(m_recorderView.get());
+    w.bridge->attachRunner(m_recorder.get());
+    w.bridge->setIsReady(true);
+    return m_recorder.get();
+}
+
+void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard b = w.addBoard(QStringLiteral("Beta"));
+    const CanvasBoard c = w.addBoard(QStringLiteral("Gamma"));
+    ContentView &view = w.window();
+    // The first start opens the oldest board behind Browse.
+    QCOMPARE(view.openBoardIDs(), QList<QUuid>{a.id});
+    QVERIFY(view.isBrowseVisible());
+    QVERIFY(w.bridge->browseVisible());
+    QVERIFY(!w.bridge->boardVisible());
+
+    view.openBoard(b);
+    view.openBoard(c);
+    view.openBoard(b); // already open: selected, no second tab
+    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{a.id, b.id, c.id}));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(b.id));
+    QVERIFY(view.isBoardShowing());
+    QVERIFY(w.bridge->boardVisible());
+    QVERIFY(!view.browsing());
+
+    // The strip draws the tabs in order.
+    TopTabBarView *bar = view.findChild<TopTabBarView *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->tabs().size(), 3);
+    QCOMPARE(bar->tabs().at(2).title, QStringLiteral("Gamma"));
+
+    // Closing the selected middle tab selects the one to its right.
+    view.closeTab(b);
+    view.closeTab(b); // a second request while the first runs is ignored
+    QVERIFY(waitForSwitches(view));
+    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{a.id, c.id}));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(c.id));
+    QCOMPARE(view.recentlyClosed(), QList<QUuid>{b.id});
+
+    view.moveTab(c.id, 0);
+    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{c.id, a.id}));
+    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs),
+             windowkeys::boardIDText(c.id) + QLatin1Char(',') + windowkeys::boardIDText(a.id));
+
+    view.reopenClosedTab();
+    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
+    QVERIFY(view.recentlyClosed().isEmpty());
+    view.reopenClosedTab(); // nothing left: nothing happens
+    QCOMPARE(view.openBoardIDs().size(), 3);
+
+    // The next start brings back the tabs in their order and the last board, behind Browse.
+    view.openBoard(a);
+    ContentView &again = w.reopen();
+    QCOMPARE(again.openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
+    QCOMPARE(again.selectedBoardID(), std::optional<QUuid>(a.id));
+    QVERIFY(again.isShowingHome());
+    QVERIFY(again.browsing());
+
+    // A tab of a board deleted meanwhile disappears from the stored list.
+    w.storage->workspace().remove<CanvasBoard>(c.id);
+    QVERIFY(w.storage->workspace().save().ok());
+    ContentView &third = w.reopen();
+    QCOMPARE(third.openBoardIDs(), (QList<QUuid>{a.id, b.id}));
+    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs),
+             windowkeys::boardIDText(a.id) + QLatin1Char(',') + windowkeys::boardIDText(b.id));
+
+    // Closing the last tabs leaves no selection and shows the home.
+    third.openBoard(a);
+    third.closeTab(*third.selectedBoard());
+    QVERIFY(waitForSwitches(third));
+    third.closeTab(*third.selectedBoard());
+    QVERIFY(waitForSwitches(third));
+    QVERIFY(third.openBoardIDs().isEmpty());
+    QVERIFY(!third.selectedBoardID());
+    QVERIFY(third.isShowingHome());
+    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), QString());
+    QCOMPARE(w.defaults->string(windowkeys::lastBoardID), QString());
+}
+
+void TestContentView::firstStartOpensTheLastOrOldestBoard() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.addBoard(QStringLiteral("Oldest"));
+    const CanvasBoard last = w.addBoard(QStringLiteral("Last"));
+    w.defaults->setValue(windowkeys::lastBoardID, windowkeys::boardIDText(last.id));
+    ContentView &view = w.window();
+    QCOMPARE(view.openBoardIDs(), QList<QUuid>{last.id});
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(last.id));
+}
+
+void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    ContentView &view = w.window();
+    CommandCenter::defaultCenter().post(CommandCenter::newBoardName);
+    QCOMPARE(view.boards().size(), 1);
+    const CanvasBoard board = view.boards().first();
+    QCOMPARE(board.name, QStringLiteral("Board 1"));
+    QVERIFY(view.isBoardShowing());
+    const QString key = windowkeys::draftKey(board.id);
+    QCOMPARE(w.defaults->string(key), QStringLiteral("Board 1"));
+    QVERIFY(w.storedBoard(board.id));
+
+    // An empty document keeps the draft; an unedited report leaves the date alone.
+    const QDateTime created = w.storedBoard(board.id)->updatedAt;
+    QVERIFY(view.saveBoardSnapshot(board.id, emptyDocument, 0, false));
+    QVERIFY(w.defaults->contains(key));
+    QCOMPARE(w.storedBoard(board.id)->updatedAt, created);
+    QCOMPARE(w.storedBoard(board.id)->tldrawSnapshotJSON, std::optional<QString>(emptyDocument));
+
+    // The first music card names it, once.
+    QVERIFY(view.saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Night Ferry")), 1, true));
+    QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("Night Ferry"));
+    QVERIFY(!w.defaults->contains(key));
+    QVERIFY(view.saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Later Song")), 1, true));
+    QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("Night Ferry"));
+
+    // A note alone ends the draft but keeps the placeholder name.
+    view.createBoard();
+    const CanvasBoard second = view.boards().last();
+    QCOMPARE(second.name, QStringLiteral("Board 2"));
+    QVERIFY(view.saveBoardSnapshot(second.id, documentWithNote(), 1, true));
+    QCOMPARE(w.storedBoard(second.id)->name, QStringLiteral("Board 2"));
+    QVERIFY(!w.defaults->contains(windowkeys::draftKey(second.id)));
+
+    // A board the list does not know is refused without a message.
+    QVERIFY(!view.saveBoardSnapshot(QUuid::createUuid(), emptyDocument, 0, true));
+    QVERIFY(view.unsavedBoardIDs().isEmpty());
+
+    // A research prompt names a draft.
+    view.createBoard();
+    const CanvasBoard third = view.boards().last();
+    view.curateFromSearch(QStringLiteral("  late night   jazz from tokyo "));
+    QCOMPARE(w.storedBoard(third.id)->name, QStringLiteral("Late night jazz from tokyo"));
+    QVERIFY(!w.defaults->contains(windowkeys::draftKey(third.id)));
+}
+
+void TestContentView::untouchedDraftIsDiscardedOnClose() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    ContentView &view = w.window();
+    view.createBoard();
+    const CanvasBoard draft = view.boards().last();
+    view.closeTab(draft);
+    QVERIFY(waitForSwitches(view));
+    QVERIFY(!w.storedBoard(draft.id));
+    QVERIFY(view.recentlyClosed().isEmpty());
+
+    // A renamed draft is no longer untouched: it closes normally and loses its draft key.
+    view.createBoard();
+    const CanvasBoard renamed = view.boards().last();
+    QVERIFY(view.renameBoard(renamed.id, QStringLiteral("Keep me")));
+    view.closeTab(*view.selectedBoard());
+    QVERIFY(waitForSwitches(view));
+    QVERIFY(w.storedBoard(renamed.id));
+    QVERIFY(!w.defaults->contains(windowkeys::draftKey(renamed.id)));
+    QCOMPARE(view.recentlyClosed(), QList<QUuid>{renamed.id});
+}
+
+void TestContentView::renameIsSavedOrTheStoreKeepsTheOldName() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Before"));
+    ContentView &view = w.window();
+    view.openBoard(board);
+
+    // The tab strip's rename field commits on Return and is saved at once.
+    view.show();
+    BoardTabButton *tab =
+        view.findChild<TopTabBarView *>()->tabStrip()->tab(windowkeys::boardIDText(board.id));
+    QVERIFY(tab);
+    tab->startRename();
+    QVERIFY(tab->renameField());
+    tab->renameField()->setText(QStringLiteral("  After  "));
+    QTest::keyClick(tab->renameField(), Qt::Key_Return);
+    QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("After"));
+    QVERIFY(!view.renameBoard(board.id, QStringLiteral("   ")));
+
+    // A locked store: the rename fails, says so, and the store keeps the old name even after
+    // the next successful save.
+    {
+        WorkspaceLock lock(w.storage->workspace().filePath());
+        QVERIFY(lock.isLocked());
+        QVERIFY(!view.renameBoard(board.id, QStringLiteral("Lost")));
+        QCOMPARE(w.musicError(), ContentView::saveFailureText());
+    }
+    QCOMPARE(view.selectedBoard()->name, QStringLiteral("After"));
+    QVERIFY(view.saveBoardSnapshot(board.id, emptyDocument, 0, true));
+    QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("After"));
+}
+
+void TestContentView::failedSavesStayShownUntilSaved() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    view.openBoard(board);
+    const QString document = documentWithSong(QStringLiteral("Kept"));
+    {
+        WorkspaceLock lock(w.storage->workspace().filePath());
+        QVERIFY(lock.isLocked());
+        QVERIFY(!view.saveBoardSnapshot(board.id, document, 1, true));
+        QVERIFY(view.statusTexts().contains(ContentView::saveFailureText()));
+        // Closing the tab says it again and keeps the tab.
+        view.closeSelectedTab();
+        QVERIFY(waitForSwitches(view));
+        QCOMPARE(view.openBoardIDs(), QList<QUuid>{board.id});
+        QVERIFY(view.statusTexts().contains(ContentView::saveFailureText()));
+        // The document waits in memory for the next try.
+        QCOMPARE(view.selectedBoard()->tldrawSnapshotJSON, std::optional<QString>(document));
+        QVERIFY(!view.retryUnsavedBoards());
+    }
+    QVERIFY(!w.storedBoard(board.id)->tldrawSnapshotJSON);
+    QVERIFY(view.retryUnsavedBoards());
+    QCOMPARE(w.storedBoard(board.id)->tldrawSnapshotJSON, std::optional<QString>(document));
+    QVERIFY(!view.statusTexts().contains(ContentView::saveFailureText()));
+}
+
+void TestContentView::deletionAsksFirst() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard keep = w.addBoard(QStringLiteral("Keep"));
+    const CanvasBoard doomed = w.addBoard(QStringLiteral("Doomed"));
+    ListeningStore listening(*w.defaults);
+    listening.setHistory(doomed.id, QJsonObject{{QStringLiteral("heard"), QJsonArray{QStringLiteral("s1")}}});
+    ContentView &view = w.window();
+    view.openBoard(keep);
+    view.openBoard(doomed);
+
+    auto alert = [&] { return view.findChild<QMessageBox *>(QStringLiteral("deleteBoardAlert")); };
+    auto press = [&](const QString &text) {
+        for (QAbstractButton *button : alert()->buttons())
+            if (button->text() == text)
+                button->click();
+    };
+    view.requestDeletion(doomed);
+    QVERIFY(alert());
+    QVERIFY(alert()->text().contains(QStringLiteral("This will permanently delete “Doomed” and its cards.")));
+    press(QStringLiteral("Cancel"));
+    QVERIFY(!view.pendingDeletion());
+    QVERIFY(w.storedBoard(doomed.id));
+
+    view.requestDeletion(doomed);
+    press(QStringLiteral("Delete Board"));
+    QVERIFY(!view.pendingDeletion());
+    QVERIFY(!w.storedBoard(doomed.id));
+    QCOMPARE(view.openBoardIDs(), QList<QUuid>{keep.id});
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(keep.id));
+    QVERIFY(listening.history(doomed.id).isEmpty());
+}
+
+void TestContentView::commandsActOnlyWhereTheyShould() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    RecordingJavaScriptRunner *page = attachRecorder(w);
+    CommandCenter &center = CommandCenter::defaultCenter();
+
+    // Browse shows: page commands do nothing, Find and Quick Search ask Browse for its field.
+    page->take();
+    for (const QString &name : {CommandCenter::addNoteName, CommandCenter::zoomFitName,
+                                CommandCenter::zoomInName, CommandCenter::openListeningName,
+                                CommandCenter::toggleRightDrawerName, CommandCenter::closeTabName})
+        center.post(name);
+    QVERIFY(page->take().isEmpty());
+    QCOMPARE(view.openBoardIDs(), QList<QUuid>{board.id});
+    const bool search = view.browseSearch();
+    center.post(CommandCenter::boardSearchName);
+    QCOMPARE(view.browseSearch(), !search);
+    center.post(CommandCenter::commandPaletteName);
+    QCOMPARE(view.browseSearch(), search);
+    QVERIFY(!view.showCommandPalette());
+
+    // Settings open everywhere, also over the home.
+    center.post(CommandCenter::openSettingsName);
+    QVERIFY(view.showRightDrawer());
+    QCOMPARE(view.rightDrawerTab(), RightPanelTab::settings);
+
+    // All Boards from Browse shows the boards home; again, with a tab open, the board.
+    center.post(CommandCenter::showHomeName);
+    QVERIFY(view.isBoardsHomeVisible());
+    center.post(CommandCenter::toggleSidebarName);
+    QVERIFY(view.isBoardShowing());
+
+    // On the board: page commands reach the page, the drawer toggles between its panels.
+    page->take();
+    center.post(CommandCenter::addNoteName);
+    center.post(CommandCenter::addZoneName);
+    center.post(CommandCenter::zoomOutName);
+    QCOMPARE(page->take(), (QStringList{QStringLiteral("window.lirnBridge?.addNote()"),
+                                        QStringLiteral("window.lirnBridge?.addFrame()"),
+                                        QStringLiteral("window.lirnBridge?.zoomOut()")}));
+    view.openRightDrawer(RightPanelTab::settings);
+    center.post(CommandCenter::toggleRightDrawerName);
+    QVERIFY(view.showRightDrawer());
+    QCOMPARE(view.rightDrawerTab(), RightPanelTab::ai);
+    QVERIFY(page->take().contains(QStringLiteral("window.lirnBridge?.dismissResearch?.()")));
+    center.post(CommandCenter::toggleRightDrawerName);
+    QVERIFY(!view.showRightDrawer());
+    center.post(CommandCenter::commandPaletteName);
+    QVERIFY(view.showCommandPalette());
+    // The palette is keyboard first: Escape closes it, and the window's flag follows.
+    auto *palette = view.findChild<CommandPaletteView *>();
+    QVERIFY(palette);
+    QTest::keyClick(palette->field(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !view.showCommandPalette(); }));
+    center.post(CommandCenter::commandPaletteName);
+    QVERIFY(view.showCommandPalette());
+    center.post(CommandCenter::openListeningName);
+    QVERIFY(!view.showCommandPalette());
+    QCOMPARE(page->take().last(), QStringLiteral("window.lirnBridge?.openListening()"));
+
+    // Ctrl+W closes the tab; Shift+Ctrl+T brings it back; Ctrl+T makes a new board.
+    center.post(CommandCenter::closeTabName);
+    QVERIFY(waitForSwitches(view));
+    QVERIFY(view.openBoardIDs().isEmpty());
+    center.post(CommandCenter::reopenTabName);
+    QCOMPARE(view.openBoardIDs(), QList<QUuid>{board.id});
+    center.post(CommandCenter::browseName);
+    center.post(CommandCenter::newBoardName);
+    QVERIFY(view.isBoardShowing());
+    QCOMPARE(view.openBoardIDs().size(), 2);
+}
+
+void TestContentView::researchRequestsReachTheResearchService() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    ContentView &view = w.window();
+    QList<ResearchJob> registered;
+    connect(w.research.get(), &OmbrelResearchService::activeJobsChanged, this, [&] {
+        if (!w.research->activeJobs().isEmpty())
+            registered.append(w.research->activeJobs().last());
+    });
+    WebCanvasCard song{QStringLiteral("s1"), QString(), QStringLiteral("song"), QStringLiteral("Tides"),
+                       QStringLiteral("The Lanterns")};
+    WebCanvasCard artist{QStringLiteral("a1"), QString(), QStringLiteral("artist"), QStringLiteral("Nina"),
+                         QStringLiteral("ignored")};
+    view.requestAIAction(QStringLiteral("researchInfluences"), {song, artist}, std::nullopt, std::nullopt);
+    QCOMPARE(registered.size(), 1);
+    QCOMPARE(registered.last().message, QStringLiteral("Researching The Lanterns…"));
+    QCOMPARE(registered.last().nodeIDs, QStringList{QStringLiteral("s1")});
+    view.requestAIAction(QStringLiteral("researchInfluences"), {artist}, std::nullopt, std::nullopt);
+    QCOMPARE(registered.last().message, QStringLiteral("Researching Nina…"));
+    view.requestAIAction(QStringLiteral("bridge"), {song, artist}, QStringLiteral("e1"), std::nullopt);
+    QCOMPARE(registered.last().message, QStringLiteral("Researching bridge Tides → Nina…"));
+    QCOMPARE(registered.last().edgeID, std::optional<QString>(QStringLiteral("e1")));
+    const qsizetype before = registered.size();
+    view.requestAIAction(QStringLiteral("bridge"), {song}, std::nullopt, std::nullopt);
+    view.requestAIAction(QStringLiteral("unknown"), {song}, std::nullopt, std::nullopt);
+    WebCanvasCard blank{QStringLiteral("b1"), QString(), QStringLiteral("song"), QStringLiteral("  "),
+                        QString()};
+    view.requestAIAction(QStringLiteral("researchInfluences"), {blank}, std::nullopt, std::nullopt);
+    view.curateFromSearch(QStringLiteral("   "));
+    QCOMPARE(registered.size(), before);
+    view.curateFromSearch(QStringLiteral("a prompt of fifty characters, give or take a few!"));
+    QCOMPARE(registered.last().message, QStringLiteral("Curating “a prompt of fifty characters, give or ”…"));
+    // Each job exists once, in the service, and its flow says it is not built yet.
+    QVERIFY(w.research->activeJobs().isEmpty());
+    QCOMPARE(w.research->lastError(), std::optional<QString>(OmbrelResearchService::notBuiltText()));
+    QVERIFY(view.statusTexts().contains(OmbrelResearchService::notBuiltText()));
+    view.dismissErrorPill();
+    QVERIFY(!w.research->lastError());
+
+    // An empty scene prompt opens the research drawer instead.
+    view.promptAIPopulate(QString());
+    QVERIFY(view.showRightDrawer());
+    QCOMPARE(view.rightDrawerTab(), RightPanelTab::ai);
+    view.researchPreview();
+    QVERIFY(!view.showRightDrawer());
+}
+
+void TestContentView::favouritesGoOnlyToTheBoardThatAsked() {
+    // The payload of the favourites, with the artwork and optional keys as the page expects.
+    MusicItemSummary withArt;
+    withArt.id = QStringLiteral("1");
+    withArt.title = QStringLiteral("One");
+    withArt.artworkURLString = QString();
+    withArt.releaseYear = 1999;
+    MusicItemSummary without;
+    without.id = QStringLiteral("2");
+    without.kind = CanvasNodeKind::note;
+    without.title = QStringLiteral("Two");
+    const QJsonObject payload = ContentView::favoritesGeneration({withArt, without});
+    QCOMPARE(payload.value(QStringLiteral("mode")).toString(), QStringLiteral("curateBoard"));
+    const QJsonArray items = payload.value(QStringLiteral("items")).toArray();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0).toObject().value(QStringLiteral("artworkUrl")).toString(), QString());
+    QCOMPARE(items.at(0).toObject().value(QStringLiteral("releaseYear")).toInt(), 1999);
+    QCOMPARE(items.at(1).toObject().value(QStringLiteral("artworkUrl")).toString(),
+             QStringLiteral("lirn-art://item/2"));
+    QCOMPARE(items.at(1).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("song"));
+    QVERIFY(!items.at(1).toObject().contains(QStringLiteral("releaseYear")));
+    QVERIFY(!items.at(1).toObject().contains(QStringLiteral("albumTitle")));
+}
+
+void TestContentView::theCanvasFollowsTheAppearance() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    w.defaults->setValue(windowkeys::appearance, QStringLiteral("Dark"));
+    ContentView &view = w.window();
+    view.openBoard(board);
+    QVERIFY(view.canvasView());
+    QVERIFY(view.canvasView()->isDarkAppearance());
+    w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
+    QVERIFY(waitUntil([&] { return !view.canvasView()->isDarkAppearance(); }));
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)
+
+#include "tst_contentview.moc"

@@ -1,0 +1,217 @@
+// The main window's content with the real canvas page on real store files: what the page
+// holds is stored under its own board when tabs switch quickly or close, and a board the page
+// cannot be given is reported in the status column.
+
+#include "WindowFixture.h"
+#include "canvas/CanvasPageTestMain.h"
+#include "canvas/TldrawCanvasView.h"
+#include "canvas/WaitUntil.h"
+#include "music/MusicItemSummary.h"
+#include "support/BuiltCanvasPage.h"
+
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+MusicItemSummary song(const QString &id, const QString &title) {
+    MusicItemSummary item;
+    item.id = id;
+    item.title = title;
+    item.subtitle = QStringLiteral("The Lanterns");
+    return item;
+}
+
+bool storedContains(WindowFixture &w, const QUuid &id, const QString &text) {
+    const std::optional<CanvasBoard> board = w.storedBoard(id);
+    return board && board->tldrawSnapshotJSON && board->tldrawSnapshotJSON->contains(text);
+}
+
+QList<WebCanvasManifestItem> manifestOf(TldrawCanvasBridge &bridge) {
+    std::optional<QList<WebCanvasManifestItem>> cards;
+    auto read = [&]() -> QCoro::Task<void> { cards = co_await bridge.manifest(); };
+    QCoro::Task<void> reading = read();
+    waitUntil([&] { return cards.has_value(); });
+    return cards.value_or(QList<WebCanvasManifestItem>());
+}
+
+bool pageShows(ContentView &view, TldrawCanvasBridge &bridge, const QUuid &id) {
+    return waitUntil(
+        [&] { return bridge.isReady() && bridge.currentBoardID() == id && !view.isSwitchingBoards(); },
+        30000);
+}
+
+} // namespace
+
+class TestContentViewPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void quickSwitchKeepsTheUnreportedEdit();
+    void closingATabStoresWhatThePageHolds();
+    void unreadableDocumentIsReportedInTheStatusColumn();
+    void anItemFromOutsideGetsABoardOfItsOwn();
+    void anItemAddedForResearchIsResearchedOnItsCard();
+    void jumpingToThePlayingCardOpensItsBoard();
+
+private:
+    QString m_root;
+};
+
+void TestContentViewPage::initTestCase() {
+    m_root = builtCanvasPageRoot();
+    if (m_root.isEmpty())
+        QFAIL(canvasPageNotBuiltMessage);
+}
+
+void TestContentViewPage::quickSwitchKeepsTheUnreportedEdit() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard b = w.addBoard(QStringLiteral("Beta"));
+    ContentView &view = w.window();
+    view.openBoard(b);
+    view.openBoard(a);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+
+    // An edit the page has not reported yet, then away and straight back.
+    w.bridge->addMusicItem(song(QStringLiteral("7"), QStringLiteral("Harbour Lights")));
+    view.openBoard(b);
+    view.openBoard(a);
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+    QVERIFY(storedContains(w, a.id, QStringLiteral("Harbour Lights")));
+    QVERIFY(!storedContains(w, b.id, QStringLiteral("Harbour Lights")));
+    bool onPage = false;
+    QVERIFY(waitUntil([&] {
+        for (const WebCanvasManifestItem &card : manifestOf(*w.bridge))
+            onPage = onPage || card.title == QStringLiteral("Harbour Lights");
+        return onPage;
+    }));
+}
+
+void TestContentViewPage::closingATabStoresWhatThePageHolds() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard b = w.addBoard(QStringLiteral("Beta"));
+    ContentView &view = w.window();
+    view.openBoard(b);
+    view.openBoard(a);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+    w.bridge->addMusicItem(song(QStringLiteral("8"), QStringLiteral("Last Minute")));
+    view.closeSelectedTab();
+    QVERIFY(waitUntil([&] { return view.closingTabs().isEmpty() && !view.isSwitchingBoards(); }));
+    QCOMPARE(view.openBoardIDs(), QList<QUuid>{b.id});
+    QVERIFY(storedContains(w, a.id, QStringLiteral("Last Minute")));
+    QVERIFY(pageShows(view, *w.bridge, b.id));
+}
+
+void TestContentViewPage::unreadableDocumentIsReportedInTheStatusColumn() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard fine = w.addBoard(QStringLiteral("Fine"));
+    const CanvasBoard damaged = w.addBoard(QStringLiteral("Damaged"));
+    ContentView &view = w.window();
+    view.openBoard(fine);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, fine.id));
+    QVERIFY(view.statusTexts().isEmpty());
+    // A document holding a lone surrogate cannot be written into a script for the page (the
+    // store never hands one back, so the board is given to the bridge directly).
+    CanvasBoard unreadable = damaged;
+    unreadable.tldrawSnapshotJSON =
+        QStringLiteral("{\"version\":\"reactflow-1\",\"x\":\"") + QChar(0xD800) + QStringLiteral("\"}");
+    w.bridge->loadBoard(unreadable);
+    QVERIFY(waitUntil([&] { return !w.bridge->boardLoadError().isEmpty(); }));
+    QVERIFY(view.statusTexts().contains(w.bridge->boardLoadError()));
+    // The next board that loads takes the line away.
+    view.openBoard(damaged);
+    QVERIFY(pageShows(view, *w.bridge, damaged.id));
+    QVERIFY(waitUntil([&] { return view.statusTexts().isEmpty(); }));
+}
+
+void TestContentViewPage::anItemFromOutsideGetsABoardOfItsOwn() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    ContentView &view = w.window();
+    view.show();
+    MusicItemSummary album = song(QStringLiteral("900"), QStringLiteral("Blue Hour Sessions"));
+    album.kind = CanvasNodeKind::album;
+    view.createBoardWithItem(album, false);
+    const CanvasBoard board = view.boards().last();
+    QCOMPARE(board.name, QStringLiteral("Blue Hour Sessions"));
+    QCOMPARE(board.subtitle, QStringLiteral("The Lanterns"));
+    QCOMPARE(board.iconName, QStringLiteral("square.stack"));
+    QVERIFY(view.isBoardShowing());
+    // The card reaches the page once it shows the new board, and the page's report stores it.
+    QVERIFY(
+        waitUntil([&] { return storedContains(w, board.id, QStringLiteral("Blue Hour Sessions")); }, 30000));
+    // No draft key: the board keeps the item's title as its name.
+    QVERIFY(
+        !w.defaults->contains(QStringLiteral("draft.") + board.id.toString(QUuid::WithoutBraces).toUpper()));
+
+    // An artist's board has no subtitle.
+    MusicItemSummary artist = song(QStringLiteral("901"), QStringLiteral("Mara Lind"));
+    artist.kind = CanvasNodeKind::artist;
+    view.createBoardWithItem(artist, false);
+    QCOMPARE(view.boards().last().subtitle, QString());
+    QCOMPARE(view.boards().last().iconName, QStringLiteral("music.mic"));
+}
+
+void TestContentViewPage::anItemAddedForResearchIsResearchedOnItsCard() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Target"));
+    ContentView &view = w.window();
+    view.show();
+    QList<ResearchJob> registered;
+    connect(w.research.get(), &OmbrelResearchService::activeJobsChanged, this, [&] {
+        if (!w.research->activeJobs().isEmpty())
+            registered.append(w.research->activeJobs().last());
+    });
+    view.openBoardWithItem(song(QStringLiteral("902"), QStringLiteral("Night Ferry")), view.boards().first(),
+                           true);
+    // The card is found on the page by its catalog id, and its research runs on the card's shape.
+    QVERIFY(waitUntil([&] { return !registered.isEmpty(); }, 30000));
+    QCOMPARE(registered.first().message, QStringLiteral("Researching The Lanterns…"));
+    QCOMPARE(registered.first().boardID, std::optional<QUuid>(board.id));
+    bool onCard = false;
+    for (const WebCanvasManifestItem &card : manifestOf(*w.bridge))
+        onCard = onCard || (card.musicKitID == QStringLiteral("902") &&
+                            registered.first().nodeIDs == QStringList{card.shapeID});
+    QVERIFY(onCard);
+}
+
+void TestContentViewPage::jumpingToThePlayingCardOpensItsBoard() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard playing = w.addBoard(QStringLiteral("Playing"));
+    const CanvasBoard other = w.addBoard(QStringLiteral("Other"));
+    ContentView &view = w.window();
+    view.openBoard(playing);
+    view.openBoard(other);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, other.id));
+    w.music->setSourceBoardID(playing.id);
+    w.music->setCurrentTitle(QStringLiteral("Night Ferry"));
+    bool done = false;
+    auto jump = [&]() -> QCoro::Task<void> {
+        co_await view.jumpToPlayingCard();
+        done = true;
+    };
+    QCoro::Task<void> running = jump();
+    QVERIFY(waitUntil([&] { return done; }, 30000));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(playing.id));
+    QVERIFY(view.isBoardShowing());
+    QVERIFY(pageShows(view, *w.bridge, playing.id));
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)
+
+#include "tst_contentviewpage.moc"

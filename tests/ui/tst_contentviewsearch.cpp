@@ -1,0 +1,126 @@
+// The page's catalog search through the window, with the real music service signed in over
+// real HTTP against the loopback Apple Music fake: only the newest request answers, and a
+// search overtaken by another search of the music service (the command palette's) sends
+// nothing instead of an empty list that would read as "no results".
+
+#include "WindowFixture.h"
+#include "canvas/CanvasPageTestMain.h"
+#include "canvas/CanvasTask.h"
+#include "canvas/RecordingJavaScriptRunner.h"
+#include "canvas/WaitUntil.h"
+#include "support/SignedInMusicService.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+class TestContentViewSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void catalogAnswersReachThePage();
+    void supersededSearchSendsNothing();
+    void onlyTheNewestRequestAnswers();
+    void trackListsAnswerEveryRequest();
+
+private:
+    QStringList answers(const QString &function) const {
+        QStringList found;
+        for (const QString &script : m_runner->scripts)
+            if (script.contains(function))
+                found.append(script);
+        return found;
+    }
+    bool searchDone() {
+        return waitUntil(
+            [&] { return m_view->quickSearchTask() && m_view->quickSearchTask()->isFinished(); });
+    }
+
+    std::unique_ptr<WindowFixture> m_w;
+    std::unique_ptr<SignedInMusicService> m_music;
+    std::unique_ptr<QWidget> m_page;
+    std::unique_ptr<RecordingJavaScriptRunner> m_runner;
+    ContentView *m_view = nullptr;
+};
+
+void TestContentViewSearch::init() {
+    m_w = std::make_unique<WindowFixture>();
+    m_music = std::make_unique<SignedInMusicService>();
+    m_music->start(*m_w->defaults, QStringLiteral("lirn.test.window.search"));
+    if (QTest::currentTestFailed())
+        return;
+    m_music->service->setQuickSearchSettleMs(0);
+    m_w->musicOverride = m_music->service.get();
+    m_view = &m_w->window();
+    m_page = std::make_unique<QWidget>();
+    m_runner = std::make_unique<RecordingJavaScriptRunner>(m_page.get());
+    m_w->bridge->attachRunner(m_runner.get());
+    m_w->bridge->setIsReady(true);
+    m_runner->take();
+}
+
+void TestContentViewSearch::cleanup() {
+    m_view = nullptr;
+    m_w->view.reset();
+    m_runner.reset();
+    m_music.reset();
+    m_w.reset();
+}
+
+void TestContentViewSearch::catalogAnswersReachThePage() {
+    m_view->searchCatalog(QStringLiteral("harbour"), QStringLiteral("All"));
+    QVERIFY(searchDone());
+    const QStringList sent = answers(QStringLiteral("receiveSearchResults("));
+    // No local library: no interim list, only the final one, with both flags false.
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first().contains(QStringLiteral("Harbour Lights")));
+    QVERIFY2(sent.first().contains(QRegularExpression(QStringLiteral("false,\\s*false\\)$"))),
+             qPrintable(sent.first()));
+}
+
+void TestContentViewSearch::supersededSearchSendsNothing() {
+    m_music->service->setQuickSearchSettleMs(150);
+    m_view->searchCatalog(QStringLiteral("nova"), QStringLiteral("All"));
+    // The palette searches while the page's search waits before asking the catalog.
+    std::optional<QList<MusicItemSummary>> palette;
+    auto search = [&]() -> QCoro::Task<void> {
+        palette = co_await m_music->service->quickSearch(QStringLiteral("quartet"), QStringLiteral("All"));
+    };
+    QCoro::Task<void> running = search();
+    QVERIFY(waitUntil([&] { return palette.has_value(); }));
+    QVERIFY(searchDone());
+    QVERIFY(!palette->isEmpty());
+    QVERIFY2(answers(QStringLiteral("receiveSearchResults(")).isEmpty(),
+             qPrintable(answers(QStringLiteral("receiveSearchResults(")).join(QLatin1Char('\n'))));
+}
+
+void TestContentViewSearch::onlyTheNewestRequestAnswers() {
+    m_music->service->setQuickSearchSettleMs(50);
+    m_view->searchCatalog(QStringLiteral("harbour lights"), QStringLiteral("All"));
+    m_view->searchCatalog(QStringLiteral("nova quartet"), QStringLiteral("Songs"));
+    QVERIFY(searchDone());
+    QCOMPARE(answers(QStringLiteral("receiveSearchResults(")).size(), 1);
+
+    // The page's "cancelQuickSearch": nothing of that search arrives.
+    m_runner->take();
+    m_view->searchCatalog(QStringLiteral("harbour"), QStringLiteral("Albums"));
+    m_view->cancelQuickSearch();
+    QVERIFY(searchDone());
+    QVERIFY(answers(QStringLiteral("receiveSearchResults(")).isEmpty());
+}
+
+void TestContentViewSearch::trackListsAnswerEveryRequest() {
+    WebCanvasCard song{QStringLiteral("s1"), QString(), QStringLiteral("song"),
+                       QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")};
+    m_view->fetchCardTracks(song);
+    // A song has no track list: the page hears at once, with an empty list, under its card.
+    QVERIFY(waitUntil([&] { return !answers(QStringLiteral("receiveCardTracks")).isEmpty(); }));
+    QVERIFY(answers(QStringLiteral("receiveCardTracks")).first().contains(QStringLiteral("\"s1\"")));
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewSearch)
+
+#include "tst_contentviewsearch.moc"
