@@ -2,6 +2,7 @@
 #include "ui/onboarding/FirstLaunchState.h"
 #include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/MorphingText.h"
+#include "ui/onboarding/WelcomeCovers.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -87,6 +88,36 @@ private slots:
         QCOMPARE(removed.size(), 39);
         QVERIFY(!removed.contains(39));
         QCOMPARE(removed.first(), 38); // highest index first, so the rest stay valid
+    }
+
+    void welcomeSleevesWaitLongerForEachNewLevel() {
+        // The parents make a tree of four levels; a sleeve opening a level waits longest.
+        const QList<int> expected{0,   490, 195, 195, 195, 920, 260, 260, 260,
+                                  920, 260, 260, 260, 260, 260, 260, 260, 260};
+        QCOMPARE(WelcomeCovers::revealPausesMs(), expected);
+        for (int i = 1; i < WelcomeCovers::sleeveCount; ++i)
+            QVERIFY(WelcomeCovers::sleeves()[size_t(i)].parent < i);
+    }
+
+    void welcomeCoversFollowReduceMotionAndNeedsSpace() {
+        // With Reduce Motion everything is there at once; while the setup needs the space
+        // nothing is revealed and the constellation is gone, the backdrop alone stays.
+        WelcomeCovers covers;
+        covers.resize(1280, 800);
+        covers.setNeedsSpace(true);
+        covers.setReduceMotion(true);
+        QCOMPARE(covers.revealed(), -1);
+        QCOMPARE(covers.constellationOpacity(), 0.0);
+        covers.setNeedsSpace(false);
+        QCOMPARE(covers.revealed(), WelcomeCovers::sleeveCount - 1);
+        QCOMPARE(covers.constellationOpacity(), 1.0);
+        for (int i = 0; i < WelcomeCovers::sleeveCount; ++i)
+            QCOMPARE(covers.sleeveVisibility(i), 1.0);
+        for (int i = 1; i < WelcomeCovers::sleeveCount; ++i)
+            QCOMPARE(covers.lineFraction(i), 1.0);
+        for (int k = 0; k < WelcomeCovers::threadCount; ++k)
+            QCOMPARE(covers.threadFraction(k), 1.0);
+        QVERIFY(!covers.grab().isNull());
     }
 
     void coverAddressesAreHttpsOnly() {

@@ -9,15 +9,14 @@
 #include "ui/onboarding/MorphingText.h"
 #include "ui/onboarding/OnboardingPalette.h"
 #include "ui/onboarding/SetupActionButton.h"
+#include "ui/onboarding/WelcomeCovers.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QShortcut>
 #include <QSvgWidget>
 #include <QVBoxLayout>
@@ -60,6 +59,8 @@ FirstLaunchView::FirstLaunchView(MusicService *music, LibrarySetup *setup, Defau
       m_aiStep(std::move(aiStep)), m_onFinish(std::move(finish)) {
     initShellResources();
     setWindowTitle(QStringLiteral("Lirn"));
+    // The backdrop and its constellation lie behind everything else.
+    m_covers = new WelcomeCovers(this);
     m_libraryPanel = buildLibraryPanel();
     m_aiPanel = buildAIPanel();
     // In front of the panels, taking no clicks, while the setup is under way.
@@ -271,6 +272,9 @@ void FirstLaunchView::refresh() {
     const bool configured = m_aiStep.isConfigured && m_aiStep.isConfigured();
     m_finish->setText(configured ? QStringLiteral("Save & Open Lirn") : QStringLiteral("Open Lirn"));
     m_finish->updateGeometry();
+    m_covers->setReduceMotion(reduce);
+    m_covers->setNeedsSpace(s.setupActive());
+    m_covers->lower();
     m_heap->setReduceMotion(reduce);
     m_heap->setImporting(s.importWorking());
     m_heap->setSettingUpAI(s.settingUpAI);
@@ -312,6 +316,7 @@ void FirstLaunchView::changeEvent(QEvent *event) {
 
 void FirstLaunchView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_covers->setGeometry(rect());
     m_heap->setGeometry(rect());
     placePanels();
 }
@@ -359,28 +364,6 @@ QString FirstLaunchView::countText(const QString &kindKey) const {
 }
 bool FirstLaunchView::isShowingAIStep() const {
     return m_aiPanel->isVisibleTo(this);
-}
-
-void FirstLaunchView::paintEvent(QPaintEvent *) {
-    // The lit backdrop behind the panels: two coloured glows and a vignette.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const onboarding::OnboardingPalette colors = onboarding::OnboardingPalette::of(this);
-    painter.fillRect(rect(), colors.appBackground);
-    const qreal s = std::min<qreal>(height(), 0.72 * width());
-    const auto glow = [&](QPointF centre, qreal radius, QColor colour) {
-        QRadialGradient gradient(centre, radius);
-        gradient.setColorAt(0, colour);
-        colour.setAlphaF(0);
-        gradient.setColorAt(1, colour);
-        painter.fillRect(rect(), gradient);
-    };
-    glow(QPointF(0.92 * width(), 0.72 * height()), 0.86 * s, QColor::fromRgbF(0.15f, 0.38f, 0.46f, 0.44f));
-    glow(QPointF(0.14 * width(), 0.32 * height()), 0.74 * s, QColor::fromRgbF(0.95f, 0.23f, 0.055f, 0.43f));
-    QRadialGradient vignette(QPointF(width() / 2.0, height() / 2.0), s);
-    vignette.setColorAt(0.28, QColor(0, 0, 0, 0));
-    vignette.setColorAt(1, QColor(0, 0, 0, 102));
-    painter.fillRect(rect(), vignette);
 }
 
 } // namespace lirn

@@ -18,7 +18,8 @@ class QSvgWidget;
 
 namespace lirn {
 class ImportHeap;
-}
+class WelcomeCovers;
+} // namespace lirn
 
 namespace lirn {
 
@@ -59,13 +60,13 @@ public:
     QPushButton *backButton() const { return m_back; }
     SetupActionButton *finishButton() const { return m_finish; }
     SetupActionButton *primaryButton() const { return m_primary; }
+    WelcomeCovers *covers() const { return m_covers; }
 
 public slots:
     /// Shows what the state now calls for.
     void refresh();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -86,6 +87,7 @@ private:
     QWidget *m_libraryPanel = nullptr;
     QWidget *m_aiPanel = nullptr;
     ImportHeap *m_heap = nullptr;
+    WelcomeCovers *m_covers = nullptr;
     QSvgWidget *m_wordmark = nullptr;
     QWidget *m_progressBlock = nullptr;
     MorphingText *m_headline = nullptr;
