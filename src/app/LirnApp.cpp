@@ -150,8 +150,15 @@ void LirnApp::createMenus() {
     actions.showAbout = [this] { showAbout(); };
     actions.logOut = [this] { resetLocalData(); };
     actions.closeTabOrWindow = [this] { closeTabOrWindow(); };
-    actions.nextTrack = [this] { reportNotBuilt(QStringLiteral("Next Track")); };
-    actions.previousTrack = [this] { reportNotBuilt(QStringLiteral("Previous Track")); };
+    MusicService *music = m_music.get();
+    actions.nextTrack = [music] {
+        QCoro::Task<void> next = music->nextTrack();
+        Q_UNUSED(next);
+    };
+    actions.previousTrack = [music] {
+        QCoro::Task<void> previous = music->previousTrack();
+        Q_UNUSED(previous);
+    };
     actions.quit = [this] { m_quit->requestQuit(); };
     m_menus = new MainMenuBar(std::move(actions), m_music.get(), m_window.get());
     m_window->setMenuBar(m_menus);
