@@ -64,6 +64,7 @@ private slots:
         LirnApp app;
         launch(app);
         QVERIFY(!app.isShowingSetup());
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
 
         if (obstacles) {
             // A store that refuses one kind of deletion, and a settings file that cannot be written.
@@ -85,6 +86,8 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(app.isShowingSetup());
         QVERIFY(qobject_cast<FirstLaunchView *>(app.window()->content()));
+        // The setup has no title bar of its own drawn: the system's frame is back.
+        QVERIFY(!app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
         // The setup shows, so the quit path holds no content: quitting ends at once.
         QCOMPARE(app.quitController()->content(), nullptr);
         // The research and sonic map services are new objects.
