@@ -14,6 +14,7 @@ namespace lirn {
 
 class AboutWindow;
 class AISettingsStore;
+class CloudLLMClient;
 class ContentView;
 class Defaults;
 class DesktopPortalSettings;
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<signin::SignInCoordinator> m_signIn;
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<AISettingsStore> m_aiSettings;
+    std::unique_ptr<CloudLLMClient> m_llmClient;
     std::unique_ptr<OmbrelResearchService> m_research;
     std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;

@@ -3,6 +3,7 @@
 
 #include "ai/AISettingsStore.h"
 #include "ai/APIKeyStore.h"
+#include "ai/CloudLLMClient.h"
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
@@ -66,6 +67,7 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     m_musicSource.reset();
     m_embedding.reset();
     m_research.reset();
+    m_llmClient.reset();
     failures += m_music->resetLocalData();
     m_client->resetStorefront();
 
