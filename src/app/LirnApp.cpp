@@ -2,6 +2,10 @@
 
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
+#include "app/AboutWindow.h"
+#include "app/LirnMainWindow.h"
+#include "app/MainMenuBar.h"
+#include "app/QuitController.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -11,33 +15,71 @@
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
-#include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "platform/desktop/ReduceMotion.h"
 #include "platform/desktop/SingleInstance.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "ui/ShellResources.h"
+#include "ui/onboarding/FirstLaunchView.h"
+#include "ui/onboarding/LibrarySetup.h"
+#include "ui/signin/SignInCoordinator.h"
+#include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/Theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QIcon>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include <cstdio>
 
 namespace lirn {
 
+namespace {
+
+const QString setupCompleteKey = QStringLiteral("setup.complete");
+
+} // namespace
+
 LirnApp::LirnApp(QObject *parent) : QObject(parent) {}
 
-LirnApp::~LirnApp() = default;
+LirnApp::~LirnApp() {
+    // The windows go first: they point into the services.
+    delete m_about;
+    m_window.reset();
+}
+
+MainMenuBar *LirnApp::menus() const {
+    return m_menus;
+}
+
+LibrarySetup *LirnApp::librarySetup() const {
+    return m_setup;
+}
+
+AboutWindow *LirnApp::aboutWindow() const {
+    return m_about;
+}
+
+ContentView *LirnApp::contentView() const {
+    return m_window && !m_needsSetup ? qobject_cast<ContentView *>(m_window->content()) : nullptr;
+}
 
 QString LirnApp::storeFailureText() {
     return QStringLiteral("Lirn could not open its data stores.");
+}
+
+bool LirnApp::needsSetup(applemusic::MusicAuthorizationStatus status, bool hasBoards,
+                         const Defaults &defaults) {
+    if (status != applemusic::MusicAuthorizationStatus::authorized)
+        return true;
+    return !hasBoards && !defaults.boolean(setupCompleteKey);
 }
 
 void LirnApp::reportFatal(const QString &text, const QString &detail) {
@@ -66,6 +108,11 @@ bool LirnApp::openStores() {
 
 void LirnApp::createServices() {
     m_defaults = std::make_unique<Defaults>();
+    m_reduceMotion = std::make_unique<ReduceMotion>();
+    m_portal = std::make_unique<DesktopPortalSettings>();
+    m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
+    // The encyclopedia client has one shared instance; its host is a setting.
+    WikipediaService::shared().applySettings(*m_defaults);
 
     // The music service first, on our own Apple Music layer.
     m_tokens = std::make_unique<applemusic::AppleMusicTokenStore>();
@@ -76,8 +123,20 @@ void LirnApp::createServices() {
     m_music = std::make_unique<MusicService>(m_client.get(), m_player.get(), m_authorization.get(),
                                              m_defaults.get());
 
-    // Then the AI settings, the research service and the sonic map's service (which reads its saved lenses),
-    // then the canvas bridge, which reaches the music service for previews and artwork.
+    // The sign-in stands in for the system's prompt, and comes back when a token is refused.
+    m_signIn = std::make_unique<signin::SignInCoordinator>(m_tokens.get(), *m_defaults);
+    m_signIn->watch(m_client.get());
+    signin::SignInCoordinator *signIn = m_signIn.get();
+    m_authorization->setSignInHandler(
+        [signIn](applemusic::SignInReason reason) { return signIn->signIn(reason); });
+
+    m_quit = std::make_unique<QuitController>();
+    createReplaceableServices();
+}
+
+void LirnApp::createReplaceableServices() {
+    // The AI settings, the research service and the sonic map's service (which reads its saved
+    // lenses), then the canvas bridge, which reaches the music service for previews and artwork.
     m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
     m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults);
     m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace());
@@ -86,15 +145,27 @@ void LirnApp::createServices() {
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
-
-    // The encyclopedia client has one shared instance; its host is a setting.
-    WikipediaService::shared().applySettings(*m_defaults);
+    m_setup = new LibrarySetup(this);
 }
 
-QCoro::Task<void> LirnApp::connectMusic() {
+void LirnApp::createMenus() {
+    MainMenuBar::Actions actions;
+    actions.postCommand = [this](const QString &command) { postCommand(command); };
+    actions.showAbout = [this] { showAbout(); };
+    actions.logOut = [this] { resetLocalData(); };
+    actions.closeTabOrWindow = [this] { closeTabOrWindow(); };
     MusicService *music = m_music.get();
-    co_await m_tokens->load();
-    co_await music->refreshAuthorizationStatus();
+    actions.nextTrack = [music] {
+        QCoro::Task<void> next = music->nextTrack();
+        Q_UNUSED(next);
+    };
+    actions.previousTrack = [music] {
+        QCoro::Task<void> previous = music->previousTrack();
+        Q_UNUSED(previous);
+    };
+    actions.quit = [this] { m_quit->requestQuit(); };
+    m_menus = new MainMenuBar(std::move(actions), m_music.get(), m_window.get());
+    m_window->setMenuBar(m_menus);
 }
 
 bool LirnApp::claimDataFolder(int *status) {
@@ -130,22 +201,126 @@ int LirnApp::start() {
         return status;
     if (!openStores())
         return 1;
+    initShellResources();
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("lirn"), QIcon(QStringLiteral(":/lirn/icons/lirn.svg"))));
     createServices();
+    m_quit->watchSignalsAndSession();
+    m_window = std::make_unique<LirnMainWindow>();
+    m_signIn->setParentWindow(m_window.get());
+    connect(m_window.get(), &LirnMainWindow::closeRequested, m_quit.get(), &QuitController::requestQuit);
+    connect(m_quit.get(), &QuitController::quitting, m_window.get(), &LirnMainWindow::allowClose);
+    createMenus();
+    m_launchTask.emplace(launch());
+    return -1;
+}
+
+QCoro::Task<void> LirnApp::launch() {
+    QPointer<LirnApp> self(this);
+    // The authorization granted so far comes from the keychain; it is read before deciding.
+    applemusic::AppleMusicTokenStore *tokens = m_tokens.get();
+    co_await tokens->load();
+    if (!self)
+        co_return;
+    m_needsSetup = needsSetup(m_authorization->currentStatus(), m_hadBoards, *m_defaults);
+    if (m_needsSetup)
+        showSetup();
+    else
+        showMainContent();
+    m_window->show();
+    m_launched = true;
+    emit launched();
+}
+
+void LirnApp::showSetup() {
+    m_needsSetup = true;
+    // The provider-only settings panel comes with the settings drawer; until then the step says
+    // so and still tells whether a provider is configured.
+    FirstLaunchView::AIStep aiStep;
+    AISettingsStore *ai = m_aiSettings.get();
+    aiStep.isConfigured = [ai] { return ai->isConfigured(); };
+    auto *view = new FirstLaunchView(m_music.get(), m_setup, *m_defaults, m_reduceMotion.get(), aiStep,
+                                     [this] { finishSetup(); });
+    for (auto signal : {&AISettingsStore::providerChanged, &AISettingsStore::apiKeyChanged,
+                        &AISettingsStore::customBaseURLChanged})
+        connect(ai, signal, view, &FirstLaunchView::refresh);
+    m_window->setContent(view);
+    attachDelegate();
+}
+
+void LirnApp::showMainContent() {
+    m_needsSetup = false;
     ContentView::Environment environment;
     environment.modelContext = &m_storage->workspace();
     environment.defaults = m_defaults.get();
     environment.musicSource = m_musicSource.get();
     environment.artwork = musicServiceArtworkLookup(m_music.get());
-    m_portal = std::make_unique<DesktopPortalSettings>();
-    m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
     environment.theme = m_theme.get();
     environment.portal = m_portal.get();
     auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings.get(),
                                     m_research.get(), m_embedding.get(), m_bridge.get(), environment);
-    m_window = std::make_unique<MainWindow>(content);
-    m_window->show();
-    m_connectMusicTask.emplace(connectMusic());
-    return -1;
+    m_window->setContent(content, LirnMainWindow::TitleBar::drawnByContent);
+    attachDelegate();
+    // What the main window does on appearing, unless onboarding has just imported the library.
+    if (!m_music->didLoadDuringSetup()) {
+        MusicService *music = m_music.get();
+        m_connectMusicTask.emplace(music->refreshAuthorizationStatus());
+    }
+}
+
+void LirnApp::attachDelegate() {
+    m_quit->setContent(contentView());
+    if (m_menus)
+        m_menus->setBridge(m_bridge.get());
+}
+
+void LirnApp::finishSetup() {
+    m_defaults->setValue(setupCompleteKey, true);
+    showMainContent();
+}
+
+void LirnApp::showAbout() {
+    if (!m_about) {
+        m_about = new AboutWindow();
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void LirnApp::postCommand(const QString &command) {
+    // Nothing answers the commands while the setup stands in for the main content.
+    if (m_needsSetup || !m_window)
+        return;
+    if (!CommandCenter::defaultCenter().post(command)) {
+        reportNotBuilt(command);
+        return;
+    }
+    emit commandPosted(command);
+}
+
+void LirnApp::reportNotBuilt(const QString &what) {
+    const QString text = QStringLiteral("“%1” is not built yet in this version of Lirn.").arg(what);
+    // The main content shows it among its status pills; the setup has only the status bar.
+    if (contentView() && m_music)
+        m_music->setLastError(text);
+    else if (m_window)
+        m_window->statusBar()->showMessage(text, 6000);
+}
+
+void LirnApp::closeTabOrWindow() {
+    QWidget *key = QApplication::activeWindow();
+    if (key && key != m_window.get()) {
+        key->close();
+        return;
+    }
+    if (m_bridge && m_bridge->boardVisible()) {
+        postCommand(QStringLiteral("lirn.closeTab"));
+        return;
+    }
+    if (key)
+        key->close();
 }
 
 int LirnApp::startWithoutDisplay() {

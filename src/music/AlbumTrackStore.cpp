@@ -72,12 +72,14 @@ QFuture<std::optional<QList<TrackPreviewItem>>> AlbumTrackStore::load(const QStr
     return future;
 }
 
-QFuture<void> AlbumTrackStore::save(const QList<TrackPreviewItem> &tracks, const QString &key) {
+QFuture<void> AlbumTrackStore::save(const QList<TrackPreviewItem> &tracks, const QString &key,
+                                    std::optional<quint64> epoch) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    enqueue([this, promise, tracks, key] {
-        saveNow(tracks, key);
+    const quint64 writtenIn = epoch.value_or(m_epoch.load());
+    enqueue([this, promise, tracks, key, writtenIn] {
+        saveNow(tracks, key, writtenIn);
         promise->finish();
     });
     return future;
@@ -104,8 +106,8 @@ std::optional<QList<TrackPreviewItem>> AlbumTrackStore::loadNow(const QString &k
     return tracks;
 }
 
-void AlbumTrackStore::saveNow(const QList<TrackPreviewItem> &tracks, const QString &key) {
-    if (tracks.isEmpty())
+void AlbumTrackStore::saveNow(const QList<TrackPreviewItem> &tracks, const QString &key, quint64 epoch) {
+    if (tracks.isEmpty() || epoch != m_epoch.load())
         return;
     if (!QDir().mkpath(m_directory)) {
         logSaveFailure(QStringLiteral("cannot create the folder %1").arg(m_directory));
@@ -117,7 +119,17 @@ void AlbumTrackStore::saveNow(const QList<TrackPreviewItem> &tracks, const QStri
         return;
     }
     const QByteArray json = encodeTrackPreviewItems(tracks);
-    if (file.write(json) != json.size() || !file.commit()) {
+    if (file.write(json) != json.size()) {
+        logSaveFailure(file.errorString());
+        file.cancelWriting();
+        return;
+    }
+    // Checked once more right before the rename: a reset may have come while writing.
+    if (epoch != m_epoch.load()) {
+        file.cancelWriting();
+        return;
+    }
+    if (!file.commit()) {
         logSaveFailure(file.errorString());
         file.cancelWriting();
         return;

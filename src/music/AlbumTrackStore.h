@@ -39,7 +39,15 @@ public:
     QFuture<std::optional<QList<TrackPreviewItem>>> load(const QString &key, const QDateTime &now);
     /// Writes the list atomically (an empty list writes nothing). Every 32nd file written,
     /// the first included, prunes ".json" files older than a day. Failures are logged.
-    QFuture<void> save(const QList<TrackPreviewItem> &tracks, const QString &key);
+    /// The save is dropped when the store's epoch has moved on from `epoch` (by default the
+    /// epoch at the call) by the time the file would be renamed into place.
+    QFuture<void> save(const QList<TrackPreviewItem> &tracks, const QString &key,
+                       std::optional<quint64> epoch = std::nullopt);
+
+    /// The reset epoch: every log-out reset moves it on, so that writes begun before it (loads
+    /// in flight, saves queued behind each other) never recreate files after the wipe.
+    quint64 epoch() const { return m_epoch.load(); }
+    void advanceEpoch() { m_epoch.fetch_add(1); }
 
     /// Saves that wrote their file since the store was created.
     int writes() const;
@@ -48,7 +56,7 @@ private:
     explicit AlbumTrackStore(const QString &directory);
 
     std::optional<QList<TrackPreviewItem>> loadNow(const QString &key, const QDateTime &now) const;
-    void saveNow(const QList<TrackPreviewItem> &tracks, const QString &key);
+    void saveNow(const QList<TrackPreviewItem> &tracks, const QString &key, quint64 epoch);
     void prune() const;
     void enqueue(std::function<void()> work);
 
@@ -56,6 +64,7 @@ private:
     // One thread, so that operations never overlap and saves of a key land in call order.
     QThreadPool m_worker;
     std::atomic<int> m_writes{0};
+    std::atomic<quint64> m_epoch{0};
 };
 
 } // namespace lirn

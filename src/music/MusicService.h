@@ -448,18 +448,24 @@ public:
                     const std::optional<QString> &subtitle) const;
     /// The items a library section word names.
     QCoro::Task<QList<MusicItemSummary>> librarySectionItems(QString section);
-    /// Asks for Apple Music access (reads the stored tokens again).
+    /// Asks for Apple Music access (the sign-in when tokens are missing); records
+    /// "music.connected"; when authorized, imports the library before returning.
     QCoro::Task<void> requestAuthorization();
+    /// Imports the four library kinds with live counts per kind; at most one at a time.
+    QCoro::Task<void> importLibrary();
     /// At the main window's start: the quiet status, then, when authorized, the subscription
     /// and the launch refresh. A keyring that keeps the sign-in out of reach is shown.
     QCoro::Task<void> refreshAuthorizationStatus();
+    /// Every page of one library kind, raising the kind's import count as pages arrive.
+    QCoro::Task<applemusic::AppleMusicResult<QList<MusicItemSummary>>> importLibraryKind(QString kind);
     /// The text shown (as lastError, and on stderr) when the keyring keeps the Apple Music
     /// sign-in out of reach: restricted (no keyring) or denied (access refused); else absent.
     static std::optional<QString> keychainProblemText(AuthorizationStatus status);
     /// The launch refresh of the library; ends with the saved-queue restore.
     QCoro::Task<void> refreshRecentlyAdded();
-    /// The log-out reset: clears the service's state in place.
-    void resetLocalData();
+    /// The log-out reset: stops playback and empties the queue, clears the service's state in
+    /// place and deletes its disk caches. Returns what could not be removed (empty: all gone).
+    QStringList resetLocalData();
 
     // ---- Playback (MusicService_Playback.cpp, _Transport.cpp, _Sequence.cpp) -----------------
     // One play request at a time: every play entry cancels the request before it and owns

@@ -5,6 +5,7 @@
 #include "store/StartupFlags.h"
 
 #include "core/Defaults.h"
+#include "music/AlbumTrackStore.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
 #include "platform/applemusic/AppleMusicClient.h"
@@ -12,9 +13,11 @@
 #include "platform/applemusic/ResourceID.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
@@ -261,13 +264,20 @@ QCoro::Task<void> MusicService::requestAuthorization() {
     if (!m_authorization)
         co_return;
     QPointer<MusicService> self(this);
+    setLastError(std::nullopt);
     const AuthorizationStatus status = co_await m_authorization->request();
     if (!self)
         co_return;
     setAuthorizationStatus(status);
+    if (m_defaults)
+        m_defaults->setValue(QStringLiteral("music.connected"), status == AuthorizationStatus::authorized);
     reportKeychainProblem();
-    if (status == AuthorizationStatus::authorized)
-        co_await startSubscriptionObservation();
+    if (status != AuthorizationStatus::authorized)
+        co_return;
+    co_await startSubscriptionObservation();
+    if (!self)
+        co_return;
+    co_await importLibrary();
 }
 
 std::optional<QString> MusicService::keychainProblemText(AuthorizationStatus status) {
@@ -333,9 +343,17 @@ QCoro::Task<void> MusicService::refreshRecentlyAdded() {
     co_await restoreSavedPlaybackQueue();
 }
 
-void MusicService::resetLocalData() {
-    if (m_player)
-        m_player->pause();
+QStringList MusicService::resetLocalData() {
+    // Writes begun before this point (album loads in flight, queued cache saves) must not land.
+    AlbumTrackStore::shared().advanceEpoch();
+    albumRequests.clear();
+    if (m_player) {
+        // Stopped and emptied, not only paused: a paused queue would refill now playing from
+        // the previous account and be saved again at quit.
+        m_player->stop();
+        m_player->clearQueue();
+    }
+    lastRecordedEntry.reset();
     setIsPlaying(false);
     setIsBuffering(false);
     setPlaybackTime(0);
@@ -383,6 +401,17 @@ void MusicService::resetLocalData() {
     emit artworkCacheChanged();
     m_quickSearchCache.clear();
     emit quickSearchCacheChanged();
+
+    QStringList failures;
+    if (m_defaults) {
+        m_defaults->remove(savedPlaybackSnapshotKey());
+        m_defaults->sync();
+    }
+    const QString caches =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lirn");
+    if (QDir folder(caches); folder.exists() && !folder.removeRecursively())
+        failures.append(QStringLiteral("The library caches in %1").arg(QDir::toNativeSeparators(caches)));
+    return failures;
 }
 
 } // namespace lirn

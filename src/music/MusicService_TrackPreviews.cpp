@@ -104,6 +104,8 @@ void MusicService::cacheTrackPreviews(const QList<TrackPreviewItem> &tracks, con
 
 QCoro::Task<QList<TrackPreviewItem>> MusicService::albumTrackPreviews(QString id) {
     QPointer<MusicService> self(this);
+    // A load that a reset overtakes must not save what it fetched for the previous account.
+    const quint64 epoch = AlbumTrackStore::shared().epoch();
     const QDateTime now = Clock::now();
     QFuture<std::optional<QList<TrackPreviewItem>>> reading = AlbumTrackStore::shared().load(id, now);
     const std::optional<QList<TrackPreviewItem>> stored = co_await reading;
@@ -124,8 +126,10 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::albumTrackPreviews(QString id
     } else {
         tracks = co_await catalogTrackPreviews(card);
     }
+    if (!self || epoch != AlbumTrackStore::shared().epoch())
+        co_return QList<TrackPreviewItem>();
     if (!tracks.isEmpty()) {
-        QFuture<void> saving = AlbumTrackStore::shared().save(tracks, id);
+        QFuture<void> saving = AlbumTrackStore::shared().save(tracks, id, epoch);
         co_await saving;
     }
     co_return tracks;

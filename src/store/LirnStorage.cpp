@@ -82,28 +82,40 @@ StoreResult<std::unique_ptr<LirnStorage>> LirnStorage::open(const QString &dataH
     return std::unique_ptr<LirnStorage>(new LirnStorage(std::move(*workspace), std::move(*knowledge)));
 }
 
-bool LirnStorage::resetLocalData() {
+namespace {
+
+/// Deletes all records of one kind in a save of their own; the kind's text when that failed.
+template <class T> std::optional<QString> removeAllOf(StoreContext &store, const QString &what) {
+    store.removeAll<T>();
+    if (store.save().ok())
+        return std::nullopt;
+    store.discardChanges();
+    return what;
+}
+
+} // namespace
+
+QStringList LirnStorage::resetLocalData() {
+    QStringList failed;
+    const auto note = [&failed](std::optional<QString> failure) {
+        if (failure)
+            failed.append(*failure);
+    };
     StoreContext &workspace = *m_workspace;
-    workspace.removeAll<CanvasEdge>();
-    workspace.removeAll<CanvasNode>();
-    workspace.removeAll<CanvasZone>();
-    workspace.removeAll<CanvasBoard>();
-    workspace.removeAll<InfluenceEvidence>();
-    workspace.removeAll<MusicEmbedding>();
-    workspace.removeAll<AxisPoleEmbedding>();
-    const bool workspaceSaved = workspace.save().ok();
-    if (!workspaceSaved)
-        workspace.discardChanges();
+    note(removeAllOf<CanvasEdge>(workspace, QStringLiteral("Connections on your boards")));
+    note(removeAllOf<CanvasNode>(workspace, QStringLiteral("Cards on your boards")));
+    note(removeAllOf<CanvasZone>(workspace, QStringLiteral("Sections on your boards")));
+    note(removeAllOf<CanvasBoard>(workspace, QStringLiteral("Your boards")));
+    note(removeAllOf<InfluenceEvidence>(workspace, QStringLiteral("Research evidence of your boards")));
+    note(removeAllOf<MusicEmbedding>(workspace, QStringLiteral("Sonic map data of your boards")));
+    note(removeAllOf<AxisPoleEmbedding>(workspace, QStringLiteral("Sonic map lenses of your boards")));
 
     StoreContext &knowledge = *m_knowledge;
-    knowledge.removeAll<InfluenceEvidence>();
-    knowledge.removeAll<MusicEmbedding>();
-    knowledge.removeAll<KnowledgeImport>();
-    knowledge.removeAll<FindingOrigin>();
-    const bool knowledgeSaved = knowledge.save().ok();
-    if (!knowledgeSaved)
-        knowledge.discardChanges();
-    return workspaceSaved && knowledgeSaved;
+    note(removeAllOf<InfluenceEvidence>(knowledge, QStringLiteral("The research cache")));
+    note(removeAllOf<MusicEmbedding>(knowledge, QStringLiteral("The sonic map cache")));
+    note(removeAllOf<KnowledgeImport>(knowledge, QStringLiteral("The knowledge import record")));
+    note(removeAllOf<FindingOrigin>(knowledge, QStringLiteral("The origins of research findings")));
+    return failed;
 }
 
 } // namespace lirn

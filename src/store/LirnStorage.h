@@ -3,6 +3,7 @@
 #include "store/StoreResult.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,9 +35,10 @@ public:
 
     /// The log-out reset: deletes every connection, card, zone, board, evidence row and
     /// embedding of the workspace, then every evidence row, embedding, import marker and finding
-    /// origin of the knowledge store, each store in one save. A store whose save fails keeps
-    /// its rows and nothing stays staged; returns whether both saves succeeded.
-    bool resetLocalData();
+    /// origin of the knowledge store. Each kind of record is deleted in its own save, so one
+    /// that fails keeps its rows (nothing stays staged) and the rest still go. Returns the kinds
+    /// that could not be deleted, as texts for the user (empty: all gone).
+    QStringList resetLocalData();
 
     StoreContext &workspace() const { return *m_workspace; }
     StoreContext &knowledge() const { return *m_knowledge; }

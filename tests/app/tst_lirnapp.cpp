@@ -1,5 +1,6 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
+#include "app/LirnMainWindow.h"
 #include "canvas/CanvasPageTestMain.h"
 
 #include "store/LirnStorage.h"
@@ -93,6 +94,7 @@ void LirnAppTest::startsWithFreshStores() {
     QCOMPARE(app.start(), -1);
     QVERIFY(app.storage());
     QVERIFY(!app.hadBoardsAtStart());
+    QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
     QVERIFY(app.window() && app.window()->isVisible());
     QVERIFY(app.window()->minimumWidth() >= 1020 && app.window()->minimumHeight() >= 680);
     QVERIFY(QFileInfo::exists(LirnStorage::workspaceStorePath(xdg.dataHome())));

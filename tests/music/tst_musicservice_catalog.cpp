@@ -1,10 +1,13 @@
 // Catalog operations of the music service over real HTTP against the loopback Apple Music fake.
+#include "core/Clock.h"
 #include "core/Defaults.h"
+#include "music/AlbumTrackStore.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
+#include "platform/applemusic/PlayerItem.h"
 #include "store/CanvasNode.h"
 #include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
@@ -46,6 +49,8 @@ private slots:
     void portraitFetchEndsWithTheService();
     void trackListings();
     void trackPreviewsShareOneLoad();
+    void resetDuringAnAlbumLoadWritesNothing();
+    void resetEmptiesTheQueueAndForgetsTheSnapshot();
     void libraryAlbumTracksThroughWebAPI();
     void previewAudio_data();
     void previewAudio();
@@ -516,6 +521,51 @@ void MusicServiceCatalogTest::trackPreviewsShareOneLoad() {
     QCoro::waitFor(m_music->service->loadAlbumTracks(QStringLiteral("2004")));
     QVERIFY(m_music->service->cachedAlbumTracks(QStringLiteral("2004")));
     QVERIFY(m_music->fake->requests().isEmpty());
+}
+
+void MusicServiceCatalogTest::resetDuringAnAlbumLoadWritesNothing() {
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
+    AlbumTrackStore &store = AlbumTrackStore::shared();
+    const QString key = QStringLiteral("2004");
+    // The album's reply comes only after the reset below.
+    m_music->fake->delayResponses(QStringLiteral("/v1/catalog/gb/albums"), 400);
+    QSignalSpy asked(m_music->fake.get(), &test::LoopbackHttpServer::requestReceived);
+    auto loading = m_music->service->itemTrackPreviews(key, CanvasNodeKind::album);
+    QVERIFY(asked.count() > 0 || asked.wait(5000));
+    const QStringList failures = m_music->service->resetLocalData();
+    QVERIFY(failures.isEmpty());
+    QCoro::waitFor(std::move(loading));
+    // A save queued for the previous epoch lands no file either.
+    const quint64 before = store.epoch() - 1;
+    TrackPreviewItem row;
+    row.id = QStringLiteral("1");
+    row.title = QStringLiteral("Late");
+    store.save({row}, QStringLiteral("3001"), before).waitForFinished();
+    // One more operation on the store's single worker: everything queued before it has run.
+    store.load(key, Clock::now()).waitForFinished();
+    QVERIFY(!QFileInfo::exists(store.fileURL(key)));
+    QVERIFY(!QFileInfo::exists(store.fileURL(QStringLiteral("3001"))));
+    QVERIFY(m_music->service->albumRequests.isEmpty());
+}
+
+void MusicServiceCatalogTest::resetEmptiesTheQueueAndForgetsTheSnapshot() {
+    applemusic::PlayerItem item;
+    item.id = QStringLiteral("1001");
+    item.title = QStringLiteral("Harbour Lights");
+    m_music->player->setQueue({item});
+    m_music->service->lastRecordedEntry = QStringLiteral("entry-1");
+    m_music->service->setSourceBoardID(QUuid::createUuid());
+    m_defaults->setValue(MusicService::savedPlaybackSnapshotKey(), QByteArray("{}"));
+    QVERIFY(m_music->service->resetLocalData().isEmpty());
+    // Nothing of the previous account is left to refill now playing or to be saved at quit.
+    QVERIFY(m_music->player->entries().isEmpty());
+    QVERIFY(!m_music->service->lastRecordedEntry);
+    QVERIFY(!m_music->service->sourceBoardID());
+    QVERIFY(m_music->service->queueItems().isEmpty());
+    QVERIFY(!m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
+    QTest::qWait(100); // the player's state and queue notices settle
+    QVERIFY(!m_music->service->currentTitle());
+    QVERIFY(m_music->service->queueItems().isEmpty());
 }
 
 void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {

@@ -229,7 +229,7 @@ void LirnStorageTest::resetEmptiesBothStoresAndImportRunsAgain() {
                                                   QStringLiteral("influences-v1"), false));
         QVERIFY(storage->knowledge().save());
 
-        QVERIFY(storage->resetLocalData());
+        QVERIFY(storage->resetLocalData().isEmpty());
         QCOMPARE(storage->workspace().count<CanvasBoard>().value(), 0);
         QCOMPARE(storage->workspace().count<CanvasNode>().value(), 0);
         QCOMPARE(storage->workspace().count<InfluenceEvidence>().value(), 0);

@@ -74,7 +74,13 @@ QByteArray AppleMusicFake::generateWav(double seconds, int sampleRate) {
 
 AppleMusicFake::AppleMusicFake(QObject *parent)
     : LoopbackHttpServer(parent), m_developerToken(developerToken()), m_musicUserToken(musicUserToken()) {
-    setFallback([this](const RecordedRequest &request) { return handle(request); });
+    setFallback([this](const RecordedRequest &request) {
+        CannedResponse response = handle(request);
+        for (auto delay = m_delays.cbegin(); delay != m_delays.cend(); ++delay)
+            if (request.path.startsWith(delay.key()))
+                response.delayMs = delay.value();
+        return response;
+    });
     loadFixtures();
 }
 

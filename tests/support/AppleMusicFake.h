@@ -64,12 +64,17 @@ public:
     /// The received requests whose decoded path starts with prefix.
     QList<RecordedRequest> requestsUnder(const QString &prefix) const;
 
+    /// Answers requests whose path begins with prefix only after ms milliseconds (for work that
+    /// must still be running when something else happens).
+    void delayResponses(const QString &prefix, int ms) { m_delays.insert(prefix, ms); }
+
     /// A catalog fixture resource by type word ("songs" …) and id, as stored.
     std::optional<QJsonObject> catalogFixture(const QString &type, const QString &id) const;
     /// The library fixture resources of a type word, in stored order.
     QList<QJsonObject> libraryFixtures(const QString &type) const { return m_library.value(type); }
 
 private:
+    QHash<QString, int> m_delays;
     CannedResponse handle(const RecordedRequest &request);
     CannedResponse handleApi(const RecordedRequest &request, const QStringList &segments);
     CannedResponse handleCatalog(const RecordedRequest &request, const QStringList &segments);

@@ -49,7 +49,10 @@ struct SignedInMusicService {
         player->setVolume(0);
         authorization = std::make_unique<MusicAuthorization>(tokens.get());
         service = std::make_unique<MusicService>(client.get(), player.get(), authorization.get(), &defaults);
-        QCoro::waitFor(service->requestAuthorization());
+        // Signed in, with the library not imported yet (requestAuthorization would import it).
+        const MusicAuthorizationStatus status = QCoro::waitFor(authorization->request());
+        service->setAuthorizationStatus(status);
+        QCoro::waitFor(service->startSubscriptionObservation());
         QVERIFY(service->isAuthorized());
     }
 

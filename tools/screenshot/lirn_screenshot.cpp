@@ -5,6 +5,7 @@
 // Usage: lirn_screenshot <output.png>   (run by scripts/screenshot, on temporary XDG folders)
 
 #include "app/LirnApp.h"
+#include "app/LirnMainWindow.h"
 #include "canvas/CanvasUrlSchemes.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
@@ -14,13 +15,11 @@
 #include "store/StoreContext.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -117,8 +116,13 @@ int main(int argc, char **argv) {
     LirnApp app;
     if (app.start() >= 0 || !app.window())
         return 1;
-    auto *window = qobject_cast<MainWindow *>(app.window());
-    ContentView *content = window ? window->content() : nullptr;
+    // The launch reads the keychain first; without an Apple Music sign-in it shows the setup,
+    // which the picture skips as its finish button would.
+    if (!waitUntil([&] { return app.hasLaunched(); }, 30000))
+        return 1;
+    if (app.isShowingSetup())
+        app.finishSetup();
+    ContentView *content = app.contentView();
     if (!content || !content->bridge())
         return 1;
     app.window()->resize(1440, 900);

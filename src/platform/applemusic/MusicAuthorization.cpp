@@ -32,6 +32,14 @@ QCoro::Task<MusicAuthorizationStatus> MusicAuthorization::request() {
     if (!self)
         co_return MusicAuthorizationStatus::notDetermined;
     update();
+    if (m_status == MusicAuthorizationStatus::notDetermined && m_signIn) {
+        const SignInHandler signIn = m_signIn;
+        QCoro::Task<void> shown = signIn(SignInReason::signIn);
+        co_await shown;
+        if (!self)
+            co_return MusicAuthorizationStatus::notDetermined;
+        update();
+    }
     co_return m_status;
 }
 

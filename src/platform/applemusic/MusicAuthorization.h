@@ -4,12 +4,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace lirn::applemusic {
 
 class AppleMusicTokenStore;
 
 /// The user's permission to use Apple Music, as the application sees it.
 enum class MusicAuthorizationStatus { notDetermined, denied, restricted, authorized };
+
+/// Why the sign-in is shown: a first sign-in, or a token the service refused.
+enum class SignInReason { signIn, developerTokenRejected, userTokenRejected };
 
 /// What the account may play.
 struct MusicSubscription {
@@ -28,9 +33,14 @@ public:
 
     /// The status from the tokens in memory; never prompts.
     MusicAuthorizationStatus currentStatus() const;
-    /// Reads the tokens from the keychain again and answers the resulting status. (The sign-in
-    /// dialog that obtains missing tokens is shown by the application, not here.)
+    /// Reads the tokens from the keychain again; when they are missing, runs the sign-in (the
+    /// application's dialog, which stores what the user gives) and answers the resulting status.
     QCoro::Task<MusicAuthorizationStatus> request();
+
+    /// Opens the sign-in and finishes when it is closed (with or without new tokens).
+    using SignInHandler = std::function<QCoro::Task<void>(SignInReason reason)>;
+    /// Filled by the application, since the dialog lives in the user-interface layer.
+    void setSignInHandler(SignInHandler handler) { m_signIn = std::move(handler); }
 
     MusicSubscription subscription() const;
 
@@ -44,6 +54,7 @@ private:
     void update();
 
     QPointer<AppleMusicTokenStore> m_tokens;
+    SignInHandler m_signIn;
     MusicAuthorizationStatus m_status = MusicAuthorizationStatus::notDetermined;
 };
 

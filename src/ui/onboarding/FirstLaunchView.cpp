@@ -1,0 +1,369 @@
+#include "ui/onboarding/FirstLaunchView.h"
+
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "platform/desktop/ReduceMotion.h"
+#include "ui/ShellResources.h"
+#include "ui/onboarding/ImportHeap.h"
+#include "ui/onboarding/LibrarySetup.h"
+#include "ui/onboarding/MorphingText.h"
+#include "ui/onboarding/OnboardingPalette.h"
+#include "ui/onboarding/SetupActionButton.h"
+#include "ui/onboarding/WelcomeCovers.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSvgWidget>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+namespace {
+
+const QStringList kindKeys{QStringLiteral("artists"), QStringLiteral("albums"), QStringLiteral("songs"),
+                           QStringLiteral("playlists")};
+
+QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, bool secondary = true) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setProperty("secondary", secondary);
+    return label;
+}
+
+qsizetype listSize(const MusicService &music, const QString &key) {
+    if (key == kindKeys[0])
+        return music.libraryArtists().size();
+    if (key == kindKeys[1])
+        return music.libraryAlbums().size();
+    if (key == kindKeys[2])
+        return music.librarySongs().size();
+    return music.libraryPlaylists().size();
+}
+
+} // namespace
+
+FirstLaunchView::FirstLaunchView(MusicService *music, LibrarySetup *setup, Defaults &defaults,
+                                 ReduceMotion *reduceMotion, AIStep aiStep, std::function<void()> finish,
+                                 QWidget *parent)
+    : QWidget(parent), m_music(music), m_setup(setup), m_defaults(defaults), m_reduceMotion(reduceMotion),
+      m_aiStep(std::move(aiStep)), m_onFinish(std::move(finish)) {
+    initShellResources();
+    setWindowTitle(QStringLiteral("Lirn"));
+    // The backdrop and its constellation lie behind everything else.
+    m_covers = new WelcomeCovers(this);
+    m_libraryPanel = buildLibraryPanel();
+    m_aiPanel = buildAIPanel();
+    // In front of the panels, taking no clicks, while the setup is under way.
+    m_heap = new ImportHeap(m_music, this);
+    m_heap->hide();
+
+    applyColors();
+
+    if (m_music) {
+        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
+                            &MusicService::lastErrorChanged, &MusicService::importStageChanged,
+                            &MusicService::importCountsChanged, &MusicService::failedLibraryRequestsChanged,
+                            &MusicService::libraryArtistsChanged, &MusicService::libraryAlbumsChanged,
+                            &MusicService::librarySongsChanged, &MusicService::libraryPlaylistsChanged})
+            connect(m_music, signal, this, &FirstLaunchView::refresh);
+    }
+    if (m_setup) {
+        for (auto signal :
+             {&LibrarySetup::busyChanged, &LibrarySetup::attemptedChanged, &LibrarySetup::settingUpAIChanged})
+            connect(m_setup, signal, this, &FirstLaunchView::refresh);
+    }
+    if (m_reduceMotion)
+        connect(m_reduceMotion, &ReduceMotion::changed, this, &FirstLaunchView::refresh);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            onApplicationActive();
+    });
+    // Return presses the primary button of whichever panel shows.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_aiPanel->isVisible())
+                m_finish->click();
+            else if (m_primary->isVisible())
+                m_primary->click();
+        });
+    }
+    refresh();
+}
+
+QWidget *FirstLaunchView::buildLibraryPanel() {
+    auto *panel = new QWidget(this);
+    panel->setFixedWidth(420);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_wordmark = new QSvgWidget(QStringLiteral(":/lirn/images/LirnWordmark.svg"), panel);
+    const QSize natural = m_wordmark->sizeHint();
+    m_wordmark->setFixedSize(210, natural.width() > 0 ? 210 * natural.height() / natural.width() : 64);
+    m_wordmark->setAccessibleName(QStringLiteral("Lirn"));
+    layout->addWidget(m_wordmark, 0, Qt::AlignHCenter);
+    layout->addSpacing(22);
+
+    m_progressBlock = new QWidget(panel);
+    auto *progress = new QVBoxLayout(m_progressBlock);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(0);
+    m_headline = new MorphingText(m_progressBlock);
+    QFont headlineFont = m_headline->font();
+    headlineFont.setPixelSize(28);
+    headlineFont.setWeight(QFont::DemiBold);
+    headlineFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
+    m_headline->setFont(headlineFont);
+    m_headline->setMinimumWidth(420);
+    progress->addWidget(m_headline);
+    progress->addSpacing(20);
+    auto *counts = new QHBoxLayout;
+    counts->setSpacing(14);
+    counts->addStretch(1);
+    const QStringList titles{QStringLiteral("Artists"), QStringLiteral("Albums"), QStringLiteral("Songs"),
+                             QStringLiteral("Playlists")};
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(5);
+        QLabel *number = textLabel(QStringLiteral("0"), 20, m_progressBlock, false);
+        QFont numberFont = number->font();
+        numberFont.setWeight(QFont::Medium);
+        numberFont.setStyleHint(QFont::Monospace);
+        number->setFont(numberFont);
+        number->setFixedWidth(78);
+        column->addWidget(number);
+        column->addWidget(textLabel(titles[i], 12, m_progressBlock));
+        counts->addLayout(column);
+        m_counts.insert(kindKeys[i], number);
+    }
+    counts->addStretch(1);
+    progress->addLayout(counts);
+    m_failures = textLabel(QString(), 13, m_progressBlock);
+    progress->addSpacing(14);
+    progress->addWidget(m_failures);
+    layout->addWidget(m_progressBlock);
+
+    m_error = textLabel(QString(), 14, panel);
+    m_error->setFixedWidth(340);
+    layout->addSpacing(18);
+    layout->addWidget(m_error, 0, Qt::AlignHCenter);
+
+    m_safeToClose = textLabel(
+        QStringLiteral("You can safely close this window while your library is imported."), 13, panel);
+    layout->addSpacing(20);
+    layout->addWidget(m_safeToClose);
+    m_waiting = new QProgressBar(panel);
+    m_waiting->setRange(0, 0);
+    m_waiting->setFixedSize(120, 6);
+    m_waiting->setTextVisible(false);
+    layout->addWidget(m_waiting, 0, Qt::AlignHCenter);
+    m_primary = new SetupActionButton(panel);
+    layout->addWidget(m_primary, 0, Qt::AlignHCenter);
+    connect(m_primary, &QAbstractButton::clicked, this, &FirstLaunchView::primaryAction);
+    return panel;
+}
+
+QWidget *FirstLaunchView::buildAIPanel() {
+    auto *panel = new QWidget(this);
+    panel->setFixedWidth(364);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QLabel *title = textLabel(QStringLiteral("Personal AI"), 34, panel, false);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+    layout->addSpacing(10);
+    layout->addWidget(
+        textLabel(QStringLiteral("Influences, bridges, and the sonic map work out of the box. Add an "
+                                 "optional key for AI board curation and deeper digs."),
+                  15, panel));
+    layout->addSpacing(20);
+    QWidget *settings = m_aiStep.makeSettingsPanel ? m_aiStep.makeSettingsPanel(panel) : nullptr;
+    if (!settings)
+        settings =
+            textLabel(QStringLiteral("Choosing an AI provider and key is not built yet in this version; "
+                                     "Lirn opens without one."),
+                      13, panel);
+    settings->setMaximumHeight(240);
+    layout->addWidget(settings);
+    layout->addSpacing(20);
+    layout->addWidget(
+        textLabel(QStringLiteral("Optional · Saved in Keychain · Change anytime in Settings."), 12, panel));
+    layout->addSpacing(24);
+    m_finish = new SetupActionButton(panel);
+    layout->addWidget(m_finish, 0, Qt::AlignHCenter);
+    connect(m_finish, &QAbstractButton::clicked, this, [this] {
+        if (m_onFinish)
+            m_onFinish();
+    });
+    layout->addSpacing(8);
+    m_back = new QPushButton(QStringLiteral("Back"), panel);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setFixedHeight(32);
+    m_back->setFlat(true);
+    layout->addWidget(m_back, 0, Qt::AlignHCenter);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_setup)
+            m_setup->setSettingUpAI(false);
+    });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    connect(escape, &QShortcut::activated, m_back, &QPushButton::click);
+    return panel;
+}
+
+FirstLaunchState FirstLaunchView::state() const {
+    if (!m_music || !m_setup)
+        return {};
+    return FirstLaunchState::of(*m_music, *m_setup);
+}
+
+void FirstLaunchView::refresh() {
+    const FirstLaunchState s = state();
+    const bool reduce = m_reduceMotion && m_reduceMotion->enabled();
+    const bool showError = s.attempted && s.hasError;
+    m_headline->setReduceMotion(reduce);
+    m_primary->setReduceMotion(reduce);
+    m_finish->setReduceMotion(reduce);
+
+    m_wordmark->setVisible(!s.importVisible() && !s.importWorking());
+    m_progressBlock->setVisible(s.importVisible());
+    m_headline->setText(s.headline());
+    const QLocale locale;
+    for (const QString &key : kindKeys) {
+        QString text;
+        if (s.failedLibraryRequests.contains(key))
+            text = QStringLiteral("—");
+        else if (m_music)
+            text = locale.toString(qlonglong(s.importWorking() ? m_music->importCounts().value(key, 0)
+                                                               : listSize(*m_music, key)));
+        m_counts.value(key)->setText(text);
+    }
+    const bool showFailures = !s.importWorking() && !s.failedLibraryRequests.isEmpty();
+    m_failures->setText(showFailures ? QStringLiteral("Could not load ") +
+                                           s.failedLibraryRequests.join(QStringLiteral(", "))
+                                     : QString());
+    m_failures->setVisible(showFailures);
+    m_error->setVisible(!s.importVisible() && showError);
+    m_error->setText(showError && m_music ? m_music->lastError().value_or(QString()) : QString());
+    m_safeToClose->setVisible(s.importWorking() && s.importVisible());
+    m_waiting->setVisible(s.importWorking() && !s.importVisible());
+    m_primary->setVisible(!s.importWorking());
+    m_primary->setText(s.primaryTitle());
+    m_primary->setIcon(!s.importVisible() && !s.accessDenied()
+                           ? QIcon(QStringLiteral(":/lirn/images/AppleMusicIcon.svg"))
+                           : QIcon());
+    m_primary->updateGeometry();
+    m_accessDeniedWhenBuilt = s.accessDenied();
+
+    const bool configured = m_aiStep.isConfigured && m_aiStep.isConfigured();
+    m_finish->setText(configured ? QStringLiteral("Save & Open Lirn") : QStringLiteral("Open Lirn"));
+    m_finish->updateGeometry();
+    m_covers->setReduceMotion(reduce);
+    m_covers->setNeedsSpace(s.setupActive());
+    m_covers->lower();
+    m_heap->setReduceMotion(reduce);
+    m_heap->setImporting(s.importWorking());
+    m_heap->setSettingUpAI(s.settingUpAI);
+    m_heap->setVisible(s.setupActive());
+    m_heap->raise();
+    m_libraryPanel->setVisible(!s.settingUpAI);
+    m_aiPanel->setVisible(s.settingUpAI);
+    placePanels();
+    update();
+}
+
+void FirstLaunchView::placePanels() {
+    const FirstLaunchState s = state();
+    for (QWidget *panel : {m_libraryPanel, m_aiPanel}) {
+        panel->adjustSize();
+        const qreal centreY = (s.setupActive() ? 0.5 : 0.52) * height();
+        panel->move(int(width() / 2.0 - panel->width() / 2.0), int(centreY - panel->height() / 2.0));
+    }
+}
+
+void FirstLaunchView::applyColors() {
+    // Text colours follow the appearance the view is drawn in, which may change while it shows.
+    const onboarding::OnboardingPalette colors = onboarding::OnboardingPalette::of(this);
+    const QString sheet =
+        QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
+                       "QPushButton#back { color: %2; background: transparent; border: none; }")
+            .arg(colors.textPrimary.name(), colors.textSecondary.name());
+    if (sheet != m_appliedSheet) {
+        m_appliedSheet = sheet;
+        setStyleSheet(sheet);
+    }
+}
+
+void FirstLaunchView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void FirstLaunchView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    m_covers->setGeometry(rect());
+    m_heap->setGeometry(rect());
+    placePanels();
+}
+
+void FirstLaunchView::primaryAction() {
+    if (!m_music || !m_setup || m_setup->busy() || m_music->isLoadingLibrary())
+        return;
+    const FirstLaunchState s = state();
+    if (s.importComplete()) {
+        m_music->setDidLoadDuringSetup(true);
+        if (m_defaults.boolean(QStringLiteral("setup.complete"))) {
+            if (m_onFinish)
+                m_onFinish();
+            return;
+        }
+        m_setup->setSettingUpAI(true);
+        return;
+    }
+    // A refused keychain has no settings page to open here: ask again.
+    m_setup->startImport(m_music);
+}
+
+void FirstLaunchView::onApplicationActive() {
+    if (!m_music || !m_setup || !m_accessDeniedWhenBuilt)
+        return;
+    if (m_music->authorizationStatus() == MusicService::AuthorizationStatus::authorized)
+        m_setup->startImport(m_music);
+}
+
+QString FirstLaunchView::headlineText() const {
+    return m_progressBlock->isVisibleTo(this) ? m_headline->text() : QString();
+}
+QString FirstLaunchView::primaryButtonText() const {
+    return m_primary->isVisibleTo(this) ? m_primary->text() : QString();
+}
+QString FirstLaunchView::errorLineText() const {
+    return m_error->isVisibleTo(this) ? m_error->text() : QString();
+}
+QString FirstLaunchView::failuresLineText() const {
+    return m_failures->isVisibleTo(this) ? m_failures->text() : QString();
+}
+QString FirstLaunchView::countText(const QString &kindKey) const {
+    const QLabel *label = m_counts.value(kindKey);
+    return label ? label->text() : QString();
+}
+bool FirstLaunchView::isShowingAIStep() const {
+    return m_aiPanel->isVisibleTo(this);
+}
+
+} // namespace lirn

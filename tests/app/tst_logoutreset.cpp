@@ -1,0 +1,154 @@
+#include "app/LirnApp.h"
+#include "app/LirnMainWindow.h"
+#include "app/QuitController.h"
+#include "canvas/CanvasUrlSchemes.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "research/OmbrelResearchService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "store/LirnStorage.h"
+#include "store/StoreContext.h"
+#include "support/TempXdg.h"
+#include "ui/onboarding/FirstLaunchView.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace lirn;
+
+/// The log-out reset on real store files, settings and a throwaway keyring.
+class LogOutResetTest : public QObject {
+    Q_OBJECT
+
+    /// A workspace with one board and a signed-in account, then a launched app on it.
+    void prepare(const test::TempXdg &xdg) {
+        auto storage = LirnStorage::open(xdg.dataHome());
+        QVERIFY(storage);
+        (*storage)->workspace().insert(CanvasBoard(QStringLiteral("Board 1"), QString(), QString()));
+        QVERIFY((*storage)->workspace().save());
+        applemusic::AppleMusicTokenStore tokens;
+        QVERIFY(QCoro::waitFor(tokens.setDeveloperToken(QStringLiteral("dev"))).ok());
+        QVERIFY(QCoro::waitFor(tokens.setMusicUserToken(QStringLiteral("user"))).ok());
+        Defaults settings;
+        settings.setValue(QStringLiteral("lirn.appearance"), QStringLiteral("Dark"));
+        QVERIFY(settings.sync());
+    }
+
+    static void launch(LirnApp &app) {
+        QCOMPARE(app.start(), -1);
+        QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
+    }
+
+private slots:
+    void removesEverythingAndShowsWhatRemained_data() {
+        QTest::addColumn<bool>("obstacles");
+        QTest::newRow("everything removable") << false;
+        QTest::newRow("boards held by the store, preferences unwritable") << true;
+    }
+    void removesEverythingAndShowsWhatRemained() {
+        QFETCH(bool, obstacles);
+        test::TempXdg xdg;
+        prepare(xdg);
+        if (QTest::currentTestFailed())
+            return;
+        LirnApp app;
+        launch(app);
+        QVERIFY(!app.isShowingSetup());
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+
+        if (obstacles) {
+            // A store that refuses one kind of deletion, and a settings file that cannot be written.
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("obstacle"));
+            db.setDatabaseName(LirnStorage::workspaceStorePath(xdg.dataHome()));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER keep_boards BEFORE DELETE ON "
+                                                      "CanvasBoard BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+            db.close();
+            QVERIFY(QFile::remove(Defaults::standardPath()));
+            QVERIFY(QDir().mkpath(Defaults::standardPath()));
+        }
+
+        QPointer<OmbrelResearchService> oldResearch = app.research();
+        QPointer<EmbeddingService> oldEmbedding = app.embedding();
+        QSignalSpy finished(&app, &LirnApp::resetFinished);
+        const QStringList failures = QCoro::waitFor(app.performReset());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(app.isShowingSetup());
+        QVERIFY(qobject_cast<FirstLaunchView *>(app.window()->content()));
+        // The setup has no title bar of its own drawn: the system's frame is back.
+        QVERIFY(!app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+        // The setup shows, so the quit path holds no content: quitting ends at once.
+        QCOMPARE(app.quitController()->content(), nullptr);
+        // The research and sonic map services are new objects.
+        QVERIFY(!oldResearch && !oldEmbedding);
+        QVERIFY(app.research() && app.embedding() && app.bridge());
+
+        StoreContext &workspace = app.storage()->workspace();
+        QCOMPARE(*workspace.count<CanvasNode>(), 0);
+        applemusic::AppleMusicTokenStore tokens;
+        QVERIFY(QCoro::waitFor(tokens.load()).ok());
+        QVERIFY(!tokens.hasDeveloperToken() && !tokens.hasMusicUserToken());
+        QVERIFY(!app.defaults()->boolean(QStringLiteral("setup.complete"), true));
+        QVERIFY(!app.defaults()->boolean(QStringLiteral("music.connected"), true));
+        QVERIFY(!app.defaults()->contains(QStringLiteral("lirn.appearance")));
+
+        auto *shown = app.window()->findChild<QMessageBox *>(QStringLiteral("resetFailures"));
+        if (!obstacles) {
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+            QCOMPARE(*workspace.count<CanvasBoard>(), 0);
+            QVERIFY(!shown);
+            return;
+        }
+        QCOMPARE(*workspace.count<CanvasBoard>(), 1);
+        QCOMPARE(failures.size(), 2);
+        QCOMPARE(failures.first(), QStringLiteral("Your boards"));
+        QVERIFY(failures.last().startsWith(QStringLiteral("Your preferences")));
+        QVERIFY(shown);
+        for (const QString &failure : failures)
+            QVERIFY(shown->informativeText().contains(failure));
+    }
+
+    void cancelLeavesEverything() {
+        test::TempXdg xdg;
+        prepare(xdg);
+        if (QTest::currentTestFailed())
+            return;
+        LirnApp app;
+        launch(app);
+        app.resetLocalData();
+        QMessageBox *confirm = nullptr;
+        for (QMessageBox *box : app.window()->findChildren<QMessageBox *>())
+            if (box->text() == QStringLiteral("Log Out & Reset Local Data?"))
+                confirm = box;
+        QVERIFY(confirm);
+        QVERIFY(confirm->informativeText().startsWith(QStringLiteral("This removes all local boards")));
+        confirm->button(QMessageBox::Cancel)->click();
+        QTest::qWait(0);
+        QVERIFY(!app.isShowingSetup());
+        QCOMPARE(*app.storage()->workspace().count<CanvasBoard>(), 1);
+        QCOMPARE(app.defaults()->string(QStringLiteral("lirn.appearance")), QStringLiteral("Dark"));
+    }
+};
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::getuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    lirn::registerCanvasUrlSchemes();
+    QApplication application(argc, argv);
+    LogOutResetTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_logoutreset.moc"
