@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 namespace lirn {
 
@@ -23,12 +26,36 @@ QJsonArray summariesArray(const QList<MusicItemSummary> &items) {
     return array;
 }
 
+// Decodes a long list in chunks on the thread pool: the launch waits for this file.
+std::optional<QList<MusicItemSummary>> decodeSummaries(const QJsonArray &array) {
+    constexpr qsizetype chunk = 2000;
+    if (array.size() <= chunk)
+        return decodeMusicItemSummaries(array);
+    QList<QJsonArray> parts;
+    for (qsizetype start = 0; start < array.size(); start += chunk) {
+        QJsonArray part;
+        for (qsizetype i = start; i < std::min(array.size(), start + chunk); ++i)
+            part.append(array.at(i));
+        parts.append(part);
+    }
+    const QList<std::optional<QList<MusicItemSummary>>> decoded = QtConcurrent::blockingMapped(
+        parts, [](const QJsonArray &part) { return decodeMusicItemSummaries(part); });
+    QList<MusicItemSummary> items;
+    items.reserve(array.size());
+    for (const std::optional<QList<MusicItemSummary>> &part : decoded) {
+        if (!part)
+            return std::nullopt;
+        items += *part;
+    }
+    return items;
+}
+
 // A required list of summaries: absent when missing, not an array or any element is bad.
 std::optional<QList<MusicItemSummary>> requiredSummaries(const QJsonObject &top, const QString &key) {
     const QJsonValue value = top.value(key);
     if (!value.isArray())
         return std::nullopt;
-    return decodeMusicItemSummaries(value.toArray());
+    return decodeSummaries(value.toArray());
 }
 
 std::optional<QDateTime> dateValue(const QJsonValue &value) {
@@ -86,7 +113,7 @@ std::optional<PersistedLibraryCache> PersistedLibraryCache::decode(const QByteAr
     if (!artists.isUndefined() && !artists.isNull()) {
         if (!artists.isArray())
             return std::nullopt;
-        cache.libraryArtists = decodeMusicItemSummaries(artists.toArray());
+        cache.libraryArtists = decodeSummaries(artists.toArray());
         if (!cache.libraryArtists)
             return std::nullopt;
     }
