@@ -60,6 +60,9 @@ private slots:
     void exportCreatesThePlaylistInOrder();
     void exportShowsTheRefusal();
     void openInAppleMusicOnlyOpensPublicLinks();
+    void recentActivityKeepsAKnownListOnAPartialAnswer_data();
+    void recentActivityKeepsAKnownListOnAPartialAnswer();
+    void libraryAlbumsOfAnArtist();
 
 private:
     MusicService &service() { return *m_music->service; }
@@ -464,6 +467,57 @@ void MusicLibraryTest::openInAppleMusicOnlyOpensPublicLinks() {
                                               QStringLiteral("Night Song"), QStringLiteral("Nova")));
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened.at(2).path(), QStringLiteral("/us/search"));
+}
+
+void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer_data() {
+    QTest::addColumn<bool>("knownList");
+    QTest::newRow("a known list stays") << true;
+    QTest::newRow("an empty list takes the partial answer") << false;
+}
+
+void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer() {
+    QFETCH(bool, knownList);
+    const QList<MusicItemSummary> known = {item(QStringLiteral("k1"), CanvasNodeKind::album,
+                                                QStringLiteral("Known"), QStringLiteral("Someone"))};
+    if (knownList)
+        service().setRecentlyPlayed(known);
+    fake().respond("GET", QStringLiteral("/v1/me/recent/played"), test::CannedResponse::empty(500));
+    QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
+    QVERIFY(service().hasLoadedRecentActivity());
+    if (knownList) {
+        QCOMPARE(service().recentlyPlayed(), known);
+        return;
+    }
+    QVERIFY(!service().recentlyPlayed().isEmpty());
+    for (const MusicItemSummary &entry : service().recentlyPlayed())
+        QCOMPARE(entry.kind, CanvasNodeKind::song);
+    // Each title, kind and artist once.
+    QSet<QString> keys;
+    for (const MusicItemSummary &entry : service().recentlyPlayed())
+        keys.insert(entry.title.toLower() + u'|' + entry.subtitle.toLower());
+    QCOMPARE(keys.size(), service().recentlyPlayed().size());
+    QVERIFY(!service().recentArtists().isEmpty());
+    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()) || !service().cacheWrite.isFinished());
+
+    // The same answers again, outside an import: nothing else moves.
+    service().cacheWrite.waitForFinished();
+    const int revision = service().libraryRevision();
+    QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
+    QCOMPARE(service().libraryRevision(), revision);
+}
+
+void MusicLibraryTest::libraryAlbumsOfAnArtist() {
+    const auto albums = QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nova Quartet")));
+    QVERIFY(albums);
+    QCOMPARE(titles(*albums), QStringList{QStringLiteral("Harbour Lights")});
+    QCOMPARE(albums->first().id, QStringLiteral("2001"));
+    QVERIFY(service().artworkCache().contains(QStringLiteral("l.LA2001")));
+    const auto none = QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nobody At All")));
+    QVERIFY(none && none->isEmpty());
+    service().setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
+    fake().clearRequests();
+    QVERIFY(!QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nova Quartet"))));
+    QVERIFY(fake().requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MusicLibraryTest)
