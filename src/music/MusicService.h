@@ -477,8 +477,12 @@ public:
     void appendPreviewAlbums(const QList<MusicItemSummary> &albums);
     /// Items per library page asked for (100; the service's maximum).
     static constexpr int libraryPageSize = 100;
-    /// Cancels a running import (its kinds stop at their next page).
-    void cancelImport() { m_importCancel.cancel(); }
+    /// Cancels a running import and the favourites and recent-activity loads it started (they
+    /// stop at their next page); later work gets a fresh token.
+    void cancelImport() {
+        m_importCancel.cancel();
+        m_importCancel = CancelToken();
+    }
 
     // ---- Library cache (MusicService_LibraryCache.cpp) ----------------------------------------
     /// The cache file's location (absent without a data folder).

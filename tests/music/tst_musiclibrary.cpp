@@ -158,6 +158,13 @@ void MusicLibraryTest::importStagesCountsAndFavourites() {
     QVERIFY(service().favoriteIDs().contains(QStringLiteral("i.LS1001")));
     service().cacheWrite.waitForFinished();
     QVERIFY(QFile::exists(*MusicService::libraryCacheURL()));
+
+    // The reset removes the cache and stops running work, but what comes after it still runs.
+    service().resetLocalData();
+    QVERIFY(!QFile::exists(*MusicService::libraryCacheURL()));
+    QVERIFY(service().favoriteSongs().isEmpty());
+    QCoro::waitFor(service().loadFavorites());
+    QCOMPARE(service().favoriteSongs().size(), 1);
 }
 
 void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
