@@ -17,6 +17,21 @@ set(LIRN_SYMBOL_IMAGES
     "window.maximize=square"
     "window.restore=copy"
     "window.close=x"
+    "backward.fill=skip-back"
+    "forward.fill=skip-forward"
+    "play.fill=play"
+    "pause.fill=pause"
+    "star=star"
+    "scope=crosshair"
+    "list.bullet=list"
+    "arrow.up.left.and.arrow.down.right=maximize-2"
+    "music.note.list=list-music"
+    "arrow.right=arrow-right"
+    "arrow.left=arrow-left"
+    "play.circle=circle-play"
+    "chevron.down=chevron-down"
+    "arrow.up.right=arrow-up-right"
+    "text.alignleft=align-left"
 )
 set(LIRN_SYMBOL_IMAGE_DIR ${CMAKE_SOURCE_DIR}/canvas-web/node_modules/lucide-static/icons)
 

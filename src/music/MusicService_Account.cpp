@@ -76,19 +76,12 @@ QCoro::Task<void> MusicService::exportBoardToPlaylist(QString name, QString desc
             continue;
         if (kind == CanvasNodeKind::album || kind == CanvasNodeKind::playlist ||
             kind == CanvasNodeKind::artist) {
-            auto listing = itemTrackPreviews(id, kind);
-            const QList<TrackPreviewItem> songs = co_await std::move(listing);
+            auto listing = playableSongs(id, kind, songLimit);
+            const QList<Song> songs = co_await std::move(listing);
             if (!self)
                 co_return;
-            int taken = 0;
-            for (const TrackPreviewItem &song : songs) {
-                if (taken >= songLimit)
-                    break;
-                if (song.id.isEmpty())
-                    continue;
-                ++taken;
-                add(song.id);
-            }
+            for (const Song &song : songs)
+                add(song.id());
         } else {
             add(id);
         }

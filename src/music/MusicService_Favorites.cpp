@@ -338,6 +338,13 @@ QCoro::Task<void> MusicService::loadFavorites() {
     setIsLoadingFavorites(false);
 }
 
+QCoro::Task<void> MusicService::toggleFavorite(MusicItemSummary item) {
+    const MusicItemSummary wanted = item;
+    auto toggling = toggleFavorite(wanted.id, wanted.kind, wanted.title, wanted.subtitle,
+                                   wanted.artworkURLString, wanted.durationSeconds);
+    co_await std::move(toggling);
+}
+
 QCoro::Task<void> MusicService::toggleFavorite(QString id, CanvasNodeKind kind, std::optional<QString> title,
                                                std::optional<QString> subtitle,
                                                std::optional<QString> artworkURL,

@@ -5,6 +5,7 @@
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
@@ -82,7 +83,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     for (StatusPill *pill : {m_saveFailurePill, m_loadErrorPill, m_pill})
         m_statusLayout->addWidget(pill, 0, Qt::AlignHCenter);
 
-    m_dock = new NowPlayingDockView(view->musicService(), view);
+    m_dock = new NowPlayingDockView(view->musicService(), view, m_theme);
     m_dock->onFocusCurrentTrack = [view] {
         QCoro::Task<void> jump = view->jumpToPlayingCard();
         Q_UNUSED(jump);
@@ -98,11 +99,12 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
                           [view] { view->setRightDrawerTab(RightPanelTab::settings); });
     m_launcher->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
     m_paletteSource = std::make_unique<BridgeCommandPaletteSource>(view->bridge(), view->musicService());
-    m_player = new PlaceholderPanel(QStringLiteral("Now Playing"),
-                                    notBuilt(QStringLiteral("The expanded player")), view);
-    m_player->setObjectName(QStringLiteral("expandedPlayer"));
-    m_player->addAction(QStringLiteral("Jump to Board"), [view] { view->jumpFromExpandedPlayer(); });
-    m_player->addAction(QStringLiteral("Close"), [view] { view->setShowExpandedPlayer(false); });
+    m_player = new ExpandedNowPlayingView(view->musicService(), view->bridge(), m_theme, view);
+    m_player->onJumpToBoard = [view] { view->jumpFromExpandedPlayer(); };
+    m_player->onClose = [view] { view->setShowExpandedPlayer(false); };
+    m_player->onPlayNeighbor = [view](const WebCardConnectionSummary &summary) {
+        view->playNeighbor(summary);
+    };
     view->installEventFilter(this);
 
     auto boardNamed = [view](const QString &idText) -> std::optional<CanvasBoard> {
@@ -195,7 +197,7 @@ void ContentViewWidgets::layoutArea() {
 void ContentViewWidgets::layoutOverlays() {
     const QRect all = m_view->rect();
     m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
-    m_player->setGeometry(all.adjusted(60, 60, -60, -60));
+    m_player->setGeometry(all);
 }
 
 void ContentViewWidgets::update() {
