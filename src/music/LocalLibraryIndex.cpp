@@ -327,7 +327,9 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
         key.reserve(key.size() + title.lowered.size() + subtitle.lowered.size() + 2);
         key.append(QLatin1Char('|')).append(title.lowered).append(QLatin1Char('|')).append(subtitle.lowered);
         bool favourite = entry.fromFavourites || inputs.favoriteIDs.contains(summary.id);
-        if (!favourite) {
+        // The title fallback stands for songs only: an album named after its title track is not
+        // a favourite because the song is.
+        if (!favourite && summary.kind == CanvasNodeKind::song) {
             const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(title.lowered);
             favourite =
                 subtitles != inputs.favoriteSubtitlesByTitle.cend() && subtitles->contains(subtitle.lowered);

@@ -96,6 +96,8 @@ public:
     /// One page read from the web API: its items and the absolute address of the next page.
     struct WebAPIPage {
         QList<MusicItemSummary> items;
+        /// How many resources the page held, mapped or not (paging advances by it).
+        qsizetype rawCount = 0;
         std::optional<QString> next;
     };
 
@@ -444,25 +446,107 @@ public:
     /// Rebuilds the local index, its key sets and empties quickSearchCache.
     QCoro::Task<void> rebuildLocalIndex();
     /// The favourite test by id, else by lowercased title and subtitle.
+    /// The title fallback applies to songs (and notes) only.
     bool isFavorite(const std::optional<QString> &id, const std::optional<QString> &title,
-                    const std::optional<QString> &subtitle) const;
+                    const std::optional<QString> &subtitle, CanvasNodeKind kind = CanvasNodeKind::song) const;
     /// The items a library section word names.
     QCoro::Task<QList<MusicItemSummary>> librarySectionItems(QString section);
     /// Asks for Apple Music access (the sign-in when tokens are missing); records
     /// "music.connected"; when authorized, imports the library before returning.
     QCoro::Task<void> requestAuthorization();
     /// Imports the four library kinds with live counts per kind; at most one at a time.
-    QCoro::Task<void> importLibrary();
+    QCoro::Task<void>
+    importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded = std::nullopt);
     /// At the main window's start: the quiet status, then, when authorized, the subscription
     /// and the launch refresh. A keyring that keeps the sign-in out of reach is shown.
     QCoro::Task<void> refreshAuthorizationStatus();
-    /// Every page of one library kind, raising the kind's import count as pages arrive.
-    QCoro::Task<applemusic::AppleMusicResult<QList<MusicItemSummary>>> importLibraryKind(QString kind);
     /// The text shown (as lastError, and on stderr) when the keyring keeps the Apple Music
     /// sign-in out of reach: restricted (no keyring) or denied (access refused); else absent.
     static std::optional<QString> keychainProblemText(AuthorizationStatus status);
-    /// The launch refresh of the library; ends with the saved-queue restore.
+    /// One kind of the import: none when it failed (recorded) or the run was cancelled.
+    QCoro::Task<std::optional<QList<MusicItemSummary>>> importLibraryKind(QString kind);
+    /// The launch refresh of the library: a full import when the last complete one is not
+    /// fresh, else a check of the recently added items.
     QCoro::Task<void> refreshRecentlyAdded();
+
+    // ---- Import (MusicService_Import.cpp) -----------------------------------------------------
+    /// Every item of one library kind ("artists", "albums", "songs", "playlists"), read page by
+    /// page by offset: advances by the items each page held, ends at an empty or short page,
+    /// keeps the first item of each id, and reports the running count into importCounts.
+    QCoro::Task<applemusic::AppleMusicResult<QList<MusicItemSummary>>> pagedLibraryItems(QString kind,
+                                                                                         bool withCatalog);
+    /// The same kind following the service's "next" links (catalog counterparts included).
+    QCoro::Task<std::optional<QList<MusicItemSummary>>> importKindViaWebAPI(QString kind);
+    /// Adds covers to previewAlbums while the first import runs (at most 512).
+    void appendPreviewAlbums(const QList<MusicItemSummary> &albums);
+    /// Items per library page asked for (100; the service's maximum).
+    static constexpr int libraryPageSize = 100;
+    /// Cancels a running import and the favourites and recent-activity loads it started (they
+    /// stop at their next page); later work gets a fresh token.
+    void cancelImport() {
+        m_importCancel.cancel();
+        m_importCancel = CancelToken();
+    }
+
+    // ---- Library cache (MusicService_LibraryCache.cpp) ----------------------------------------
+    /// The cache file's location (absent without a data folder).
+    static std::optional<QString> libraryCacheURL();
+    /// Snapshots the lists and queues an atomic write behind the previous one.
+    void writeLibraryCache();
+    /// Reads the cache off the main thread and applies it, then rebuilds the local index.
+    QCoro::Task<void> loadLibraryCache();
+    /// The most recent cache write (finished or not); for the reset and for tests.
+    QFuture<void> cacheWrite;
+    /// Cancels queued cache writes (the log-out reset).
+    void cancelCacheWrites();
+
+    // ---- Favourites (MusicService_Favorites.cpp) ----------------------------------------------
+    /// The id of the library playlist of favourite songs; absent when there is none.
+    QCoro::Task<applemusic::AppleMusicResult<std::optional<QString>>> favoritesPlaylistID();
+    /// The entries of a library playlist: (song summary under its catalog id, entry id).
+    QCoro::Task<applemusic::AppleMusicResult<QList<std::pair<MusicItemSummary, QString>>>>
+    favoritesPlaylistTracks(QString playlistID);
+    /// The song ids among the given ones that carry the loved rating.
+    QCoro::Task<applemusic::AppleMusicResult<QSet<QString>>> ratedFavoriteIDs(QStringList ids);
+    /// Loads the favourite songs: the favourites playlist, else the loved library songs.
+    QCoro::Task<void> loadFavorites();
+    /// Marks or unmarks an item as a favourite in the account.
+    QCoro::Task<void> toggleFavorite(QString id, CanvasNodeKind kind, std::optional<QString> title,
+                                     std::optional<QString> subtitle, std::optional<QString> artworkURL,
+                                     std::optional<double> duration);
+    /// True when an id may stand in a ratings or playlist path: letters, digits and dots only.
+    static bool isSafeResourceID(const QString &id);
+
+    // ---- Recent activity (MusicService_RecentActivity.cpp) -----------------------------------
+    /// Refreshes recentlyPlayed, recentlyAdded and recentArtists.
+    QCoro::Task<void> refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded,
+                                            bool fromImport);
+    /// Catalog artists for the names, in name order, without the names that found none.
+    QCoro::Task<QList<MusicItemSummary>> buildRecentArtists(QStringList names);
+    /// The artist name a recent item stands for (empty when it names none).
+    static QString recentArtistName(const MusicItemSummary &item);
+
+    // ---- Account (MusicService_Account.cpp) --------------------------------------------------
+    /// One card of a playlist export.
+    struct ExportCard {
+        QString musicKitID;
+        QString kind;
+        QString title;
+        QString subtitle;
+    };
+    /// Creates a library playlist of the cards' songs, in card order.
+    QCoro::Task<void> exportBoardToPlaylist(QString name, QString description, QList<ExportCard> cards);
+    /// Opens the item's page on the Apple Music web site, else a search for it there.
+    QCoro::Task<void> openInAppleMusic(QString musicKitID, CanvasNodeKind kind, QString title,
+                                       QString subtitle);
+    /// The search page address for a title and subtitle.
+    static std::optional<QUrl> appleMusicSearchURL(const QString &title, const QString &subtitle);
+    /// Hands a link to the desktop; only links that pass the public-link filter are opened.
+    /// Tests replace it; by default the desktop's opener.
+    std::function<void(const QUrl &)> openLink;
+    /// The library albums of one artist, newest first; absent when not authorized or failed.
+    QCoro::Task<std::optional<QList<MusicItemSummary>>> libraryAlbumsByArtist(QString artistName,
+                                                                              CancelToken cancel = {});
     /// The log-out reset: stops playback and empties the queue, clears the service's state in
     /// place and deletes its disk caches. Returns what could not be removed (empty: all gone).
     QStringList resetLocalData();
@@ -537,7 +621,8 @@ public:
     /// The bytes of an artwork image for the now-playing views (a few kept in memory).
     QCoro::Task<std::optional<QByteArray>> artworkBytes(QUrl url);
 
-    /// Favourites in Apple Music: adds the item to or removes it from them.
+    /// Favourites in Apple Music for a summary (the now-playing star): its id, kind, title,
+    /// subtitle, artwork and duration.
     QCoro::Task<void> toggleFavorite(MusicItemSummary item);
 
 signals:
@@ -607,7 +692,6 @@ private:
     /// The songs or albums whose artist name contains artistName (case and accents aside), in order.
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);
-    QList<MusicItemSummary> librarySection(const QString &section) const;
     /// Shows the keyring problem behind the current status, or takes back one shown before.
     void reportKeychainProblem();
     QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
@@ -638,6 +722,8 @@ private:
     QMetaObject::Connection m_queueConnection;
     QMetaObject::Connection m_subscriptionConnection;
     int m_quickSearchSettleMs = 150;
+    CancelToken m_importCancel;
+    CancelToken m_cacheCancel;
     CancelToken m_playRequest;
     QHash<QString, QByteArray> m_artworkBytes;
 

@@ -1,14 +1,477 @@
-// Favourites in Apple Music. The toggle itself (ratings and the favourites playlist) comes with
-// the library work; until then a press says so rather than doing nothing.
+// Favourites: the favourites playlist, the loved ratings of the library songs, and the
+// toggle that writes a favourite back to the account.
 #include "music/MusicService.h"
+
+#include "music/FavoriteTitleIndex.h"
+#include "platform/applemusic/PageTrail.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrlQuery>
 
 namespace lirn {
 
+using applemusic::AppleMusicError;
+using applemusic::AppleMusicResult;
+using applemusic::PageTrail;
+
+namespace {
+
+constexpr int maxFavoritePages = 200;
+
+// The "data" array of a reply, or decoding when the reply is not an object holding one.
+AppleMusicResult<std::pair<QJsonArray, QString>> dataAndNext(const QByteArray &body) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return AppleMusicError::decoding;
+    const QJsonValue data = document.object().value(u"data");
+    if (!data.isArray())
+        return AppleMusicError::decoding;
+    for (const QJsonValue &element : data.toArray()) {
+        if (!element.isObject())
+            return AppleMusicError::decoding;
+    }
+    const QJsonValue next = document.object().value(u"next");
+    return std::pair{data.toArray(), next.isString() ? next.toString() : QString()};
+}
+
+std::optional<MusicItemSummary> favoriteEntrySummary(const QJsonObject &element) {
+    const QJsonObject attributes = element.value(u"attributes").toObject();
+    const QJsonValue name = attributes.value(u"name");
+    const QJsonValue catalogID = attributes.value(u"playParams").toObject().value(u"catalogId");
+    if (!element.value(u"id").isString() || !element.value(u"attributes").isObject() || !name.isString() ||
+        !catalogID.isString() || catalogID.toString().isEmpty())
+        return std::nullopt;
+    MusicItemSummary item;
+    item.id = catalogID.toString();
+    item.kind = CanvasNodeKind::song;
+    item.title = name.toString();
+    item.subtitle = attributes.value(u"artistName").toString();
+    if (const QJsonValue album = attributes.value(u"albumName"); album.isString())
+        item.albumTitle = album.toString();
+    const QString artwork = attributes.value(u"artwork").toObject().value(u"url").toString();
+    if (artwork.startsWith(QLatin1String("https://")))
+        item.artworkURLString = QString(artwork)
+                                    .replace(QLatin1String("{w}"), QLatin1String("300"))
+                                    .replace(QLatin1String("{h}"), QLatin1String("300"));
+    item.accentHex = MusicService::defaultAccentHex();
+    const QString released = attributes.value(u"releaseDate").toString();
+    if (released.size() >= 4) {
+        bool ok = false;
+        const int year = released.left(4).toInt(&ok);
+        if (ok)
+            item.releaseYear = year;
+    }
+    if (const QJsonValue millis = attributes.value(u"durationInMillis"); millis.isDouble())
+        item.durationSeconds = millis.toDouble() / 1000.0;
+    for (const QJsonValue &genre : attributes.value(u"genreNames").toArray()) {
+        if (genre.isString())
+            item.genreNames.append(genre.toString());
+    }
+    return item;
+}
+
+bool isFavoritesName(const QString &lowered) {
+    return lowered == QLatin1String("favorite songs") || lowered == QLatin1String("favourite songs");
+}
+
+} // namespace
+
+bool MusicService::isSafeResourceID(const QString &id) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9.]+$"));
+    return pattern.match(id).hasMatch() && applemusic::AppleMusicClient::isUsablePathID(id);
+}
+
+QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicService::favoritesPlaylistID() {
+    QPointer<MusicService> self(this);
+    PageTrail trail(maxFavoritePages);
+    QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
+    while (!next.isEmpty() && !trail.isFull()) {
+        if (!m_client)
+            co_return AppleMusicError::cancelled;
+        const std::optional<QUrl> address = m_client->resolveAddress(next);
+        if (!address)
+            co_return AppleMusicError::invalidAddress;
+        if (AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
+            co_return admitted.error();
+        auto request = m_client->dataRequest(address->toString(QUrl::FullyEncoded));
+        const auto response = co_await std::move(request);
+        if (!self)
+            co_return AppleMusicError::cancelled;
+        if (!response)
+            co_return response.error();
+        const auto page = dataAndNext(response->body);
+        if (!page)
+            co_return page.error();
+        for (const QJsonValue &value : page->first) {
+            const QJsonObject element = value.toObject();
+            if (!element.value(u"id").isString() || !element.value(u"attributes").isObject())
+                continue;
+            const QJsonObject attributes = element.value(u"attributes").toObject();
+            const QString name = attributes.value(u"name").toString().toLower();
+            const QJsonValue canEdit = attributes.value(u"canEdit");
+            const bool editable = canEdit.isBool() ? canEdit.toBool() : true;
+            if (isFavoritesName(name) || (!editable && name.contains(QLatin1String("favorite"))))
+                co_return std::optional<QString>(element.value(u"id").toString());
+        }
+        next = page->second;
+    }
+    co_return std::optional<QString>();
+}
+
+QCoro::Task<AppleMusicResult<QList<std::pair<MusicItemSummary, QString>>>>
+MusicService::favoritesPlaylistTracks(QString playlistID) {
+    const QString id = playlistID;
+    if (!isSafeResourceID(id))
+        co_return AppleMusicError::invalidAddress;
+    QPointer<MusicService> self(this);
+    QList<std::pair<MusicItemSummary, QString>> entries;
+    PageTrail trail(maxFavoritePages);
+    QString next = QStringLiteral("/v1/me/library/playlists/") +
+                   applemusic::AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks?limit=100");
+    while (!next.isEmpty() && !trail.isFull()) {
+        if (!m_client)
+            co_return AppleMusicError::cancelled;
+        const std::optional<QUrl> address = m_client->resolveAddress(next);
+        if (!address)
+            co_return AppleMusicError::invalidAddress;
+        if (AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
+            co_return admitted.error();
+        auto request = m_client->dataRequest(address->toString(QUrl::FullyEncoded));
+        const auto response = co_await std::move(request);
+        if (!self)
+            co_return AppleMusicError::cancelled;
+        // A playlist without entries answers 404 on its tracks.
+        if (!response && response.error() == AppleMusicError::notFound && entries.isEmpty())
+            co_return entries;
+        if (!response)
+            co_return response.error();
+        const auto page = dataAndNext(response->body);
+        if (!page)
+            co_return page.error();
+        for (const QJsonValue &value : page->first) {
+            const QJsonObject element = value.toObject();
+            if (std::optional<MusicItemSummary> summary = favoriteEntrySummary(element))
+                entries.append({*summary, element.value(u"id").toString()});
+        }
+        if (m_isLoadingLibrary)
+            setImportStage(
+                QStringLiteral("Loading favorites · %1 songs").arg(QLocale().toString(entries.size())));
+        next = page->second;
+    }
+    co_return entries;
+}
+
+QCoro::Task<AppleMusicResult<QSet<QString>>> MusicService::ratedFavoriteIDs(QStringList ids) {
+    QStringList libraryIDs;
+    QStringList catalogIDs;
+    for (const QString &id : ids)
+        (id.startsWith(QLatin1String("i.")) ? libraryIDs : catalogIDs).append(id);
+    QPointer<MusicService> self(this);
+    QSet<QString> loved;
+    constexpr qsizetype chunkSize = 25;
+    const std::pair<QString, QStringList> groups[] = {{QStringLiteral("library-songs"), libraryIDs},
+                                                      {QStringLiteral("songs"), catalogIDs}};
+    for (const auto &[type, group] : groups) {
+        for (qsizetype start = 0; start < group.size(); start += chunkSize) {
+            if (!m_client)
+                co_return AppleMusicError::cancelled;
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("ids"), QString::fromLatin1(QUrl::toPercentEncoding(
+                                                          group.mid(start, chunkSize).join(u','), ",")));
+            const QString path =
+                QStringLiteral("/v1/me/ratings/") + type + u'?' + query.toString(QUrl::FullyEncoded);
+            auto request = m_client->dataRequest(path);
+            const auto response = co_await std::move(request);
+            if (!self)
+                co_return AppleMusicError::cancelled;
+            // A chunk none of whose songs carries a rating answers 404.
+            if (!response && response.error() == AppleMusicError::notFound)
+                continue;
+            if (!response)
+                co_return response.error();
+            const auto page = dataAndNext(response->body);
+            if (!page)
+                co_return page.error();
+            for (const QJsonValue &value : page->first) {
+                const QJsonObject element = value.toObject();
+                const QJsonValue rating = element.value(u"attributes").toObject().value(u"value");
+                if (element.value(u"id").isString() && rating.isDouble() && rating.toDouble() == 1.0)
+                    loved.insert(element.value(u"id").toString());
+            }
+        }
+    }
+    co_return loved;
+}
+
+QCoro::Task<void> MusicService::loadFavorites() {
+    if (!isAuthorized() || m_isLoadingFavorites || !m_client)
+        co_return;
+    setIsLoadingFavorites(true);
+    QPointer<MusicService> self(this);
+    const CancelToken cancel = m_importCancel;
+    QSet<QString> ids;
+    QSet<QString> seen;
+    QList<MusicItemSummary> result;
+    bool webRouteFailed = false;
+
+    auto findingPlaylist = favoritesPlaylistID();
+    const auto playlistID = co_await std::move(findingPlaylist);
+    if (!self)
+        co_return;
+    if (!playlistID) {
+        webRouteFailed = true;
+    } else if (*playlistID) {
+        auto reading = favoritesPlaylistTracks(**playlistID);
+        const auto entries = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!entries) {
+            webRouteFailed = true;
+        } else {
+            for (const auto &[summary, entryID] : *entries) {
+                ids.insert(summary.id);
+                if (!entryID.isEmpty())
+                    ids.insert(entryID);
+                if (!seen.contains(summary.id)) {
+                    seen.insert(summary.id);
+                    result.append(summary);
+                }
+            }
+        }
+    } else if (m_failedLibraryRequests.contains(QStringLiteral("songs"))) {
+        // The library song list is incomplete: its ratings would give a partial answer.
+        webRouteFailed = true;
+    } else {
+        QStringList songIDs;
+        for (const MusicItemSummary &song : m_librarySongs)
+            songIDs.append(song.id);
+        auto rating = ratedFavoriteIDs(songIDs);
+        const auto loved = co_await std::move(rating);
+        if (!self)
+            co_return;
+        if (!loved) {
+            webRouteFailed = true;
+        } else {
+            for (const MusicItemSummary &song : m_librarySongs) {
+                if (!loved->contains(song.id))
+                    continue;
+                ids.insert(song.id);
+                if (!seen.contains(song.id)) {
+                    seen.insert(song.id);
+                    result.append(song);
+                }
+            }
+        }
+    }
+
+    if (webRouteFailed) {
+        // The second route: the favourites playlist by its exact name, through the library's
+        // own playlist listing.
+        ids.clear();
+        seen.clear();
+        result.clear();
+        bool found = false;
+        bool failed = false;
+        std::optional<QString> favoritesID;
+        QSet<QString> firstIDs;
+        applemusic::LibraryRequest request;
+        request.kind = applemusic::ResourceKind::playlist;
+        request.limit = 100;
+        while (!found && !failed && !cancel.isCancelled()) {
+            auto listing = m_client->library(request);
+            const auto page = co_await std::move(listing);
+            if (!self)
+                co_return;
+            if (!page || page->isEmpty() || firstIDs.contains(page->items().first().id())) {
+                failed = true;
+                break;
+            }
+            firstIDs.insert(page->items().first().id());
+            request.offset += int(page->size());
+            for (const applemusic::MusicResource &playlist : page->items()) {
+                if (isFavoritesName(playlist.name().toLower())) {
+                    favoritesID = playlist.id();
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found && favoritesID) {
+            auto reading = favoritesPlaylistTracks(*favoritesID);
+            const auto entries = co_await std::move(reading);
+            if (!self)
+                co_return;
+            if (!entries) {
+                failed = true;
+            } else {
+                for (const auto &entry : *entries) {
+                    MusicItemSummary song = entry.first;
+                    song.isLibraryItem = true;
+                    ids.insert(song.id);
+                    if (!seen.contains(song.id)) {
+                        seen.insert(song.id);
+                        result.append(song);
+                    }
+                }
+            }
+        }
+        if (failed || cancel.isCancelled()) {
+            if (!cancel.isCancelled()) {
+                QStringList failedRequests = m_failedLibraryRequests;
+                failedRequests.append(QStringLiteral("favorites"));
+                setFailedLibraryRequests(failedRequests);
+            }
+            setIsLoadingFavorites(false);
+            co_return;
+        }
+    }
+    if (!cancel.isCancelled()) {
+        setFavoriteSongs(result);
+        setFavoriteIDs(ids);
+    }
+    setIsLoadingFavorites(false);
+}
+
 QCoro::Task<void> MusicService::toggleFavorite(MusicItemSummary item) {
     const MusicItemSummary wanted = item;
-    if (!isAuthorized() || wanted.id.isEmpty())
+    auto toggling = toggleFavorite(wanted.id, wanted.kind, wanted.title, wanted.subtitle,
+                                   wanted.artworkURLString, wanted.durationSeconds);
+    co_await std::move(toggling);
+}
+
+QCoro::Task<void> MusicService::toggleFavorite(QString id, CanvasNodeKind kind, std::optional<QString> title,
+                                               std::optional<QString> subtitle,
+                                               std::optional<QString> artworkURL,
+                                               std::optional<double> duration) {
+    const QString itemID = id;
+    const CanvasNodeKind itemKind = kind;
+    const std::optional<QString> itemTitle = title;
+    const QString itemSubtitle = subtitle.value_or(QString());
+    const std::optional<QString> artwork = artworkURL;
+    const std::optional<double> seconds = duration;
+    if (!isAuthorized() || itemID.isEmpty() || !m_client)
         co_return;
-    setLastError(QStringLiteral("Changing Apple Music favourites is not available yet."));
+    // Only plain ids go into a path: "../" or "?" would send the write to another resource.
+    if (!isSafeResourceID(itemID)) {
+        setLastError(QStringLiteral("Could not update Apple Music Favorite: the item's id is not valid."));
+        co_return;
+    }
+    QPointer<MusicService> self(this);
+    const bool removing = isFavorite(itemID, itemTitle, itemSubtitle, itemKind);
+    const QList<MusicItemSummary> songsBefore = m_favoriteSongs;
+
+    QSet<QString> favoriteIDs = m_favoriteIDs;
+    if (removing) {
+        favoriteIDs.remove(itemID);
+        QList<MusicItemSummary> kept;
+        const QString loweredTitle = itemTitle.value_or(QString()).toLower();
+        const QString loweredSubtitle = itemSubtitle.toLower();
+        for (const MusicItemSummary &song : m_favoriteSongs) {
+            const bool byTitle = itemTitle && itemKind == CanvasNodeKind::song &&
+                                 song.title.toLower() == loweredTitle &&
+                                 song.subtitle.toLower() == loweredSubtitle;
+            if (song.id != itemID && !byTitle)
+                kept.append(song);
+        }
+        setFavoriteIDs(favoriteIDs);
+        setFavoriteSongs(kept);
+    } else {
+        favoriteIDs.insert(itemID);
+        setFavoriteIDs(favoriteIDs);
+        const bool known = std::any_of(m_favoriteSongs.cbegin(), m_favoriteSongs.cend(),
+                                       [&](const MusicItemSummary &song) { return song.id == itemID; });
+        if (itemKind == CanvasNodeKind::song && itemTitle && !known) {
+            MusicItemSummary song;
+            song.id = itemID;
+            song.kind = CanvasNodeKind::song;
+            song.title = *itemTitle;
+            song.subtitle = itemSubtitle;
+            song.artworkURLString = artwork;
+            song.accentHex = defaultAccentHex();
+            song.durationSeconds = seconds;
+            song.isLibraryItem = itemID.startsWith(QLatin1String("i."));
+            QList<MusicItemSummary> songs = m_favoriteSongs;
+            songs.prepend(song);
+            setFavoriteSongs(songs);
+        }
+    }
+
+    QString ratingType;
+    switch (itemKind) {
+    case CanvasNodeKind::album:
+        ratingType = itemID.startsWith(QLatin1String("l.")) ? QStringLiteral("library-albums")
+                                                            : QStringLiteral("albums");
+        break;
+    case CanvasNodeKind::playlist:
+        ratingType = itemID.startsWith(QLatin1String("p.")) ? QStringLiteral("library-playlists")
+                                                            : QStringLiteral("playlists");
+        break;
+    case CanvasNodeKind::artist:
+        ratingType = QStringLiteral("artists");
+        break;
+    default:
+        ratingType = itemID.startsWith(QLatin1String("i.")) ? QStringLiteral("library-songs")
+                                                            : QStringLiteral("songs");
+        break;
+    }
+
+    const QString ratingPath = QStringLiteral("/v1/me/ratings/") + ratingType + u'/' +
+                               applemusic::AppleMusicClient::encodePathSegment(itemID);
+    const QByteArray body =
+        removing ? QByteArray()
+                 : QJsonDocument(
+                       QJsonObject{{QStringLiteral("type"), QStringLiteral("ratings")},
+                                   {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("value"), 1}}}})
+                       .toJson(QJsonDocument::Compact);
+    auto rating =
+        m_client->send(removing ? QByteArrayLiteral("DELETE") : QByteArrayLiteral("PUT"), ratingPath, body);
+    const auto rated = co_await std::move(rating);
+    if (!self)
+        co_return;
+    // Every write of the pair must succeed (a non-2xx answer is a failure) before the banner.
+    const auto undo = [&](applemusic::AppleMusicError error) {
+        QSet<QString> restored = m_favoriteIDs;
+        if (removing) {
+            restored.insert(itemID);
+            setFavoriteIDs(restored);
+            setFavoriteSongs(songsBefore);
+        } else {
+            restored.remove(itemID);
+            setFavoriteIDs(restored);
+            QList<MusicItemSummary> songs;
+            for (const MusicItemSummary &song : m_favoriteSongs) {
+                if (song.id != itemID)
+                    songs.append(song);
+            }
+            setFavoriteSongs(songs);
+        }
+        setLastError(QStringLiteral("Could not update Apple Music Favorite: ") +
+                     applemusic::appleMusicErrorText(error));
+    };
+    if (!rated) {
+        undo(rated.error());
+        co_return;
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("ids[") + ratingType + u']', itemID);
+    const QString favoritesPath = QStringLiteral("/v1/me/favorites?") + query.toString(QUrl::FullyEncoded);
+    auto marking =
+        m_client->send(removing ? QByteArrayLiteral("DELETE") : QByteArrayLiteral("POST"), favoritesPath);
+    const auto marked = co_await std::move(marking);
+    if (!self)
+        co_return;
+    if (!marked) {
+        undo(marked.error());
+        co_return;
+    }
+    setStatusBanner(removing ? QStringLiteral("Removed from Apple Music Favorites")
+                             : QStringLiteral("Favorited in Apple Music"));
 }
 
 } // namespace lirn

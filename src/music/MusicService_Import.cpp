@@ -1,38 +1,134 @@
+// The library import: the four kinds read page by page at the same time, with live counts and
+// covers, then the index, the favourites and the recent activity.
 #include "music/MusicService.h"
 
-#include "platform/applemusic/AppleMusicClient.h"
+#include "platform/applemusic/PageTrail.h"
 
 #include <QPointer>
-
-// The library import in its least form: the four kinds one after another, page by page, with
-// live counts. Favourites and recent activity come with the library's own work.
 
 namespace lirn {
 
 using applemusic::AppleMusicError;
 using applemusic::AppleMusicResult;
+using applemusic::PageTrail;
 
-QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::importLibraryKind(QString kind) {
+namespace {
+
+const QString artistsWord = QStringLiteral("artists");
+const QString albumsWord = QStringLiteral("albums");
+const QString songsWord = QStringLiteral("songs");
+const QString playlistsWord = QStringLiteral("playlists");
+
+// Enough pages for a library of 100,000 items of one kind; a server that never ends stops here.
+constexpr int maxLibraryPages = 1000;
+
+} // namespace
+
+void MusicService::appendPreviewAlbums(const QList<MusicItemSummary> &albums) {
+    constexpr qsizetype maxPreviews = 512;
+    if (!m_libraryAlbums.isEmpty() || m_previewAlbums.size() >= maxPreviews)
+        return;
+    QList<MusicItemSummary> previews = m_previewAlbums;
+    QSet<QString> ids;
+    for (const MusicItemSummary &item : previews)
+        ids.insert(item.id);
+    for (const MusicItemSummary &item : albums) {
+        if (previews.size() >= maxPreviews)
+            break;
+        if (!item.artworkURLString || !QUrl(*item.artworkURLString).isValid() || ids.contains(item.id))
+            continue;
+        previews.append(item);
+        ids.insert(item.id);
+    }
+    if (previews.size() == m_previewAlbums.size())
+        return;
+    setPreviewAlbums(previews);
+    setLibraryRevision(m_libraryRevision + 1);
+}
+
+QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibraryItems(QString kind,
+                                                                                       bool withCatalog) {
     const QString kindWord = kind;
+    const bool catalog = withCatalog;
+    const CancelToken cancel = m_importCancel;
     QPointer<MusicService> self(this);
     QList<MusicItemSummary> items;
-    QSet<QString> visited;
-    std::optional<QString> next = QStringLiteral("/v1/me/library/") + kindWord + QStringLiteral("?limit=100");
-    while (next) {
-        if (visited.contains(*next) || visited.size() >= 200)
-            break;
-        visited.insert(*next);
-        // Pages and their "next" links are paths on the web API host.
-        const QString address =
-            m_client ? m_client->resolveAddress(*next).value_or(QUrl()).toString(QUrl::FullyEncoded)
-                     : QString();
-        auto reading = webAPIGet(address);
-        auto page = co_await std::move(reading);
-        if (!self)
+    QSet<QString> seen;
+    PageTrail trail(maxLibraryPages);
+    int offset = 0;
+    while (!trail.isFull()) {
+        if (cancel.isCancelled() || !m_client)
+            co_return AppleMusicError::cancelled;
+        QString path = QStringLiteral("/v1/me/library/%1?limit=%2").arg(kindWord).arg(libraryPageSize);
+        if (catalog)
+            path += QStringLiteral("&include=catalog");
+        if (offset > 0)
+            path += QStringLiteral("&offset=%1").arg(offset);
+        const std::optional<QUrl> address = m_client->resolveAddress(path);
+        if (!address)
+            co_return AppleMusicError::invalidAddress;
+        if (const AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
+            co_return admitted.error();
+        auto reading = webAPIGet(address->toString(QUrl::FullyEncoded));
+        const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
+        if (!self || cancel.isCancelled())
             co_return AppleMusicError::cancelled;
         if (!page)
             co_return page.error();
-        items += page->items;
+        if (page->rawCount == 0)
+            break;
+        // By what the page held, not by what mapped: items without a catalog id are skipped,
+        // never read again, and never end the read.
+        offset += int(page->rawCount);
+        bool anyNew = false;
+        for (const MusicItemSummary &item : page->items) {
+            if (seen.contains(item.id))
+                continue;
+            seen.insert(item.id);
+            items.append(item);
+            anyNew = true;
+        }
+        // A page of items already read means the service ignored the offset.
+        if (!page->items.isEmpty() && !anyNew)
+            co_return AppleMusicError::repeatedPage;
+        if (kindWord == albumsWord)
+            appendPreviewAlbums(page->items);
+        ImportCounts counts = m_importCounts;
+        counts[kindWord] = int(items.size());
+        setImportCounts(counts);
+        if (page->rawCount < libraryPageSize)
+            break;
+    }
+    co_return items;
+}
+
+QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importKindViaWebAPI(QString kind) {
+    const QString kindWord = kind;
+    const CancelToken cancel = m_importCancel;
+    QPointer<MusicService> self(this);
+    QList<MusicItemSummary> items;
+    QSet<QString> seen;
+    PageTrail trail(maxLibraryPages);
+    std::optional<QString> next =
+        QStringLiteral("/v1/me/library/%1?limit=%2&include=catalog").arg(kindWord).arg(libraryPageSize);
+    while (next && !trail.isFull()) {
+        if (cancel.isCancelled() || !m_client)
+            co_return std::nullopt;
+        const std::optional<QUrl> address = m_client->resolveAddress(*next);
+        if (!address || !trail.admit(*address))
+            co_return std::nullopt;
+        auto reading = webAPIGet(address->toString(QUrl::FullyEncoded));
+        const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
+        if (!self || cancel.isCancelled() || !page)
+            co_return std::nullopt;
+        for (const MusicItemSummary &item : page->items) {
+            if (!seen.contains(item.id)) {
+                seen.insert(item.id);
+                items.append(item);
+            }
+        }
+        if (kindWord == albumsWord)
+            appendPreviewAlbums(page->items);
         ImportCounts counts = m_importCounts;
         counts[kindWord] = int(items.size());
         setImportCounts(counts);
@@ -41,43 +137,132 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::importLibra
     co_return items;
 }
 
-QCoro::Task<void> MusicService::importLibrary() {
-    if (!isAuthorized() || m_isLoadingLibrary)
-        co_return;
+QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importLibraryKind(QString kind) {
+    const QString kindWord = kind;
+    const CancelToken cancel = m_importCancel;
     QPointer<MusicService> self(this);
+    const auto recordFailure = [this, kindWord] {
+        QStringList failed = m_failedLibraryRequests;
+        failed.append(kindWord);
+        setFailedLibraryRequests(failed);
+    };
+    if (kindWord == artistsWord || kindWord == albumsWord) {
+        auto viaWeb = importKindViaWebAPI(kindWord);
+        std::optional<QList<MusicItemSummary>> items = co_await std::move(viaWeb);
+        if (!self || cancel.isCancelled())
+            co_return std::nullopt;
+        if (items)
+            co_return items;
+        const QList<MusicItemSummary> &stored = kindWord == artistsWord ? m_libraryArtists : m_libraryAlbums;
+        if (!stored.isEmpty()) {
+            recordFailure();
+            co_return std::nullopt;
+        }
+    }
+    // Songs need their catalog ids; the second reading of artists and albums takes the
+    // library's own ids where there is no catalog counterpart.
+    auto paging = pagedLibraryItems(kindWord, kindWord == songsWord);
+    AppleMusicResult<QList<MusicItemSummary>> items = co_await std::move(paging);
+    if (!self || cancel.isCancelled())
+        co_return std::nullopt;
+    if (!items) {
+        recordFailure();
+        co_return std::nullopt;
+    }
+    co_return std::move(*items);
+}
+
+QCoro::Task<void>
+MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded) {
+    if (!isAuthorized() || m_isLoadingLibrary || !m_client)
+        co_return;
+    const std::optional<QList<MusicItemSummary>> prefetched = prefetchedRecentlyAdded;
     setIsLoadingLibrary(true);
     setFailedLibraryRequests({});
     setImportCounts({});
     setImportStage(QStringLiteral("Importing library"));
-    const QStringList kinds{QStringLiteral("artists"), QStringLiteral("albums"), QStringLiteral("songs"),
-                            QStringLiteral("playlists")};
-    QStringList failed;
-    for (const QString &kind : kinds) {
-        auto imported = co_await importLibraryKind(kind);
+    m_importCancel = CancelToken();
+    const CancelToken cancel = m_importCancel;
+    QPointer<MusicService> self(this);
+
+    auto artists = importLibraryKind(artistsWord);
+    auto albums = importLibraryKind(albumsWord);
+    auto songs = importLibraryKind(songsWord);
+    auto playlists = importLibraryKind(playlistsWord);
+
+    std::optional<QList<MusicItemSummary>> recent = prefetched;
+    if (!recent) {
+        const QString address =
+            m_client->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
+                .value_or(QUrl())
+                .toString(QUrl::FullyEncoded);
+        auto reading = webAPIGet(address);
+        const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
         if (!self)
             co_return;
-        if (!imported) {
-            failed.append(kind);
-            setFailedLibraryRequests(failed);
-            continue;
-        }
-        if (kind == kinds[0])
-            setLibraryArtists(*imported);
-        else if (kind == kinds[1]) {
-            setLibraryAlbums(*imported);
-            setHasImportedAlbums(true);
-        } else if (kind == kinds[2])
-            setLibrarySongs(*imported);
-        else
-            setLibraryPlaylists(*imported);
+        if (page)
+            recent = page->items;
     }
-    setLibraryRevision(m_libraryRevision + 1);
-    setImportStage(QStringLiteral("Indexing music"));
-    co_await rebuildLocalIndex();
+    if (recent && m_libraryAlbums.isEmpty() && !recent->isEmpty()) {
+        setRecentlyAdded(*recent);
+        if (m_previewAlbums.isEmpty()) {
+            QList<MusicItemSummary> previews;
+            for (const MusicItemSummary &item : *recent) {
+                if (item.kind == CanvasNodeKind::album && item.artworkURLString &&
+                    QUrl(*item.artworkURLString).isValid())
+                    previews.append(item);
+            }
+            setPreviewAlbums(previews);
+        }
+        setLibraryRevision(m_libraryRevision + 1);
+    }
+
+    std::optional<QList<MusicItemSummary>> artistList = co_await std::move(artists);
+    if (!self)
+        co_return;
+    if (artistList)
+        setLibraryArtists(*artistList);
+    std::optional<QList<MusicItemSummary>> albumList = co_await std::move(albums);
+    if (!self)
+        co_return;
+    if (albumList) {
+        setLibraryAlbums(*albumList);
+        setHasImportedAlbums(true);
+    }
+    std::optional<QList<MusicItemSummary>> playlistList = co_await std::move(playlists);
+    if (!self)
+        co_return;
+    if (playlistList)
+        setLibraryPlaylists(*playlistList);
+    std::optional<QList<MusicItemSummary>> songList = co_await std::move(songs);
+    if (!self)
+        co_return;
+    if (songList)
+        setLibrarySongs(*songList);
+
+    if (cancel.isCancelled()) {
+        setIsLoadingLibrary(false);
+        co_return;
+    }
+    if (m_localLibraryIndex.isEmpty()) {
+        setLibraryRevision(m_libraryRevision + 1);
+        setImportStage(QStringLiteral("Indexing music"));
+        co_await rebuildLocalIndex();
+        if (!self)
+            co_return;
+        writeLibraryCache();
+    }
+    setImportStage(QStringLiteral("Loading favorites"));
+    co_await loadFavorites();
     if (!self)
         co_return;
     setImportStage(QStringLiteral("Updating recent activity"));
-    co_await refreshRecentlyAdded();
+    if (m_failedLibraryRequests.isEmpty())
+        lastCompleteImport = QDateTime::currentDateTimeUtc();
+    else
+        lastCompleteImport.reset();
+    const QList<MusicItemSummary> recentForRefresh = recent.value_or(m_recentlyAdded);
+    co_await refreshRecentActivity(recentForRefresh, true);
     if (!self)
         co_return;
     setIsLoadingLibrary(false);

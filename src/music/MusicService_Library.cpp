@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,6 +75,7 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
         requestUrl.toString(QUrl::FullyEncoded).contains(QLatin1String("include=catalog"));
 
     WebAPIPage page;
+    page.rawCount = data.toArray().size();
     for (const QJsonValue &element : data.toArray()) {
         const QJsonObject resource = element.toObject();
         const QJsonValue idValue = resource.value(QStringLiteral("id"));
@@ -202,9 +204,13 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
 }
 
 bool MusicService::isFavorite(const std::optional<QString> &id, const std::optional<QString> &title,
-                              const std::optional<QString> &subtitle) const {
+                              const std::optional<QString> &subtitle, CanvasNodeKind kind) const {
     if (id && !id->isEmpty() && m_favoriteIDs.contains(*id))
         return true;
+    // Favourites are songs: an album or playlist that shares a favourite song's title and
+    // artist (a title-track album) is not a favourite for that.
+    if (kind != CanvasNodeKind::song && kind != CanvasNodeKind::note)
+        return false;
     if (!title || title->isEmpty())
         return false;
     const auto entry = m_favoriteSubtitlesByTitle.constFind(title->toLower());
@@ -212,52 +218,6 @@ bool MusicService::isFavorite(const std::optional<QString> &id, const std::optio
         return false;
     const QString wanted = subtitle.value_or(QString()).toLower();
     return wanted.isEmpty() || entry->contains(wanted);
-}
-
-QList<MusicItemSummary> MusicService::librarySection(const QString &section) const {
-    // The sections draw on what is already loaded; the account refreshes fill these lists.
-    constexpr qsizetype sectionLimit = 40;
-    constexpr qsizetype mixLimit = 12;
-    QList<MusicItemSummary> result;
-    QSet<QString> seen;
-    const auto add = [&](const MusicItemSummary &item, qsizetype limit) {
-        if (result.size() >= limit)
-            return;
-        const QString key = libraryItemKey(item);
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        result.append(item.withLibraryFlags(m_localLibraryKeys.contains(key) || item.isLibraryItem,
-                                            isFavorite(item.id, item.title, item.subtitle)));
-    };
-    const QList<const QList<MusicItemSummary> *> all = {
-        &m_recentlyPlayed, &m_recentArtists, &m_recentlyAdded,   &m_libraryArtists,
-        &m_libraryAlbums,  &m_librarySongs,  &m_libraryPlaylists};
-    const QHash<QString, CanvasNodeKind> kinds = {{QStringLiteral("Artists"), CanvasNodeKind::artist},
-                                                  {QStringLiteral("Albums"), CanvasNodeKind::album},
-                                                  {QStringLiteral("Songs"), CanvasNodeKind::song},
-                                                  {QStringLiteral("Playlists"), CanvasNodeKind::playlist}};
-    if (section == QLatin1String("Favorites")) {
-        for (const MusicItemSummary &item : m_favoriteSongs)
-            add(item.withLibraryFlags(true, true), sectionLimit);
-    } else if (const auto kind = kinds.constFind(section); kind != kinds.constEnd()) {
-        for (const QList<MusicItemSummary> *list : all) {
-            for (const MusicItemSummary &item : *list) {
-                if (item.kind == kind.value())
-                    add(item, sectionLimit);
-            }
-        }
-    } else {
-        for (const QList<MusicItemSummary> *list : {&m_recentlyPlayed, &m_recentlyAdded, &m_recentArtists}) {
-            for (const MusicItemSummary &item : *list)
-                add(item, mixLimit);
-        }
-    }
-    return result;
-}
-
-QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString section) {
-    co_return librarySection(section);
 }
 
 QCoro::Task<void> MusicService::requestAuthorization() {
@@ -269,9 +229,9 @@ QCoro::Task<void> MusicService::requestAuthorization() {
     if (!self)
         co_return;
     setAuthorizationStatus(status);
+    reportKeychainProblem();
     if (m_defaults)
         m_defaults->setValue(QStringLiteral("music.connected"), status == AuthorizationStatus::authorized);
-    reportKeychainProblem();
     if (status != AuthorizationStatus::authorized)
         co_return;
     co_await startSubscriptionObservation();
@@ -316,36 +276,24 @@ QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
     if (!isAuthorized())
         co_return;
     QPointer<MusicService> self(this);
+    // The cached library first, so it shows and searches before any request.
+    co_await loadLibraryCache();
+    if (!self)
+        co_return;
     co_await startSubscriptionObservation();
     if (!self)
         co_return;
     co_await refreshRecentlyAdded();
-}
-
-QCoro::Task<void> MusicService::refreshRecentlyAdded() {
-    QPointer<MusicService> self(this);
-    if (isAuthorized() && !m_isLoadingLibrary && m_client) {
-        const QString address =
-            m_client->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
-                .value_or(QUrl())
-                .toString(QUrl::FullyEncoded);
-        auto reading = webAPIGet(address);
-        const auto page = co_await std::move(reading);
-        if (!self)
-            co_return;
-        if (page) {
-            setRecentlyAdded(page->items);
-            co_await rebuildLocalIndex();
-            if (!self)
-                co_return;
-        }
-    }
+    if (!self)
+        co_return;
     co_await restoreSavedPlaybackQueue();
 }
 
 QStringList MusicService::resetLocalData() {
     // Writes begun before this point (album loads in flight, queued cache saves) must not land.
     AlbumTrackStore::shared().advanceEpoch();
+    cancelImport();
+    cancelCacheWrites();
     albumRequests.clear();
     if (m_player) {
         // Stopped and emptied, not only paused: a paused queue would refill now playing from
@@ -403,6 +351,9 @@ QStringList MusicService::resetLocalData() {
     emit quickSearchCacheChanged();
 
     QStringList failures;
+    if (const std::optional<QString> cache = libraryCacheURL();
+        cache && QFile::exists(*cache) && !QFile::remove(*cache))
+        failures.append(QStringLiteral("The library cache %1").arg(QDir::toNativeSeparators(*cache)));
     if (m_defaults) {
         m_defaults->remove(savedPlaybackSnapshotKey());
         m_defaults->sync();

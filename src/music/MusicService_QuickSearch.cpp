@@ -128,7 +128,8 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
             continue;
         seen.insert(key);
         merged.append(c.summary.withLibraryFlags(
-            m_localLibraryKeys.contains(key), isFavorite(c.summary.id, c.summary.title, c.summary.subtitle)));
+            m_localLibraryKeys.contains(key),
+            isFavorite(c.summary.id, c.summary.title, c.summary.subtitle, c.summary.kind)));
     }
     for (const MusicItemSummary &item : local) {
         const QString key = libraryItemKey(item);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -72,6 +73,25 @@ public:
     std::optional<QJsonObject> catalogFixture(const QString &type, const QString &id) const;
     /// The library fixture resources of a type word, in stored order.
     QList<QJsonObject> libraryFixtures(const QString &type) const { return m_library.value(type); }
+    /// Replaces the library resources of a type word ("songs", "albums", "artists", "playlists").
+    void setLibraryResources(const QString &type, const QList<QJsonObject> &resources) {
+        m_library.insert(type, resources);
+    }
+    /// Replaces the whole library with a generated one of that many items per kind: songs
+    /// "i.<n>" (catalog "<n>"), albums "l.<n>", artists "r.<n>", playlists "p.<n>".
+    void useGeneratedLibrary(int songs, int albums, int artists, int playlists);
+    /// One generated library song (its catalog id is `catalogID`; none when empty).
+    QJsonObject generatedLibrarySong(int number, const QString &catalogID) const;
+
+    /// The account's ratings by "<rating type>/<id>" (PUT and DELETE of /v1/me/ratings change them).
+    QHash<QString, int> ratings() const { return m_ratings; }
+    void setRating(const QString &type, const QString &id, int value) {
+        m_ratings.insert(type + u'/' + id, value);
+    }
+    /// The account's favourites as "<type>/<id>" (POST and DELETE of /v1/me/favorites).
+    QSet<QString> favorites() const { return m_favorites; }
+    /// The request bodies of every playlist created with POST /v1/me/library/playlists.
+    QList<QJsonObject> createdPlaylists() const { return m_createdPlaylists; }
 
 private:
     QHash<QString, int> m_delays;
@@ -82,6 +102,8 @@ private:
     CannedResponse handleLibrary(const RecordedRequest &request, const QStringList &segments);
     CannedResponse handleRecent(const RecordedRequest &request, const QStringList &segments);
     CannedResponse handleMedia(const RecordedRequest &request, const QStringList &segments);
+    /// Ratings, favourites and playlist creation; absent for requests it does not serve.
+    std::optional<CannedResponse> handleAccount(const RecordedRequest &request, const QStringList &segments);
 
     QJsonObject expandCatalog(const QJsonObject &resource, const RecordedRequest &request,
                               const QString &storefront) const;
@@ -104,6 +126,9 @@ private:
     /// Fixture resources by type word, in fixture order.
     QHash<QString, QList<QJsonObject>> m_catalog;
     QHash<QString, QList<QJsonObject>> m_library;
+    QHash<QString, int> m_ratings;
+    QSet<QString> m_favorites;
+    QList<QJsonObject> m_createdPlaylists;
 };
 
 } // namespace lirn::test

@@ -37,6 +37,8 @@ QString attributeText(const QJsonObject &resource, const QString &key) {
 } // namespace
 
 CannedResponse AppleMusicFake::handleApi(const RecordedRequest &request, const QStringList &segments) {
+    if (std::optional<CannedResponse> account = handleAccount(request, segments))
+        return *account;
     if (request.method != "GET")
         return error(405, QStringLiteral("Method Not Allowed"));
     if (segments.size() == 3 && segments.at(1) == u"me" && segments.at(2) == u"storefront") {

@@ -7,6 +7,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -137,8 +138,36 @@ CannedResponse &CannedResponse::withDelay(int milliseconds) {
 
 // --- LoopbackHttpServer ---
 
+namespace {
+
+// Replies go out without waiting for the peer's acknowledgement of the headers (Nagle's delay
+// against a delayed ACK cost each exchange about 40 ms), as a real server tuned for HTTP does.
+class LowDelayTcpServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        addPendingConnection(socket);
+    }
+};
+
+} // namespace
+
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QAbstractHttpServer(parent), m_fallback(notFound) {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    auto *server = new LowDelayTcpServer(this);
+    if (server->listen(QHostAddress::LocalHost, 0)) {
+        m_port = server->serverPort();
+        bind(server);
+    } else {
+        delete server;
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;

@@ -216,8 +216,9 @@ void NowPlayingTest::favouriteIsCapturedWholeAtTheClick() {
     QCOMPARE(sent->artworkURLString,
              std::optional<QString>(QStringLiteral("https://example.invalid/1002.jpg")));
     QCOMPARE(sent->durationSeconds, std::optional<double>(185.5));
-    // The toggle is not built yet and says so.
-    QVERIFY(m_music->lastError());
+    // The write itself goes to the web API (the music library tests cover it); this service has
+    // no client, so nothing is marked.
+    QVERIFY(!m_music->favoriteIDs().contains(QStringLiteral("1002")));
 
     m_music->setCurrentMusicKitID(QString());
     QVERIFY(!dock.favoriteButton()->isVisible());

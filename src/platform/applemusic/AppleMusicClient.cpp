@@ -194,7 +194,7 @@ QUrl AppleMusicClient::catalogURL(const QString &pathAfterStorefront) const {
 }
 
 QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray method, QUrl url,
-                                                                      QByteArray body) {
+                                                                      QByteArray body, bool anyStatus) {
     if (m_closing)
         co_return AppleMusicError::cancelled;
     const bool personal = url.path().startsWith(u"/v1/me/") || url.path() == u"/v1/me";
@@ -230,7 +230,8 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
             emit tokenRejected(error);
         if (error == AppleMusicError::rateLimited)
             noteRetryAfter(reply->rawHeader("Retry-After"));
-        co_return error;
+        if (!anyStatus)
+            co_return error;
     }
     DataResponse response;
     response.status = status;
@@ -255,6 +256,14 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::send(QByteArray me
     if (!url)
         co_return AppleMusicError::invalidAddress;
     co_return co_await perform(method.toUpper(), *url, body);
+}
+
+QCoro::Task<AppleMusicResult<DataResponse>>
+AppleMusicClient::sendForAnyStatus(QByteArray method, QString pathOrURL, QByteArray body) {
+    const std::optional<QUrl> url = resolveAddress(pathOrURL);
+    if (!url)
+        co_return AppleMusicError::invalidAddress;
+    co_return co_await perform(method.toUpper(), *url, body, true);
 }
 
 QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUrl url, qint64 maxBytes) {

@@ -128,6 +128,10 @@ public:
     /// A request with a method and a JSON body (playlist creation, ratings, favourites).
     QCoro::Task<AppleMusicResult<DataResponse>> send(QByteArray method, QString pathOrURL,
                                                      QByteArray body = {});
+    /// The same, but every HTTP answer comes back with its status and body (a 4xx or 5xx
+    /// included); only a request that got no answer fails. For callers that show the body.
+    QCoro::Task<AppleMusicResult<DataResponse>> sendForAnyStatus(QByteArray method, QString pathOrURL,
+                                                                 QByteArray body = {});
 
     /// Downloads a media file (preview clip, artwork) into memory: only https or http to a
     /// loopback host (redirects included), only status 200, at most maxBytes (larger bodies
@@ -154,7 +158,8 @@ signals:
     void tokenRejected(lirn::applemusic::AppleMusicError error);
 
 private:
-    QCoro::Task<AppleMusicResult<DataResponse>> perform(QByteArray method, QUrl url, QByteArray body);
+    QCoro::Task<AppleMusicResult<DataResponse>> perform(QByteArray method, QUrl url, QByteArray body,
+                                                        bool anyStatus = false);
     QCoro::Task<AppleMusicResult<QJsonObject>> getJson(QUrl url);
     /// Appends the pages behind "next" links until there are none, the trail is full, a page
     /// brings no items or enoughItems are in (when >= 0); a link seen before fails the whole.

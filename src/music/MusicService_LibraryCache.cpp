@@ -1,0 +1,97 @@
+// The persisted library cache: snapshots written in call order behind one another, read once
+// at launch.
+#include "music/MusicService.h"
+
+#include "music/PersistedLibraryCache.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace lirn {
+
+namespace {
+
+// One worker: every write waits for the one before it, so the file ends with the latest call.
+QThreadPool &cacheWriter() {
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+} // namespace
+
+std::optional<QString> MusicService::libraryCacheURL() {
+    return PersistedLibraryCache::location();
+}
+
+void MusicService::writeLibraryCache() {
+    const std::optional<QString> location = libraryCacheURL();
+    if (!location)
+        return;
+    PersistedLibraryCache cache;
+    cache.libraryArtists = m_libraryArtists;
+    cache.updatedAt = QDateTime::currentDateTimeUtc();
+    cache.lastCompleteImport = lastCompleteImport;
+    cache.recentlyPlayed = m_recentlyPlayed;
+    cache.recentlyAdded = m_recentlyAdded;
+    cache.recentArtists = m_recentArtists;
+    cache.favoriteSongs = m_favoriteSongs;
+    cache.favoriteIDs = QStringList(m_favoriteIDs.cbegin(), m_favoriteIDs.cend());
+    cache.libraryAlbums = m_libraryAlbums;
+    cache.librarySongs = m_librarySongs;
+    cache.libraryPlaylists = m_libraryPlaylists;
+    const CancelToken cancel = m_cacheCancel;
+    const quint64 epoch = PersistedLibraryCache::epoch();
+    const QString path = *location;
+    cacheWrite = QtConcurrent::run(&cacheWriter(), [cache = std::move(cache), path, cancel, epoch] {
+        (void)PersistedLibraryCache::write(cache, path, cancel, epoch);
+    });
+}
+
+void MusicService::cancelCacheWrites() {
+    m_cacheCancel.cancel();
+    m_cacheCancel = CancelToken();
+    PersistedLibraryCache::advanceEpoch();
+}
+
+QCoro::Task<void> MusicService::loadLibraryCache() {
+    const std::optional<QString> location = libraryCacheURL();
+    if (!location)
+        co_return;
+    const QString path = *location;
+    QPointer<MusicService> self(this);
+    QFuture<std::optional<PersistedLibraryCache>> reading =
+        QtConcurrent::run([path] { return PersistedLibraryCache::read(path); });
+    const std::optional<PersistedLibraryCache> cache = co_await reading;
+    if (!self || !cache)
+        co_return;
+    // An import started meanwhile fills everything itself.
+    if (m_isLoadingLibrary)
+        co_return;
+
+    if (cache->lastCompleteImport)
+        lastCompleteImport = *cache->lastCompleteImport;
+    else if (cache->libraryArtists && !cache->libraryAlbums.isEmpty() && !cache->librarySongs.isEmpty() &&
+             !cache->libraryPlaylists.isEmpty())
+        lastCompleteImport = cache->updatedAt;
+    else
+        lastCompleteImport.reset();
+    setLibraryArtists(cache->libraryArtists.value_or(QList<MusicItemSummary>()));
+    setRecentlyPlayed(cache->recentlyPlayed);
+    setRecentlyAdded(cache->recentlyAdded);
+    setRecentArtists(cache->recentArtists);
+    setFavoriteSongs(cache->favoriteSongs);
+    setFavoriteIDs(QSet<QString>(cache->favoriteIDs.cbegin(), cache->favoriteIDs.cend()));
+    setLibraryAlbums(cache->libraryAlbums);
+    setHasImportedAlbums(!m_libraryAlbums.isEmpty());
+    setLibrarySongs(cache->librarySongs);
+    setLibraryPlaylists(cache->libraryPlaylists);
+    if (!m_recentlyPlayed.isEmpty() || !m_recentlyAdded.isEmpty())
+        setHasLoadedRecentActivity(true);
+    setLibraryRevision(m_libraryRevision + 1);
+    co_await rebuildLocalIndex();
+}
+
+} // namespace lirn

@@ -1,0 +1,531 @@
+// The user's library over real HTTP against the loopback Apple Music fake: the paged loader,
+// the persisted cache on real files, favourites, sections, export, opening items and the
+// launch refresh.
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "music/PersistedLibraryCache.h"
+#include "support/SignedInMusicService.h"
+#include "support/TempXdg.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace lirn;
+using namespace lirn::applemusic;
+
+namespace {
+
+MusicItemSummary item(const QString &id, CanvasNodeKind kind, const QString &title, const QString &subtitle) {
+    MusicItemSummary summary;
+    summary.id = id;
+    summary.kind = kind;
+    summary.title = title;
+    summary.subtitle = subtitle;
+    summary.accentHex = MusicService::defaultAccentHex();
+    return summary;
+}
+
+QStringList titles(const QList<MusicItemSummary> &items) {
+    QStringList out;
+    for (const MusicItemSummary &summary : items)
+        out.append(summary.title);
+    return out;
+}
+
+} // namespace
+
+class MusicLibraryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void loaderPages_data();
+    void loaderPages();
+    void loaderRefusesARepeatedPage();
+    void importStagesCountsAndFavourites();
+    void cacheRoundTripAndCorruptFile();
+    void cancelledCacheWriteWritesNothing();
+    void launchRefreshUsesTheCacheThenTheNetwork_data();
+    void launchRefreshUsesTheCacheThenTheNetwork();
+    void favouriteToggle_data();
+    void favouriteToggle();
+    void unsafeIDsSendNothing_data();
+    void unsafeIDsSendNothing();
+    void titleFallbackIsForSongsOnly();
+    void sections_data();
+    void sections();
+    void exportCreatesThePlaylistInOrder();
+    void exportShowsTheRefusal();
+    void openInAppleMusicOnlyOpensPublicLinks();
+    void recentActivityKeepsAKnownListOnAPartialAnswer_data();
+    void recentActivityKeepsAKnownListOnAPartialAnswer();
+    void libraryAlbumsOfAnArtist();
+
+private:
+    MusicService &service() { return *m_music->service; }
+    test::AppleMusicFake &fake() { return *m_music->fake; }
+    std::unique_ptr<test::TempXdg> m_xdg;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<test::SignedInMusicService> m_music;
+};
+
+void MusicLibraryTest::init() {
+    m_xdg = std::make_unique<test::TempXdg>();
+    m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    m_music = std::make_unique<test::SignedInMusicService>();
+    m_music->start(*m_defaults, QStringLiteral("lirn.test.musiclibrary"));
+}
+
+void MusicLibraryTest::cleanup() {
+    m_music.reset();
+    m_defaults.reset();
+    m_xdg.reset();
+}
+
+void MusicLibraryTest::loaderPages_data() {
+    QTest::addColumn<int>("unmappable");
+    QTest::addColumn<int>("mappable");
+    QTest::addColumn<QStringList>("offsets");
+    QTest::addColumn<int>("expected");
+    // A first page of songs without catalog ids used to end the read with nothing and no failure.
+    QTest::newRow("unmappable first page") << 100 << 30 << QStringList{{}, QStringLiteral("100")} << 30;
+    QTest::newRow("short last page") << 0 << 150 << QStringList{{}, QStringLiteral("100")} << 150;
+    QTest::newRow("full pages then an empty one")
+        << 0 << 200 << QStringList{{}, QStringLiteral("100"), QStringLiteral("200")} << 200;
+    QTest::newRow("empty library") << 0 << 0 << QStringList{QString()} << 0;
+}
+
+void MusicLibraryTest::loaderPages() {
+    QFETCH(int, unmappable);
+    QFETCH(int, mappable);
+    QFETCH(QStringList, offsets);
+    QFETCH(int, expected);
+    QList<QJsonObject> songs;
+    for (int i = 0; i < unmappable; ++i)
+        songs.append(fake().generatedLibrarySong(i, QString()));
+    for (int i = 0; i < mappable; ++i)
+        songs.append(fake().generatedLibrarySong(unmappable + i, QString::number(1000 + i)));
+    fake().setLibraryResources(QStringLiteral("songs"), songs);
+
+    const auto read = QCoro::waitFor(service().pagedLibraryItems(QStringLiteral("songs"), true));
+    QVERIFY(read.ok());
+    QCOMPARE(read->size(), expected);
+    QStringList asked;
+    for (const auto &request : fake().requestsUnder(QStringLiteral("/v1/me/library/songs")))
+        asked.append(request.queryValue(QStringLiteral("offset")));
+    QCOMPARE(asked, offsets);
+    QCOMPARE(service().importCounts().value(QStringLiteral("songs")), expected);
+}
+
+void MusicLibraryTest::loaderRefusesARepeatedPage() {
+    QList<QJsonObject> songs;
+    for (int i = 0; i < 100; ++i)
+        songs.append(fake().generatedLibrarySong(i, QString::number(1000 + i)));
+    QJsonArray page;
+    for (const QJsonObject &song : songs)
+        page.append(song);
+    // A service that ignores the offset: every page is the first one.
+    fake().respond("GET", QStringLiteral("/v1/me/library/songs"),
+                   test::CannedResponse::json(QJsonObject{{QStringLiteral("data"), page}}));
+    const auto read = QCoro::waitFor(service().pagedLibraryItems(QStringLiteral("songs"), true));
+    QVERIFY(!read.ok());
+    QCOMPARE(fake().requestsUnder(QStringLiteral("/v1/me/library/songs")).size(), 2);
+}
+
+void MusicLibraryTest::importStagesCountsAndFavourites() {
+    QStringList stages;
+    connect(&service(), &MusicService::importStageChanged, this,
+            [&] { stages.append(service().importStage().section(QStringLiteral(" · "), 0, 0)); });
+    QCoro::waitFor(service().importLibrary());
+    QVERIFY(!service().isLoadingLibrary());
+    stages.removeDuplicates();
+    QCOMPARE(stages,
+             (QStringList{QStringLiteral("Importing library"), QStringLiteral("Indexing music"),
+                          QStringLiteral("Loading favorites"), QStringLiteral("Updating recent activity")}));
+    QVERIFY(service().failedLibraryRequests().isEmpty());
+    QVERIFY(service().lastCompleteImport.has_value());
+    // Six of the seven library songs carry a catalog id.
+    QCOMPARE(service().librarySongs().size(), 6);
+    QCOMPARE(service().importCounts().value(QStringLiteral("songs")), 6);
+    QVERIFY(!service().libraryAlbums().isEmpty());
+    QVERIFY(!service().localLibraryIndex().isEmpty());
+    // The fixture's favourites playlist holds one entry: its catalog id and its entry id.
+    QCOMPARE(service().favoriteSongs().size(), 1);
+    QCOMPARE(service().favoriteSongs().first().id, QStringLiteral("1001"));
+    QVERIFY(service().favoriteIDs().contains(QStringLiteral("i.LS1001")));
+    service().cacheWrite.waitForFinished();
+    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()));
+
+    // The reset removes the cache and stops running work, but what comes after it still runs.
+    service().resetLocalData();
+    QVERIFY(!QFile::exists(*MusicService::libraryCacheURL()));
+    QVERIFY(service().favoriteSongs().isEmpty());
+    QCoro::waitFor(service().loadFavorites());
+    QCOMPARE(service().favoriteSongs().size(), 1);
+}
+
+void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
+    PersistedLibraryCache cache;
+    cache.updatedAt = QDateTime::currentDateTimeUtc();
+    cache.libraryArtists = QList<MusicItemSummary>{item(
+        QStringLiteral("9"), CanvasNodeKind::artist, QStringLiteral("Nova Quartet"), QStringLiteral("Jazz"))};
+    cache.librarySongs = {
+        item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Blue"), QStringLiteral("A"))};
+    cache.favoriteIDs = {QStringLiteral("1")};
+    const QString path = *MusicService::libraryCacheURL();
+    QVERIFY(PersistedLibraryCache::write(cache, path, CancelToken(), PersistedLibraryCache::epoch()));
+    const std::optional<PersistedLibraryCache> back = PersistedLibraryCache::read(path);
+    QVERIFY(back);
+    QCOMPARE(back->librarySongs, cache.librarySongs);
+    QCOMPARE(back->libraryArtists, cache.libraryArtists);
+    // Never completed: written as the distant past, so the next launch imports in full.
+    QCOMPARE(back->lastCompleteImport, PersistedLibraryCache::distantPast());
+
+    QCoro::waitFor(service().loadLibraryCache());
+    QCOMPARE(titles(service().librarySongs()), QStringList{QStringLiteral("Blue")});
+    QVERIFY(service().favoriteIDs().contains(QStringLiteral("1")));
+    QVERIFY(!service().localLibraryIndex().isEmpty());
+
+    // A file cut short, and one with a key of the wrong type: ignored as a whole.
+    for (const QByteArray &bad :
+         {cache.encode().left(40), cache.encode().replace("\"favoriteIDs\":[", "\"favoriteIDs\":[1,")}) {
+        QVERIFY(!PersistedLibraryCache::decode(bad));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bad);
+        file.close();
+        service().setLibrarySongs({});
+        QCoro::waitFor(service().loadLibraryCache());
+        QVERIFY(service().librarySongs().isEmpty());
+    }
+    // An older writer's file without the two later keys still reads.
+    QByteArray old = cache.encode();
+    QJsonObject top = QJsonDocument::fromJson(old).object();
+    top.remove(QStringLiteral("libraryArtists"));
+    top.remove(QStringLiteral("lastCompleteImport"));
+    const std::optional<PersistedLibraryCache> older =
+        PersistedLibraryCache::decode(QJsonDocument(top).toJson());
+    QVERIFY(older);
+    QVERIFY(!older->libraryArtists && !older->lastCompleteImport);
+}
+
+void MusicLibraryTest::cancelledCacheWriteWritesNothing() {
+    service().setLibrarySongs(
+        {item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Blue"), QStringLiteral("A"))});
+    service().writeLibraryCache();
+    service().cacheWrite.waitForFinished();
+    const QString path = *MusicService::libraryCacheURL();
+    QVERIFY(QFile::exists(path));
+    QVERIFY(QFile::remove(path));
+    // A write queued before the reset never lands after it.
+    const CancelToken cancel;
+    const quint64 epoch = PersistedLibraryCache::epoch();
+    PersistedLibraryCache::advanceEpoch();
+    QVERIFY(!PersistedLibraryCache::write(PersistedLibraryCache(), path, cancel, epoch));
+    cancel.cancel();
+    QVERIFY(
+        !PersistedLibraryCache::write(PersistedLibraryCache(), path, cancel, PersistedLibraryCache::epoch()));
+    QVERIFY(!QFile::exists(path));
+}
+
+void MusicLibraryTest::launchRefreshUsesTheCacheThenTheNetwork_data() {
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("sameRecent");
+    QTest::addColumn<bool>("fullImport");
+    QTest::newRow("fresh, unchanged") << 60 << true << false;
+    QTest::newRow("fresh, new items") << 60 << false << true;
+    QTest::newRow("an hour old") << 3600 << true << true;
+    QTest::newRow("in the future") << -5 << true << true;
+}
+
+void MusicLibraryTest::launchRefreshUsesTheCacheThenTheNetwork() {
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, sameRecent);
+    QFETCH(bool, fullImport);
+    // What the service answers now for recently added.
+    auto page = QCoro::waitFor(
+        service().webAPIGet(fake().baseURL().toString() +
+                            QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
+    QVERIFY(page.ok());
+    PersistedLibraryCache cache;
+    cache.updatedAt = QDateTime::currentDateTimeUtc();
+    cache.lastCompleteImport = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
+    cache.recentlyAdded = sameRecent ? page->items : QList<MusicItemSummary>();
+    cache.librarySongs = {
+        item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Cached"), QStringLiteral("A"))};
+    QVERIFY(PersistedLibraryCache::write(cache, *MusicService::libraryCacheURL(), CancelToken(),
+                                         PersistedLibraryCache::epoch()));
+    fake().clearRequests();
+
+    QCoro::waitFor(service().loadLibraryCache());
+    QCOMPARE(titles(service().librarySongs()), QStringList{QStringLiteral("Cached")});
+    QVERIFY(fake().requests().isEmpty());
+    QCoro::waitFor(service().refreshRecentlyAdded());
+    QCOMPARE(!fake().requestsUnder(QStringLiteral("/v1/me/library/songs")).isEmpty(), fullImport);
+    QCOMPARE(service().librarySongs().size() == 6, fullImport);
+}
+
+void MusicLibraryTest::favouriteToggle_data() {
+    QTest::addColumn<QByteArray>("failingMethod");
+    QTest::newRow("both writes succeed") << QByteArray();
+    QTest::newRow("rating write fails") << QByteArray("PUT");
+    QTest::newRow("favourites write fails") << QByteArray("POST");
+}
+
+void MusicLibraryTest::favouriteToggle() {
+    QFETCH(QByteArray, failingMethod);
+    if (failingMethod == "PUT")
+        fake().respond("PUT", QStringLiteral("/v1/me/ratings/songs/1002"), test::CannedResponse::empty(500));
+    if (failingMethod == "POST")
+        fake().respond("POST", QStringLiteral("/v1/me/favorites"), test::CannedResponse::empty(403));
+    const QList<MusicItemSummary> before = {item(QStringLiteral("1001"), CanvasNodeKind::song,
+                                                 QStringLiteral("Harbour Lights"),
+                                                 QStringLiteral("Nova Quartet"))};
+    service().setFavoriteSongs(before);
+    service().setFavoriteIDs({QStringLiteral("1001")});
+
+    QCoro::waitFor(service().toggleFavorite(QStringLiteral("1002"), CanvasNodeKind::song,
+                                            QStringLiteral("Night Song"), QStringLiteral("Nova Quartet"),
+                                            std::nullopt, 200.0));
+    if (failingMethod.isEmpty()) {
+        QCOMPARE(service().statusBanner(), QStringLiteral("Favorited in Apple Music"));
+        QCOMPARE(service().favoriteSongs().first().id, QStringLiteral("1002"));
+        QCOMPARE(fake().ratings().value(QStringLiteral("songs/1002")), 1);
+        QVERIFY(fake().favorites().contains(QStringLiteral("songs/1002")));
+        // And back: both removed in the account and locally.
+        QCoro::waitFor(service().toggleFavorite(QStringLiteral("1002"), CanvasNodeKind::song,
+                                                QStringLiteral("Night Song"), QStringLiteral("Nova Quartet"),
+                                                std::nullopt, std::nullopt));
+        QCOMPARE(service().statusBanner(), QStringLiteral("Removed from Apple Music Favorites"));
+        QVERIFY(!fake().ratings().contains(QStringLiteral("songs/1002")));
+        QCOMPARE(service().favoriteSongs(), before);
+        return;
+    }
+    QVERIFY(!service().statusBanner());
+    QVERIFY(service().lastError()->startsWith(QStringLiteral("Could not update Apple Music Favorite: ")));
+    QCOMPARE(service().favoriteSongs(), before);
+    QCOMPARE(service().favoriteIDs(), QSet<QString>{QStringLiteral("1001")});
+
+    // A failed removal puts the removed songs back.
+    service().setLastError(std::nullopt);
+    fake().respond("DELETE", QStringLiteral("/v1/me/ratings/songs/1001"), test::CannedResponse::empty(500));
+    fake().respond("DELETE", QStringLiteral("/v1/me/favorites"), test::CannedResponse::empty(500));
+    QCoro::waitFor(service().toggleFavorite(QStringLiteral("1001"), CanvasNodeKind::song,
+                                            QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
+                                            std::nullopt, std::nullopt));
+    QCOMPARE(service().favoriteSongs(), before);
+    QVERIFY(service().favoriteIDs().contains(QStringLiteral("1001")));
+    QVERIFY(service().lastError());
+}
+
+void MusicLibraryTest::unsafeIDsSendNothing_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("dot dot slash") << QStringLiteral("../library/playlists/p.LP1");
+    QTest::newRow("query") << QStringLiteral("1001?x=1");
+    QTest::newRow("fragment") << QStringLiteral("1001#x");
+    QTest::newRow("dots only") << QStringLiteral("..");
+}
+
+void MusicLibraryTest::unsafeIDsSendNothing() {
+    QFETCH(QString, id);
+    fake().clearRequests();
+    QCoro::waitFor(service().toggleFavorite(id, CanvasNodeKind::album, QStringLiteral("X"),
+                                            QStringLiteral("Y"), std::nullopt, std::nullopt));
+    QVERIFY(fake().requests().isEmpty());
+    QVERIFY(service().lastError());
+    QVERIFY(!service().favoriteIDs().contains(id));
+    const auto tracks = QCoro::waitFor(service().favoritesPlaylistTracks(id));
+    QVERIFY(!tracks.ok());
+    QVERIFY(fake().requests().isEmpty());
+}
+
+void MusicLibraryTest::titleFallbackIsForSongsOnly() {
+    const QList<MusicItemSummary> favourites = {item(QStringLiteral("1001"), CanvasNodeKind::song,
+                                                     QStringLiteral("Harbour Lights"),
+                                                     QStringLiteral("Nova Quartet"))};
+    service().setFavoriteSongs(favourites);
+    service().setFavoriteIDs({QStringLiteral("1001")});
+    QVERIFY(service().isFavorite(QStringLiteral("x"), QStringLiteral("harbour lights"),
+                                 QStringLiteral("Nova Quartet")));
+    QVERIFY(!service().isFavorite(QStringLiteral("2001"), QStringLiteral("Harbour Lights"),
+                                  QStringLiteral("Nova Quartet"), CanvasNodeKind::album));
+    // Favouriting the title-track album adds it and leaves the song alone.
+    QCoro::waitFor(service().toggleFavorite(QStringLiteral("2001"), CanvasNodeKind::album,
+                                            QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
+                                            std::nullopt, std::nullopt));
+    QCOMPARE(service().favoriteSongs(), favourites);
+    QVERIFY(service().favoriteIDs().contains(QStringLiteral("2001")));
+    QCOMPARE(fake().ratings().value(QStringLiteral("albums/2001")), 1);
+}
+
+void MusicLibraryTest::sections_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Favorites") << QStringLiteral("Favorites")
+                               << QStringList{QStringLiteral("Fav"), QStringLiteral("Played song")};
+    QTest::newRow("Artists") << QStringLiteral("Artists") << QStringList{QStringLiteral("Nova Quartet")};
+    QTest::newRow("Albums") << QStringLiteral("Albums")
+                            << QStringList{QStringLiteral("Played album"), QStringLiteral("Added album"),
+                                           QStringLiteral("Library album")};
+    QTest::newRow("Songs") << QStringLiteral("Songs")
+                           << QStringList{QStringLiteral("Played song"), QStringLiteral("Fav")};
+    QTest::newRow("Playlists") << QStringLiteral("Playlists") << QStringList{QStringLiteral("Added list")};
+    QTest::newRow("other case is the mix")
+        << QStringLiteral("songs")
+        << QStringList{QStringLiteral("Played song"),  QStringLiteral("Played album"),
+                       QStringLiteral("Nova Quartet"), QStringLiteral("Added album"),
+                       QStringLiteral("Added list"),   QStringLiteral("Fav")};
+}
+
+void MusicLibraryTest::sections() {
+    QFETCH(QString, word);
+    QFETCH(QStringList, expected);
+    service().setHasLoadedRecentActivity(true);
+    service().setRecentlyPlayed(
+        {item(QStringLiteral("s1"), CanvasNodeKind::song, QStringLiteral("Played song"), QStringLiteral("A")),
+         item(QStringLiteral("a1"), CanvasNodeKind::album, QStringLiteral("Played album"),
+              QStringLiteral("A"))});
+    service().setRecentlyAdded({item(QStringLiteral("a2"), CanvasNodeKind::album,
+                                     QStringLiteral("Added album"), QStringLiteral("B")),
+                                item(QStringLiteral("p1"), CanvasNodeKind::playlist,
+                                     QStringLiteral("Added list"), QStringLiteral("C"))});
+    service().setRecentArtists({item(QStringLiteral("r1"), CanvasNodeKind::artist,
+                                     QStringLiteral("Nova Quartet"), QStringLiteral("Jazz"))});
+    MusicItemSummary withArt = item(QStringLiteral("a3"), CanvasNodeKind::album,
+                                    QStringLiteral("Library album"), QStringLiteral("D"));
+    withArt.artworkURLString = QStringLiteral("https://example.com/a.jpg");
+    service().setLibraryAlbums({withArt, item(QStringLiteral("a4"), CanvasNodeKind::album,
+                                              QStringLiteral("No art"), QStringLiteral("D"))});
+    // The recently played song is a favourite too: listed once.
+    service().setFavoriteSongs(
+        {item(QStringLiteral("f1"), CanvasNodeKind::song, QStringLiteral("Fav"), QStringLiteral("E")),
+         item(QStringLiteral("s1"), CanvasNodeKind::song, QStringLiteral("Played song"),
+              QStringLiteral("A"))});
+    const QList<MusicItemSummary> listed = QCoro::waitFor(service().librarySectionItems(word));
+    QCOMPARE(titles(listed), expected);
+    for (const MusicItemSummary &entry : listed)
+        QVERIFY(entry.isLibraryItem);
+    QVERIFY(fake().requests().isEmpty());
+}
+
+void MusicLibraryTest::exportCreatesThePlaylistInOrder() {
+    const QList<MusicService::ExportCard> cards = {
+        {QStringLiteral("1002"), QStringLiteral("song"), QStringLiteral("Night Song"), QString()},
+        {QString(), QStringLiteral("note"), QStringLiteral("A note"), QString()},
+        {QStringLiteral("i.LS1001"), QStringLiteral("song"), QStringLiteral("Harbour Lights"), QString()},
+        {QStringLiteral("1002"), QStringLiteral("mystery"), QStringLiteral("Again"), QString()}};
+    QCoro::waitFor(
+        service().exportBoardToPlaylist(QStringLiteral("  "), QStringLiteral("Curated in Lirn"), cards));
+    QCOMPARE(service().statusBanner(),
+             QStringLiteral("Exported \u201CLirn Board\u201D (2 tracks) to Apple Music"));
+    QCOMPARE(fake().createdPlaylists().size(), 1);
+    const QJsonObject body = fake().createdPlaylists().first();
+    QCOMPARE(body.value(u"attributes").toObject().value(u"description").toString(),
+             QStringLiteral("Curated in Lirn"));
+    const QJsonArray tracks =
+        body.value(u"relationships").toObject().value(u"tracks").toObject().value(u"data").toArray();
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks.at(0).toObject().value(u"id").toString(), QStringLiteral("1002"));
+    QCOMPARE(tracks.at(0).toObject().value(u"type").toString(), QStringLiteral("songs"));
+    QCOMPARE(tracks.at(1).toObject().value(u"type").toString(), QStringLiteral("library-songs"));
+}
+
+void MusicLibraryTest::exportShowsTheRefusal() {
+    fake().respond("POST", QStringLiteral("/v1/me/library/playlists"),
+                   test::CannedResponse::text(QString(500, u'x'), 403));
+    QCoro::waitFor(service().exportBoardToPlaylist(
+        QStringLiteral("Mine"), QString(),
+        {{QStringLiteral("1002"), QStringLiteral("song"), QString(), QString()}}));
+    QCOMPARE(service().lastError(),
+             QStringLiteral("Apple Music export failed (HTTP 403): ") + QString(160, u'x'));
+    QVERIFY(!service().statusBanner());
+    service().setLastError(std::nullopt);
+    QCoro::waitFor(service().exportBoardToPlaylist(
+        QStringLiteral("Mine"), QString(), {{QString(), QStringLiteral("note"), QString(), QString()}}));
+    QCOMPARE(service().lastError(), QStringLiteral("No playable music cards to export."));
+}
+
+void MusicLibraryTest::openInAppleMusicOnlyOpensPublicLinks() {
+    QList<QUrl> opened;
+    service().openLink = [&](const QUrl &url) { opened.append(url); };
+    QCoro::waitFor(service().openInAppleMusic(QString(), CanvasNodeKind::song,
+                                              QStringLiteral("Lantern Weather"), QString()));
+    QCOMPARE(opened.value(0).toString(QUrl::FullyEncoded),
+             QStringLiteral("https://music.apple.com/us/search?term=Lantern%20Weather"));
+    QCoro::waitFor(service().openInAppleMusic(QStringLiteral("1001"), CanvasNodeKind::song,
+                                              QStringLiteral("Harbour Lights"), QString()));
+    QCOMPARE(opened.value(1).host(), QStringLiteral("music.apple.com"));
+    QVERIFY(opened.value(1).query().contains(QStringLiteral("i=1001")));
+    // The service names a local file as the item's page: the search opens instead.
+    fake().respond(
+        "GET", QStringLiteral("/v1/catalog/gb/songs/1002"),
+        test::CannedResponse::json(QJsonObject{
+            {QStringLiteral("data"),
+             QJsonArray{QJsonObject{
+                 {QStringLiteral("id"), QStringLiteral("1002")},
+                 {QStringLiteral("type"), QStringLiteral("songs")},
+                 {QStringLiteral("attributes"),
+                  QJsonObject{{QStringLiteral("name"), QStringLiteral("Night Song")},
+                              {QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}}}}}}));
+    QCoro::waitFor(service().openInAppleMusic(QStringLiteral("1002"), CanvasNodeKind::song,
+                                              QStringLiteral("Night Song"), QStringLiteral("Nova")));
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened.at(2).path(), QStringLiteral("/us/search"));
+}
+
+void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer_data() {
+    QTest::addColumn<bool>("knownList");
+    QTest::newRow("a known list stays") << true;
+    QTest::newRow("an empty list takes the partial answer") << false;
+}
+
+void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer() {
+    QFETCH(bool, knownList);
+    const QList<MusicItemSummary> known = {item(QStringLiteral("k1"), CanvasNodeKind::album,
+                                                QStringLiteral("Known"), QStringLiteral("Someone"))};
+    if (knownList)
+        service().setRecentlyPlayed(known);
+    fake().respond("GET", QStringLiteral("/v1/me/recent/played"), test::CannedResponse::empty(500));
+    QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
+    QVERIFY(service().hasLoadedRecentActivity());
+    if (knownList) {
+        QCOMPARE(service().recentlyPlayed(), known);
+        return;
+    }
+    QVERIFY(!service().recentlyPlayed().isEmpty());
+    for (const MusicItemSummary &entry : service().recentlyPlayed())
+        QCOMPARE(entry.kind, CanvasNodeKind::song);
+    // Each title, kind and artist once.
+    QSet<QString> keys;
+    for (const MusicItemSummary &entry : service().recentlyPlayed())
+        keys.insert(entry.title.toLower() + u'|' + entry.subtitle.toLower());
+    QCOMPARE(keys.size(), service().recentlyPlayed().size());
+    QVERIFY(!service().recentArtists().isEmpty());
+    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()) || !service().cacheWrite.isFinished());
+
+    // The same answers again, outside an import: nothing else moves.
+    service().cacheWrite.waitForFinished();
+    const int revision = service().libraryRevision();
+    QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
+    QCOMPARE(service().libraryRevision(), revision);
+}
+
+void MusicLibraryTest::libraryAlbumsOfAnArtist() {
+    const auto albums = QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nova Quartet")));
+    QVERIFY(albums);
+    QCOMPARE(titles(*albums), QStringList{QStringLiteral("Harbour Lights")});
+    QCOMPARE(albums->first().id, QStringLiteral("2001"));
+    QVERIFY(service().artworkCache().contains(QStringLiteral("l.LA2001")));
+    const auto none = QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nobody At All")));
+    QVERIFY(none && none->isEmpty());
+    service().setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
+    fake().clearRequests();
+    QVERIFY(!QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nova Quartet"))));
+    QVERIFY(fake().requests().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(MusicLibraryTest)
+#include "tst_musiclibrary.moc"
