@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "music/LocalLibraryIndex.h"
 #include "music/MusicItemSummary.h"
+#include "music/PageCard.h"
 #include "music/QueueDisplayItem.h"
 #include "music/TrackPreviewItem.h"
 #include "platform/applemusic/Album.h"
@@ -57,7 +58,9 @@ struct CanvasNode;
 /// MusicService_Artists.cpp (portraits, discography, research material, preview audio),
 /// MusicService_Tracks.cpp (album tracks, top songs, editions, free-text finder),
 /// MusicService_TrackPreviews.cpp, MusicService_Library.cpp (library summaries, web API pages,
-/// local index and search, account operations).
+/// local index and search, account operations), MusicService_Playback.cpp (start check, items,
+/// cards, songs by id), MusicService_Transport.cpp, MusicService_Sequence.cpp (sequences and
+/// queue insertion), MusicService_Artwork.cpp, MusicService_Favorites.cpp.
 class MusicService : public QObject {
     Q_OBJECT
 public:
@@ -458,6 +461,79 @@ public:
     /// The log-out reset: clears the service's state in place.
     void resetLocalData();
 
+    // ---- Playback (MusicService_Playback.cpp, _Transport.cpp, _Sequence.cpp) -----------------
+    // One play request at a time: every play entry cancels the request before it and owns
+    // isBuffering, lastError and the now-playing fields until a newer one starts.
+    using Song = applemusic::Song;
+    /// The reason text of a failed start and the title it is reported under.
+    static QString playFailureText(const QString &title, const QString &reason);
+    /// Whether a position may be restored: above minimum and at least endMargin seconds before
+    /// the end of a known duration.
+    static bool isResumablePosition(double position, double minimum, std::optional<double> duration,
+                                    double endMargin);
+    /// The tail of a failed start: after 0.45 s, withdraws the failure when the player plays
+    /// one of requestEntries (any entry when absent), else reports it on lastError. A
+    /// cancelled token changes nothing.
+    QCoro::Task<void> verifyPlaybackStarted(QString reason, QString title,
+                                            std::optional<QStringList> requestEntries = std::nullopt,
+                                            CancelToken token = {});
+    /// The songs of an item (one song; the songs among the first limit tracks of an album or
+    /// playlist; an artist's first limit top songs). Never fails: any failure gives none.
+    QCoro::Task<QList<Song>> playableSongs(QString id, CanvasNodeKind kind, int limit);
+    /// One playlist by id: the catalog first, then the library. Fails only with the library's error.
+    QCoro::Task<applemusic::AppleMusicResult<std::optional<applemusic::Playlist>>> playlistByID(QString id);
+    /// Finds an item, makes it the player's queue and starts it; every failure is reported
+    /// through verifyPlaybackStarted. card, when given, receives a search-based match.
+    QCoro::Task<void> playByID(QString id, CanvasNodeKind kind, QString title, QString subtitle,
+                               std::optional<QString> albumTitle, bool allowFallback, CanvasNode *card,
+                               CancelToken token);
+    /// Plays one board card (not a note). Returns the card with what playing wrote onto it
+    /// (a matched id, artwork and accent), for the caller to keep.
+    QCoro::Task<CanvasNode> playCard(CanvasNode card);
+    /// True when Apple Music may be used for playback; asks for access when it is not yet given.
+    QCoro::Task<bool> ensureAuthorized();
+    /// Writes a search-based match onto the card and the now-playing fields.
+    void showCardAsNowPlaying(const MusicItemSummary &summary, CanvasNode &card);
+    /// Plays a page card; the card playing right now is paused instead.
+    QCoro::Task<void> playItem(PageCard card);
+    /// Plays one song known only by its id, as a queue of its own.
+    QCoro::Task<void> playSongByID(QString id);
+    /// Cancels the running play request (a newer request, the log-out reset).
+    void cancelPlayRequest();
+    /// The running play request's token (tests).
+    CancelToken activePlayRequest() const { return m_playRequest; }
+
+    /// Pauses, rebuilds the restored song's queue, or plays.
+    QCoro::Task<void> togglePlayPause();
+    QCoro::Task<void> nextTrack();
+    /// Restarts the track when more than 3 s in, else goes to the previous entry.
+    QCoro::Task<void> previousTrack();
+    /// Moves the player to the time clamped into 0...playbackDuration.
+    void seek(double seconds);
+    /// The track row is the item now playing (paused counts).
+    bool isNowPlaying(const TrackPreviewItem &track, const std::optional<QString> &albumTitle) const;
+    /// The page card is the item playing right now.
+    bool isCardPlaying(const PageCard &card) const;
+
+    /// Plays page cards as one queue; with resume, a card already loaded continues.
+    QCoro::Task<void> playItems(QList<PageCard> items, QString contextLabel, bool resume);
+    /// The unsaved cards of a sequence, in order.
+    static QList<CanvasNode> transientCards(const QList<PageCard> &items);
+    /// Plays board cards as one queue, each entry mapped to its card's shape id.
+    QCoro::Task<void> playCards(QList<CanvasNode> cards, QString label, QStringList shapeIDs);
+    /// Catalog songs by id, in batches of at most 20; none for fewer than 2 ids.
+    QCoro::Task<QHash<QString, Song>> catalogSongsByID(QStringList ids, CancelToken token = {});
+    /// Queues a page card's songs to play next or last; an empty queue plays the card.
+    QCoro::Task<void> addToQueue(PageCard card, bool playNext);
+    /// Inserts songs one at a time after the current entry (keeping their order) or at the tail.
+    QCoro::Task<applemusic::AppleMusicResult<void>> insertIntoQueue(QList<Song> songs, bool playNext);
+
+    /// The bytes of an artwork image for the now-playing views (a few kept in memory).
+    QCoro::Task<std::optional<QByteArray>> artworkBytes(QUrl url);
+
+    /// Favourites in Apple Music: adds the item to or removes it from them.
+    QCoro::Task<void> toggleFavorite(MusicItemSummary item);
+
 signals:
     // Authorization
     void authorizationStatusChanged();
@@ -534,6 +610,15 @@ private:
                                                             QString artistName);
     QCoro::Task<std::optional<QUrl>> portraitURLForArtist(applemusic::Artist artist);
     QCoro::Task<std::optional<applemusic::Album>> catalogAlbumByID(QString id);
+    CancelToken beginPlayRequest();
+    QCoro::Task<CanvasNode> runPlayCard(CanvasNode card, CancelToken token);
+    QCoro::Task<void> runPlaySongByID(QString id, CancelToken token);
+    QCoro::Task<void> runPlayCards(QList<CanvasNode> cards, QStringList shapeIDs, QString label,
+                                   CancelToken token);
+    /// The songs among the first limit tracks of an album or playlist resource.
+    QCoro::Task<QList<Song>> songsOfCollection(applemusic::MusicResource resource, int limit);
+    /// The duration restoring a position is measured against: the loaded clip's, else the song's.
+    std::optional<double> resumeDuration(std::optional<double> songDuration) const;
 
     QPointer<applemusic::AppleMusicClient> m_client;
     QPointer<applemusic::AppleMusicPlayer> m_player;
@@ -547,6 +632,8 @@ private:
     QMetaObject::Connection m_queueConnection;
     QMetaObject::Connection m_subscriptionConnection;
     int m_quickSearchSettleMs = 150;
+    CancelToken m_playRequest;
+    QHash<QString, QByteArray> m_artworkBytes;
 
     // Authorization
     applemusic::MusicAuthorizationStatus m_authorizationStatus =

@@ -95,15 +95,19 @@ void MusicService::updateNowPlaying() {
     }
 
     const PlayerItem &item = entry->item;
+    // Only the preview clip plays: once it is loaded its length is the entry's duration, so the
+    // timeline, seeking and the resume margins measure what is heard.
+    const double clip = m_player->clipDuration();
+    const double duration = clip > 0 ? clip : item.durationSeconds.value_or(0.0);
     switch (item.kind) {
     case PlayerItem::Kind::song:
         setCurrentMusicKitID(item.id);
-        setPlaybackDuration(item.durationSeconds.value_or(0.0));
+        setPlaybackDuration(duration);
         setCurrentAlbumTitle(item.albumTitle);
         break;
     case PlayerItem::Kind::musicVideo:
         setCurrentMusicKitID(item.id);
-        setPlaybackDuration(item.durationSeconds.value_or(0.0));
+        setPlaybackDuration(duration);
         setCurrentAlbumTitle(std::nullopt);
         break;
     case PlayerItem::Kind::other:
@@ -240,9 +244,9 @@ QCoro::Task<void> MusicService::restoreSavedPlaybackQueue() {
     if (!self || !prepared || !m_player)
         co_return;
 
-    const std::optional<double> duration = song.durationSeconds();
-    const bool positionable =
-        savedTime > 1.0 && (duration ? savedTime < *duration - 2.0 : !std::isinf(savedTime));
+    const std::optional<double> duration = resumeDuration(song.durationSeconds());
+    const bool positionable = duration ? isResumablePosition(savedTime, 1.0, duration, 2.0)
+                                       : savedTime > 1.0 && !std::isinf(savedTime);
     if (positionable) {
         m_player->setPlaybackTime(savedTime);
         setPlaybackTime(savedTime);

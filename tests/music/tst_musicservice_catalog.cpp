@@ -594,7 +594,7 @@ void MusicServiceCatalogTest::savedQueueRestore_data() {
     QTest::addColumn<double>("savedTime");
     QTest::addColumn<bool>("positioned");
     QTest::newRow("1.0 s is not applied") << 1.0 << false;
-    QTest::newRow("1.5 s of a 221 s song is applied") << 1.5 << true;
+    QTest::newRow("1.5 s of a 4 s clip is applied") << 1.5 << true;
     QTest::newRow("within 2 s of the end is not applied") << 219.5 << false;
 }
 

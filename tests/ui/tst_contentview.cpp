@@ -9,6 +9,9 @@
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/TldrawCanvasView.h"
 #include "canvas/WaitUntil.h"
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
+#include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/nowplaying/SymbolButton.h"
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/CommandPaletteView.h"
@@ -67,6 +70,7 @@ private slots:
     void researchRequestsReachTheResearchService();
     void favouritesGoOnlyToTheBoardThatAsked();
     void theCanvasFollowsTheAppearance();
+    void nowPlayingSitsWhereTheWindowPutsIt();
 
 private:
     QTemporaryDir m_noPage;
@@ -492,6 +496,41 @@ void TestContentView::theCanvasFollowsTheAppearance() {
     QVERIFY(view.canvasView()->isDarkAppearance());
     w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
     QVERIFY(waitUntil([&] { return !view.canvasView()->isDarkAppearance(); }));
+}
+
+void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.addBoard(QStringLiteral("Alpha"));
+    ContentView &view = w.window();
+    view.resize(1200, 800);
+    view.show();
+    auto *dock = view.findChild<NowPlayingDockView *>();
+    auto *player = view.findChild<ExpandedNowPlayingView *>();
+    QVERIFY(dock && player);
+    QVERIFY(dock->isVisible());
+    QCOMPARE(dock->height(), 72);
+    QVERIFY(!player->isVisible());
+
+    // The expanded player covers the whole window and closes with Escape.
+    w.music->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    QTest::mouseClick(dock->expandButton(), Qt::LeftButton);
+    QVERIFY(view.showExpandedPlayer());
+    QVERIFY(player->isVisible());
+    QCOMPARE(player->geometry(), view.rect());
+    QTest::keyClick(player, Qt::Key_Escape);
+    QVERIFY(!view.showExpandedPlayer());
+    QVERIFY(!player->isVisible());
+
+    // A card played on the page reaches the music service, which asks for Apple Music first.
+    WebCanvasCard card;
+    card.shapeID = QStringLiteral("n1");
+    card.kind = QStringLiteral("song");
+    card.title = QStringLiteral("Harbour Lights");
+    w.bridge->onPlayItem(card);
+    QVERIFY(waitUntil([&] { return !w.musicError().isEmpty(); }, 10000));
+    QCOMPARE(w.musicError(), QStringLiteral("Authorize Apple Music in Settings (Ctrl+,) to play tracks."));
+    QCOMPARE(w.music->sourceShapeID(), std::optional<QString>(QStringLiteral("n1")));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

@@ -20,7 +20,11 @@ void SymbolImagesTest::everySymbolTheWindowUsesIsBundled_data() {
     QTest::addColumn<QString>("name");
     for (const char *name :
          {"square.grid.2x2", "square.stack", "magnifyingglass", "safari", "map", "gearshape", "plus", "xmark",
-          "music.note", "star.fill", "window.minimize", "window.maximize", "window.restore", "window.close"})
+          "music.note", "star.fill", "window.minimize", "window.maximize", "window.restore", "window.close",
+          // now playing
+          "backward.fill", "forward.fill", "play.fill", "pause.fill", "star", "scope", "list.bullet",
+          "arrow.up.left.and.arrow.down.right", "music.note.list", "arrow.right", "arrow.left", "play.circle",
+          "chevron.down", "arrow.up.right", "text.alignleft"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

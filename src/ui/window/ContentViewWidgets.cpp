@@ -8,6 +8,7 @@
 #include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
@@ -84,7 +85,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     for (StatusPill *pill : {m_saveFailurePill, m_loadErrorPill, m_pill})
         m_statusLayout->addWidget(pill, 0, Qt::AlignHCenter);
 
-    m_dock = new NowPlayingDockView(view->musicService(), view);
+    m_dock = new NowPlayingDockView(view->musicService(), view, m_theme);
     m_dock->onFocusCurrentTrack = [view] {
         QCoro::Task<void> jump = view->jumpToPlayingCard();
         Q_UNUSED(jump);
@@ -94,11 +95,12 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
 
     // Overlays over the whole window.
     m_paletteSource = std::make_unique<BridgeCommandPaletteSource>(view->bridge(), view->musicService());
-    m_player = new PlaceholderPanel(QStringLiteral("Now Playing"),
-                                    notBuilt(QStringLiteral("The expanded player")), view);
-    m_player->setObjectName(QStringLiteral("expandedPlayer"));
-    m_player->addAction(QStringLiteral("Jump to Board"), [view] { view->jumpFromExpandedPlayer(); });
-    m_player->addAction(QStringLiteral("Close"), [view] { view->setShowExpandedPlayer(false); });
+    m_player = new ExpandedNowPlayingView(view->musicService(), view->bridge(), m_theme, view);
+    m_player->onJumpToBoard = [view] { view->jumpFromExpandedPlayer(); };
+    m_player->onClose = [view] { view->setShowExpandedPlayer(false); };
+    m_player->onPlayNeighbor = [view](const WebCardConnectionSummary &summary) {
+        view->playNeighbor(summary);
+    };
     view->installEventFilter(this);
 
     auto boardNamed = [view](const QString &idText) -> std::optional<CanvasBoard> {
@@ -193,7 +195,7 @@ void ContentViewWidgets::layoutOverlays() {
     const QRect all = m_view->rect();
     if (m_launcher)
         m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
-    m_player->setGeometry(all.adjusted(60, 60, -60, -60));
+    m_player->setGeometry(all);
 }
 
 void ContentViewWidgets::update() {

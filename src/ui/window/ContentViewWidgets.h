@@ -19,6 +19,7 @@ class BoardsHomeView;
 class ContentAreaFrame;
 class BridgeCommandPaletteSource;
 class ContentView;
+class ExpandedNowPlayingView;
 class NowPlayingDockView;
 class PlaceholderPanel;
 class Theme;
@@ -48,7 +49,7 @@ public:
     AIStudioPanel *researchLauncher() const { return m_launcher; }
     /// The palette while it shows; null otherwise.
     CommandPaletteView *commandPalette() const { return m_palette; }
-    PlaceholderPanel *expandedPlayer() const { return m_player; }
+    ExpandedNowPlayingView *expandedPlayer() const { return m_player; }
     NowPlayingDockView *dock() const { return m_dock; }
     QMessageBox *deleteAlert() const { return m_deleteAlert; }
     QList<StatusPill *> pills() const;
@@ -83,7 +84,7 @@ private:
     QPointer<AIStudioPanel> m_launcher;
     std::unique_ptr<BridgeCommandPaletteSource> m_paletteSource;
     QPointer<CommandPaletteView> m_palette;
-    PlaceholderPanel *m_player;
+    ExpandedNowPlayingView *m_player;
     QPointer<QMessageBox> m_deleteAlert;
 };
 

@@ -8,6 +8,7 @@
 #include "research/OmbrelResearchService.h"
 #include "store/BoardContent.h"
 #include "store/StoreContext.h"
+#include "ui/nowplaying/PageCardConversion.h"
 #include "ui/window/ContentView.h"
 
 #include <QJsonDocument>
@@ -54,14 +55,17 @@ void ContentView::wireBridge() {
             music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
             music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
             music->setSourceShapeID(card.shapeID);
-            music->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
+            QCoro::Task<void> playing = music->playItem(pageCardFrom(card));
+            Q_UNUSED(playing);
         }
     };
-    bridge->onEnqueueItem = [self](const WebCanvasCard &, bool) {
-        if (self && self->m_musicService)
-            self->m_musicService->setLastError(notBuiltText(QStringLiteral("The player queue")));
+    bridge->onEnqueueItem = [self](const WebCanvasCard &card, bool playNext) {
+        if (self && self->m_musicService) {
+            QCoro::Task<void> queueing = self->m_musicService->addToQueue(pageCardFrom(card), playNext);
+            Q_UNUSED(queueing);
+        }
     };
-    bridge->onPlaySequence = [self](const QList<WebCanvasCard> &cards, const QString &, bool) {
+    bridge->onPlaySequence = [self](const QList<WebCanvasCard> &cards, const QString &label, bool resume) {
         if (!self)
             return;
         const std::optional<CanvasBoard> board = self->selectedBoard();
@@ -70,7 +74,8 @@ void ContentView::wireBridge() {
             music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
             music->setSourceShapeID(cards.isEmpty() ? std::nullopt
                                                     : std::optional<QString>(cards.first().shapeID));
-            music->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
+            QCoro::Task<void> playing = music->playItems(pageCardsFrom(cards), label, resume);
+            Q_UNUSED(playing);
         }
     };
     bridge->onExportPlaylist = [self](const QString &, const QList<WebCanvasCard> &) {
@@ -83,8 +88,10 @@ void ContentView::wireBridge() {
             self->m_musicService->setLastError(notBuiltText(QStringLiteral("Opening items in Apple Music")));
     };
     bridge->onTogglePlayPause = [self] {
-        if (self && self->m_musicService)
-            self->m_musicService->setLastError(notBuiltText(QStringLiteral("Play and pause")));
+        if (self && self->m_musicService) {
+            QCoro::Task<void> toggling = self->m_musicService->togglePlayPause();
+            Q_UNUSED(toggling);
+        }
     };
     bridge->onToggleFavorite = [self](const WebCanvasCard &) {
         if (self && self->m_musicService)
@@ -218,7 +225,8 @@ void ContentView::playNeighbor(const WebCardConnectionSummary &summary) {
         m_musicService->setSourceBoardName(board->name);
         m_musicService->setSourceShapeID(summary.neighborShapeID);
     }
-    m_musicService->setLastError(notBuiltText(QStringLiteral("Playing cards through Apple Music")));
+    QCoro::Task<void> playing = m_musicService->playItem(neighborCardFrom(summary));
+    Q_UNUSED(playing);
 }
 
 } // namespace lirn

@@ -1,0 +1,365 @@
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
+
+#include "canvas/TldrawCanvasBridge.h"
+#include "music/MusicService.h"
+#include "ui/nowplaying/FavoriteButton.h"
+#include "ui/nowplaying/NowPlayingArtwork.h"
+#include "ui/nowplaying/PlayPauseButton.h"
+#include "ui/nowplaying/PlaybackTimeline.h"
+#include "ui/nowplaying/SymbolButton.h"
+#include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace lirn {
+
+namespace {
+
+void startTask(QCoro::Task<void> task) {
+    Q_UNUSED(task);
+}
+
+QLabel *textLine(QWidget *parent, int size, QFont::Weight weight, PaletteColor color, bool dark) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font;
+    font.setPixelSize(size);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(paletteColor(color, dark).name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, TldrawCanvasBridge *bridge,
+                                               Theme *theme, QWidget *parent)
+    : QWidget(parent), m_music(musicService), m_bridge(bridge), m_theme(theme) {
+    setObjectName(QStringLiteral("expandedPlayer"));
+    setFocusPolicy(Qt::StrongFocus);
+    const bool dark = m_theme && m_theme->isDark();
+
+    // The main row: artwork and the information column.
+    m_mainRow = new QHBoxLayout(this);
+    m_mainRow->setContentsMargins(40, 0, 40, 0);
+    m_mainRow->addStretch(1);
+    m_artwork = new NowPlayingArtwork(musicService, theme, 360, 12, false, this);
+    m_mainRow->addWidget(m_artwork, 0, Qt::AlignVCenter);
+    m_info = new QWidget(this);
+    m_info->setMaximumWidth(420);
+    auto *info = new QVBoxLayout(m_info);
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setSpacing(26);
+    auto *titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(7);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    m_title = textLine(m_info, 32, QFont::DemiBold, PaletteColor::textPrimary, dark);
+    QFont titleFont = m_title->font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
+    m_title->setFont(titleFont);
+    m_title->setWordWrap(true);
+    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 4);
+    m_favorite = new FavoriteButton(musicService, theme, 16, false, m_info);
+    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(m_favorite, 0, Qt::AlignVCenter);
+    titleBlock->addLayout(titleRow);
+    m_subtitle = textLine(m_info, 18, QFont::Normal, PaletteColor::textSecondary, dark);
+    m_album = textLine(m_info, 14, QFont::Normal, PaletteColor::textTertiary, dark);
+    titleBlock->addWidget(m_subtitle);
+    titleBlock->addWidget(m_album);
+    info->addLayout(titleBlock);
+    m_timeline = new PlaybackTimeline(musicService, theme, true, m_info);
+    info->addWidget(m_timeline);
+    auto *transport = new QHBoxLayout;
+    transport->setSpacing(32);
+    m_previous = new SymbolButton(theme, QStringLiteral("backward.fill"), PaletteColor::textPrimary, 20,
+                                  QSize(32, 32), m_info);
+    m_playPause = new PlayPauseButton(musicService, theme, PlayPauseButton::expandedSizes(), m_info);
+    m_next = new SymbolButton(theme, QStringLiteral("forward.fill"), PaletteColor::textPrimary, 20,
+                              QSize(32, 32), m_info);
+    transport->addStretch(1);
+    transport->addWidget(m_previous);
+    transport->addWidget(m_playPause);
+    transport->addWidget(m_next);
+    transport->addStretch(1);
+    info->addLayout(transport);
+    m_mainRow->addWidget(m_info, 1, Qt::AlignVCenter);
+    m_mainRow->addStretch(1);
+
+    // The header over the row: board chip, details, close.
+    m_header = new QWidget(this);
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(28, 22, 28, 0);
+    m_chip = new QPushButton(m_header);
+    m_chip->setCursor(Qt::PointingHandCursor);
+    m_chip->setIcon(
+        QIcon(SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
+                                   paletteColor(PaletteColor::textPrimary, dark), QSize(11, 11), 2.0)));
+    QColor chipFill = paletteColor(PaletteColor::surfaceBackground, dark);
+    chipFill.setAlphaF(0.85);
+    m_chip->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 6px 12px; border-radius: 13px; font-size: 12px; "
+                       "font-weight: 500; color: %1; background: %2; border: 0.5px solid %3; }")
+            .arg(paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb),
+                 chipFill.name(QColor::HexArgb),
+                 paletteColor(PaletteColor::hairlineStrong, dark).name(QColor::HexArgb)));
+    m_details = new QPushButton(m_header);
+    m_details->setCursor(Qt::PointingHandCursor);
+    m_close = new SymbolButton(theme, QStringLiteral("chevron.down"), PaletteColor::textSecondary, 14,
+                               QSize(32, 32), m_header);
+    m_close->setToolTip(tr("Close expanded player (Esc)"));
+    header->addWidget(m_chip);
+    header->addStretch(1);
+    header->addWidget(m_details);
+    header->addWidget(m_close);
+
+    m_detailsPopover = new QFrame(this, Qt::Popup);
+    m_detailsPopover->setObjectName(QStringLiteral("detailsPopover"));
+    auto *popoverColumn = new QVBoxLayout(m_detailsPopover);
+    popoverColumn->setContentsMargins(18, 18, 18, 18);
+    m_panes = new ExpandedPlayerPanes(theme, m_detailsPopover);
+    popoverColumn->addWidget(m_panes);
+    m_detailsPopover->setStyleSheet(
+        QStringLiteral("QFrame#detailsPopover { background: %1; }")
+            .arg(paletteColor(PaletteColor::surfaceBackground, dark).name(QColor::HexArgb)));
+    m_panes->onSelectTab = [this](RightTab tab) { setRightTab(tab); };
+    m_panes->onPlayNeighbor = [this](const WebCardConnectionSummary &connection) {
+        if (onPlayNeighbor)
+            onPlayNeighbor(connection);
+    };
+
+    connect(m_chip, &QPushButton::clicked, this, [this] {
+        if (onJumpToBoard)
+            onJumpToBoard();
+    });
+    connect(m_details, &QPushButton::clicked, this, [this] { setShowingDetails(!isShowingDetails()); });
+    connect(m_close, &QAbstractButton::clicked, this, &ExpandedNowPlayingView::close);
+    connect(m_previous, &QAbstractButton::clicked, this, [this] {
+        if (m_music)
+            startTask(m_music->previousTrack());
+    });
+    connect(m_playPause, &QAbstractButton::clicked, this, [this] {
+        if (m_music)
+            startTask(m_music->togglePlayPause());
+    });
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
+        if (m_music)
+            startTask(m_music->nextTrack());
+    });
+    if (m_music) {
+        for (auto signal : {&MusicService::currentTitleChanged, &MusicService::currentSubtitleChanged,
+                            &MusicService::currentAlbumTitleChanged, &MusicService::sourceBoardNameChanged,
+                            &MusicService::queueItemsChanged, &MusicService::currentArtworkChanged})
+            connect(m_music, signal, this, &ExpandedNowPlayingView::refresh);
+        for (auto signal : {&MusicService::sourceShapeIDChanged, &MusicService::currentMusicKitIDChanged,
+                            &MusicService::currentTitleChanged})
+            connect(m_music, signal, this, &ExpandedNowPlayingView::keyChanged);
+    }
+    refresh();
+}
+
+ExpandedNowPlayingView::~ExpandedNowPlayingView() {
+    // A card-context request still waiting drops its result.
+    ++m_contextGeneration;
+}
+
+int ExpandedNowPlayingView::artworkSide(double w, double h) {
+    return int(std::floor(std::min({w * 0.43, 540.0, h * 0.72})));
+}
+
+int ExpandedNowPlayingView::artworkGap(double w) {
+    return int(std::floor(std::min(w * 0.06, 76.0)));
+}
+
+QString ExpandedNowPlayingView::taskKey(const MusicService &music) {
+    return music.sourceShapeID().value_or(QString()) + u'|' + music.currentMusicKitID().value_or(QString()) +
+           u'|' + music.currentTitle().value_or(QString());
+}
+
+bool ExpandedNowPlayingView::hasLinerNotes(const std::optional<WebCardContext> &context) {
+    return context && (!context->notes.isEmpty() || !context->connections.isEmpty());
+}
+
+QList<QueueDisplayItem> ExpandedNowPlayingView::upcomingItems(const QList<QueueDisplayItem> &queue) {
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        if (queue[i].isCurrent)
+            return queue.mid(i + 1);
+    }
+    return queue;
+}
+
+std::optional<ExpandedNowPlayingView::DetailsLabel> ExpandedNowPlayingView::detailsLabel(bool hasLinerNotes,
+                                                                                         qsizetype upcoming) {
+    if (hasLinerNotes && upcoming > 0)
+        return DetailsLabel{QStringLiteral("Notes & Queue"), QStringLiteral("text.alignleft"), int(upcoming)};
+    if (hasLinerNotes)
+        return DetailsLabel{QStringLiteral("Liner Notes"), QStringLiteral("text.alignleft"), 0};
+    if (upcoming > 0)
+        return DetailsLabel{QStringLiteral("Up Next"), QStringLiteral("list.bullet"), int(upcoming)};
+    return std::nullopt;
+}
+
+QString ExpandedNowPlayingView::titleText() const {
+    return m_music && m_music->currentTitle() ? *m_music->currentTitle() : tr("Not Playing");
+}
+
+QString ExpandedNowPlayingView::subtitleText() const {
+    return m_music ? m_music->currentSubtitle().value_or(QString()) : QString();
+}
+
+bool ExpandedNowPlayingView::showsBackdrop() const {
+    return m_music && m_music->currentArtwork() && m_artwork->hasImage();
+}
+
+void ExpandedNowPlayingView::setRightTab(RightTab tab) {
+    if (tab == m_rightTab)
+        return;
+    m_rightTab = tab;
+    refreshDetails();
+}
+
+void ExpandedNowPlayingView::setCardContext(const std::optional<WebCardContext> &context) {
+    m_cardContext = context;
+    if (hasLinerNotes(context))
+        m_rightTab = RightTab::linerNotes;
+    refreshDetails();
+}
+
+bool ExpandedNowPlayingView::isShowingDetails() const {
+    return m_detailsPopover->isVisible();
+}
+
+void ExpandedNowPlayingView::setShowingDetails(bool show) {
+    if (!show) {
+        m_detailsPopover->hide();
+        return;
+    }
+    refreshDetails();
+    m_detailsPopover->adjustSize();
+    const QPoint below = m_details->mapToGlobal(QPoint(m_details->width(), m_details->height() + 6));
+    m_detailsPopover->move(below.x() - m_detailsPopover->width(), below.y());
+    m_detailsPopover->show();
+}
+
+void ExpandedNowPlayingView::refresh() {
+    m_title->setText(titleText());
+    m_subtitle->setText(subtitleText());
+    const std::optional<QString> album = m_music ? m_music->currentAlbumTitle() : std::nullopt;
+    m_album->setText(album.value_or(QString()));
+    m_album->setVisible(album && !album->isEmpty());
+    const std::optional<QString> board = m_music ? m_music->sourceBoardName() : std::nullopt;
+    m_chip->setVisible(board && !board->isEmpty());
+    m_chip->setText(tr("Show in %1").arg(board.value_or(QString())) + QStringLiteral("  \u2197"));
+    refreshDetails();
+    update();
+}
+
+void ExpandedNowPlayingView::refreshDetails() {
+    const QList<QueueDisplayItem> upcoming =
+        upcomingItems(m_music ? m_music->queueItems() : QList<QueueDisplayItem>());
+    const bool notes = hasLinerNotes(m_cardContext);
+    const std::optional<DetailsLabel> label = detailsLabel(notes, upcoming.size());
+    m_details->setVisible(bool(label));
+    if (label) {
+        const bool dark = m_theme && m_theme->isDark();
+        m_details->setIcon(QIcon(SymbolImages::pixmap(
+            label->symbol, paletteColor(PaletteColor::textPrimary, dark), QSize(14, 14), 2.0)));
+        m_details->setText(label->count > 0
+                               ? tr(qPrintable(label->title)) + u' ' + QString::number(label->count)
+                               : tr(qPrintable(label->title)));
+    }
+    m_panes->setState(m_cardContext, m_rightTab, notes, upcoming);
+    if (m_detailsPopover->isVisible())
+        m_detailsPopover->adjustSize();
+}
+
+void ExpandedNowPlayingView::keyChanged() {
+    if (!m_music || !isVisible())
+        return;
+    if (taskKey(*m_music) == m_lastKey)
+        return;
+    requestCardContext();
+}
+
+void ExpandedNowPlayingView::requestCardContext() {
+    if (!m_music)
+        return;
+    m_lastKey = taskKey(*m_music);
+    const quint64 generation = ++m_contextGeneration;
+    ++m_contextRequests;
+    const std::optional<QString> shape = m_music->sourceShapeID();
+    const std::optional<QString> id = m_music->currentMusicKitID();
+    const std::optional<QString> title = m_music->currentTitle();
+    QPointer<ExpandedNowPlayingView> self(this);
+    QPointer<TldrawCanvasBridge> bridge(m_bridge);
+    [](QPointer<ExpandedNowPlayingView> view, QPointer<TldrawCanvasBridge> bridge, quint64 generation,
+       std::optional<QString> shape, std::optional<QString> id,
+       std::optional<QString> title) -> QCoro::Task<void> {
+        std::optional<WebCardContext> context;
+        if (bridge) {
+            auto asking = bridge->cardContext(shape, id, title);
+            context = co_await std::move(asking);
+        }
+        // A newer key, or the view gone, drops this answer.
+        if (!view || view->m_contextGeneration != generation)
+            co_return;
+        view->setCardContext(context);
+    }(self, bridge, generation, shape, id, title);
+}
+
+void ExpandedNowPlayingView::close() {
+    if (onClose)
+        onClose();
+}
+
+void ExpandedNowPlayingView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+    requestCardContext();
+}
+
+void ExpandedNowPlayingView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ExpandedNowPlayingView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int side = artworkSide(width(), height());
+    m_artwork->setSide(side);
+    m_mainRow->setSpacing(artworkGap(width()));
+    m_header->setGeometry(0, 0, width(), m_header->sizeHint().height());
+    m_header->raise();
+}
+
+void ExpandedNowPlayingView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const bool dark = m_theme && m_theme->isDark();
+    painter.fillRect(rect(), paletteColor(PaletteColor::dockBackground, dark));
+    if (!showsBackdrop())
+        return;
+    // A heavy blur of the artwork: drawn tiny, then stretched smoothly over the whole area.
+    const QImage tiny =
+        m_artwork->image().scaled(12, 12, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage soft = tiny.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.setOpacity(0.18);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fill = QSizeF(soft.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(
+        QRectF((width() - fill.width()) / 2, (height() - fill.height()) / 2, fill.width(), fill.height()),
+        soft);
+}
+
+} // namespace lirn

@@ -1,0 +1,66 @@
+#include "ui/nowplaying/FavoriteButton.h"
+
+#include "music/MusicService.h"
+
+namespace lirn {
+
+FavoriteButton::FavoriteButton(MusicService *musicService, Theme *theme, double glyphSize, bool withHelp,
+                               QWidget *parent)
+    : SymbolButton(theme, QStringLiteral("star"), PaletteColor::textTertiary, glyphSize,
+                   QSize(int(glyphSize) + 8, int(glyphSize) + 8), parent),
+      m_music(musicService), m_withHelp(withHelp) {
+    connect(this, &QAbstractButton::clicked, this, &FavoriteButton::toggle);
+    if (m_music) {
+        for (auto signal :
+             {&MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
+              &MusicService::currentSubtitleChanged, &MusicService::authorizationStatusChanged,
+              &MusicService::favoriteIDsChanged, &MusicService::favoriteSubtitlesByTitleChanged})
+            connect(m_music, signal, this, &FavoriteButton::refresh);
+    }
+    refresh();
+}
+
+bool FavoriteButton::isShownFor(const MusicService &music) {
+    return music.currentMusicKitID() && !music.currentMusicKitID()->isEmpty() && music.isAuthorized();
+}
+
+MusicItemSummary FavoriteButton::playingItem(const MusicService &music) {
+    MusicItemSummary item;
+    item.id = music.currentMusicKitID().value_or(QString());
+    item.kind = CanvasNodeKind::song;
+    item.title = music.currentTitle().value_or(QString());
+    item.subtitle = music.currentSubtitle().value_or(QString());
+    if (music.currentArtworkURL())
+        item.artworkURLString = music.currentArtworkURL()->toString();
+    item.durationSeconds = music.playbackDuration();
+    item.accentHex = MusicService::defaultAccentHex();
+    return item;
+}
+
+void FavoriteButton::refresh() {
+    if (!m_music) {
+        setVisible(false);
+        return;
+    }
+    setVisible(isShownFor(*m_music));
+    m_isFavorite = m_music->isFavorite(m_music->currentMusicKitID(), m_music->currentTitle(),
+                                       m_music->currentSubtitle());
+    setSymbolName(m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
+    setSymbolColor(m_isFavorite ? PaletteColor::accent : PaletteColor::textTertiary);
+    if (m_withHelp)
+        setToolTip(m_isFavorite ? tr("Remove from Apple Music Favorites") : tr("Favorite in Apple Music"));
+}
+
+void FavoriteButton::toggle() {
+    if (!m_music)
+        return;
+    // All five values are taken at the click: an id from one track never meets another
+    // track's title, even when the track changed since the star was drawn.
+    const MusicItemSummary item = playingItem(*m_music);
+    m_lastRequest = item;
+    emit favoriteRequested(item);
+    QCoro::Task<void> toggling = m_music->toggleFavorite(item);
+    Q_UNUSED(toggling);
+}
+
+} // namespace lirn

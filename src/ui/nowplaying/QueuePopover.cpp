@@ -1,0 +1,133 @@
+#include "ui/nowplaying/QueuePopover.h"
+
+#include "music/MusicService.h"
+#include "ui/nowplaying/QueueRowsView.h"
+#include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+QueuePopover::QueuePopover(MusicService *musicService, Theme *theme, QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_music(musicService), m_theme(theme) {
+    setObjectName(QStringLiteral("queuePopover"));
+    setFixedWidth(312);
+    const bool dark = m_theme && m_theme->isDark();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
+    m_title = new QLabel(tr("Up Next"), this);
+    QFont titleFont;
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_context = new QLabel(this);
+    QFont contextFont;
+    contextFont.setPixelSize(11);
+    m_context->setFont(contextFont);
+    header->addWidget(m_title);
+    header->addStretch(1);
+    header->addWidget(m_context);
+    column->addLayout(header);
+
+    auto *rule = new QFrame(this);
+    rule->setFixedHeight(1);
+    rule->setObjectName(QStringLiteral("queueRule"));
+    column->addWidget(rule);
+
+    m_rows = new QueueRowsView(theme, true);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_rows);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(m_scroll);
+
+    m_empty = new QWidget(this);
+    m_empty->setMinimumHeight(100);
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setSpacing(6);
+    auto *symbol = new QLabel(m_empty);
+    symbol->setPixmap(SymbolImages::pixmap(QStringLiteral("music.note.list"),
+                                           paletteColor(PaletteColor::textTertiary, dark), QSize(20, 20),
+                                           devicePixelRatioF()));
+    auto *text = new QLabel(tr("The queue is empty"), m_empty);
+    QFont emptyFont;
+    emptyFont.setPixelSize(12);
+    text->setFont(emptyFont);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(symbol, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(text, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    column->addWidget(m_empty);
+
+    const QString primary = paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb);
+    const QString tertiary = paletteColor(PaletteColor::textTertiary, dark).name(QColor::HexArgb);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
+    m_context->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    rule->setStyleSheet(QStringLiteral("background: %1;")
+                            .arg(paletteColor(PaletteColor::hairline, dark).name(QColor::HexArgb)));
+    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    if (m_music) {
+        connect(m_music, &MusicService::queueItemsChanged, this, &QueuePopover::refresh);
+        connect(m_music, &MusicService::activeContextLabelChanged, this, &QueuePopover::refresh);
+    }
+    refresh();
+}
+
+QString QueuePopover::contextLabelText() const {
+    return m_context->isVisibleTo(this) ? m_context->text() : QString();
+}
+
+bool QueuePopover::showsEmptyState() const {
+    return m_empty->isVisibleTo(this);
+}
+
+void QueuePopover::refresh() {
+    const std::optional<QString> label = m_music ? m_music->activeContextLabel() : std::nullopt;
+    m_context->setText(label.value_or(QString()));
+    m_context->setVisible(bool(label));
+    const QList<QueueDisplayItem> items = m_music ? m_music->queueItems() : QList<QueueDisplayItem>();
+    m_rows->setItems(items);
+    m_scroll->setVisible(!items.isEmpty());
+    m_empty->setVisible(items.isEmpty());
+    m_scroll->setFixedHeight(std::min(280, int(items.size()) * m_rows->rowHeight()));
+    adjustSize();
+}
+
+void QueuePopover::popUp(QWidget *anchor) {
+    refresh();
+    if (anchor) {
+        // Below the button when the screen has room; the dock sits low, so usually above it.
+        const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+        const QScreen *screen = anchor->screen();
+        int y = below.y() + 6;
+        if (screen && y + height() > screen->availableGeometry().bottom())
+            y = anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 6;
+        move(below.x() - width() / 2, y);
+    }
+    show();
+}
+
+void QueuePopover::hideEvent(QHideEvent *event) {
+    QFrame::hideEvent(event);
+    emit dismissed();
+}
+
+void QueuePopover::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), paletteColor(PaletteColor::surfaceBackground, m_theme && m_theme->isDark()));
+}
+
+} // namespace lirn

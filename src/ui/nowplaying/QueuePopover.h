@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QScrollArea;
+
+namespace lirn {
+
+class MusicService;
+class Theme;
+class QueueRowsView;
+
+/// The dock's "Up Next" popover: the whole player queue, the current entry marked, under a
+/// header with the playing context's label; "The queue is empty" when there is nothing.
+/// Rows only display. Follows the queue while open.
+class QueuePopover : public QFrame {
+    Q_OBJECT
+public:
+    QueuePopover(MusicService *musicService, Theme *theme, QWidget *parent = nullptr);
+
+    /// Shows the popover below anchor (its arrow edge on top).
+    void popUp(QWidget *anchor);
+    QString contextLabelText() const;
+    bool showsEmptyState() const;
+    QueueRowsView *rows() const { return m_rows; }
+
+signals:
+    void dismissed();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    MusicService *m_music;
+    Theme *m_theme;
+    QLabel *m_title;
+    QLabel *m_context;
+    QScrollArea *m_scroll;
+    QueueRowsView *m_rows;
+    QWidget *m_empty;
+};
+
+} // namespace lirn

@@ -1,0 +1,489 @@
+// The now-playing dock, the expanded player, the timeline, the spinner and the playing bars,
+// driven offscreen over the real music service and player.
+#include "music/MusicService.h"
+#include "platform/applemusic/AppleMusicPlayer.h"
+#include "ui/nowplaying/ConnectionRow.h"
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
+#include "ui/nowplaying/FavoriteButton.h"
+#include "ui/nowplaying/InvertedSpinnerView.h"
+#include "ui/nowplaying/NowPlayingArtwork.h"
+#include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/nowplaying/PlayPauseButton.h"
+#include "ui/nowplaying/PlaybackTimeline.h"
+#include "ui/nowplaying/PlayingBarsView.h"
+#include "ui/nowplaying/QueuePopover.h"
+#include "ui/nowplaying/QueueRowsView.h"
+#include "ui/nowplaying/SymbolButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+
+using namespace lirn;
+using applemusic::MusicAuthorizationStatus;
+
+namespace {
+
+QueueDisplayItem row(const QString &id, bool current = false) {
+    return QueueDisplayItem{id, id, QStringLiteral("Title ") + id, QStringLiteral("Artist"), current};
+}
+
+WebCardConnectionSummary connection(const QString &edge, const QString &direction) {
+    WebCardConnectionSummary summary;
+    summary.edgeID = edge;
+    summary.direction = direction;
+    summary.neighborTitle = QStringLiteral("Neighbour ") + edge;
+    return summary;
+}
+
+} // namespace
+
+class NowPlayingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dockLines_data();
+    void dockLines();
+    void dockControlsNeedALoadedTrack();
+    void playPauseShowsTheSpinnerWhileBuffering();
+    void favouriteIsCapturedWholeAtTheClick();
+    void upNextCountAndPopover();
+    void formattedTime_data();
+    void formattedTime();
+    void knobPlacement_data();
+    void knobPlacement();
+    void scrubbingSeeksOnceOnRelease();
+    void timelineWithoutDuration();
+    void spinnerTurnsWhileShown();
+    void playingBars();
+    void expandedPlayerMeasures_data();
+    void expandedPlayerMeasures();
+    void detailsButtonAndPanes_data();
+    void detailsButtonAndPanes();
+    void cardContextTurnsToLinerNotes();
+    void expandedPlayerClosesAndPlaysNeighbours();
+
+private:
+    void loadTrack(const QString &id, const QString &title, const QString &subtitle) {
+        m_music->setCurrentMusicKitID(id);
+        m_music->setCurrentTitle(title);
+        m_music->setCurrentSubtitle(subtitle);
+        m_music->setCurrentArtworkURL(QUrl(QStringLiteral("https://example.invalid/") + id + u".jpg"));
+    }
+
+    std::unique_ptr<applemusic::AppleMusicPlayer> m_player;
+    std::unique_ptr<MusicService> m_music;
+};
+
+void NowPlayingTest::init() {
+    m_player = std::make_unique<applemusic::AppleMusicPlayer>(nullptr);
+    m_music = std::make_unique<MusicService>(nullptr, m_player.get(), nullptr, nullptr);
+}
+
+void NowPlayingTest::cleanup() {
+    m_music.reset();
+    m_player.reset();
+}
+
+void NowPlayingTest::dockLines_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QString>("titleLine");
+    QTest::addColumn<QString>("subtitleLine");
+    const QString hint = QStringLiteral("Double-click a music card to play");
+    QTest::newRow("nothing") << QString() << QString() << QString() << "Not Playing" << hint;
+    QTest::newRow("empty subtitle") << "Song"
+                                    << ""
+                                    << "Album"
+                                    << "Song" << hint;
+    QTest::newRow("no album") << "Song"
+                              << "Artist" << QString() << "Song"
+                              << "Artist";
+    QTest::newRow("album equal to the title") << "Song"
+                                              << "Artist"
+                                              << "SONG"
+                                              << "Song"
+                                              << "Artist";
+    QTest::newRow("album") << "Song"
+                           << "Artist"
+                           << "Album"
+                           << "Song"
+                           << "Artist \u2014 Album";
+    QTest::newRow("no title") << QString() << "Artist"
+                              << "Album"
+                              << "Not Playing"
+                              << "Artist \u2014 Album";
+}
+
+void NowPlayingTest::dockLines() {
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, album);
+    QFETCH(QString, titleLine);
+    QFETCH(QString, subtitleLine);
+    auto optional = [](const QString &text) {
+        return text.isNull() ? std::nullopt : std::optional<QString>(text);
+    };
+    m_music->setCurrentTitle(optional(title));
+    m_music->setCurrentSubtitle(optional(subtitle));
+    m_music->setCurrentAlbumTitle(optional(album));
+    NowPlayingDockView dock(m_music.get());
+    QCOMPARE(dock.titleText(), titleLine);
+    QCOMPARE(dock.subtitleText(), subtitleLine);
+    QCOMPARE(dock.height(), 72);
+}
+
+void NowPlayingTest::dockControlsNeedALoadedTrack() {
+    NowPlayingDockView dock(m_music.get());
+    dock.resize(1100, 72);
+    dock.show();
+    int focused = 0;
+    int toggled = 0;
+    dock.onFocusCurrentTrack = [&] { ++focused; };
+    dock.onToggleExpandedPlayer = [&] { ++toggled; };
+    QVERIFY(!dock.jumpButton()->isVisible());
+    QVERIFY(!dock.expandButton()->isVisible());
+    QVERIFY(dock.artwork()->toolTip().isEmpty());
+    QTest::mouseClick(dock.titleBlock(), Qt::LeftButton);
+    QTest::mouseClick(dock.artwork(), Qt::LeftButton);
+    QCOMPARE(focused + toggled, 0);
+
+    loadTrack(QStringLiteral("1001"), QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"));
+    QVERIFY(dock.jumpButton()->isVisible());
+    QVERIFY(dock.expandButton()->isVisible());
+    QCOMPARE(dock.artwork()->toolTip(), QStringLiteral("Expand player"));
+    QCOMPARE(dock.titleBlock()->toolTip(), QStringLiteral("Jump to card on board"));
+    QTest::mouseClick(dock.titleBlock(), Qt::LeftButton);
+    QTest::mouseClick(dock.jumpButton(), Qt::LeftButton);
+    QTest::mouseClick(dock.artwork(), Qt::LeftButton);
+    QTest::mouseClick(dock.expandButton(), Qt::LeftButton);
+    QCOMPARE(focused, 2);
+    QCOMPARE(toggled, 2);
+}
+
+void NowPlayingTest::playPauseShowsTheSpinnerWhileBuffering() {
+    NowPlayingDockView dock(m_music.get());
+    dock.show();
+    PlayPauseButton *button = dock.playPauseButton();
+    QCOMPARE(button->glyphName(), QStringLiteral("play.fill"));
+    m_music->setIsBuffering(true);
+    QVERIFY(button->showsSpinner());
+    QVERIFY(button->spinner()->isVisible());
+    QCOMPARE(button->spinner()->ringSize(), 13.0);
+    m_music->setIsPlaying(true);
+    QVERIFY(!button->showsSpinner());
+    QCOMPARE(button->glyphName(), QStringLiteral("pause.fill"));
+
+    ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
+    m_music->setIsPlaying(false);
+    QCOMPARE(player.playPauseButton()->sizes().diameter, 48.0);
+    QCOMPARE(player.playPauseButton()->spinner()->ringSize(), 18.0);
+    QCOMPARE(player.playPauseButton()->spinner()->lineWidth(), 2.2);
+    QVERIFY(player.playPauseButton()->showsSpinner());
+}
+
+void NowPlayingTest::favouriteIsCapturedWholeAtTheClick() {
+    NowPlayingDockView dock(m_music.get());
+    dock.show();
+    loadTrack(QStringLiteral("1001"), QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"));
+    QVERIFY(!dock.favoriteButton()->isVisible()); // not authorized
+    m_music->setAuthorizationStatus(MusicAuthorizationStatus::authorized);
+    QVERIFY(dock.favoriteButton()->isVisible());
+    QCOMPARE(dock.favoriteButton()->symbolName(), QStringLiteral("star"));
+    QCOMPARE(dock.favoriteButton()->toolTip(), QStringLiteral("Favorite in Apple Music"));
+    m_music->setFavoriteIDs({QStringLiteral("1001")});
+    QCOMPARE(dock.favoriteButton()->symbolName(), QStringLiteral("star.fill"));
+    QCOMPARE(dock.favoriteButton()->toolTip(), QStringLiteral("Remove from Apple Music Favorites"));
+
+    // The track changes after the star was drawn and before the click: every value sent is
+    // the new track's.
+    dock.favoriteButton()->repaint();
+    loadTrack(QStringLiteral("1002"), QStringLiteral("Night Song"), QStringLiteral("Nova Quartet"));
+    m_music->setPlaybackDuration(185.5);
+    QTest::mouseClick(dock.favoriteButton(), Qt::LeftButton);
+    const std::optional<MusicItemSummary> sent = dock.favoriteButton()->lastRequest();
+    QVERIFY(sent);
+    QCOMPARE(sent->id, QStringLiteral("1002"));
+    QCOMPARE(sent->kind, CanvasNodeKind::song);
+    QCOMPARE(sent->title, QStringLiteral("Night Song"));
+    QCOMPARE(sent->subtitle, QStringLiteral("Nova Quartet"));
+    QCOMPARE(sent->artworkURLString,
+             std::optional<QString>(QStringLiteral("https://example.invalid/1002.jpg")));
+    QCOMPARE(sent->durationSeconds, std::optional<double>(185.5));
+    // The toggle is not built yet and says so.
+    QVERIFY(m_music->lastError());
+
+    m_music->setCurrentMusicKitID(QString());
+    QVERIFY(!dock.favoriteButton()->isVisible());
+}
+
+void NowPlayingTest::upNextCountAndPopover() {
+    NowPlayingDockView dock(m_music.get());
+    dock.show();
+    QCOMPARE(dock.upNextButton()->count(), 0);
+    QTest::mouseClick(dock.upNextButton(), Qt::LeftButton);
+    QVERIFY(dock.showQueuePopover());
+    QVERIFY(dock.queuePopover()->showsEmptyState());
+    QCOMPARE(dock.queuePopover()->contextLabelText(), QString());
+
+    m_music->setQueueItems({row("a"), row("b", true), row("c")});
+    m_music->setActiveContextLabel(QStringLiteral("Zone A"));
+    QCOMPARE(dock.upNextButton()->count(), 3);
+    QVERIFY(!dock.queuePopover()->showsEmptyState());
+    QCOMPARE(dock.queuePopover()->contextLabelText(), QStringLiteral("Zone A"));
+    dock.queuePopover()->hide();
+    QVERIFY(!dock.showQueuePopover());
+}
+
+void NowPlayingTest::formattedTime_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0:00";
+    QTest::newRow("negative") << -4.0 << "0:00";
+    QTest::newRow("not a number") << qQNaN() << "0:00";
+    QTest::newRow("infinite") << qInf() << "0:00";
+    QTest::newRow("59.99") << 59.99 << "0:59";
+    QTest::newRow("60") << 60.0 << "1:00";
+    QTest::newRow("3725, no hours") << 3725.0 << "62:05";
+    // Past what whole seconds hold: clamped, not overflowed into a negative or garbage text.
+    QTest::newRow("2^63") << std::ldexp(1.0, 63) << "76861433640456465:04";
+    QTest::newRow("1e300") << 1e300 << "76861433640456465:04";
+}
+
+void NowPlayingTest::formattedTime() {
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(PlaybackTimeline::formattedTime(seconds), text);
+}
+
+void NowPlayingTest::knobPlacement_data() {
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("x");
+    QTest::newRow("start") << 0.0 << 0.0;
+    QTest::newRow("middle") << 0.5 << 95.0;
+    QTest::newRow("end") << 1.0 << 190.0;
+}
+
+void NowPlayingTest::knobPlacement() {
+    QFETCH(double, progress);
+    QFETCH(double, x);
+    QCOMPARE(PlaybackTimeline::knobOffset(progress, 200, 10), x);
+}
+
+void NowPlayingTest::scrubbingSeeksOnceOnRelease() {
+    m_music->setPlaybackDuration(200);
+    m_music->setPlaybackTime(75);
+    PlaybackTimeline timeline(m_music.get(), nullptr, false);
+    timeline.resize(200 + 2 * (34 + 9), 14);
+    timeline.show();
+    QCOMPARE(timeline.positionText(), QStringLiteral("1:15"));
+    QCOMPARE(timeline.durationText(), QStringLiteral("3:20"));
+    QCOMPARE(timeline.progress(), 0.375);
+    QCOMPARE(timeline.trackHeight(), 3.0);
+    const QRect scrubber = timeline.scrubberRect();
+    QCOMPARE(scrubber.width(), 200);
+
+    QTest::mousePress(&timeline, Qt::LeftButton, {}, QPoint(scrubber.left() + 50, 7));
+    QVERIFY(timeline.isScrubbing());
+    QCOMPARE(timeline.scrubPosition(), 50.0);
+    QCOMPARE(timeline.positionText(), QStringLiteral("0:50"));
+    QCOMPARE(timeline.trackHeight(), 5.0);
+    QCOMPARE(m_music->playbackTime(), 75.0); // not moved while dragging
+    QTest::mouseMove(&timeline, QPoint(scrubber.left() + 260, 7));
+    QCOMPARE(timeline.scrubPosition(), 200.0);
+    QTest::mouseMove(&timeline, QPoint(scrubber.left() - 30, 7));
+    QCOMPARE(timeline.scrubPosition(), 0.0);
+    QTest::mouseRelease(&timeline, Qt::LeftButton, {}, QPoint(scrubber.left() + 50, 7));
+    QVERIFY(!timeline.isScrubbing());
+    QCOMPARE(m_music->playbackTime(), 50.0);
+    QCOMPARE(m_player->playbackTime(), 50.0);
+
+    PlaybackTimeline expanded(m_music.get(), nullptr, true);
+    QCOMPARE(expanded.trackHeight(), 4.0);
+    QCOMPARE(expanded.knobSize(), 12.0);
+}
+
+void NowPlayingTest::timelineWithoutDuration() {
+    m_music->setPlaybackDuration(0);
+    m_music->setPlaybackTime(12);
+    PlaybackTimeline timeline(m_music.get(), nullptr, false);
+    timeline.resize(300, 14);
+    timeline.show();
+    QCOMPARE(timeline.positionText(), QStringLiteral("0:12"));
+    QCOMPARE(timeline.durationText(), QStringLiteral("0:00"));
+    QTest::mouseClick(&timeline, Qt::LeftButton, {}, timeline.scrubberRect().center());
+    QVERIFY(!timeline.isScrubbing());
+    QCOMPARE(m_music->playbackTime(), 12.0);
+}
+
+void NowPlayingTest::spinnerTurnsWhileShown() {
+    InvertedSpinnerView spinner(nullptr, 18, 2.2);
+    QVERIFY(!spinner.isRotating());
+    QCOMPARE(spinner.size(), QSize(18, 18));
+    spinner.show();
+    QVERIFY(spinner.isRotating());
+    spinner.hide();
+    QVERIFY(!spinner.isRotating());
+}
+
+void NowPlayingTest::playingBars() {
+    const QList<double> still = PlayingBarsView::barHeights(0, 12);
+    QCOMPARE(still.size(), 3);
+    QVERIFY(std::abs(still[0] - 7.68) < 1e-9);
+    QVERIFY(std::abs(still[1] - 11.937) < 1e-3);
+    QVERIFY(std::abs(still[2] - 9.127) < 1e-3);
+    // The 3-point floor under a low maximum: the lowest level there is 2.24.
+    for (double t = 0; t < 3; t += 0.01)
+        QVERIFY(PlayingBarsView::barHeights(t, 8).first() >= 3.0);
+    PlayingBarsView bars(Qt::blue, 2.5, 12);
+    QCOMPARE(bars.height(), 12);
+    bars.setReduceMotion(true);
+    bars.show();
+    QVERIFY(!bars.isAnimating());
+    QCOMPARE(bars.currentTime(), 0.0);
+    bars.setReduceMotion(false);
+    QVERIFY(bars.isAnimating());
+}
+
+void NowPlayingTest::expandedPlayerMeasures_data() {
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("1000 x 700") << QSize(1000, 700) << 430 << 60;
+    QTest::newRow("1600 x 1000") << QSize(1600, 1000) << 540 << 76;
+    QTest::newRow("1200 x 500") << QSize(1200, 500) << 360 << 72;
+}
+
+void NowPlayingTest::expandedPlayerMeasures() {
+    QFETCH(QSize, area);
+    QFETCH(int, side);
+    QFETCH(int, gap);
+    QCOMPARE(ExpandedNowPlayingView::artworkSide(area.width(), area.height()), side);
+    QCOMPARE(ExpandedNowPlayingView::artworkGap(area.width()), gap);
+    ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
+    player.resize(area);
+    player.show();
+    QCOMPARE(player.artwork()->width(), side);
+}
+
+void NowPlayingTest::detailsButtonAndPanes_data() {
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QList<QueueDisplayItem>>("queue");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<bool>("showsNotes");
+    using H = ExpandedPlayerPanes::Header;
+    const QList<QueueDisplayItem> noneCurrent{row("a"), row("b"), row("c")};
+    const QList<QueueDisplayItem> lastCurrent{row("a"), row("b", true)};
+    const QList<QueueDisplayItem> middleCurrent{row("a", true), row("b"), row("c")};
+    QTest::newRow("queue, none current")
+        << false << noneCurrent << 1 << "Up Next" << 3 << int(H::upNextHeading) << false;
+    QTest::newRow("notes, last current")
+        << true << lastCurrent << 1 << "Liner Notes" << 0 << int(H::linerNotesHeading) << true;
+    QTest::newRow("notes and queue, liner tab")
+        << true << middleCurrent << 0 << "Notes & Queue" << 2 << int(H::tabSwitch) << true;
+    QTest::newRow("notes and queue, up next tab")
+        << true << middleCurrent << 1 << "Notes & Queue" << 2 << int(H::tabSwitch) << false;
+    QTest::newRow("nothing") << false << lastCurrent << 1 << QString() << 0 << int(H::upNextHeading) << false;
+}
+
+void NowPlayingTest::detailsButtonAndPanes() {
+    QFETCH(bool, notes);
+    QFETCH(QList<QueueDisplayItem>, queue);
+    QFETCH(int, tab);
+    QFETCH(QString, title);
+    QFETCH(int, count);
+    QFETCH(int, header);
+    QFETCH(bool, showsNotes);
+    const QList<QueueDisplayItem> upcoming = ExpandedNowPlayingView::upcomingItems(queue);
+    const auto label = ExpandedNowPlayingView::detailsLabel(notes, upcoming.size());
+    QCOMPARE(label ? label->title : QString(), title);
+    QCOMPARE(label ? label->count : 0, count);
+    QCOMPARE(int(ExpandedPlayerPanes::headerFor(notes, upcoming.isEmpty())), header);
+    QCOMPARE(ExpandedPlayerPanes::showsLinerNotes(ExpandedPlayerTab(tab), upcoming.isEmpty(), true, notes),
+             showsNotes);
+}
+
+void NowPlayingTest::cardContextTurnsToLinerNotes() {
+    m_music->setQueueItems({row("a", true), row("b"), row("c"), row("d")});
+    ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
+    player.resize(1000, 700);
+    player.show();
+    // Without a page the context request answers nothing: no notes, the queue shows.
+    QCOMPARE(player.contextRequestCount(), 1);
+    QCOMPARE(player.taskKey(*m_music), QStringLiteral("||"));
+    QCOMPARE(player.rightTab(), ExpandedPlayerTab::upNext);
+    QCOMPARE(player.detailsButton()->text(), QStringLiteral("Up Next 3"));
+    QCOMPARE(player.panes()->upNextRows()->height(), 162);
+
+    WebCardContext empty;
+    player.setCardContext(empty);
+    QCOMPARE(player.rightTab(), ExpandedPlayerTab::upNext);
+    WebCardContext context;
+    context.notes = QStringLiteral("Recorded in one take.");
+    context.connections = {connection(QStringLiteral("e1"), QStringLiteral("outgoing")),
+                           connection(QStringLiteral("e2"), QStringLiteral("Outgoing"))};
+    player.setCardContext(context);
+    QCOMPARE(player.rightTab(), ExpandedPlayerTab::linerNotes);
+    QVERIFY(player.panes()->isShowingLinerNotes());
+    QVERIFY(player.panes()->showsNotesCard());
+    QCOMPARE(player.panes()->connectionRows().size(), 2);
+    QCOMPARE(player.detailsButton()->text(), QStringLiteral("Notes & Queue 3"));
+
+    // A new track asks again; the key is the source shape, the id and the title.
+    m_music->setSourceShapeID(QStringLiteral("shape-1"));
+    loadTrack(QStringLiteral("123"), QStringLiteral("Song"), QString());
+    QCOMPARE(player.taskKey(*m_music), QStringLiteral("shape-1|123|Song"));
+    QVERIFY(player.contextRequestCount() >= 2);
+}
+
+void NowPlayingTest::expandedPlayerClosesAndPlaysNeighbours() {
+    ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
+    int closed = 0;
+    int jumped = 0;
+    QList<QString> played;
+    player.onClose = [&] { ++closed; };
+    player.onJumpToBoard = [&] { ++jumped; };
+    player.onPlayNeighbor = [&](const WebCardConnectionSummary &chosen) { played.append(chosen.edgeID); };
+    player.resize(1000, 700);
+    player.show();
+    QCOMPARE(player.titleText(), QStringLiteral("Not Playing"));
+    QVERIFY(!player.boardChip()->isVisible());
+    QVERIFY(!player.favoriteButton()->isVisible());
+    QVERIFY(!player.albumLine()->isVisible());
+    m_music->setSourceBoardName(QString());
+    QVERIFY(!player.boardChip()->isVisible());
+    m_music->setSourceBoardName(QStringLiteral("Jazz"));
+    QVERIFY(player.boardChip()->isVisible());
+    QTest::mouseClick(player.boardChip(), Qt::LeftButton);
+    QCOMPARE(jumped, 1);
+    QCOMPARE(closed, 0);
+
+    QTest::keyClick(&player, Qt::Key_Escape);
+    QCOMPARE(closed, 1);
+    QTest::mouseClick(player.closeButton(), Qt::LeftButton);
+    QCOMPARE(closed, 2);
+
+    WebCardContext context;
+    context.connections = {connection(QStringLiteral("e1"), QStringLiteral("outgoing"))};
+    player.setCardContext(context);
+    QVERIFY(!player.panes()->showsNotesCard());
+    auto *rowWidget = qobject_cast<ConnectionRow *>(player.panes()->connectionRows().first());
+    QVERIFY(rowWidget);
+    QTest::mouseClick(rowWidget, Qt::LeftButton);
+    QCOMPARE(played, QList<QString>{QStringLiteral("e1")});
+    QCOMPARE(ConnectionRow::arrowSymbol(QStringLiteral("outgoing")), QStringLiteral("arrow.right"));
+    for (const QString &other : {QStringLiteral("Outgoing"), QString(), QStringLiteral("incoming")})
+        QCOMPARE(ConnectionRow::arrowSymbol(other), QStringLiteral("arrow.left"));
+}
+
+QTEST_MAIN(NowPlayingTest)
+#include "tst_nowplaying.moc"
