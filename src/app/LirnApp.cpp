@@ -1,6 +1,7 @@
 #include "app/LirnApp.h"
 
 #include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -76,7 +77,8 @@ void LirnApp::createServices() {
     // Then the AI settings, the research service and the sonic map's service (which reads its saved lenses),
     // then the canvas bridge, which reaches the music service for previews and artwork.
     m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
-    m_research = std::make_unique<OmbrelResearchService>();
+    m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace());
     m_embedding = std::make_unique<EmbeddingService>(m_defaults.get());
     m_embedding->loadSavedLenses();
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);

@@ -11,6 +11,7 @@ class QMainWindow;
 namespace lirn {
 
 class AISettingsStore;
+class CloudLLMClient;
 class Defaults;
 class DesktopPortalSettings;
 class EmbeddingService;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<AISettingsStore> m_aiSettings;
+    std::unique_ptr<CloudLLMClient> m_llmClient;
     std::unique_ptr<OmbrelResearchService> m_research;
     std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
