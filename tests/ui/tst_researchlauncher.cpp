@@ -1,9 +1,13 @@
 // The research launcher: the topics offered for a selection, the form gating and keyboard, and
 // what running a topic hands to the research service and the window's handlers.
+#include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "research/OmbrelResearchService.h"
+#include "store/LirnStorage.h"
+#include "store/StoreContext.h"
 #include "support/TempXdg.h"
 #include "ui/drawer/AIStudioPanel.h"
 
@@ -45,13 +49,24 @@ QList<WebCanvasCard> cardsOfKinds(const QStringList &kinds) {
     return cards;
 }
 
+bool pointProvidersAtLoopback(Defaults &defaults) {
+    for (const QString &key : {AISettingsKeys::openRouterBaseURL(), AISettingsKeys::openAIBaseURL(),
+                               AISettingsKeys::anthropicBaseURL(), AISettingsKeys::geminiBaseURL()})
+        defaults.setValue(key, QStringLiteral("http://127.0.0.1:9"));
+    return true;
+}
+
 // The world a launcher lives in: real defaults, bridge, research service and AI settings.
 struct Fixture {
     test::TempXdg xdg;
     Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    std::unique_ptr<LirnStorage> storage = LirnStorage::open(xdg.dataHome()).value();
     TldrawCanvasBridge bridge{defaults};
-    OmbrelResearchService research;
+    // Every provider points at a closed loopback port: no test reaches a model host.
+    bool hostsSet = pointProvidersAtLoopback(defaults);
     AISettingsStore ai{defaults};
+    CloudLLMClient llm{defaults};
+    OmbrelResearchService research{llm, ai, storage->workspace()};
     CanvasBoard board;
     QStringList jobMessages;
     QStringList actions;
@@ -102,6 +117,7 @@ struct Fixture {
 class ResearchLauncherTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void availableTopics_data();
     void availableTopics();
     void matchingTopics_data();
@@ -118,6 +134,11 @@ private slots:
     void selectionChangeResets();
     void blockedFormOpensSettings();
 };
+
+void ResearchLauncherTest::initTestCase() {
+    // No test reaches the shared research server; the model providers have no key here.
+    qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
+}
 
 void ResearchLauncherTest::availableTopics_data() {
     QTest::addColumn<QStringList>("kinds");

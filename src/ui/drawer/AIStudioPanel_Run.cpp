@@ -5,7 +5,6 @@
 #include "canvas/WebCanvasCard.h"
 #include "research/OmbrelResearchService.h"
 #include "ui/drawer/AIStudioPanel.h"
-#include "ui/drawer/InfluenceTarget.h"
 
 #include <QPointer>
 
@@ -85,13 +84,9 @@ void AIStudioPanel::run(ResearchTopic topic) {
     case ResearchTopic::researchInfluences: {
         if (selection.isEmpty() || !research)
             break;
-        const WebCanvasCard card = selection.first();
-        const QString name = influenceArtistName(card);
-        if (name.trimmed().isEmpty())
-            break;
-        QCoro::Task<void> job =
-            research->researchInfluences(card, name, influenceResearchTarget(card, name), passes, 6,
-                                         std::nullopt, bridge, refresh, services.music, services.knowledge);
+        // The service finds the artist and the research target from the card itself.
+        QCoro::Task<void> job = research->researchInfluences(selection.first(), passes, std::nullopt, refresh,
+                                                             bridge, services.music, services.knowledge);
         Q_UNUSED(job);
         break;
     }
