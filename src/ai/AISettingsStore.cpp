@@ -6,6 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHostAddress>
+#include <QUrl>
+
 namespace lirn {
 
 AISettingsStore::AISettingsStore(Defaults &defaults, QObject *parent)
@@ -95,9 +98,33 @@ void AISettingsStore::setKeychainError(const QString &text) {
     emit keychainErrorChanged();
 }
 
+std::optional<QString> AISettingsStore::endpointProblem(const QString &url) {
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return tr("The endpoint must be an http:// or https:// address.");
+    if (scheme == QLatin1String("http")) {
+        const QString host = parsed.host().toLower();
+        const QHostAddress address(host);
+        const bool loopback = host == QLatin1String("localhost") ||
+                              host.endsWith(QLatin1String(".localhost")) ||
+                              (!address.isNull() && address.isLoopback());
+        if (!loopback)
+            return tr("Plain http is allowed only to this machine (localhost). Use https for other hosts.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AISettingsStore::customBaseURLProblem() const {
+    if (m_customBaseURL.trimmed().isEmpty())
+        return std::nullopt;
+    return endpointProblem(m_customBaseURL);
+}
+
 bool AISettingsStore::isConfigured() const {
     if (m_provider == AIProviderKind::customOpenAI)
-        return !m_customBaseURL.trimmed().isEmpty();
+        return !m_customBaseURL.trimmed().isEmpty() && !customBaseURLProblem();
     return !m_apiKey.trimmed().isEmpty();
 }
 
@@ -137,6 +164,15 @@ void AISettingsStore::runNext() {
 }
 
 void AISettingsStore::finish(const KeyOperation &operation, const KeyOutcome &outcome) {
+    const bool failedBefore = m_keySaveFailed;
+    if (operation.kind == KeyOperation::Kind::save &&
+        operation.account == aiProviderKeychainAccount(m_provider))
+        m_keySaveFailed = !outcome.ok;
+    else if (operation.kind == KeyOperation::Kind::load && operation.generation == m_keyGeneration)
+        m_keySaveFailed = false;
+    // keychainErrorChanged() also announces a change of keySaveFailed().
+    if (failedBefore != m_keySaveFailed && outcome.ok == failedBefore)
+        emit keychainErrorChanged();
     if (!outcome.ok) {
         const QString what = operation.kind == KeyOperation::Kind::load
                                  ? tr("Could not read the API key from the keyring: ")

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 namespace lirn {
 
@@ -61,7 +62,17 @@ public:
     /// The last keychain failure's text, empty after a later success.
     QString keychainError() const { return m_keychainError; }
 
-    /// Whether research can be offered: an endpoint for the local server, else a key.
+    /// True when the last save of the shown key failed: the key is not in the keychain, so it
+    /// must not be shown as saved.
+    bool keySaveFailed() const { return m_keySaveFailed; }
+
+    /// Why an endpoint may not be used, or nothing: it must be an http(s) address, and plain
+    /// http is allowed only to this machine (localhost, 127.0.0.0/8, ::1); other hosts need https.
+    static std::optional<QString> endpointProblem(const QString &url);
+    /// endpointProblem() of the current endpoint; nothing for an empty one.
+    std::optional<QString> customBaseURLProblem() const;
+
+    /// Whether research can be offered: a usable endpoint for the local server, else a key.
     bool isConfigured() const;
     /// A snapshot of the settings for one run: trimmed, blank model replaced by the default.
     LLMConfiguration configuration() const;
@@ -104,6 +115,7 @@ private:
     QString m_customBaseURL;
     QString m_apiKey;
     bool m_keyLoaded = false;
+    bool m_keySaveFailed = false;
     QString m_keychainError;
     // Bumped whenever the shown key stops being the one a read in flight would return (a
     // provider change or an edit), so a late read never overwrites it.

@@ -4,6 +4,9 @@
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
+#include "ui/drawer/AIStudioPanel.h"
+#include "ui/drawer/AppIconChoice.h"
+#include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
@@ -43,6 +46,9 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     if (!m_theme)
         m_theme = new Theme(view->m_env.defaults, view->m_env.portal, this);
     m_theme->applyTo(view);
+    // The window shows the stored icon theme; nothing is stored or announced here.
+    if (view->m_env.defaults)
+        applyAppIcon(currentAppIconChoice(*view->m_env.defaults), false, nullptr);
     m_tabBar = new TopTabBarView(m_theme, view->m_env.portal, view);
     column->addWidget(m_tabBar);
 
@@ -66,10 +72,6 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     m_home->onOpenBoard = [view](const CanvasBoard &board) { view->openBoard(board); };
     m_home->onCreateBoard = [view] { view->createBoard(); };
     m_home->onDeleteBoard = [view](const CanvasBoard &board) { view->requestDeletion(board); };
-    m_settings = new PlaceholderPanel(QStringLiteral("Settings"),
-                                      notBuilt(QStringLiteral("The settings panel")), m_area);
-    m_settings->setObjectName(QStringLiteral("settingsPanel"));
-    m_settings->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
 
     m_frame = new ContentAreaFrame(m_theme, m_area);
     m_statusColumn = new QWidget(m_area);
@@ -92,12 +94,6 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     column->addWidget(m_dock);
 
     // Overlays over the whole window.
-    m_launcher = new PlaceholderPanel(QStringLiteral("Research"),
-                                      notBuilt(QStringLiteral("The research launcher")), view);
-    m_launcher->setObjectName(QStringLiteral("researchLauncher"));
-    m_launcher->addAction(QStringLiteral("Settings"),
-                          [view] { view->setRightDrawerTab(RightPanelTab::settings); });
-    m_launcher->addAction(QStringLiteral("Close"), [view] { view->closeRightDrawer(); });
     m_paletteSource = std::make_unique<BridgeCommandPaletteSource>(view->bridge(), view->musicService());
     m_player = new ExpandedNowPlayingView(view->musicService(), view->bridge(), m_theme, view);
     m_player->onJumpToBoard = [view] { view->jumpFromExpandedPlayer(); };
@@ -187,7 +183,8 @@ void ContentViewWidgets::layoutArea() {
     m_frame->setGeometry(all);
     const int width = 324;
     const int height = std::min(620, std::max(0, all.height() - 14 - 74));
-    m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width, height);
+    if (m_settings)
+        m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width, height);
     m_statusColumn->adjustSize();
     const int top = m_view->bridge() && m_view->bridge()->mapVisible() ? 56 : 0;
     const QSize column = m_statusColumn->sizeHint();
@@ -196,7 +193,8 @@ void ContentViewWidgets::layoutArea() {
 
 void ContentViewWidgets::layoutOverlays() {
     const QRect all = m_view->rect();
-    m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
+    if (m_launcher)
+        m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
     m_player->setGeometry(all);
 }
 
@@ -217,28 +215,70 @@ void ContentViewWidgets::update() {
     m_tabBar->setSettingsVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
     m_tabBar->setMapVisible(v->bridge() && v->bridge()->mapVisible());
 
-    const bool showing = v->isBoardShowing();
     m_emptyCanvas->setVisible(!v->selectedBoard());
     m_browse->setVisible(v->isBrowseVisible());
     m_browse->setEnabled(v->isBrowseVisible());
     m_home->setBoards(v->boards());
     m_home->setVisible(v->isBoardsHomeVisible());
-    m_settings->setVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
-    m_launcher->setVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::ai && showing);
+    updateDrawer();
     updatePalette();
     m_player->setVisible(v->showExpandedPlayer());
     for (QWidget *layer :
          {static_cast<QWidget *>(m_emptyCanvas), static_cast<QWidget *>(m_browse),
-          static_cast<QWidget *>(m_home), static_cast<QWidget *>(m_settings), m_statusColumn})
-        layer->raise();
-    for (QWidget *overlay : {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_launcher)})
-        overlay->raise();
+          static_cast<QWidget *>(m_home), static_cast<QWidget *>(m_settings.data()), m_statusColumn})
+        if (layer)
+            layer->raise();
+    for (QWidget *overlay : {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_launcher.data())})
+        if (overlay)
+            overlay->raise();
     if (m_palette)
         m_palette->raise();
     updatePills();
     layoutArea();
     layoutOverlays();
     updateDeleteAlert();
+}
+
+void ContentViewWidgets::updateDrawer() {
+    ContentView *v = m_view;
+    // Each page exists only while it shows, so it starts from its defaults every time.
+    const bool settingsShown = v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings;
+    if (!settingsShown && m_settings) {
+        m_settings->hide();
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    } else if (settingsShown && !m_settings) {
+        m_settings =
+            new SettingsPanel(v->musicService(), v->aiSettings(), v->m_env.defaults, m_theme, m_area);
+        m_settings->onClose = [v] { v->closeRightDrawer(); };
+        m_settings->show();
+    }
+    const std::optional<CanvasBoard> board = v->selectedBoard();
+    const bool launcherShown =
+        v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::ai && v->isBoardShowing() && board;
+    if (m_launcher && (!launcherShown || m_launcher->boardID() != board->id)) {
+        m_launcher->hide();
+        m_launcher->deleteLater();
+        m_launcher = nullptr;
+    }
+    if (launcherShown && !m_launcher) {
+        AIStudioPanel::Services services;
+        services.bridge = v->bridge();
+        services.music = v->musicService();
+        services.research = v->researchService();
+        services.aiSettings = v->aiSettings();
+        services.knowledge = v->knowledge();
+        m_launcher = new AIStudioPanel(*board, services, m_theme, v);
+        m_launcher->onClose = [v] { v->closeRightDrawer(); };
+        m_launcher->onOpenSettings = [v] { v->setRightDrawerTab(RightPanelTab::settings); };
+        const QUuid boardID = board->id;
+        m_launcher->onDraftRename = [v, boardID](const QString &prompt) {
+            v->renameDraftFromPrompt(boardID, prompt);
+        };
+        m_launcher->show();
+    } else if (m_launcher && board) {
+        m_launcher->setBoard(*board);
+    }
 }
 
 void ContentViewWidgets::updatePills() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/drawer/AIStudioPanel.h"
+#include "ui/drawer/SettingsPanel.h"
 #include "ui/window/CommandPaletteView.h"
 
 #include <QObject>
@@ -42,8 +44,9 @@ public:
     Theme *theme() const { return m_theme; }
     BoardsHomeView *boardsHome() const { return m_home; }
     PlaceholderPanel *browse() const { return m_browse; }
-    PlaceholderPanel *settingsPanel() const { return m_settings; }
-    PlaceholderPanel *researchLauncher() const { return m_launcher; }
+    /// The drawer's pages while they show; null otherwise (each is made afresh when shown).
+    SettingsPanel *settingsPanel() const { return m_settings; }
+    AIStudioPanel *researchLauncher() const { return m_launcher; }
     /// The palette while it shows; null otherwise.
     CommandPaletteView *commandPalette() const { return m_palette; }
     ExpandedNowPlayingView *expandedPlayer() const { return m_player; }
@@ -60,6 +63,7 @@ private:
     void updatePills();
     void updateDeleteAlert();
     void updatePalette();
+    void updateDrawer();
 
     ContentView *m_view;
     Theme *m_theme;
@@ -69,7 +73,7 @@ private:
     QWidget *m_emptyCanvas;
     PlaceholderPanel *m_browse;
     BoardsHomeView *m_home;
-    PlaceholderPanel *m_settings;
+    QPointer<SettingsPanel> m_settings;
     ContentAreaFrame *m_frame;
     QWidget *m_statusColumn;
     QVBoxLayout *m_statusLayout;
@@ -77,7 +81,7 @@ private:
     StatusPill *m_loadErrorPill;
     StatusPill *m_pill;
     NowPlayingDockView *m_dock;
-    PlaceholderPanel *m_launcher;
+    QPointer<AIStudioPanel> m_launcher;
     std::unique_ptr<BridgeCommandPaletteSource> m_paletteSource;
     QPointer<CommandPaletteView> m_palette;
     ExpandedNowPlayingView *m_player;

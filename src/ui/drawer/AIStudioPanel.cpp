@@ -1,0 +1,486 @@
+#include "ui/drawer/AIStudioPanel.h"
+
+#include "ai/AIProviderKind.h"
+#include "ai/AISettingsStore.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "canvas/WebCanvasCard.h"
+#include "knowledge/KnowledgeAPI.h"
+#include "research/OmbrelResearchService.h"
+#include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+namespace {
+
+QStringList shapeIDs(const QList<WebCanvasCard> &cards) {
+    QStringList ids;
+    for (const WebCanvasCard &card : cards)
+        ids.append(card.shapeID);
+    return ids;
+}
+
+QString cssColor(const QColor &color) {
+    return color.name(QColor::HexArgb);
+}
+
+} // namespace
+
+AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme *theme, QWidget *parent)
+    : QFrame(parent), m_board(board), m_services(services), m_theme(theme) {
+    setObjectName(QStringLiteral("researchLauncher"));
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(true);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(m_scroll);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setSpacing(10);
+    m_scroll->setWidget(m_content);
+    m_layout->addWidget(m_scroll, 1);
+
+    if (TldrawCanvasBridge *bridge = m_services.bridge) {
+        m_lastSelection = shapeIDs(bridge->selectedCards());
+        connect(bridge, &TldrawCanvasBridge::selectedCardsChanged, this, [this] { selectionChanged(); });
+        connect(bridge, &TldrawCanvasBridge::resultMixChanged, this, [this] { syncForm(); });
+    }
+    if (OmbrelResearchService *research = m_services.research)
+        connect(research, &OmbrelResearchService::activeJobsChanged, this, [this] { rebuildJobs(); });
+    if (AISettingsStore *ai = m_services.aiSettings) {
+        for (auto signal : {&AISettingsStore::providerChanged, &AISettingsStore::apiKeyChanged,
+                            &AISettingsStore::customBaseURLChanged})
+            connect(ai, signal, this, [this] { rebuild(); });
+    }
+    if (m_theme)
+        connect(m_theme, &Theme::changed, this, [this] {
+            m_formTopic.reset();
+            rebuild();
+        });
+    rebuild();
+}
+
+AIStudioPanel::~AIStudioPanel() = default;
+
+void AIStudioPanel::setBoard(const CanvasBoard &board) {
+    const bool countChanged = board.cachedItemCount != m_board.cachedItemCount;
+    m_board = board;
+    if (countChanged)
+        rebuild();
+}
+
+QList<ResearchTopic> AIStudioPanel::availableTopics() const {
+    const QList<WebCanvasCard> none;
+    return availableResearchTopics(m_services.bridge ? m_services.bridge->selectedCards() : none,
+                                   m_board.cachedItemCount);
+}
+
+QList<ResearchTopic> AIStudioPanel::matchingTopics() const {
+    return matchingResearchTopics(availableTopics(), m_query);
+}
+
+void AIStudioPanel::pick(ResearchTopic topic) {
+    if (topic == ResearchTopic::attachCluster || topic == ResearchTopic::attachKeySongs) {
+        run(topic);
+    } else if (topic == ResearchTopic::library) {
+        if (onClose)
+            onClose();
+        if (m_services.bridge)
+            m_services.bridge->researchBoard(ResearchBoardKind::history);
+    } else {
+        setChoice(topic);
+    }
+}
+
+void AIStudioPanel::submitSelection() {
+    const QList<ResearchTopic> rows = matchingTopics();
+    if (m_index < 0 || m_index >= rows.size())
+        return;
+    pick(rows.at(m_index));
+}
+
+void AIStudioPanel::handleExit() {
+    if (m_choice) {
+        setChoice(std::nullopt);
+    } else if (!m_query.isEmpty()) {
+        setQuery(QString());
+    } else if (onClose) {
+        onClose();
+    }
+}
+
+void AIStudioPanel::useBoard() {
+    if (m_services.bridge && m_services.bridge->webView())
+        m_services.bridge->runScript(QStringLiteral("window.lirnBridge?.clearResearchSelection?.()"));
+}
+
+void AIStudioPanel::setQuery(const QString &query) {
+    if (query == m_query)
+        return;
+    m_query = query;
+    m_index = 0;
+    if (m_search && m_search->text() != query)
+        m_search->setText(query);
+    rebuildContent();
+}
+
+void AIStudioPanel::setIndex(int index) {
+    if (index == m_index)
+        return;
+    m_index = index;
+    rebuildContent();
+    if (m_index >= 0 && m_index < m_rows.size())
+        m_scroll->ensureWidgetVisible(m_rows.at(m_index), 0, 0);
+}
+
+void AIStudioPanel::setChoice(std::optional<ResearchTopic> topic) {
+    m_choice = topic;
+    m_focus.reset();
+    rebuild();
+}
+
+ResearchTopicGate AIStudioPanel::gate(ResearchTopic topic) const {
+    AISettingsStore *ai = m_services.aiSettings;
+    const bool configured = ai && ai->isConfigured();
+    const bool webSearch = ai && aiProviderHasWebSearch(ai->provider());
+    const bool shared = KnowledgeAPI::baseURL(QProcessEnvironment::systemEnvironment()).has_value();
+    return researchTopicGate(topic, configured, webSearch, shared);
+}
+
+bool AIStudioPanel::promptEmpty(ResearchTopic topic) const {
+    if (topic == ResearchTopic::scene)
+        return m_scene.trimmed().isEmpty();
+    if (topic == ResearchTopic::curate)
+        return m_curatePrompt.trimmed().isEmpty();
+    return false;
+}
+
+QList<ResearchFormField> AIStudioPanel::focusOrder() const {
+    if (!m_choice || !availableTopics().contains(*m_choice))
+        return {};
+    return researchFormFocusOrder(*m_choice, gate(*m_choice));
+}
+
+QString AIStudioPanel::blockedText() const {
+    if (!m_choice || !gate(*m_choice).blocked)
+        return {};
+    const bool configured = m_services.aiSettings && m_services.aiSettings->isConfigured();
+    return configured ? tr("Web research requires Gemini, Anthropic or OpenRouter.")
+                      : tr("Add an API key to start research.");
+}
+
+QString AIStudioPanel::selectionLabel() const {
+    if (!m_services.bridge)
+        return {};
+    const QList<WebCanvasCard> &cards = m_services.bridge->selectedCards();
+    if (cards.isEmpty())
+        return {};
+    if (cards.size() <= 2) {
+        QStringList titles;
+        for (const WebCanvasCard &card : cards)
+            titles.append(card.title);
+        return titles.join(QStringLiteral(" · "));
+    }
+    return QString::number(cards.size()) + tr(" selected");
+}
+
+void AIStudioPanel::selectionChanged() {
+    const QStringList now = shapeIDs(m_services.bridge->selectedCards());
+    if (now == m_lastSelection)
+        return;
+    m_lastSelection = now;
+    m_choice.reset();
+    m_focus.reset();
+    m_index = 0;
+    m_query.clear();
+    if (m_search)
+        m_search->clear();
+    rebuild();
+}
+
+void AIStudioPanel::rebuild() {
+    rebuildHead();
+    rebuildContent();
+    rebuildJobs();
+}
+
+void AIStudioPanel::rebuildHead() {
+    const bool formMode = m_choice && availableTopics().contains(*m_choice);
+    const bool searchShown = m_search != nullptr;
+    if (m_head && searchShown == !formMode)
+        return;
+    delete m_head;
+    m_head = nullptr;
+    m_search = nullptr;
+    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    auto *head = new QWidget(this);
+    auto *row = new QHBoxLayout(head);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    if (formMode) {
+        auto *back = new QPushButton(head);
+        back->setObjectName(QStringLiteral("back"));
+        back->setFlat(true);
+        back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"), secondary, QSize(14, 14))));
+        back->setToolTip(tr("Back"));
+        back->setFocusPolicy(Qt::NoFocus);
+        connect(back, &QPushButton::clicked, this, [this] { setChoice(std::nullopt); });
+        auto *title = new QLabel(researchTopicTitle(*m_choice), head);
+        title->setObjectName(QStringLiteral("formTitle"));
+        QFont font = title->font();
+        font.setPixelSize(14);
+        font.setWeight(QFont::DemiBold);
+        title->setFont(font);
+        auto *close = new QPushButton(head);
+        close->setObjectName(QStringLiteral("close"));
+        close->setFlat(true);
+        close->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("xmark"), secondary, QSize(14, 14))));
+        close->setToolTip(tr("Close"));
+        close->setFocusPolicy(Qt::NoFocus);
+        connect(close, &QPushButton::clicked, this, [this] {
+            if (onClose)
+                onClose();
+        });
+        row->addWidget(back);
+        row->addWidget(title);
+        row->addStretch(1);
+        row->addWidget(close);
+    } else {
+        auto *icon = new QLabel(head);
+        icon->setPixmap(SymbolImages::pixmap(QStringLiteral("safari"), secondary, QSize(16, 16)));
+        m_search = new QLineEdit(head);
+        m_search->setObjectName(QStringLiteral("researchSearch"));
+        m_search->setFrame(false);
+        m_search->setPlaceholderText(tr("What would you like to explore?"));
+        m_search->setText(m_query);
+        m_search->installEventFilter(this);
+        connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
+        auto *hint = new QLabel(QStringLiteral("ESC"), head);
+        hint->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(cssColor(secondary)));
+        row->setContentsMargins(14, 12, 14, 12);
+        row->addWidget(icon);
+        row->addWidget(m_search, 1);
+        row->addWidget(hint);
+    }
+    m_head = head;
+    m_layout->insertWidget(0, head);
+    if (m_search)
+        m_search->setFocus();
+}
+
+void AIStudioPanel::rebuildContent() {
+    const bool formMode = m_choice && availableTopics().contains(*m_choice);
+    const int pad = m_choice ? 16 : 10;
+    m_contentLayout->setContentsMargins(pad, pad, pad, pad);
+    const QColor accent = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
+    const QColor wash = m_theme ? m_theme->color(PaletteColor::accentWash) : QColor(0, 143, 213, 28);
+    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    const QColor tertiary = m_theme ? m_theme->color(PaletteColor::textTertiary) : QColor(Qt::gray);
+
+    // The selection summary.
+    delete m_summary;
+    m_summary = nullptr;
+    const QString label = selectionLabel();
+    if (!label.isEmpty()) {
+        m_summary = new QWidget(m_content);
+        m_summary->setObjectName(QStringLiteral("selectionSummary"));
+        auto *row = new QHBoxLayout(m_summary);
+        row->setContentsMargins(6, 0, 6, 0);
+        row->setSpacing(8);
+        const QList<WebCanvasCard> &cards = m_services.bridge->selectedCards();
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, cards.size()); ++i) {
+            auto *thumb = new QLabel(m_summary);
+            thumb->setPixmap(SymbolImages::pixmap(QStringLiteral("music.note"), secondary, QSize(24, 24)));
+            thumb->setFixedSize(24, 24);
+            row->addWidget(thumb);
+        }
+        auto *text = new QLabel(label, m_summary);
+        text->setObjectName(QStringLiteral("selectionLabel"));
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(cssColor(secondary)));
+        row->addWidget(text);
+        row->addStretch(1);
+        auto *use = new QPushButton(tr("Use board"), m_summary);
+        use->setObjectName(QStringLiteral("useBoard"));
+        use->setFlat(true);
+        use->setToolTip(tr("Use board (⌥⌘B)"));
+        use->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+        use->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(accent)));
+        connect(use, &QPushButton::clicked, this, [this] { useBoard(); });
+        row->addWidget(use);
+        m_contentLayout->insertWidget(0, m_summary);
+    }
+
+    if (formMode) {
+        const ResearchTopicGate g = gate(*m_choice);
+        if (!m_body || m_formTopic != m_choice || m_formBlocked != g.blocked ||
+            m_formShared != g.sharedOnly) {
+            delete m_body;
+            m_rows.clear();
+            m_formTopic = m_choice;
+            m_formBlocked = g.blocked;
+            m_formShared = g.sharedOnly;
+            m_body = buildForm(*m_choice);
+            m_contentLayout->insertWidget(m_summary ? 1 : 0, m_body);
+            m_focus = focusOrder().value(0, ResearchFormField::submit);
+            applyFocus();
+        }
+        syncForm();
+        return;
+    }
+
+    // The topic list.
+    m_formTopic.reset();
+    delete m_body;
+    m_rows.clear();
+    m_fieldWidgets.clear();
+    m_body = new QWidget(m_content);
+    m_body->setObjectName(QStringLiteral("topicList"));
+    auto *list = new QVBoxLayout(m_body);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(1);
+    const QList<ResearchTopic> rows = matchingTopics();
+    if (rows.isEmpty()) {
+        auto *none = new QLabel(tr("No matching actions"), m_body);
+        none->setObjectName(QStringLiteral("noMatches"));
+        none->setContentsMargins(10, 10, 10, 10);
+        none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(secondary)));
+        list->addWidget(none, 0, Qt::AlignHCenter);
+    }
+    for (int position = 0; position < rows.size(); ++position) {
+        const ResearchTopic topic = rows.at(position);
+        auto *button = new QPushButton(m_body);
+        button->setObjectName(QStringLiteral("topicRow"));
+        button->setProperty("topicTitle", researchTopicTitle(topic));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedHeight(34);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 6px; text-align: left;"
+                           " padding: 0 10px; font-size: 13px; font-weight: 500; background: %1; }")
+                .arg(position == m_index ? cssColor(wash) : QStringLiteral("transparent")));
+        auto *line = new QHBoxLayout(button);
+        line->setContentsMargins(10, 0, 10, 0);
+        line->setSpacing(10);
+        auto *icon = new QLabel(button);
+        icon->setPixmap(SymbolImages::pixmap(researchTopicIcon(topic), accent, QSize(16, 16)));
+        icon->setFixedWidth(18);
+        auto *title = new QLabel(researchTopicTitle(topic), button);
+        auto *trail = new QLabel(button);
+        const QString trailing =
+            position == m_index ? QStringLiteral("return")
+            : topic == ResearchTopic::attachCluster || topic == ResearchTopic::attachKeySongs
+                ? QStringLiteral("plus")
+                : QStringLiteral("chevron.right");
+        trail->setPixmap(SymbolImages::pixmap(trailing, tertiary, QSize(10, 10)));
+        for (QLabel *part : {icon, title, trail})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(icon);
+        line->addWidget(title);
+        line->addStretch(1);
+        line->addWidget(trail);
+        button->installEventFilter(this);
+        button->setProperty("position", position);
+        connect(button, &QPushButton::clicked, this, [this, topic] { pick(topic); });
+        m_rows.append(button);
+        list->addWidget(button);
+    }
+    m_contentLayout->insertWidget(m_summary ? 1 : 0, m_body);
+}
+
+void AIStudioPanel::rebuildJobs() {
+    delete m_jobs;
+    m_jobs = new QWidget(m_content);
+    m_jobs->setObjectName(QStringLiteral("jobRows"));
+    auto *column = new QVBoxLayout(m_jobs);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (OmbrelResearchService *research = m_services.research) {
+        for (const ResearchJob &job : research->activeJobs()) {
+            auto *row = new QWidget(m_jobs);
+            row->setObjectName(QStringLiteral("jobRow"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto *message = new QLabel(job.message, row);
+            message->setWordWrap(true);
+            message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
+            auto *cancel = new QPushButton(tr("Cancel"), row);
+            cancel->setObjectName(QStringLiteral("cancelJob"));
+            const QUuid id = job.id;
+            connect(cancel, &QPushButton::clicked, research, [research, id] { research->cancel(id); });
+            line->addWidget(message, 1);
+            line->addWidget(cancel);
+            column->addWidget(row);
+        }
+    }
+    m_contentLayout->addWidget(m_jobs);
+    m_contentLayout->addStretch(0);
+}
+
+bool AIStudioPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Enter && watched->property("position").isValid()) {
+        const int position = watched->property("position").toInt();
+        // The row under the pointer takes the highlight; rebuilding the list later keeps it.
+        if (position != m_index) {
+            m_index = position;
+            QMetaObject::invokeMethod(
+                this, [this] { rebuildContent(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn && watched->property("formField").isValid()) {
+        const auto field = static_cast<ResearchFormField>(watched->property("formField").toInt());
+        if (m_focus != field) {
+            m_focus = field;
+            syncForm();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_search) {
+        const int count = static_cast<int>(matchingTopics().size());
+        switch (key->key()) {
+        case Qt::Key_Down:
+            setIndex(std::min(m_index + 1, std::max(count - 1, 0)));
+            return true;
+        case Qt::Key_Up:
+            setIndex(std::max(m_index - 1, 0));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            submitSelection();
+            return true;
+        case Qt::Key_Escape:
+            handleExit();
+            return true;
+        default:
+            return false;
+        }
+    }
+    return handleFormKey(key);
+}
+
+void AIStudioPanel::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        handleExit();
+        return;
+    }
+    if (handleFormKey(event))
+        return;
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace lirn

@@ -1,0 +1,231 @@
+#include "ui/drawer/SettingsView.h"
+
+#include "ai/AISettingsStore.h"
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "ui/drawer/AppIconChoice.h"
+#include "ui/drawer/DrawerSettingsKeys.h"
+#include "ui/window/AppAppearance.h"
+#include "ui/window/AppearanceSettingsKeys.h"
+#include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+namespace {
+
+const QString appearanceKey = QString::fromLatin1(AppearanceSettingsKeys::appearance);
+
+} // namespace
+
+SettingsView::SettingsView(MusicService *musicService, AISettingsStore *aiSettings, Defaults *defaults,
+                           Theme *theme, bool providerOnly, QWidget *parent)
+    : QWidget(parent), m_music(musicService), m_ai(aiSettings), m_defaults(defaults), m_theme(theme),
+      m_providerOnly(providerOnly) {
+    setObjectName(QStringLiteral("settingsView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 10, 16, 10);
+    column->setSpacing(0);
+    if (!m_providerOnly)
+        buildGeneral(column);
+    buildProvider(column);
+    column->addStretch(1);
+    syncGeneral();
+    syncProvider();
+    // Each page shown looks for local servers once, whatever the provider.
+    scanLocalServers();
+}
+
+SettingsView::~SettingsView() = default;
+
+QWidget *SettingsView::settingRow(const QString &symbol, const QString &title, QWidget *trailing) {
+    auto *row = new QWidget(this);
+    row->setMinimumHeight(38);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto *icon = new QLabel(row);
+    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    icon->setPixmap(SymbolImages::pixmap(symbol, secondary, QSize(14, 14)));
+    icon->setFixedWidth(16);
+    auto *label = new QLabel(title, row);
+    label->setObjectName(QStringLiteral("rowTitle"));
+    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500;"));
+    line->addWidget(icon);
+    line->addWidget(label);
+    line->addStretch(1);
+    trailing->setParent(row);
+    line->addWidget(trailing);
+    return row;
+}
+
+void SettingsView::buildGeneral(QVBoxLayout *column) {
+    // Appearance: one segment per choice, stored by raw value.
+    auto *segments = new QWidget(this);
+    auto *segmentLine = new QHBoxLayout(segments);
+    segmentLine->setContentsMargins(0, 0, 0, 0);
+    segmentLine->setSpacing(0);
+    for (AppAppearance appearance : allAppAppearances()) {
+        auto *segment = new QPushButton(rawValue(appearance), segments);
+        segment->setObjectName(QStringLiteral("appearance") + rawValue(appearance));
+        segment->setCheckable(true);
+        connect(segment, &QPushButton::clicked, this, [this, appearance] {
+            if (m_defaults)
+                m_defaults->setValue(appearanceKey, rawValue(appearance));
+            syncGeneral();
+        });
+        m_appearanceSegments.append(segment);
+        segmentLine->addWidget(segment);
+    }
+    column->addWidget(settingRow(QStringLiteral("circle.lefthalf.filled"), tr("Appearance"), segments));
+
+    // App icon: one tile per theme.
+    auto *tiles = new QWidget(this);
+    auto *tileLine = new QHBoxLayout(tiles);
+    tileLine->setContentsMargins(0, 0, 0, 0);
+    tileLine->setSpacing(6);
+    const QList<AppIconChoice> choices = allAppIconChoices();
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *tile = new QToolButton(tiles);
+        tile->setObjectName(QStringLiteral("iconTile"));
+        tile->setAutoRaise(true);
+        tile->setCheckable(true);
+        tile->setFixedSize(28, 28);
+        tile->setIconSize(QSize(24, 24));
+        tile->setIcon(appIconImage(choices.at(i)));
+        tile->setToolTip(appIconTitle(choices.at(i)));
+        tile->setAccessibleName(appIconTitle(choices.at(i)));
+        connect(tile, &QToolButton::clicked, this, [this, i] { chooseIcon(i); });
+        m_iconTiles.append(tile);
+        tileLine->addWidget(tile);
+    }
+    column->addWidget(settingRow(QStringLiteral("app.dashed"), tr("App icon"), tiles));
+    m_iconNotice = new QLabel(this);
+    m_iconNotice->setObjectName(QStringLiteral("iconNotice"));
+    m_iconNotice->setWordWrap(true);
+    m_iconNotice->hide();
+    column->addWidget(m_iconNotice);
+
+    // Apple Music: "Connect", or the connected menu.
+    m_musicControl = new QWidget(this);
+    auto *musicLine = new QHBoxLayout(m_musicControl);
+    musicLine->setContentsMargins(0, 0, 0, 0);
+    m_connect = new QPushButton(tr("Connect"), m_musicControl);
+    m_connect->setObjectName(QStringLiteral("connectMusic"));
+    m_connect->setFlat(true);
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        if (m_music) {
+            QCoro::Task<void> request = m_music->requestAuthorization();
+            Q_UNUSED(request);
+        }
+    });
+    m_musicMenu = new QToolButton(m_musicControl);
+    m_musicMenu->setObjectName(QStringLiteral("musicMenu"));
+    m_musicMenu->setPopupMode(QToolButton::InstantPopup);
+    m_musicMenu->setAutoRaise(true);
+    auto *menu = new QMenu(m_musicMenu);
+    QAction *refresh = menu->addAction(tr("Refresh Library"));
+    refresh->setObjectName(QStringLiteral("refreshLibrary"));
+    connect(refresh, &QAction::triggered, this, [this] {
+        // The full library import is not part of this version yet: say so where it is asked for.
+        if (m_music)
+            m_music->setLastError(tr("Refreshing the library is not built yet in this version of Lirn."));
+    });
+    QAction *renew = menu->addAction(tr("Renew Access"));
+    connect(renew, &QAction::triggered, this, [this] {
+        if (m_music) {
+            QCoro::Task<void> request = m_music->requestAuthorization();
+            Q_UNUSED(request);
+        }
+    });
+    m_musicMenu->setMenu(menu);
+    musicLine->addWidget(m_connect);
+    musicLine->addWidget(m_musicMenu);
+    column->addWidget(settingRow(QStringLiteral("music.note"), tr("Apple Music"), m_musicControl));
+    m_libraryStatus = new QLabel(this);
+    m_libraryStatus->setObjectName(QStringLiteral("libraryStatus"));
+    m_libraryStatus->setWordWrap(true);
+    column->addWidget(m_libraryStatus);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setObjectName(QStringLiteral("generalDivider"));
+    column->addSpacing(7);
+    column->addWidget(divider);
+    column->addSpacing(7);
+
+    if (m_defaults)
+        connect(m_defaults, &Defaults::changed, this, [this](const QString &key) {
+            if (key == appearanceKey || key == DrawerSettingsKeys::appIcon)
+                syncGeneral();
+        });
+    if (m_music) {
+        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
+                            &MusicService::failedLibraryRequestsChanged,
+                            &MusicService::canPlayCatalogContentChanged, &MusicService::importStageChanged})
+            connect(m_music, signal, this, [this] { syncGeneral(); });
+    }
+}
+
+void SettingsView::chooseIcon(int index) {
+    const AppIconChoice choice = allAppIconChoices().at(index);
+    if (m_defaults)
+        m_defaults->setValue(DrawerSettingsKeys::appIcon, rawValue(choice));
+    const bool told = applyAppIcon(choice, true, m_defaults);
+    // The choice is stored either way; the desktop's launcher follows once the helper hears of it.
+    m_iconNotice->setText(told ? QString()
+                               : tr("The icon is saved, but the desktop could not be told: the launcher "
+                                    "shows it after the next sign-in."));
+    m_iconNotice->setVisible(!told);
+    syncGeneral();
+}
+
+void SettingsView::syncGeneral() {
+    if (m_providerOnly)
+        return;
+    const QString appearance =
+        m_defaults ? m_defaults->string(appearanceKey, QStringLiteral("System")) : QStringLiteral("System");
+    const QList<AppAppearance> appearances = allAppAppearances();
+    for (int i = 0; i < m_appearanceSegments.size(); ++i)
+        m_appearanceSegments.at(i)->setChecked(rawValue(appearances.at(i)) == appearance);
+    const QString icon =
+        m_defaults ? m_defaults->string(DrawerSettingsKeys::appIcon, QStringLiteral("obsidianHalation"))
+                   : QStringLiteral("obsidianHalation");
+    const QList<AppIconChoice> choices = allAppIconChoices();
+    const QColor accent = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
+    for (int i = 0; i < m_iconTiles.size(); ++i) {
+        const bool selected = rawValue(choices.at(i)) == icon;
+        m_iconTiles.at(i)->setChecked(selected);
+        m_iconTiles.at(i)->setStyleSheet(
+            selected ? QStringLiteral("QToolButton { border: 2px solid %1; border-radius: 7px; }")
+                           .arg(accent.name(QColor::HexArgb))
+                     : QStringLiteral("QToolButton { border: none; }"));
+    }
+
+    const bool authorized = m_music && m_music->isAuthorized();
+    const bool loading = m_music && m_music->isLoadingLibrary();
+    m_connect->setVisible(!authorized);
+    m_musicMenu->setVisible(authorized);
+    if (m_music) {
+        m_musicMenu->setText(m_music->canPlayCatalogContent() ? tr("Connected") : tr("Playback unverified"));
+        m_musicMenu->menu()->actions().first()->setEnabled(!loading);
+    }
+    QString status;
+    if (loading)
+        status = m_music->importStage();
+    else if (m_music && !m_music->failedLibraryRequests().isEmpty())
+        status = tr("Could not refresh ") + m_music->failedLibraryRequests().join(QStringLiteral(", ")) +
+                 QStringLiteral(".");
+    m_libraryStatus->setText(status);
+    m_libraryStatus->setVisible(!status.isEmpty());
+}
+
+} // namespace lirn

@@ -1,0 +1,377 @@
+// The research launcher: the topics offered for a selection, the form gating and keyboard, and
+// what running a topic hands to the research service and the window's handlers.
+#include "ai/AISettingsKeys.h"
+#include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
+#include "research/OmbrelResearchService.h"
+#include "store/LirnStorage.h"
+#include "store/StoreContext.h"
+#include "support/TempXdg.h"
+#include "ui/drawer/AIStudioPanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lirn;
+
+Q_DECLARE_METATYPE(ResearchTopic)
+
+namespace {
+
+WebCanvasCard card(const QString &id, const QString &kind, const QString &title,
+                   const QString &subtitle = {}) {
+    WebCanvasCard c;
+    c.shapeID = id;
+    c.kind = kind;
+    c.title = title;
+    c.subtitle = subtitle;
+    return c;
+}
+
+QStringList titles(const QList<ResearchTopic> &topics) {
+    QStringList list;
+    for (ResearchTopic topic : topics)
+        list.append(researchTopicTitle(topic));
+    return list;
+}
+
+QList<WebCanvasCard> cardsOfKinds(const QStringList &kinds) {
+    QList<WebCanvasCard> cards;
+    for (int i = 0; i < kinds.size(); ++i)
+        cards.append(card(QStringLiteral("s%1").arg(i), kinds.at(i), QStringLiteral("Card %1").arg(i),
+                          QStringLiteral("Artist %1").arg(i)));
+    return cards;
+}
+
+bool pointProvidersAtLoopback(Defaults &defaults) {
+    for (const QString &key : {AISettingsKeys::openRouterBaseURL(), AISettingsKeys::openAIBaseURL(),
+                               AISettingsKeys::anthropicBaseURL(), AISettingsKeys::geminiBaseURL()})
+        defaults.setValue(key, QStringLiteral("http://127.0.0.1:9"));
+    return true;
+}
+
+// The world a launcher lives in: real defaults, bridge, research service and AI settings.
+struct Fixture {
+    test::TempXdg xdg;
+    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    std::unique_ptr<LirnStorage> storage = LirnStorage::open(xdg.dataHome()).value();
+    TldrawCanvasBridge bridge{defaults};
+    // Every provider points at a closed loopback port: no test reaches a model host.
+    bool hostsSet = pointProvidersAtLoopback(defaults);
+    AISettingsStore ai{defaults};
+    CloudLLMClient llm{defaults};
+    OmbrelResearchService research{llm, ai, storage->workspace()};
+    CanvasBoard board;
+    QStringList jobMessages;
+    QStringList actions;
+    int closes = 0;
+    int settingsOpened = 0;
+    QStringList renames;
+
+    Fixture() {
+        board.id = QUuid::createUuid();
+        board.name = QStringLiteral("Untitled");
+        QObject::connect(&research, &OmbrelResearchService::activeJobsChanged, &research, [this] {
+            for (const ResearchJob &job : research.activeJobs())
+                if (!jobMessages.contains(job.message))
+                    jobMessages.append(job.message);
+        });
+        bridge.onRequestAIAction = [this](const QString &action, const QList<WebCanvasCard> &cards,
+                                          const std::optional<QString> &,
+                                          std::optional<CurateEntityMix> mix) {
+            actions.append(action + QStringLiteral(":") + QString::number(cards.size()) +
+                           QStringLiteral(":") +
+                           (mix ? curateEntityMixRawValue(*mix) : QStringLiteral("none")));
+        };
+        bridge.onPromptAIPopulate = [this](const QString &prompt) {
+            actions.append(QStringLiteral("scene:") + prompt);
+        };
+    }
+    // A local server needs no key, so no keychain write is involved.
+    void configureLocal() {
+        ai.setProvider(AIProviderKind::customOpenAI);
+        ai.setCustomBaseURL(QStringLiteral("http://localhost:11434/v1/chat/completions"));
+    }
+    std::unique_ptr<AIStudioPanel> panel() {
+        AIStudioPanel::Services services;
+        services.bridge = &bridge;
+        services.research = &research;
+        services.aiSettings = &ai;
+        auto made = std::make_unique<AIStudioPanel>(board, services, nullptr);
+        made->onClose = [this] { ++closes; };
+        made->onOpenSettings = [this] { ++settingsOpened; };
+        made->onDraftRename = [this](const QString &prompt) { renames.append(prompt); };
+        made->resize(360, 500);
+        return made;
+    }
+};
+
+} // namespace
+
+class ResearchLauncherTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void availableTopics_data();
+    void availableTopics();
+    void matchingTopics_data();
+    void matchingTopics();
+    void gating_data();
+    void gating();
+    void focusMovement_data();
+    void focusMovement();
+    void runReachesResearch_data();
+    void runReachesResearch();
+    void oneReturnOneRun_data();
+    void oneReturnOneRun();
+    void escapeSteps();
+    void selectionChangeResets();
+    void blockedFormOpensSettings();
+};
+
+void ResearchLauncherTest::initTestCase() {
+    // No test reaches the shared research server; the model providers have no key here.
+    qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
+}
+
+void ResearchLauncherTest::availableTopics_data() {
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("cardCount");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty board") << QStringList() << 0
+                                 << QStringList{"Discover a scene", "Curate music", "Research library"};
+    QTest::newRow("one card on board")
+        << QStringList() << 1
+        << QStringList{"Discover a scene", "Curate music", "Write liner notes", "Research library"};
+    QTest::newRow("two cards on board") << QStringList() << 2
+                                        << QStringList{"Discover a scene", "Curate music", "Find connections",
+                                                       "Write liner notes", "Research library"};
+    QTest::newRow("artist") << QStringList{"artist"} << 1
+                            << QStringList{"Trace influences",   "Explore their legacy", "Explore credits",
+                                           "Find similar music", "Key albums",           "Key songs",
+                                           "Write liner notes",  "Research library"};
+    QTest::newRow("album") << QStringList{"album"} << 1
+                           << QStringList{"Trace influences", "Explore their legacy",
+                                          "Explore credits",  "Find similar music",
+                                          "Key songs",        "Write liner notes",
+                                          "Research library"};
+    QTest::newRow("unknown kind") << QStringList{"vinyl"} << 1
+                                  << QStringList{"Trace influences",  "Explore their legacy",
+                                                 "Explore credits",   "Find similar music",
+                                                 "Write liner notes", "Research library"};
+    QTest::newRow("two") << QStringList{"song", "song"} << 2
+                         << QStringList{"Trace a listening path", "Find common roots", "Explore credits",
+                                        "Find connections",       "Write liner notes", "Research library"};
+    QTest::newRow("three") << QStringList{"song", "album", "artist"} << 3
+                           << QStringList{"Find common roots", "Explore credits", "Find connections",
+                                          "Write liner notes", "Research library"};
+}
+
+void ResearchLauncherTest::availableTopics() {
+    QFETCH(QStringList, kinds);
+    QFETCH(int, cardCount);
+    QFETCH(QStringList, expected);
+    QCOMPARE(
+        titles(matchingResearchTopics(availableResearchTopics(cardsOfKinds(kinds), cardCount), QString())),
+        expected);
+}
+
+void ResearchLauncherTest::matchingTopics_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("trimmed, any case") << "  KEY  " << QStringList{"Key albums", "Key songs"};
+    QTest::newRow("titles only") << "research" << QStringList{"Research library"};
+    QTest::newRow("nothing") << "zzz" << QStringList();
+}
+
+void ResearchLauncherTest::matchingTopics() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QCOMPARE(titles(matchingResearchTopics(availableResearchTopics(cardsOfKinds({"artist"}), 1), query)),
+             expected);
+}
+
+void ResearchLauncherTest::gating_data() {
+    QTest::addColumn<ResearchTopic>("topic");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("webSearch");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("sharedOnly");
+    QTest::addColumn<int>("controls");
+    QTest::newRow("no provider: curate")
+        << ResearchTopic::curate << false << true << false << true << false << 1;
+    QTest::newRow("no provider: key songs")
+        << ResearchTopic::attachKeySongs << false << true << false << false << false << 1;
+    QTest::newRow("no provider: influences shared")
+        << ResearchTopic::researchInfluences << false << true << true << false << true << 2;
+    QTest::newRow("no web search: legacy")
+        << ResearchTopic::legacy << true << false << false << true << false << 1;
+    QTest::newRow("no web search: liner")
+        << ResearchTopic::liner << true << false << false << false << false << 1;
+    QTest::newRow("influences") << ResearchTopic::researchInfluences << true << true << false << false
+                                << false << 4;
+    QTest::newRow("bridge shared") << ResearchTopic::bridge << true << false << true << false << true << 3;
+    QTest::newRow("curate") << ResearchTopic::curate << true << true << false << false << false << 4;
+}
+
+void ResearchLauncherTest::gating() {
+    QFETCH(ResearchTopic, topic);
+    QFETCH(bool, configured);
+    QFETCH(bool, webSearch);
+    QFETCH(bool, shared);
+    const ResearchTopicGate gate = researchTopicGate(topic, configured, webSearch, shared);
+    QTEST(gate.blocked, "blocked");
+    QTEST(gate.sharedOnly, "sharedOnly");
+    QTEST(static_cast<int>(researchFormFocusOrder(topic, gate).size()), "controls");
+}
+
+void ResearchLauncherTest::focusMovement_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("promptEmpty");
+    QTest::addColumn<int>("to");
+    using F = ResearchFormField;
+    QTest::newRow("empty prompt skips the button") << int(F::count) << 1 << true << int(F::prompt);
+    QTest::newRow("back from prompt wraps") << int(F::prompt) << -1 << true << int(F::count);
+    QTest::newRow("filled prompt reaches the button") << int(F::count) << 1 << false << int(F::submit);
+    QTest::newRow("button wraps to prompt") << int(F::submit) << 1 << false << int(F::prompt);
+}
+
+void ResearchLauncherTest::focusMovement() {
+    QFETCH(int, from);
+    QFETCH(int, step);
+    QFETCH(bool, promptEmpty);
+    const QList<ResearchFormField> order = researchFormFocusOrder(ResearchTopic::curate, {});
+    QTEST(int(nextFormField(order, static_cast<ResearchFormField>(from), step, promptEmpty)), "to");
+}
+
+void ResearchLauncherTest::runReachesResearch_data() {
+    QTest::addColumn<ResearchTopic>("topic");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QStringList>("jobs");
+    QTest::addColumn<QStringList>("actions");
+    const QString curatedName =
+        QStringLiteral("Curating “") + QStringLiteral("late night jazz") + QStringLiteral("”…");
+    QTest::newRow("curate") << ResearchTopic::curate << QStringList() << "  late night jazz  "
+                            << QStringList{curatedName} << QStringList();
+    QTest::newRow("curate empty prompt")
+        << ResearchTopic::curate << QStringList() << "   " << QStringList() << QStringList();
+    QTest::newRow("scene untrimmed") << ResearchTopic::scene << QStringList() << " Bristol " << QStringList()
+                                     << QStringList{"scene: Bristol "};
+    QTest::newRow("influences on an artist") << ResearchTopic::researchInfluences << QStringList{"artist"}
+                                             << "" << QStringList{"Researching Card 0…"} << QStringList();
+    QTest::newRow("influences on a song") << ResearchTopic::researchInfluences << QStringList{"song"} << ""
+                                          << QStringList{"Researching Artist 0…"} << QStringList();
+    QTest::newRow("bridge of two") << ResearchTopic::bridge << QStringList{"song", "album"} << ""
+                                   << QStringList{"Researching bridge Card 0 → Card 1…"} << QStringList();
+    QTest::newRow("bridge of three") << ResearchTopic::bridge << QStringList{"song", "album", "artist"} << ""
+                                     << QStringList() << QStringList();
+    QTest::newRow("legacy without selection")
+        << ResearchTopic::legacy << QStringList() << "" << QStringList() << QStringList{"legacy:0:Mixed"};
+    QTest::newRow("missing with selection") << ResearchTopic::missing << QStringList{"song", "song"} << ""
+                                            << QStringList() << QStringList{"missing:2:none"};
+    QTest::newRow("key albums") << ResearchTopic::attachCluster << QStringList{"artist"} << ""
+                                << QStringList() << QStringList{"attachCluster:1:Mixed"};
+}
+
+void ResearchLauncherTest::runReachesResearch() {
+    QFETCH(ResearchTopic, topic);
+    QFETCH(QStringList, kinds);
+    QFETCH(QString, prompt);
+    QFETCH(QStringList, jobs);
+    QFETCH(QStringList, actions);
+    Fixture world;
+    world.bridge.setSelectedCards(cardsOfKinds(kinds));
+    auto panel = world.panel();
+    panel->setCuratePrompt(prompt);
+    panel->setScene(prompt);
+    panel->run(topic);
+    QCOMPARE(world.closes, 1);
+    QCOMPARE(world.jobMessages, jobs);
+    QCOMPARE(world.actions, actions);
+    if (topic == ResearchTopic::curate)
+        QCOMPARE(world.renames, QStringList{prompt});
+}
+
+void ResearchLauncherTest::oneReturnOneRun_data() {
+    QTest::addColumn<bool>("onButton");
+    QTest::newRow("in the prompt field") << false;
+    QTest::newRow("on the focused button") << true;
+}
+
+void ResearchLauncherTest::oneReturnOneRun() {
+    QFETCH(bool, onButton);
+    Fixture world;
+    world.configureLocal();
+    auto panel = world.panel();
+    panel->show();
+    panel->pick(ResearchTopic::curate);
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("promptField"));
+    QVERIFY(field);
+    QTest::keyClicks(field, QStringLiteral("dub techno"));
+    QCOMPARE(panel->curatePrompt(), QStringLiteral("dub techno"));
+    QWidget *target = field;
+    if (onButton) {
+        panel->setFocusField(ResearchFormField::submit);
+        target = panel->findChild<QPushButton *>(QStringLiteral("submit"));
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(world.jobMessages, QStringList{QStringLiteral("Curating “dub techno”…")});
+    QCOMPARE(world.closes, 1);
+}
+
+void ResearchLauncherTest::escapeSteps() {
+    Fixture world;
+    auto panel = world.panel();
+    panel->setQuery(QStringLiteral("cur"));
+    panel->pick(ResearchTopic::curate);
+    QVERIFY(panel->choice());
+    panel->handleExit();
+    QVERIFY(!panel->choice());
+    QCOMPARE(panel->query(), QStringLiteral("cur"));
+    panel->handleExit();
+    QCOMPARE(panel->query(), QString());
+    QCOMPARE(world.closes, 0);
+    panel->handleExit();
+    QCOMPARE(world.closes, 1);
+}
+
+void ResearchLauncherTest::selectionChangeResets() {
+    Fixture world;
+    auto panel = world.panel();
+    panel->setQuery(QStringLiteral("a"));
+    panel->setIndex(1);
+    panel->pick(ResearchTopic::scene);
+    world.bridge.setSelectedCards(cardsOfKinds({"artist"}));
+    QVERIFY(!panel->choice());
+    QCOMPARE(panel->query(), QString());
+    QCOMPARE(panel->index(), 0);
+}
+
+void ResearchLauncherTest::blockedFormOpensSettings() {
+    Fixture world;
+    world.ai.setProvider(AIProviderKind::customOpenAI);
+    world.ai.setCustomBaseURL(QString());
+    auto panel = world.panel();
+    panel->pick(ResearchTopic::curate);
+    auto *text = panel->findChild<QLabel *>(QStringLiteral("blockedText"));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("Add an API key to start research."));
+    auto *button = panel->findChild<QPushButton *>(QStringLiteral("submit"));
+    QCOMPARE(button->text(), QStringLiteral("Open Settings"));
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(world.settingsOpened, 1);
+    QVERIFY(world.jobMessages.isEmpty());
+}
+
+QTEST_MAIN(ResearchLauncherTest)
+#include "tst_researchlauncher.moc"

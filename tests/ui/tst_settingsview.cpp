@@ -1,0 +1,156 @@
+// The settings page over the real AI settings store and a throwaway keyring: the key round
+// trip, the key never shown as saved when the keychain refused it, the endpoint rules, the
+// icon tiles and the appearance segments.
+#include "ai/AISettingsStore.h"
+#include "core/Defaults.h"
+#include "support/TempXdg.h"
+#include "ui/drawer/AppIconChoice.h"
+#include "ui/drawer/SettingsView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lirn;
+
+namespace {
+
+bool settle(AISettingsStore &store) {
+    if (!store.keychainBusy())
+        return true;
+    QSignalSpy settled(&store, &AISettingsStore::keychainSettled);
+    return settled.wait(10000);
+}
+
+} // namespace
+
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void keyRoundTrip();
+    void keychainFailureShown();
+    void endpointRules_data();
+    void endpointRules();
+    void iconAndAppearance();
+
+private:
+    bool m_noKeyring = false;
+};
+
+void SettingsViewTest::initTestCase() {
+    // The same program runs once more without any session bus, where the keychain must fail.
+    m_noKeyring = qEnvironmentVariableIsSet("LIRN_TEST_NO_KEYRING");
+}
+
+void SettingsViewTest::keyRoundTrip() {
+    if (m_noKeyring)
+        QSKIP("needs the keyring");
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    {
+        AISettingsStore store(defaults);
+        QVERIFY(settle(store));
+        store.setProvider(AIProviderKind::gemini);
+        QVERIFY(settle(store));
+        SettingsView view(nullptr, &store, &defaults, nullptr, false);
+        auto *button = view.findChild<QPushButton *>(QStringLiteral("keyButton"));
+        QCOMPARE(button->text(), QStringLiteral("Add Key"));
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Done"));
+        auto *field = view.findChild<QLineEdit *>(QStringLiteral("keyField"));
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, QStringLiteral(" gm-key-1 "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(settle(store));
+        QVERIFY(store.keychainError().isEmpty());
+        QCOMPARE(button->text(), QStringLiteral("••••••"));
+        QVERIFY(!defaults.allKeys().join(QLatin1Char(' ')).contains(QLatin1String("gm-key")));
+    }
+    // A new start reads the key back from the keychain, trimmed.
+    AISettingsStore again(defaults);
+    QVERIFY(settle(again));
+    QCOMPARE(again.provider(), AIProviderKind::gemini);
+    QCOMPARE(again.apiKey(), QStringLiteral("gm-key-1"));
+    for (const QString &key : defaults.allKeys())
+        QVERIFY(!defaults.string(key).contains(QLatin1String("gm-key")));
+}
+
+void SettingsViewTest::keychainFailureShown() {
+    if (!m_noKeyring)
+        QSKIP("runs without a keyring");
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    AISettingsStore store(defaults);
+    QVERIFY(settle(store));
+    SettingsView view(nullptr, &store, &defaults, nullptr, false);
+    auto *button = view.findChild<QPushButton *>(QStringLiteral("keyButton"));
+    button->click();
+    QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("keyField")), QStringLiteral("or-key-2"));
+    button->click();
+    QVERIFY(settle(store));
+    // Not saved, so not shown as saved; the failure is on the page, the key in no file.
+    QCOMPARE(button->text(), QStringLiteral("Add Key"));
+    auto *error = view.findChild<QLabel *>(QStringLiteral("keychainError"));
+    QVERIFY(error->text().startsWith(QLatin1String("Could not save the API key")));
+    QVERIFY(!error->text().contains(QLatin1String("or-key-2")));
+    for (const QString &key : defaults.allKeys())
+        QVERIFY(!defaults.string(key).contains(QLatin1String("or-key")));
+}
+
+void SettingsViewTest::endpointRules_data() {
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<bool>("problem");
+    QTest::newRow("loopback by name") << "http://localhost:11434/v1/chat/completions" << false;
+    QTest::newRow("loopback address") << "http://127.0.0.1:1234/v1/chat/completions" << false;
+    QTest::newRow("plain http to another host") << "http://192.168.1.20:11434/v1/chat/completions" << true;
+    QTest::newRow("https to another host") << "https://gpu.example.org/v1/chat/completions" << false;
+}
+
+void SettingsViewTest::endpointRules() {
+    QFETCH(QString, endpoint);
+    QFETCH(bool, problem);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    AISettingsStore store(defaults);
+    // The default endpoint is this machine's, by its loopback name.
+    QCOMPARE(store.customBaseURL(), QStringLiteral("http://localhost:11434/v1/chat/completions"));
+    store.setProvider(AIProviderKind::customOpenAI);
+    SettingsView view(nullptr, &store, &defaults, nullptr, false);
+    auto *field = view.findChild<QLineEdit *>(QStringLiteral("endpointField"));
+    field->selectAll();
+    QTest::keyClicks(field, endpoint);
+    QCOMPARE(store.customBaseURL(), endpoint);
+    auto *label = view.findChild<QLabel *>(QStringLiteral("endpointProblem"));
+    QCOMPARE(!label->text().isEmpty(), problem);
+    QCOMPARE(store.isConfigured(), !problem);
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::iconAndAppearance() {
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(QStringLiteral("lirn.appIcon"), QStringLiteral("CobaltShutter"));
+    defaults.setValue(QStringLiteral("lirn.appearance"), QStringLiteral("Dark"));
+    QCOMPARE(currentAppIconChoice(defaults), AppIconChoice::obsidianHalation);
+    AISettingsStore store(defaults);
+    SettingsView view(nullptr, &store, &defaults, nullptr, false);
+    const QList<QToolButton *> tiles = view.findChildren<QToolButton *>(QStringLiteral("iconTile"));
+    QCOMPARE(tiles.size(), 4);
+    for (QToolButton *tile : tiles)
+        QVERIFY(!tile->isChecked());
+    QVERIFY(view.findChild<QPushButton *>(QStringLiteral("appearanceDark"))->isChecked());
+    tiles.at(2)->click();
+    QCOMPARE(defaults.string(QStringLiteral("lirn.appIcon")), QStringLiteral("reededGlass"));
+    QVERIFY(tiles.at(2)->isChecked());
+    view.findChild<QPushButton *>(QStringLiteral("appearanceLight"))->click();
+    QCOMPARE(defaults.string(QStringLiteral("lirn.appearance")), QStringLiteral("Light"));
+    QVERIFY(settle(store));
+}
+
+QTEST_MAIN(SettingsViewTest)
+#include "tst_settingsview.moc"
