@@ -9,6 +9,8 @@
 //
 // Usage: bench_tabswitch [--quick]   (--quick: small boards and few rounds, to prove it works)
 
+#include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
 #include "canvas/CanvasUrlSchemes.h"
 #include "canvas/CanvasWebPage.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -79,7 +81,9 @@ int run(const Settings &settings) {
     QTemporaryDir folder;
     Defaults defaults(folder.filePath(QStringLiteral("Lirn.conf")));
     std::unique_ptr<LirnStorage> storage = LirnStorage::open(folder.path()).value();
-    OmbrelResearchService research;
+    AISettingsStore aiSettings(defaults);
+    CloudLLMClient llmClient(defaults);
+    OmbrelResearchService research(llmClient, aiSettings, storage->workspace());
     EmbeddingService embedding(&defaults);
     TldrawCanvasBridge bridge(defaults);
 

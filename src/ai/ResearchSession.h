@@ -57,6 +57,10 @@ public:
     QStringList selection() const { return m_selection; }
     bool search() const { return m_search; }
     QStringList warnings() const { return m_warnings; }
+    /// A problem the run survived; it travels with the finished result's run record.
+    void addWarning(const QString &warning) { m_warnings.append(warning); }
+    /// Withholds web search from this run (it can only be taken away, never granted).
+    void withholdSearch() { m_search = false; }
     QJsonObject context() const { return m_context; }
     /// One {"instructions", "objective"} record per successful ask, in order.
     QList<QJsonObject> requests() const { return m_requests; }

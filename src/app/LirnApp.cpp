@@ -1,6 +1,7 @@
 #include "app/LirnApp.h"
 
 #include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
 #include "canvas/MusicArtworkLookup.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -13,6 +14,7 @@
 #include "platform/applemusic/MusicAuthorization.h"
 #include "platform/desktop/Alerts.h"
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "platform/desktop/SingleInstance.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
@@ -21,6 +23,7 @@
 #include "ui/window/MainWindow.h"
 #include "ui/window/Theme.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -76,7 +79,8 @@ void LirnApp::createServices() {
     // Then the AI settings, the research service and the sonic map's service (which reads its saved lenses),
     // then the canvas bridge, which reaches the music service for previews and artwork.
     m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
-    m_research = std::make_unique<OmbrelResearchService>();
+    m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace());
     m_embedding = std::make_unique<EmbeddingService>(m_defaults.get());
     m_embedding->loadSavedLenses();
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
@@ -93,7 +97,37 @@ QCoro::Task<void> LirnApp::connectMusic() {
     co_await music->refreshAuthorizationStatus();
 }
 
+bool LirnApp::claimDataFolder(int *status) {
+    m_instance = std::make_unique<SingleInstance>(LirnStorage::standardDataHome());
+    switch (m_instance->claim(QCoreApplication::arguments())) {
+    case SingleInstance::Claim::first:
+        connect(m_instance.get(), &SingleInstance::activationRequested, this, &LirnApp::bringWindowForward);
+        return true;
+    case SingleInstance::Claim::handedOver:
+        *status = 0;
+        return false;
+    case SingleInstance::Claim::unanswered:
+        break;
+    }
+    reportFatal(QStringLiteral("Lirn is already running but does not respond."),
+                QStringLiteral("Another copy holds %1.").arg(m_instance->lockFilePath()));
+    *status = 1;
+    return false;
+}
+
+void LirnApp::bringWindowForward() {
+    if (!m_window)
+        return;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
 int LirnApp::start() {
+    // One running copy per data folder: a later start hands over to it and ends.
+    if (int status = 1; !claimDataFolder(&status))
+        return status;
     if (!openStores())
         return 1;
     createServices();
@@ -115,6 +149,8 @@ int LirnApp::start() {
 }
 
 int LirnApp::startWithoutDisplay() {
+    if (int status = 1; !claimDataFolder(&status))
+        return status;
     if (!openStores())
         return 1;
     reportFatal(QStringLiteral("Lirn needs a graphical display."),

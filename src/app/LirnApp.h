@@ -11,6 +11,7 @@ class QMainWindow;
 namespace lirn {
 
 class AISettingsStore;
+class CloudLLMClient;
 class Defaults;
 class DesktopPortalSettings;
 class EmbeddingService;
@@ -18,6 +19,7 @@ class LirnStorage;
 class MusicService;
 class MusicServiceCanvasSource;
 class OmbrelResearchService;
+class SingleInstance;
 class Theme;
 class TldrawCanvasBridge;
 
@@ -39,10 +41,11 @@ public:
     static QString storeFailureText();
 
     /// Opens the stores and shows the main window; needs a QApplication. Returns the exit
-    /// status when start-up fails (1), else -1 to run the event loop.
+    /// status when start-up ends here (1 on failure, 0 when a running copy of Lirn for the same
+    /// data folder took the request), else -1 to run the event loop.
     int start();
-    /// For a process that has no display: reports a store failure like start(), otherwise that
-    /// a display is needed. Always returns the exit status 1.
+    /// For a process that has no display: hands over to a running copy like start() (status 0),
+    /// else reports a store failure like start(), otherwise that a display is needed (status 1).
     int startWithoutDisplay();
 
     /// The stores, kept for the life of the process once opened.
@@ -54,6 +57,8 @@ public:
     MusicService *music() const { return m_music.get(); }
 
 private:
+    bool claimDataFolder(int *status);
+    void bringWindowForward();
     bool openStores();
     void createServices();
     /// Reads the Apple Music tokens, then lets the music service refresh its authorization
@@ -62,6 +67,7 @@ private:
     void reportFatal(const QString &text, const QString &detail);
 
     // Declared in the order of creation, so that each is destroyed before what it uses.
+    std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<LirnStorage> m_storage;
     std::unique_ptr<Defaults> m_defaults;
     std::unique_ptr<applemusic::AppleMusicTokenStore> m_tokens;
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<AISettingsStore> m_aiSettings;
+    std::unique_ptr<CloudLLMClient> m_llmClient;
     std::unique_ptr<OmbrelResearchService> m_research;
     std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;

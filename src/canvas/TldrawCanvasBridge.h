@@ -364,6 +364,8 @@ public:
     /// Records that the card became the playing entry of a queue started from the board.
     void recordListening(const QUuid &boardID, const QString &shapeID,
                          const QList<QMap<QString, QString>> &remaining);
+    /// The cards of the board heard from a queue started on it (its "heard" list).
+    QStringList heardShapeIDs(const QUuid &boardID) const;
     /// Sends the board's listening state to the page.
     void sendListeningState(const QUuid &boardID);
     /// Hands over the research job list; the current board's jobs are marked on the page.

@@ -28,6 +28,10 @@ void TldrawCanvasBridge::recordListening(const QUuid &boardID, const QString &sh
         sendListeningState(boardID);
 }
 
+QStringList TldrawCanvasBridge::heardShapeIDs(const QUuid &boardID) const {
+    return ListeningStore(*m_defaults).heard(boardID);
+}
+
 void TldrawCanvasBridge::sendListeningState(const QUuid &boardID) {
     // Each stored value is read on its own and bad entries are skipped, so one value the page
     // cannot take never keeps the rest from it.

@@ -260,10 +260,11 @@ void TldrawCanvasBridge::handleOpenExternalURL(const std::optional<QJsonValue> &
     if (!p)
         return;
     // Links can come from model output: open only public https links, never a local file,
-    // a custom scheme or a link carrying credentials.
-    const QUrl url(p->url, QUrl::StrictMode);
-    if (!url.isValid() || !isPublicLink(url))
+    // a custom scheme or a link carrying credentials. The text is tested, not a QUrl, which
+    // no longer shows how the scheme was written.
+    if (!isPublicLink(p->url))
         return;
+    const QUrl url(p->url, QUrl::StrictMode);
     callSlot(openUrl, url);
 }
 

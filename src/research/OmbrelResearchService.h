@@ -1,44 +1,51 @@
 #pragma once
 
+#include "ai/ResearchPurpose.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/ResearchJob.h"
 #include "canvas/WebCanvasCard.h"
+#include "core/CancelToken.h"
 #include "research/CurateCountOption.h"
+#include "store/InfluenceEvidence.h"
+#include "store/ScoredInfluence.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
 
 namespace lirn {
 
-class CanvasTask;
+class AISettingsStore;
+class KnowledgeAPI;
+class LLMClient;
 class MusicService;
+class ResearchSession;
 class StoreContext;
 class TldrawCanvasBridge;
 
 /// The one object through which the application runs music research: the running jobs, the
-/// task of each, the last research failure and the status line the window shows.
+/// cancel token of each, the last research failure and the status line the window shows.
 ///
-/// The job registry is complete. The research flows themselves (asking a model, matching the
-/// answers in the catalog, sending results to the page) are not built yet: each entry
-/// operation registers its job as the real flow will, then ends it with notBuiltText() in
-/// lastError, so the user is told instead of waiting for nothing.
+/// Every entry operation registers its own job (callers register nothing), runs the action's
+/// flow and returns when the flow is over. A flow opens its research session with beginJob();
+/// it ends without a word when its job was cancelled or the user opened another board, and
+/// otherwise reports a failure in lastError() (the newest wins). Main thread only.
 class OmbrelResearchService : public QObject {
     Q_OBJECT
 public:
-    /// What a research request reports while the research flows are not built.
-    static QString notBuiltText();
-
-    explicit OmbrelResearchService(QObject *parent = nullptr);
+    /// workspace holds the boards whose research histories the sessions extend; client and
+    /// settings must outlive the service.
+    OmbrelResearchService(LLMClient &client, AISettingsStore &settings, StoreContext &workspace,
+                          QObject *parent = nullptr);
     ~OmbrelResearchService() override;
 
     // ---- Observed state -----------------------------------------------------------------------
@@ -46,18 +53,26 @@ public:
     void setActiveJobs(const QList<ResearchJob> &jobs);
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &error);
-    /// Sessions may use the provider's web search; nothing changes it.
-    bool useWebSearch() const { return true; }
-    /// The ids of the jobs that run in a task of their own.
+    /// Sessions may use the provider's web search; nothing in the application changes it.
+    bool useWebSearch() const { return m_useWebSearch; }
+    void setUseWebSearch(bool allowed) { m_useWebSearch = allowed; }
+    /// The ids of the jobs whose flows can be cancelled.
     QList<QUuid> runningTaskIDs() const { return m_runningTasks.keys(); }
+    LLMClient &client() const { return m_client; }
+    AISettingsStore &settings() const { return m_settings; }
 
     // ---- Job operations -----------------------------------------------------------------------
+    /// The session of an active job whose board is still on screen; none otherwise. selection
+    /// none means the job's own cards.
+    std::unique_ptr<ResearchSession> beginJob(const QUuid &jobID, ResearchPurpose purpose,
+                                              TldrawCanvasBridge &bridge,
+                                              const std::optional<QStringList> &selection = std::nullopt);
     void updateJob(const QUuid &jobID, const QString &message);
     /// Removes a finished job and its task entry (always notifies).
     void finishJob(const QUuid &jobID);
-    /// Cancels one job's task and removes the job at once.
+    /// Cancels one job and removes it at once.
     void cancel(const QUuid &jobID);
-    /// Cancels every task, then empties the task list and the job list.
+    /// Cancels every job, then empties the task list and the job list.
     void cancelAll();
     /// "" without jobs; the one job's message; else "<n> active · <last job's message>".
     QString statusText() const;
@@ -65,20 +80,36 @@ public:
     QSet<QUuid> boardsWithActiveJobs() const;
 
     // ---- Entry operations (each registers its own job) ------------------------------------------
-    QCoro::Task<void> researchInfluences(WebCanvasCard card, QString name, QString target, int passes,
-                                         int resultLimit, std::optional<CurateEntityMix> mix,
-                                         TldrawCanvasBridge *bridge, bool refresh, MusicService *music,
-                                         StoreContext *knowledge);
-    QCoro::Task<void> researchBridge(WebCanvasCard start, WebCanvasCard destination, int steps,
-                                     std::optional<QString> edgeID, TldrawCanvasBridge *bridge,
-                                     MusicService *music);
-    QCoro::Task<void> curateBoard(QString prompt, bool scene, CurateEntityMix mix, CurateCountOption count,
-                                  TldrawCanvasBridge *bridge, MusicService *music);
+    /// The page's findings actions ("legacy", "roots", "credits", "missing", "guide", "liner")
+    /// and the research archive ("archive", which needs no job).
     QCoro::Task<void> runCanvasAction(QString mode, QList<WebCanvasCard> cards,
                                       std::optional<CurateEntityMix> mix, TldrawCanvasBridge *bridge,
                                       MusicService *music, StoreContext *workspace, StoreContext *knowledge);
+    /// The influences of one card; passes is clamped to 1…3; knowledge holds the evidence.
+    QCoro::Task<void> researchInfluences(WebCanvasCard card, int passes, std::optional<CurateEntityMix> mix,
+                                         bool refresh, TldrawCanvasBridge *bridge, MusicService *music,
+                                         StoreContext *knowledge);
+    /// A listening path of `steps` stepping stones from start to destination.
+    QCoro::Task<void> researchBridge(WebCanvasCard start, WebCanvasCard destination, int steps,
+                                     std::optional<QString> edgeID, TldrawCanvasBridge *bridge,
+                                     MusicService *music);
+    /// A board curated from a sentence (scene: scene research).
+    QCoro::Task<void> curateBoard(QString prompt, bool scene, CurateEntityMix mix, CurateCountOption count,
+                                  TldrawCanvasBridge *bridge, MusicService *music);
+    /// The key songs (or key albums) of a card placed around it; no model call.
     QCoro::Task<void> attachKeyWorks(WebCanvasCard card, bool keySongs, TldrawCanvasBridge *bridge,
                                      MusicService *music);
+
+    // ---- Influence research pieces (also used by the tests and benchmarks) ----------------------
+    /// The saved rows of a subject that concern this card.
+    static QList<InfluenceEvidence> savedInfluenceEvidence(const QString &subjectKey, StoreContext &knowledge,
+                                                           bool workFlag, const WebCanvasCard &card);
+    /// checkLink false: the caller has already found the row's link public.
+    static bool isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
+                                        const WebCanvasCard &card, bool checkLink = true);
+    /// The subject (the artist researched) of a card, and what a pass tells the model to research.
+    static QString influenceSubject(const WebCanvasCard &card);
+    static QString influenceTarget(const WebCanvasCard &card, const QString &subject);
 
 signals:
     void activeJobsChanged();
@@ -86,16 +117,36 @@ signals:
     void runningTasksChanged();
 
 private:
-    /// Clears lastError, appends a job for the bridge's current board and returns it.
+    /// Clears lastError, appends a job for the bridge's current board and gives it a token.
     ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
-                            const std::optional<QString> &edgeID, TldrawCanvasBridge *bridge);
-    /// Runs a job's flow in a task of its own and waits for it.
-    QCoro::Task<void> runInTask(ResearchJob job);
-    QCoro::Task<void> notBuiltFlow(QUuid jobID, std::shared_ptr<CanvasTask> task);
+                            const std::optional<QString> &edgeID, TldrawCanvasBridge &bridge);
+    /// The job's token; a cancelled token once the job is gone.
+    CancelToken tokenOf(const QUuid &jobID) const;
 
+    QCoro::Task<void> runFindingsResearch(QUuid jobID, QString action, TldrawCanvasBridge *bridge,
+                                          QList<WebCanvasCard> cards, bool mixRuleApplies,
+                                          CurateEntityMix mix, MusicService *music);
+    void archiveRows(TldrawCanvasBridge &bridge, StoreContext *workspace, StoreContext *knowledge);
+    QCoro::Task<void> runInfluenceResearch(QUuid jobID, WebCanvasCard card, QString subject, QString target,
+                                           int passes, int resultLimit, CurateEntityMix mix, bool refresh,
+                                           TldrawCanvasBridge *bridge, MusicService *music,
+                                           StoreContext *knowledge);
+    QCoro::Task<void> runBridgeResearch(QUuid jobID, WebCanvasCard start, WebCanvasCard destination,
+                                        int steps, TldrawCanvasBridge *bridge, MusicService *music);
+    QCoro::Task<void> runCuration(QUuid jobID, QString prompt, bool scene, CurateEntityMix mix,
+                                  CurateCountOption count, TldrawCanvasBridge *bridge, MusicService *music);
+    QCoro::Task<void> deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked, WebCanvasCard card,
+                                              QString subject, CurateEntityMix mix,
+                                              std::optional<QUuid> startBoard, ResearchSession *session,
+                                              TldrawCanvasBridge *bridge, MusicService *music);
+
+    LLMClient &m_client;
+    AISettingsStore &m_settings;
+    QPointer<StoreContext> m_workspace;
     QList<ResearchJob> m_activeJobs;
     std::optional<QString> m_lastError;
-    QHash<QUuid, std::shared_ptr<CanvasTask>> m_runningTasks;
+    bool m_useWebSearch = true;
+    QHash<QUuid, CancelToken> m_runningTasks;
 };
 
 } // namespace lirn

@@ -3,69 +3,175 @@
 #include "canvas/CurateEntityMix.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/WebCanvasCard.h"
+#include "canvas/WebCanvasManifestItem.h"
+#include "core/CancelToken.h"
+#include "knowledge/WikipediaSummary.h"
+#include "sonicmap/CompletedEmbedResult.h"
+#include "sonicmap/EmbeddingFailure.h"
 #include "store/SemanticLensPreset.h"
+#include "store/StoreResult.h"
 
-#include <QList>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
-#include <QString>
+#include <QPointer>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace lirn {
 
 class Defaults;
 class MusicService;
 class StoreContext;
+class WikipediaService;
 
-/// The sonic map's service: the state the window's overlays show, the saved lenses and the
-/// page's map and find-similar requests.
-///
-/// The saved lenses are read for real. Embedding cards and computing maps are not built yet:
-/// a map request is answered with notBuiltText() as its error, which the page shows in the
-/// map, and find-similar reports the same text in lastError.
+/// Owns all embedding work: the sonic map of a board, the semantic lens, find similar, the card
+/// embedding request and the saved lenses. One per application, on the main thread. Its long
+/// operations never fail to the caller: progress goes to statusMessage, map failures to the
+/// page as error replies, find-similar failures to lastError. isWorking keeps a sonic map and a
+/// find-similar run from overlapping.
 class EmbeddingService : public QObject {
     Q_OBJECT
-public:
-    static QString notBuiltText();
-    /// The defaults key of the saved lenses.
-    static QString savedLensesKey();
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 
+public:
+    using MapRequest = TldrawCanvasBridge::MapRequest;
+
+    /// Downloaded media for an inline part.
+    struct Media {
+        QByteArray data;
+        QString mimeType;
+    };
+
+    /// Reads the embedding key; the keychain unless replaced.
+    using KeySource = std::function<QCoro::Task<QString>()>;
+
+    /// On the process's shared encyclopedia service.
     explicit EmbeddingService(Defaults *defaults, QObject *parent = nullptr);
+    EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, QObject *parent = nullptr);
     ~EmbeddingService() override;
 
-    const std::optional<QUuid> &activeBoardID() const { return m_activeBoardID; }
+    // ---- Observable state ------------------------------------------------------------------
     bool isWorking() const { return m_isWorking; }
-    const QString &statusMessage() const { return m_statusMessage; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    std::optional<QUuid> activeBoardID() const { return m_activeBoardID; }
+    QString statusMessage() const { return m_statusMessage; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    bool includeAudio() const { return m_includeAudio; }
+    bool includeArtwork() const { return m_includeArtwork; }
+    QList<SemanticLensPreset> savedLenses() const { return m_savedLenses; }
+    void setWorking(bool working);
+    void setActiveBoardID(const std::optional<QUuid> &boardID);
+    void setStatusMessage(const QString &message);
+    /// The banner's dismiss sets it to none.
     void setLastError(const std::optional<QString> &error);
-    const QList<SemanticLensPreset> &savedLenses() const { return m_savedLenses; }
+    void setIncludeAudio(bool include);
+    void setIncludeArtwork(bool include);
+    void setSavedLenses(const QList<SemanticLensPreset> &lenses);
 
-    /// Reads "lirn.savedSemanticLenses"; missing or unreadable data gives no lenses.
+    /// Reads "lirn.savedSemanticLenses"; anything unreadable gives the empty list.
     void loadSavedLenses();
+    static QString savedLensesKey();
+    /// The setting holding the embedding service's base address.
+    static QString baseURLKey();
+    static QString defaultBaseURL();
+    void setKeySource(KeySource source) { m_keySource = std::move(source); }
 
-    /// Answers the page's map request for the bridge's current board.
-    QCoro::Task<void> handleMapRequest(TldrawCanvasBridge::MapRequest request, TldrawCanvasBridge *bridge,
-                                       MusicService *music, StoreContext *knowledge, StoreContext *workspace);
-    /// Neighbours of a card across boards.
+    // ---- Map requests ----------------------------------------------------------------------
+    /// Answers one page request: the sonic map (no axes), the lens directions (2, 4 or 6
+    /// phrases) or an error; replies only while the page still shows the request's board and
+    /// the bridge's map task has not been cancelled.
+    QCoro::Task<void> handleMapRequest(MapRequest request, TldrawCanvasBridge *bridge, MusicService *music,
+                                       StoreContext *knowledge, StoreContext *workspace);
+    void sendMapError(const QString &message, TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
+                      const QString &requestID, const CancelToken &cancel = {});
+    /// One unit direction per axis: second pole minus first pole.
+    static QList<QList<float>> lensDirections(const QList<QList<float>> &poles);
+
+    // ---- Find similar ------------------------------------------------------------------------
+    /// Attaches up to limit stored items that sound closest to the card as neighbours.
     QCoro::Task<void> findSimilar(WebCanvasCard card, int limit, std::optional<CurateEntityMix> mix,
                                   TldrawCanvasBridge *bridge, MusicService *music, StoreContext *knowledge);
+    static QString similarityLabel(float score);
+
+    // ---- Lens poles ------------------------------------------------------------------------
+    /// One unit vector per phrase, in phrase order: stored rows, then the shared server, then
+    /// text-only embeddings; every new vector is stored.
+    QCoro::Task<EmbeddingResult<QList<QList<float>>>>
+    poleVectors(QStringList phrases, QString apiKey, StoreContext *workspace, CancelToken cancel = {});
+    static QString phraseKey(const QString &phrase);
+
+    // ---- Card embedding --------------------------------------------------------------------
+    static QString cacheKey(const WebCanvasManifestItem &item);
+    static QString cardText(const PendingEmbedJob &job, const std::optional<WikipediaSummary> &summary);
+    QCoro::Task<EmbeddingResult<CompletedEmbedResult>> embedJob(PendingEmbedJob job, bool includeAudio,
+                                                                bool includeArtwork, QString apiKey,
+                                                                MusicService *music, CancelToken cancel = {});
+    /// One embedding request; the vector is of unit length and exactly 768 values long.
+    QCoro::Task<EmbeddingResult<QList<float>>> requestEmbedding(QJsonArray parts, QString apiKey,
+                                                                CancelToken cancel = {});
+    /// The job's cover: an image of status 200, not empty and not larger than the cap.
+    QCoro::Task<std::optional<Media>> downloadArtwork(PendingEmbedJob job, bool includeArtwork,
+                                                      CancelToken cancel = {});
+    /// Stages the vector as the row of the job's cache key (changing the row of this model and
+    /// length in place); does not save.
+    static StoreResult<void> storeResult(const CompletedEmbedResult &result, StoreContext &context);
+    /// Stages every result and saves them in one transaction; on failure nothing of them stays
+    /// staged.
+    static StoreResult<void> commitResults(const QList<CompletedEmbedResult> &results, StoreContext &context);
+
+    static QJsonArray mapPointPayloads(const QList<QPair<WebCanvasManifestItem, QList<float>>> &pairs,
+                                       const QList<QList<double>> &coordinates);
 
 signals:
-    void activeBoardIDChanged();
     void isWorkingChanged();
+    void activeBoardIDChanged();
     void statusMessageChanged();
     void lastErrorChanged();
+    void includeAudioChanged();
+    void includeArtworkChanged();
     void savedLensesChanged();
 
 private:
-    Defaults *m_defaults;
-    std::optional<QUuid> m_activeBoardID;
+    QCoro::Task<QString> loadKey();
+    QCoro::Task<void> buildSonicMap(MapRequest request, QPointer<TldrawCanvasBridge> bridge,
+                                    std::optional<QUuid> boardID, QString apiKey,
+                                    QPointer<MusicService> music, StoreContext *knowledge,
+                                    CancelToken cancel);
+    /// The reply of a sonic map, or none when it stops silently.
+    QCoro::Task<std::optional<QJsonObject>>
+    sonicMapReply(MapRequest request, QPointer<TldrawCanvasBridge> bridge, std::optional<QUuid> boardID,
+                  QString apiKey, QPointer<MusicService> music, StoreContext *knowledge, CancelToken cancel);
+    /// The end of find similar: its error (if any), then the resets.
+    QCoro::Task<std::optional<QString>> findSimilarRun(WebCanvasCard card, int limit, CurateEntityMix mix,
+                                                       QPointer<TldrawCanvasBridge> bridge,
+                                                       QPointer<MusicService> music, StoreContext *knowledge);
+    PendingEmbedJob makeEmbedJob(const WebCanvasManifestItem &item, MusicService *music, bool withInfluences,
+                                 StoreContext *knowledge) const;
+    bool replyAllowed(TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
+                      const CancelToken &cancel) const;
+    void sendReply(const QJsonObject &reply, TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
+                   const CancelToken &cancel);
+    QNetworkAccessManager &session();
+
+    Defaults &m_defaults;
+    WikipediaService &m_wikipedia;
+    KeySource m_keySource;
+    std::unique_ptr<QNetworkAccessManager> m_session;
+
     bool m_isWorking = false;
+    std::optional<QUuid> m_activeBoardID;
     QString m_statusMessage;
     std::optional<QString> m_lastError;
+    bool m_includeAudio = true;
+    bool m_includeArtwork = true;
     QList<SemanticLensPreset> m_savedLenses;
 };
 

@@ -258,8 +258,19 @@ StoreResult<void> StoreContext::verifyTables() {
 
 StoreResult<void> StoreContext::useWriteAheadLog() {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    const QString pragmas[] = {QStringLiteral("PRAGMA journal_mode = WAL"),
-                               QStringLiteral("PRAGMA synchronous = NORMAL"),
+    // Changing the journal needs the file to itself and does not wait for a lock by itself:
+    // while a second copy is still reading the new file, try again for a moment.
+    constexpr int retryMs = 50;
+    for (int waited = 0;; waited += retryMs) {
+        if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+            break;
+        const bool busy = query.lastError().nativeErrorCode() == QLatin1String("5");
+        if (!busy || waited >= kOpenBusyMilliseconds)
+            return failure(StoreError::openFailed, query.lastError().text());
+        QThread::msleep(retryMs);
+    }
+    query.finish();
+    const QString pragmas[] = {QStringLiteral("PRAGMA synchronous = NORMAL"),
                                QStringLiteral("PRAGMA busy_timeout = %1").arg(kSaveBusyMilliseconds)};
     for (const QString &pragma : pragmas) {
         if (!query.exec(pragma))
@@ -276,6 +287,11 @@ void StoreContext::stageWrite(const RecordTable &table, Staged kind, const QUuid
 
 void StoreContext::discardChanges() {
     m_staged.clear();
+}
+
+void StoreContext::discardChangesAfter(qsizetype count) {
+    if (count >= 0 && size_t(count) < m_staged.size())
+        m_staged.erase(m_staged.begin() + count, m_staged.end());
 }
 
 QSqlQuery *StoreContext::preparedWrite(const RecordTable &table, Staged kind, StoreFailure *error) {

@@ -63,6 +63,9 @@ public:
     StoreResult<void> save();
     /// Drops every staged change.
     void discardChanges();
+    /// Drops the changes staged after the first `count` (a stagedCount() taken earlier), so one
+    /// piece of work can take back its own writes and leave those of others staged.
+    void discardChangesAfter(qsizetype count);
     bool hasChanges() const { return !m_staged.empty(); }
     qsizetype stagedCount() const { return qsizetype(m_staged.size()); }
 

@@ -28,10 +28,6 @@ QString storeErrorText(StoreError error) {
     return QString();
 }
 
-QString boardSaveFailedText() {
-    return QStringLiteral("Could not save the board. Please try again.");
-}
-
 QString StoreFailure::message() const {
     const QString text = storeErrorText(error);
     if (detail.isEmpty())

@@ -21,10 +21,6 @@ enum class StoreError {
 /// The fixed user-facing text of an error.
 QString storeErrorText(StoreError error);
 
-/// What the board window shows while a board's changes could not be saved (any failed save, a
-/// store locked by another process included); the changes stay staged for the next try.
-QString boardSaveFailedText();
-
 /// A store error with the technical detail that explains it (driver message, path).
 struct StoreFailure {
     StoreError error = StoreError::readFailed;

@@ -14,7 +14,7 @@ constexpr int schemaVersionCode(int major, int minor, int patch) {
     return major * 10000 + minor * 100 + patch;
 }
 
-/// One numbered step of a store's schema; applied in order, each in its own transaction.
+/// One numbered step of a store's schema; the pending steps run in order inside one write transaction.
 struct StoreMigration {
     int number;
     int version; ///< the schema version the step brings the file to

@@ -325,6 +325,8 @@ void BridgeMessagesTest::openExternalURL_data() {
     QTest::newRow("file") << "file:///etc/passwd" << false;
     QTest::newRow("script") << "javascript:alert(1)" << false;
     QTest::newRow("credentials") << "https://user:secret@example.org/" << false;
+    QTest::newRow("empty user") << "https://@example.org/" << false;
+    QTest::newRow("scheme in capitals") << "HTTPS://example.org/" << false;
     QTest::newRow("host without a dot") << "https://localhost/admin" << false;
     QTest::newRow("custom scheme") << "lirn-art://item/1" << false;
     QTest::newRow("not a link") << "open the pod bay doors" << false;

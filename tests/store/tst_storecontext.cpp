@@ -20,6 +20,7 @@ private slots:
     void unknownFieldsAndForeignRecordsAreRefused();
     void deletingABoardDeletesItsNativeRecords();
     void failedSaveWritesNothingAndKeepsChangesStaged();
+    void discardingAfterAMarkKeepsEarlierChanges();
     void updateAndDelete();
     void changeSignalsFollowSuccessfulSaves();
     void schemaVersionIsRecorded();
@@ -329,6 +330,26 @@ void StoreContextTest::failedSaveWritesNothingAndKeepsChangesStaged() {
     QVERIFY(store);
     QCOMPARE(store->count<CanvasBoard>().value(), 2);
     QCOMPARE(store->fetchOne<CanvasBoard>(first.id).value()->name, QStringLiteral("saved before"));
+}
+
+void StoreContextTest::discardingAfterAMarkKeepsEarlierChanges() {
+    auto store = openWorkspace();
+    QVERIFY(store);
+    const CanvasBoard kept(QStringLiteral("kept"), QString(), QStringLiteral("square.grid.2x2"));
+    store->insert(kept);
+    const qsizetype mark = store->stagedCount();
+    store->insert(CanvasBoard(QStringLiteral("taken back"), QString(), QStringLiteral("square.grid.2x2")));
+    store->insert(
+        CanvasBoard(QStringLiteral("taken back too"), QString(), QStringLiteral("square.grid.2x2")));
+    store->discardChangesAfter(mark);
+    QCOMPARE(store->stagedCount(), mark);
+    store->discardChangesAfter(mark + 5);
+    QCOMPARE(store->stagedCount(), mark);
+    QVERIFY(store->save());
+    const auto boards = store->fetch<CanvasBoard>();
+    QVERIFY(boards);
+    QCOMPARE(boards->size(), 1);
+    QCOMPARE(boards->first().name, QStringLiteral("kept"));
 }
 
 void StoreContextTest::updateAndDelete() {

@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <latch>
+#include <thread>
+
 using namespace lirn;
 
 // Files a user's disk or another program may leave where a store belongs, and stores that fail
@@ -25,6 +28,7 @@ private slots:
     void foreignWorkspaceEndsStartUp();
     void failingPrepareIsAFailedSave();
     void lockedStoreFailsTheSaveAndKeepsIt();
+    void pairedOpensOfANewFileBothSucceed();
 
 private:
     QString path() const { return m_xdg->dataHome() + QStringLiteral("/w.store"); }
@@ -207,6 +211,28 @@ void StoreDamageTest::lockedStoreFailsTheSaveAndKeepsIt() {
     // Once the lock is gone the kept change goes through.
     QVERIFY(store.save());
     QCOMPARE(store.fetchOne<CanvasBoard>(row.id).value()->name, QStringLiteral("After"));
+}
+
+void StoreDamageTest::pairedOpensOfANewFileBothSucceed() {
+    // Two copies opening one new file at the same moment (as two first starts do) must not
+    // both create the tables, nor fail on each other's half-made schema.
+    for (int round = 0; round < 10; ++round) {
+        const QString file = m_xdg->dataHome() + QStringLiteral("/paired-%1.store").arg(round);
+        std::latch start(2);
+        QString errors[2];
+        const auto openOnce = [&](int which) {
+            start.arrive_and_wait();
+            auto opened = StoreContext::open(file, StoreSchema::workspace());
+            if (!opened)
+                errors[which] = opened.error().message();
+        };
+        std::thread first(openOnce, 0);
+        std::thread second(openOnce, 1);
+        first.join();
+        second.join();
+        QVERIFY2(errors[0].isEmpty(), qPrintable(errors[0]));
+        QVERIFY2(errors[1].isEmpty(), qPrintable(errors[1]));
+    }
 }
 
 QTEST_GUILESS_MAIN(StoreDamageTest)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ai/AISettingsStore.h"
+#include "ai/CloudLLMClient.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
@@ -40,7 +42,12 @@ struct WindowFixture {
         std::make_unique<applemusic::MusicAuthorization>(tokens.get());
     std::unique_ptr<MusicService> music =
         std::make_unique<MusicService>(client.get(), player.get(), authorization.get(), defaults.get());
-    std::unique_ptr<OmbrelResearchService> research = std::make_unique<OmbrelResearchService>();
+    // Research never reaches the maker's shared server from a test.
+    bool sharedServerOff = qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
+    std::unique_ptr<AISettingsStore> aiSettings = std::make_unique<AISettingsStore>(*defaults);
+    std::unique_ptr<CloudLLMClient> llmClient = std::make_unique<CloudLLMClient>(*defaults);
+    std::unique_ptr<OmbrelResearchService> research =
+        std::make_unique<OmbrelResearchService>(*llmClient, *aiSettings, storage->workspace());
     std::unique_ptr<EmbeddingService> embedding = std::make_unique<EmbeddingService>(defaults.get());
     std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
     std::unique_ptr<ContentView> view;

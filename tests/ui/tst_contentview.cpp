@@ -446,10 +446,11 @@ void TestContentView::researchRequestsReachTheResearchService() {
     QCOMPARE(registered.size(), before);
     view.curateFromSearch(QStringLiteral("a prompt of fifty characters, give or take a few!"));
     QCOMPARE(registered.last().message, QStringLiteral("Curating “a prompt of fifty characters, give or ”…"));
-    // Each job exists once, in the service, and its flow says it is not built yet.
+    // Each job exists once, in the service; with no board on screen its flow ends without a word.
     QVERIFY(w.research->activeJobs().isEmpty());
-    QCOMPARE(w.research->lastError(), std::optional<QString>(OmbrelResearchService::notBuiltText()));
-    QVERIFY(view.statusTexts().contains(OmbrelResearchService::notBuiltText()));
+    QCOMPARE(w.research->lastError(), std::optional<QString>());
+    w.research->setLastError(QStringLiteral("The research failed."));
+    QVERIFY(view.statusTexts().contains(QStringLiteral("The research failed.")));
     view.dismissErrorPill();
     QVERIFY(!w.research->lastError());
 

@@ -11,16 +11,6 @@
 
 namespace lirn {
 
-namespace {
-
-const QString trackSuffix = QStringLiteral(" (focus specifically on the artists, records, grooves, or "
-                                           "techniques that directly influenced this track)");
-const QString albumSuffix =
-    QStringLiteral(" (focus specifically on the artists, records, sessions, producers, "
-                   "and scenes that directly influenced this album)");
-
-} // namespace
-
 void ContentView::requestAIAction(const QString &action, const QList<WebCanvasCard> &cards,
                                   const std::optional<QString> &edgeID, std::optional<CurateEntityMix> mix) {
     static const QStringList canvasActions = {QStringLiteral("legacy"),  QStringLiteral("roots"),
@@ -54,23 +44,11 @@ void ContentView::requestAIAction(const QString &action, const QList<WebCanvasCa
 }
 
 void ContentView::startInfluenceResearch(const WebCanvasCard &card, std::optional<CurateEntityMix> mix) {
-    const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(card.kind);
-    const QString name =
-        kind == CanvasNodeKind::artist || card.subtitle.isEmpty() ? card.title : card.subtitle;
-    if (name.trimmed().isEmpty() || !m_researchService)
+    // The service derives the subject and the research target, and starts nothing for a blank one.
+    if (!m_researchService)
         return;
-    const QString quote = QStringLiteral("\"");
-    QString target;
-    if (!kind || *kind == CanvasNodeKind::song)
-        target = QStringLiteral("the song ") + quote + card.title + quote + QStringLiteral(" by ") + name +
-                 trackSuffix;
-    else if (*kind == CanvasNodeKind::album)
-        target = QStringLiteral("the album ") + quote + card.title + quote + QStringLiteral(" by ") + name +
-                 albumSuffix;
-    else
-        target = QStringLiteral("the artist ") + name;
-    QCoro::Task<void> run = m_researchService->researchInfluences(card, name, target, 2, 6, mix, m_bridge,
-                                                                  false, m_musicService, m_knowledge);
+    QCoro::Task<void> run =
+        m_researchService->researchInfluences(card, 2, mix, false, m_bridge, m_musicService, m_knowledge);
     Q_UNUSED(run);
 }
 

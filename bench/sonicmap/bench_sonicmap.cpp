@@ -1,0 +1,154 @@
+// How long the sonic map takes: the projection of 300 and of 3,000 vectors of 768 values
+// (goals: median under 10 ms and under 80 ms) and a map of a 1,000-card board whose vectors
+// are all stored, from the request to the points handed to the page (goal: under 150 ms).
+// Prints figures; never fails on a time. "--quick" runs each measurement fewer times.
+#include "canvas/JavaScriptRunner.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
+#include "knowledge/WikipediaService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "sonicmap/PrincipalComponents.h"
+#include "store/LirnStorage.h"
+#include "store/MusicEmbedding.h"
+#include "store/StoreContext.h"
+#include "store/VectorMath.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+using namespace lirn;
+
+namespace {
+
+QList<QList<float>> randomVectors(int n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> normal;
+    QList<QList<float>> vectors;
+    for (int i = 0; i < n; ++i) {
+        QList<float> v(768);
+        for (float &x : v)
+            x = normal(random);
+        vectors.append(l2Normalized(v));
+    }
+    return vectors;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+double projectionMedian(int n, int runs) {
+    const QList<QList<float>> vectors = randomVectors(n, unsigned(n));
+    QList<double> times;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer clock;
+        clock.start();
+        const QList<QList<double>> coordinates = principalComponents3D(vectors);
+        times.append(double(clock.nsecsElapsed()) / 1e6);
+        if (coordinates.size() != n)
+            std::printf("unexpected point count %lld\n", static_cast<long long>(coordinates.size()));
+    }
+    return median(times);
+}
+
+// The page as far as the map uses it: it lists the cards and takes the reply.
+class BoardPage : public JavaScriptRunner {
+public:
+    QString manifestJSON;
+    int replies = 0;
+    void runScript(const QString &script) override {
+        if (script.startsWith(QLatin1String("window.lirnBridge?.mapResult(")))
+            ++replies;
+    }
+    void evaluateScript(const QString &script, Completion done) override {
+        if (script.startsWith(QLatin1String("window.lirnBridge?.mapResult(")))
+            ++replies;
+        const JavaScriptResult result{
+            false, script.contains(QLatin1String("getManifest")) ? QVariant(manifestJSON) : QVariant()};
+        QTimer::singleShot(0, this, [done, result] { done(result); });
+    }
+    QWidget *viewWidget() const override { return nullptr; }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+
+    const double small = projectionMedian(300, quick ? 3 : 21);
+    const double large = projectionMedian(3000, quick ? 2 : 9);
+    std::printf("principalComponents3D  300 x 768: median %7.2f ms  goal < 10 ms\n", small);
+    std::printf(
+        "principalComponents3D 3000 x 768: median %7.2f ms  goal < 80 ms  (growth x%.1f for x10 cards)\n",
+        large, small > 0 ? large / small : 0.0);
+
+    QTemporaryDir home;
+    auto opened = LirnStorage::open(home.path());
+    if (!opened) {
+        std::printf("could not open the stores: %s\n", qPrintable(opened.error().message()));
+        return 1;
+    }
+    std::unique_ptr<LirnStorage> storage = std::move(opened.value());
+    Defaults defaults(home.path() + QStringLiteral("/Lirn.conf"));
+    TldrawCanvasBridge bridge(defaults);
+    BoardPage page;
+    bridge.attachRunner(&page);
+    bridge.setIsReady(true);
+
+    const QList<QList<float>> vectors = randomVectors(1000, 7);
+    QJsonArray items;
+    TldrawCanvasBridge::MapRequest request;
+    request.id = QStringLiteral("bench");
+    request.kind = QStringLiteral("album");
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = QString::number(100000 + i);
+        items.append(QJsonObject{{QStringLiteral("shapeId"), QStringLiteral("shape:%1").arg(i)},
+                                 {QStringLiteral("musicKitId"), id},
+                                 {QStringLiteral("kind"), QStringLiteral("album")},
+                                 {QStringLiteral("title"), QStringLiteral("Album %1").arg(i)},
+                                 {QStringLiteral("subtitle"), QStringLiteral("Band")},
+                                 {QStringLiteral("x"), 0},
+                                 {QStringLiteral("y"), 0},
+                                 {QStringLiteral("w"), 184},
+                                 {QStringLiteral("h"), 232}});
+        request.ids.insert(QStringLiteral("shape:%1").arg(i));
+        storage->knowledge().insert(MusicEmbedding(
+            QStringLiteral("album|") + id, id, QStringLiteral("album"), QStringLiteral("Album %1").arg(i),
+            QStringLiteral("Band"), QStringLiteral("gemini-embedding-2"), vectors.at(i), false, false));
+    }
+    if (!storage->knowledge().save()) {
+        std::printf("could not store the vectors\n");
+        return 1;
+    }
+    page.manifestJSON = QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+
+    WikipediaService wikipedia;
+    EmbeddingService service(defaults, wikipedia);
+    service.setKeySource([]() -> QCoro::Task<QString> { co_return QString(); });
+    QList<double> times;
+    for (int r = 0; r < (quick ? 2 : 9); ++r) {
+        const int before = page.replies;
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(service.handleMapRequest(request, &bridge, nullptr, &storage->knowledge(),
+                                                &storage->workspace()));
+        times.append(double(clock.nsecsElapsed()) / 1e6);
+        if (page.replies != before + 1)
+            std::printf("the map sent no points\n");
+    }
+    std::printf("map of 1,000 stored cards, request to points: median %7.2f ms  goal < 150 ms\n",
+                median(times));
+    return 0;
+}

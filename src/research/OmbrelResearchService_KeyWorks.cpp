@@ -1,0 +1,70 @@
+// The key songs or key albums of a card, placed around it; no model call and no session.
+
+#include "canvas/TldrawCanvasBridge.h"
+#include "music/CatalogText.h"
+#include "music/MusicService.h"
+#include "research/OmbrelResearchService.h"
+#include "research/ResultMatching.h"
+
+#include <QJsonArray>
+
+namespace lirn {
+
+QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool keySongs,
+                                                        TldrawCanvasBridge *bridge, MusicService *music) {
+    const WebCanvasCard theCard = card;
+    const bool songs = keySongs;
+    QPointer<TldrawCanvasBridge> theBridge(bridge);
+    QPointer<MusicService> theMusic(music);
+    if (!theBridge)
+        co_return;
+    const QString phrase = songs ? QStringLiteral("key songs") : QStringLiteral("key albums");
+    const ResearchJob job = registerJob(QStringLiteral("Loading ") + phrase + QStringLiteral(" for ") +
+                                            theCard.title + QStringLiteral("\u2026"),
+                                        {theCard.shapeID}, std::nullopt, *theBridge);
+    // The job's token lets the launcher's Cancel stop the expansion before its cards are sent.
+    const CancelToken token = tokenOf(job.id);
+    const QPointer<OmbrelResearchService> self(this);
+    if (!theMusic || !theMusic->isAuthorized()) {
+        setLastError(QStringLiteral("Connect Apple Music first to load ") + phrase + QStringLiteral(" for ") +
+                     theCard.title + QLatin1Char('.'));
+        finishJob(job.id);
+        co_return;
+    }
+    QCoro::Task<QList<WebCanvasManifestItem>> manifest = theBridge->manifest();
+    const QList<WebCanvasManifestItem> cards = co_await manifest;
+    if (!self || !theBridge || !theMusic)
+        co_return;
+    QSet<QString> excluded;
+    for (const WebCanvasManifestItem &item : cards)
+        excluded.insert(normalizedAlbumTitle(item.title));
+
+    const std::optional<QString> catalogID = theCard.musicKitID;
+    QCoro::Task<QList<MusicItemSummary>> lookup =
+        !songs ? theMusic->artistCatalogMaterial(theCard.title, catalogID, excluded, 4)
+        : canvasNodeKindFromRaw(theCard.kind) == CanvasNodeKind::album
+            ? theMusic->catalogAlbumTracks(theCard.title, theCard.subtitle, catalogID, excluded, 4)
+            : theMusic->artistTopSongs(theCard.title, catalogID, excluded, 4);
+    const QList<MusicItemSummary> works = co_await lookup;
+    if (!self)
+        co_return;
+    if (token.isCancelled() || !theBridge || theBridge->currentBoardID() != job.boardID) {
+        finishJob(job.id);
+        co_return;
+    }
+    if (works.isEmpty()) {
+        setLastError(QStringLiteral("No additional ") + phrase + QStringLiteral(" found for ") +
+                     theCard.title + QLatin1Char('.'));
+        finishJob(job.id);
+        co_return;
+    }
+    QJsonArray satellites;
+    for (const MusicItemSummary &work : works)
+        satellites.append(resultCardDictionary(work, QString()));
+    theBridge->applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachCluster")},
+                                             {QStringLiteral("centerShapeId"), theCard.shapeID},
+                                             {QStringLiteral("satellites"), satellites}});
+    finishJob(job.id);
+}
+
+} // namespace lirn

@@ -1,0 +1,106 @@
+// The research service's jobs: registration with the board on screen, status text, cancelling
+// one job or all, sessions refused after a board switch, and the key works expansion.
+#include "ResearchFixture.h"
+#include "ai/ResearchSession.h"
+
+#include <QCoro/QCoroTask>
+
+using namespace lirn;
+using namespace lirn::test;
+
+class ResearchJobsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statusAndCancel();
+    void sessionsFollowTheBoardOnScreen();
+    void keyWorks();
+    void keyWorksCancelledSendsNothing();
+};
+
+void ResearchJobsTest::statusAndCancel() {
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.jobs.status"));
+    if (QTest::currentTestFailed())
+        return;
+    OmbrelResearchService &s = *f.service;
+    QCOMPARE(s.statusText(), QString());
+    // Three expansions without Apple Music would end at once; jobs made by hand stand in here.
+    QList<ResearchJob> jobs;
+    for (const QString &message : {QStringLiteral("One…"), QStringLiteral("Same…"), QStringLiteral("Same…")})
+        jobs.append(ResearchJob{QUuid::createUuid(), message, {}, std::nullopt, f.board.id});
+    jobs.append(
+        ResearchJob{QUuid::createUuid(), QStringLiteral("Boardless…"), {}, std::nullopt, std::nullopt});
+    s.setActiveJobs(jobs);
+    QCOMPARE(s.statusText(), QStringLiteral("4 active · Boardless…"));
+    QCOMPARE(s.boardsWithActiveJobs(), QSet<QUuid>{f.board.id});
+    s.cancel(jobs.at(1).id);
+    QCOMPARE(s.activeJobs().size(), 3);
+    QCOMPARE(s.activeJobs().at(1).id, jobs.at(2).id);
+    s.finishJob(jobs.at(1).id); // its flow's own finish later changes nothing
+    QCOMPARE(s.activeJobs().size(), 3);
+    s.cancelAll();
+    QVERIFY(s.activeJobs().isEmpty());
+    QCOMPARE(s.statusText(), QString());
+}
+
+void ResearchJobsTest::sessionsFollowTheBoardOnScreen() {
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.jobs.board"));
+    if (QTest::currentTestFailed())
+        return;
+    const ResearchJob job{
+        QUuid::createUuid(), QStringLiteral("x"), {QStringLiteral("a")}, std::nullopt, f.board.id};
+    f.service->setActiveJobs({job});
+    auto session = f.service->beginJob(job.id, ResearchPurpose::guide, *f.page.bridge);
+    QVERIFY(session);
+    QCOMPARE(session->selection(), QStringList{QStringLiteral("a")});
+    QVERIFY(session->search()); // OpenRouter offers web search
+    QVERIFY(!f.service->beginJob(job.id, ResearchPurpose::liner, *f.page.bridge)->search());
+    QVERIFY(!f.service->beginJob(QUuid::createUuid(), ResearchPurpose::guide, *f.page.bridge));
+    f.page.bridge->loadBoard(f.other);
+    QVERIFY(!f.service->beginJob(job.id, ResearchPurpose::guide, *f.page.bridge));
+}
+
+void ResearchJobsTest::keyWorks() {
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.jobs.keyworks"));
+    if (QTest::currentTestFailed())
+        return;
+    const WebCanvasCard card =
+        artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
+    QCoro::waitFor(f.service->attachKeyWorks(card, false, f.page.bridge.get(), nullptr));
+    QCOMPARE(f.service->lastError(), std::optional<QString>(QStringLiteral(
+                                         "Connect Apple Music first to load key albums for Nova Quartet.")));
+    QVERIFY(f.service->activeJobs().isEmpty());
+
+    f.page.runner->take();
+    QCoro::waitFor(f.service->attachKeyWorks(card, true, f.page.bridge.get(), f.music.service.get()));
+    QCOMPARE(f.service->lastError(), std::optional<QString>());
+    QVERIFY(f.service->activeJobs().isEmpty());
+    const QStringList sent =
+        f.page.runner->take().filter(QStringLiteral("window.lirnBridge?.applyAIGeneration("));
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first().contains(QLatin1String("\"mode\":\"attachCluster\"")));
+    QVERIFY(sent.first().contains(QLatin1String("\"centerShapeId\":\"shape-1\"")));
+    QVERIFY(sent.first().contains(QLatin1String("Harbour Lights")));
+}
+
+void ResearchJobsTest::keyWorksCancelledSendsNothing() {
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.jobs.keyworks.cancel"));
+    if (QTest::currentTestFailed())
+        return;
+    QObject::connect(f.music.fake.get(), &LoopbackHttpServer::requestReceived, f.service.get(),
+                     [&f] { f.service->cancelAll(); });
+    const WebCanvasCard card =
+        artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
+    f.page.runner->take();
+    QCoro::waitFor(f.service->attachKeyWorks(card, true, f.page.bridge.get(), f.music.service.get()));
+    QVERIFY(f.service->activeJobs().isEmpty());
+    QCOMPARE(f.service->lastError(), std::optional<QString>());
+    QVERIFY(f.page.runner->take().filter(QStringLiteral("applyAIGeneration")).isEmpty());
+}
+
+QTEST_MAIN(ResearchJobsTest)
+#include "tst_researchjobs.moc"

@@ -1,0 +1,138 @@
+// The map in the real page: opened from a board, drawn from the service's points, turned by a
+// saved lens, and find similar bringing a stored item onto the board.
+#include "canvas/CanvasHost.h"
+#include "canvas/CanvasPageTestMain.h"
+#include "knowledge/WikipediaService.h"
+#include "sonicmap/EmbeddingService.h"
+#include "store/CanvasBoard.h"
+#include "store/LirnStorage.h"
+#include "store/MusicEmbedding.h"
+#include "store/StoreContext.h"
+#include "support/BuiltCanvasPage.h"
+#include "support/EncyclopediaFake.h"
+#include "support/GeminiEmbeddingFake.h"
+
+#include <QProcessEnvironment>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+QString boardDocument() {
+    QJsonArray nodes;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject data{{u"kind"_qs, u"album"_qs},
+                               {u"title"_qs, u"Album %1"_qs.arg(i)},
+                               {u"subtitle"_qs, u"The Owls"_qs},
+                               {u"musicKitId"_qs, QString()}};
+        nodes.append(QJsonObject{{u"id"_qs, u"n%1"_qs.arg(i)},
+                                 {u"type"_qs, u"music"_qs},
+                                 {u"position"_qs, QJsonObject{{u"x"_qs, i * 300}, {u"y"_qs, 40}}},
+                                 {u"data"_qs, data}});
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{u"version"_qs, u"reactflow-1"_qs},
+                                                       {u"nodes"_qs, nodes},
+                                                       {u"edges"_qs, QJsonArray()}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class SonicMapPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mapLensAndFindSimilarInThePage();
+
+private:
+    QString m_root;
+};
+
+void SonicMapPageTest::initTestCase() {
+    qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
+    m_root = builtCanvasPageRoot();
+    if (m_root.isEmpty())
+        QFAIL(canvasPageNotBuiltMessage);
+}
+
+void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
+    Host host(m_root);
+    auto opened = LirnStorage::open(host.xdg.dataHome());
+    QVERIFY(opened.ok());
+    std::unique_ptr<LirnStorage> storage = std::move(opened.value());
+    GeminiEmbeddingFake gemini;
+    gemini.setExpectedKey(u"AIza-page"_qs);
+    host.defaults.setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
+    EncyclopediaFake encyclopedia;
+    WikipediaService wikipedia;
+    QVERIFY(wikipedia.setBaseURL(encyclopedia.baseURL()));
+    wikipedia.setEnvironmentSource([] {
+        QProcessEnvironment environment;
+        environment.insert(u"LIRN_KNOWLEDGE_DISABLE"_qs, u"1"_qs);
+        return environment;
+    });
+    host.defaults.setValue(EmbeddingService::savedLensesKey(),
+                           SemanticLensPreset::listToJson(
+                               {{u"mood"_qs, u"Mood"_qs, u"dark"_qs, u"bright"_qs, u"calm"_qs, u"wild"_qs,
+                                 u"dark"_qs, u"bright"_qs, u"calm"_qs, u"wild"_qs, false}}));
+    EmbeddingService service(host.defaults, wikipedia);
+    service.setKeySource([]() -> QCoro::Task<QString> { co_return u"AIza-page"_qs; });
+    service.loadSavedLenses();
+    QCOMPARE(service.savedLenses().size(), 1);
+    StoreContext *knowledge = &storage->knowledge();
+    StoreContext *workspace = &storage->workspace();
+    host.bridge.onMapRequest = [&](const EmbeddingService::MapRequest &request) {
+        return service.handleMapRequest(request, &host.bridge, nullptr, knowledge, workspace);
+    };
+
+    CanvasBoard board(u"Board"_qs, QString(), u"music.note"_qs);
+    board.tldrawSnapshotJSON = boardDocument();
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 3; }));
+
+    // Opened from the board: the page asks, the service embeds and the points are drawn.
+    host.bridge.toggleMap(service.savedLenses());
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 3; },
+        20000));
+    QCOMPARE(gemini.server().requestCount(), 3);
+    QCOMPARE(storage->knowledge().count<MusicEmbedding>().valueOr(-1), 3);
+
+    // The saved lens turns the map: its four phrases are embedded and the axes labelled.
+    host.evaluate(u"(() => { const s = document.querySelector('.map-overlay select'); s.value = 'mood';"
+                  " s.dispatchEvent(new Event('change', {bubbles: true})); return true; })()"_qs);
+    QVERIFY(waitUntil(
+        [&] {
+            return host.evaluate(u"document.querySelector('.map-overlay .axis.left')?.textContent ?? ''"_qs)
+                       .toString() == u"dark"_qs;
+        },
+        20000));
+    QCOMPARE(gemini.server().requestCount(), 7);
+    QCOMPARE(host.evaluate(u"document.querySelector('.map-overlay .map-note.error')?.textContent ?? ''"_qs)
+                 .toString(),
+             QString());
+
+    // Find similar brings a stored item from another board onto this one.
+    storage->knowledge().insert(MusicEmbedding(u"album|elsewhere|others"_qs, QString(), u"album"_qs,
+                                               u"Elsewhere"_qs, u"Others"_qs, u"gemini-embedding-2"_qs,
+                                               GeminiEmbeddingFake::vectorFor(u"x"_qs, 768), false, false));
+    QVERIFY(storage->knowledge().save().ok());
+    host.evaluate(u"document.querySelector('.map-overlay button.icon')?.click() ?? true"_qs);
+    const WebCanvasManifestItem first = host.manifest().first();
+    WebCanvasCard card;
+    card.shapeID = first.shapeID;
+    card.kind = first.kind;
+    card.title = first.title;
+    card.subtitle = first.subtitle;
+    QCoro::waitFor(service.findSimilar(card, 6, CurateEntityMix::albums, &host.bridge, nullptr, knowledge));
+    QCOMPARE(service.lastError(), std::nullopt);
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 4; }, 10000));
+    QCOMPARE(host.manifest().last().title, u"Elsewhere"_qs);
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(SonicMapPageTest)
+#include "tst_sonicmappage.moc"
