@@ -1,10 +1,8 @@
 // Local library search and index rebuild over a large synthetic library.
 //
-// Prints the median and 95th percentile time of 200 queries of one to three terms against an
-// index of 100,000 items (targets: median < 1 ms, p95 < 5 ms on one core), and the time of a
-// full index rebuild run off the main thread (target: < 300 ms).
-//
-// Usage: bench_library [items] [queries]
+// Prints, for libraries of several sizes, the time of a full index rebuild run off the main
+// thread and the median and 95th percentile time of one fixed set of queries of one to three
+// terms on one core.
 
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
@@ -186,13 +184,9 @@ double percentile(std::vector<double> values, double p) {
     return values[i];
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    const int itemCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int queryCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
-
+// One library size: the rebuild, then every query in every scope.
+double benchSize(int itemCount, const QStringList &queries) {
+    double allMedian = 0;
     QRandomGenerator rng(20240611);
     Vocabulary vocabulary(rng);
     const LocalLibraryInputs inputs = makeLibrary(itemCount, rng, vocabulary);
@@ -207,12 +201,11 @@ int main(int argc, char **argv) {
         build = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
         buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::printf("index rebuild: %lld entries, median %.1f ms, worst %.1f ms (target < 300 ms)\n",
+    std::printf("%lld entries: index rebuild median %.1f ms, worst %.1f ms (target < 300 ms at 400,000)\n",
                 static_cast<long long>(build.index.size()), percentile(buildTimes, 0.5),
                 *std::max_element(buildTimes.begin(), buildTimes.end()));
 
     const QSet<QString> recent = buildRecentActivityKeys(inputs.recentlyPlayed, inputs.recentlyAdded);
-    const QStringList queries = makeQueries(queryCount, inputs, rng, vocabulary);
     const QString scopes[] = {QStringLiteral("All"), QStringLiteral("Songs"), QStringLiteral("Favorites")};
 
     for (const QString &scope : scopes) {
@@ -232,11 +225,50 @@ int main(int argc, char **argv) {
             times.push_back(best);
             cpuTimes.push_back(bestCpu);
         }
-        std::printf("search (%s, %lld queries): median %.3f ms, p95 %.3f ms, worst %.3f ms; "
-                    "CPU time median %.3f ms, p95 %.3f ms (targets: median < 1 ms, p95 < 5 ms)\n",
-                    qPrintable(scope), static_cast<long long>(queries.size()), percentile(times, 0.5),
-                    percentile(times, 0.95), *std::max_element(times.begin(), times.end()),
-                    percentile(cpuTimes, 0.5), percentile(cpuTimes, 0.95));
+        if (&scope == &scopes[0])
+            allMedian = percentile(times, 0.5);
+        std::printf(
+            "  search %-9s median %.3f ms, p95 %.3f ms, worst %.3f ms; CPU median %.3f ms, p95 %.3f ms\n",
+            qPrintable(scope), percentile(times, 0.5), percentile(times, 0.95),
+            *std::max_element(times.begin(), times.end()), percentile(cpuTimes, 0.5),
+            percentile(cpuTimes, 0.95));
+    }
+    return allMedian;
+}
+
+} // namespace
+
+// Usage: bench_library [queries] [sizes...]; by default 200 queries against 25,000, 100,000,
+// 400,000 and 1,000,000 items. The queries are drawn once, from the smallest library, and put
+// to every size, so that the figures differ only by the library's size.
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int queryCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
+    std::vector<int> sizes;
+    for (int a = 2; a < argc; ++a)
+        sizes.push_back(QString::fromLocal8Bit(argv[a]).toInt());
+    if (sizes.empty())
+        sizes = {25'000, 100'000, 400'000, 1'000'000};
+
+    QStringList queries;
+    {
+        QRandomGenerator rng(20240611);
+        Vocabulary vocabulary(rng);
+        const LocalLibraryInputs library =
+            makeLibrary(std::min(25'000, *std::min_element(sizes.begin(), sizes.end())), rng, vocabulary);
+        queries = makeQueries(queryCount, library, rng, vocabulary);
+    }
+    std::printf("%lld queries of one to three words (targets at 400,000: median < 0.5 ms, p95 < 2 ms; "
+                "at 1,000,000: median < 1 ms)\n",
+                static_cast<long long>(queries.size()));
+    std::vector<double> medians;
+    for (int size : sizes)
+        medians.push_back(benchSize(size, queries));
+    // The median grows as n^k between two sizes; k <= 1 is no worse than linear.
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        std::printf("growth of the median (All) from %d to %d items: n^%.2f\n", sizes[i - 1], sizes[i],
+                    std::log(medians[i] / medians[i - 1]) /
+                        std::log(double(sizes[i]) / double(sizes[i - 1])));
     }
     return 0;
 }

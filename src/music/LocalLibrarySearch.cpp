@@ -321,6 +321,29 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     }
     const std::uint8_t *allFlags = data.flags.data();
 
+    // Every score up to `cut` is out of the results for good: the kept matches scoring above it
+    // fill the whole list already. `above` counts those kept matches. An entry that cannot
+    // score above the cut is passed over without reading its text or its recent keys.
+    int cut = -1;
+    qsizetype above = 0;
+    // The highest score an entry can reach, from its flags and its title's length alone: the
+    // title rules need a title at least as long as the query, equal length to be equal.
+    const std::size_t queryLength = q.size();
+    const auto bestScore = [&](std::size_t i, std::uint8_t flags) -> int {
+        const CanvasNodeKind kind = CanvasNodeKind(flags & EntryKindMask);
+        const bool artist = kind == CanvasNodeKind::artist;
+        int base = kTitleEquals[artist];
+        if (bytewise && !(flags & EntryLongText)) {
+            const std::size_t titleLength = data.textRefs[i].titleLength;
+            if (titleLength < queryLength)
+                base = severalTerms ? kAllTermsInTitleAndSubtitle : kSubtitleEquals;
+            else if (titleLength > queryLength)
+                base = kTitlePrefix[artist];
+        }
+        return base +
+               bonuses(kind, flags & EntryFavorite, true, flags & EntryLibraryItem, flags & EntryHasArtwork);
+    };
+
     const auto score = [&](std::size_t i) -> int {
         const std::uint8_t flags = allFlags[i];
         const CanvasNodeKind kind = CanvasNodeKind(flags & EntryKindMask);
@@ -364,8 +387,11 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                 return -1;
             base = baseScoreText(entry.normTitle, entry.normSubtitle, query, terms, artist);
         }
-        return base + bonuses(kind, flags & EntryFavorite, recent.isRecent(data.fingerprints[i]),
-                              flags & EntryLibraryItem, flags & EntryHasArtwork);
+        const int withoutRecent = base + bonuses(kind, flags & EntryFavorite, false, flags & EntryLibraryItem,
+                                                 flags & EntryHasArtwork);
+        if (withoutRecent + kRecentBonus <= cut)
+            return -1;
+        return withoutRecent + (recent.isRecent(data.fingerprints[i]) ? kRecentBonus : 0);
     };
 
     const std::size_t count = std::size_t(data.items.size());
@@ -385,14 +411,24 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         }
         for (; candidates; candidates &= candidates - 1) {
             const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            if ((allFlags[i] & flagMask) != flagValue)
+            const std::uint8_t flags = allFlags[i];
+            if ((flags & flagMask) != flagValue)
+                continue;
+            if (cut >= 0 && bestScore(i, flags) <= cut)
                 continue;
             const int s = score(i);
-            if (s < 0)
+            if (s <= cut)
                 continue;
             std::vector<qsizetype> &group = groups[std::size_t(s)];
-            if (qsizetype(group.size()) < kLocalSearchLimit)
-                group.push_back(qsizetype(i));
+            if (qsizetype(group.size()) >= kLocalSearchLimit)
+                continue;
+            group.push_back(qsizetype(i));
+            ++above;
+            while (cut < kHighestScore &&
+                   above - qsizetype(groups[std::size_t(cut + 1)].size()) >= kLocalSearchLimit) {
+                ++cut;
+                above -= qsizetype(groups[std::size_t(cut)].size());
+            }
         }
     }
 

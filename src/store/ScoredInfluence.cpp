@@ -1,6 +1,5 @@
 #include "store/ScoredInfluence.h"
 
-#include "core/AsciiText.h"
 #include "core/NameKeys.h"
 #include "store/InfluenceEvidence.h"
 
@@ -8,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace lirn {
 
@@ -85,11 +85,6 @@ private:
     QVarLengthArray<T, 16> m_few;
     QSet<T> m_set;
 };
-
-// QString::toLower, with a fast path for the plain ASCII links nearly every source has.
-QString lowercasedLink(const QString &link) {
-    return isAscii(link) ? lowerAscii(link) : link.toLower();
-}
 
 // Equal to QString::compare(a, b, Qt::CaseInsensitive) == 0, sooner: that comparison folds one
 // code unit at a time, so equal texts have equal lengths, and ASCII units fold to ASCII alone.
@@ -203,16 +198,57 @@ bool ranksBefore(const ScoredInfluence &a, const ScoredInfluence &b) {
 // Within one group (one influence), the other parts of evidenceDedupeKey, with names as key
 // numbers. Comparing the parts tells apart exactly what comparing the joined key does: no name
 // key holds the "|" that joins them.
+//
+// The link part is the lowercased link. Nearly every link is plain ASCII, and lowering ASCII
+// only maps A-Z, so such a link is kept as it is and folded while hashing and comparing, with
+// no copy. Any other link is lowered once into `lowered`; since QString::toLower lowers A-Z as
+// well, folding A-Z again leaves a lowered text unchanged, so both kinds compare alike.
 struct DedupeKey {
     int subject = 0;
     int speaker = 0;
     size_t linkHash = 0; // compared before the link itself
-    QString link;        // lowercased
-    bool operator==(const DedupeKey &other) const = default;
+    QStringView link;    // lowercased once A-Z are folded
+    QString lowered;     // holds the link's text when it had to be lowered
+
+    bool operator==(const DedupeKey &other) const {
+        if (subject != other.subject || speaker != other.speaker || linkHash != other.linkHash ||
+            link.size() != other.link.size())
+            return false;
+        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        for (qsizetype i = 0; i < link.size(); ++i) {
+            if (fold(link[i].unicode()) != fold(other.link[i].unicode()))
+                return false;
+        }
+        return true;
+    }
 };
 
 size_t qHash(const DedupeKey &key, size_t seed = 0) {
     return qHashMulti(seed, key.subject, key.speaker, key.linkHash);
+}
+
+// Sets the key's link from a statement's canonical link.
+void setLink(DedupeKey &key, const QString &link) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const QChar *units = link.constData();
+    const qsizetype size = link.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char16_t c = units[i].unicode();
+        if (c >= 0x80) {
+            key.lowered = link.toLower();
+            key.link = key.lowered;
+            hash = 0xcbf29ce484222325ull;
+            for (QChar lowered : std::as_const(key.lowered)) {
+                c = lowered.unicode();
+                hash = (hash ^ (c >= u'A' && c <= u'Z' ? c + 32u : c)) * 0x100000001b3ull;
+            }
+            key.linkHash = size_t(hash);
+            return;
+        }
+        hash = (hash ^ (c >= u'A' && c <= u'Z' ? c + 32u : c)) * 0x100000001b3ull;
+    }
+    key.link = link;
+    key.linkHash = size_t(hash);
 }
 
 // A statement's texts lie in blocks of their own all over memory. Asking for them a few
@@ -336,8 +372,7 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
             DedupeKey key;
             key.subject = lastSubject.id(statement.subjectArtist, names);
             key.speaker = lastSpeaker.id(statement.speaker, names);
-            key.link = lowercasedLink(statement.canonicalSourceURL);
-            key.linkHash = qHash(key.link);
+            setLink(key, statement.canonicalSourceURL);
             if (seen.insert(key))
                 tally.add(statement, key.speaker);
         }

@@ -355,14 +355,10 @@ void EvidenceTest::rankingMatchesPlainGrouping() {
                                  "КИНО",           "AC/DC",           "ac dc"};
     const QStringList speakers{"Ann", "ann", "ÁNN", "", "?!", "Bob"};
     const QStringList subjects{"Subject", "subject!", "Sübject"};
-    const QStringList links{"https://a.com/1",
-                            "https://A.com/1",
-                            "https://b.com/X",
-                            "https://b.com/x",
-                            "https://é.com/Ä",
-                            "https://É.com/ä",
-                            "",
-                            "not a link"};
+    const QStringList links{"https://a.com/1", "https://A.com/1", "https://b.com/X", "https://b.com/x",
+                            "https://é.com/Ä", "https://É.com/ä",
+                            // A Kelvin sign lowers to a plain k.
+                            "https://\u212A.com/1", "https://K.com/1", "", "not a link"};
     const QStringList works{"Blue Hours", "blue hours", "Bluë Hours", "ſtar", "STAR", ""};
     const QStringList relations{"explicit_influence", "technique_model", "admiration", "favorite_only",
                                 "bogus"};
