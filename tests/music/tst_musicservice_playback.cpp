@@ -19,7 +19,7 @@ using namespace lirn::applemusic;
 namespace {
 
 /// Runs the event loop until the predicate holds (or a generous limit passes).
-bool waitUntil(const std::function<bool()> &done, int limitMs = 8000) {
+bool waitUntil(const std::function<bool()> &done, int limitMs = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limitMs) {

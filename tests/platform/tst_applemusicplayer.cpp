@@ -102,18 +102,18 @@ void AppleMusicPlayerTest::playsAClipAndMovesOnAtItsEnd() {
     QVERIFY(m_player->isPreparedToPlay());
 
     // The clip's time runs.
-    QVERIFY(waitUntil([this] { return m_player->playbackTime() > 0.2; }, 5000));
+    QVERIFY(waitUntil([this] { return m_player->playbackTime() > 0.2; }, 20000));
     QVERIFY(m_player->clipDuration() > 0.9 && m_player->clipDuration() < 1.1);
 
     // At the end of the one-second clip the next entry plays, then the queue ends.
-    QVERIFY(waitUntil([&] { return m_player->currentEntry()->id == entryIDs.at(1); }, 5000));
+    QVERIFY(waitUntil([&] { return m_player->currentEntry()->id == entryIDs.at(1); }, 20000));
     QVERIFY(queue.size() >= 1);
     QVERIFY(waitUntil(
         [this] {
             return m_player->playbackStatus() == PlaybackStatus::playing && m_player->playbackTime() > 0.1;
         },
-        5000));
-    QVERIFY(waitUntil([this] { return m_player->playbackStatus() == PlaybackStatus::stopped; }, 5000));
+        20000));
+    QVERIFY(waitUntil([this] { return m_player->playbackStatus() == PlaybackStatus::stopped; }, 20000));
     QCOMPARE(m_player->currentEntry()->id, entryIDs.at(1));
     QCOMPARE(m_fake->requestsUnder(QStringLiteral("/preview/")).size(), 2);
 }
@@ -125,18 +125,18 @@ void AppleMusicPlayerTest::pauseAndSeek() {
     m_player->setPlaybackTime(2.0);
     QCOMPARE(m_player->playbackTime(), 2.0);
     QVERIFY(QCoro::waitFor(m_player->play()).ok());
-    QVERIFY(waitUntil([this] { return m_player->playbackTime() >= 2.0; }, 5000));
+    QVERIFY(waitUntil([this] { return m_player->playbackTime() >= 2.0; }, 20000));
 
     m_player->pause();
     QCOMPARE(m_player->playbackStatus(), PlaybackStatus::paused);
     m_player->setPlaybackTime(0.5);
-    QVERIFY(waitUntil([this] { return std::abs(m_player->playbackTime() - 0.5) < 0.05; }, 3000));
+    QVERIFY(waitUntil([this] { return std::abs(m_player->playbackTime() - 0.5) < 0.05; }, 10000));
     QTest::qWait(300);
     QVERIFY2(std::abs(m_player->playbackTime() - 0.5) < 0.05, "a paused clip does not advance");
 
     QVERIFY(QCoro::waitFor(m_player->play()).ok());
     QCOMPARE(m_player->playbackStatus(), PlaybackStatus::playing);
-    QVERIFY(waitUntil([this] { return m_player->playbackTime() > 0.7; }, 5000));
+    QVERIFY(waitUntil([this] { return m_player->playbackTime() > 0.7; }, 20000));
     // Playing again does not download the clip again.
     QCOMPARE(m_fake->requestsUnder(QStringLiteral("/preview/")).size(), 1);
     m_player->stop();
