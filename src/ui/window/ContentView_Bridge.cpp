@@ -17,16 +17,6 @@
 
 namespace lirn {
 
-namespace {
-
-// Playing through the system player, queues and the account's favourites belong to the
-// playback and account sync parts, which are not built yet: say so instead of doing nothing.
-QString notBuiltText(const QString &what) {
-    return what + QStringLiteral(" is not built yet in this version of Lirn.");
-}
-
-} // namespace
-
 void ContentView::wireBridge() {
     TldrawCanvasBridge *bridge = m_bridge;
     if (!bridge)
@@ -78,14 +68,26 @@ void ContentView::wireBridge() {
             Q_UNUSED(playing);
         }
     };
-    bridge->onExportPlaylist = [self](const QString &, const QList<WebCanvasCard> &) {
-        if (self && self->m_musicService)
-            self->m_musicService->setLastError(
-                notBuiltText(QStringLiteral("Exporting a board as a playlist")));
+    bridge->onExportPlaylist = [self](const QString &name, const QList<WebCanvasCard> &cards) {
+        if (!self || !self->m_musicService)
+            return;
+        QList<MusicService::ExportCard> exported;
+        exported.reserve(cards.size());
+        for (const WebCanvasCard &card : cards)
+            exported.append({card.musicKitID, card.kind, card.title, card.subtitle});
+        const std::optional<CanvasBoard> board = self->selectedBoard();
+        const QString description = board ? board->subtitle : QString();
+        QCoro::Task<void> exporting =
+            self->m_musicService->exportBoardToPlaylist(name, description, exported);
+        Q_UNUSED(exporting);
     };
-    bridge->onOpenInAppleMusic = [self](const WebCanvasCard &) {
-        if (self && self->m_musicService)
-            self->m_musicService->setLastError(notBuiltText(QStringLiteral("Opening items in Apple Music")));
+    bridge->onOpenInAppleMusic = [self](const WebCanvasCard &card) {
+        if (!self || !self->m_musicService)
+            return;
+        const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
+        QCoro::Task<void> opening =
+            self->m_musicService->openInAppleMusic(card.musicKitID, kind, card.title, card.subtitle);
+        Q_UNUSED(opening);
     };
     bridge->onTogglePlayPause = [self] {
         if (self && self->m_musicService) {
@@ -93,9 +95,14 @@ void ContentView::wireBridge() {
             Q_UNUSED(toggling);
         }
     };
-    bridge->onToggleFavorite = [self](const WebCanvasCard &) {
-        if (self && self->m_musicService)
-            self->m_musicService->setLastError(notBuiltText(QStringLiteral("Changing favourites")));
+    bridge->onToggleFavorite = [self](const WebCanvasCard &card) {
+        if (!self || !self->m_musicService)
+            return;
+        // Every value is taken from the card as it was clicked.
+        const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
+        QCoro::Task<void> toggling = self->m_musicService->toggleFavorite(
+            card.musicKitID, kind, card.title, card.subtitle, card.artworkURL, card.durationSeconds);
+        Q_UNUSED(toggling);
     };
     bridge->onCancelQuickSearch = [self] {
         if (self)

@@ -49,10 +49,10 @@ void ContentView::subscribeToCommands() {
     connect(center, &CommandCenter::zoomOut, this,
             [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomOut()")); });
     connect(center, &CommandCenter::togglePlayPause, this, [this] {
-        // Play and pause go through the system player, which is not built yet.
-        if (m_musicService)
-            m_musicService->setLastError(
-                QStringLiteral("Play and pause is not built yet in this version of Lirn."));
+        if (m_musicService) {
+            QCoro::Task<void> toggling = m_musicService->togglePlayPause();
+            Q_UNUSED(toggling);
+        }
     });
     connect(center, &CommandCenter::focusTrack, this, [this] {
         QCoro::Task<void> jump = jumpToPlayingCard();

@@ -154,10 +154,13 @@ QCoro::Task<void> ContentView::addFavoritesToBoard() {
     // The board that asked: favourites that arrive after a switch belong to no board shown.
     const std::optional<QUuid> board = bridge->currentBoardID();
     if (music->favoriteSongs().isEmpty()) {
-        // Reading the favourites playlist belongs to the account sync, which is not built yet.
-        music->setLastError(
-            QStringLiteral("Loading your favourite songs is not built yet in this version of Lirn."));
-        co_return;
+        co_await music->loadFavorites();
+        if (!self || !bridge || !music)
+            co_return;
+        if (music->favoriteSongs().isEmpty()) {
+            music->setLastError(QStringLiteral("There are no favourite songs in your library yet."));
+            co_return;
+        }
     }
     if (!self || !bridge || bridge->currentBoardID() != board)
         co_return;
