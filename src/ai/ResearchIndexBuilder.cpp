@@ -5,8 +5,11 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <array>
 
 namespace lirn {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -52,7 +55,7 @@ QList<QJsonObject> participantList(const QJsonValue &value) {
     return list;
 }
 
-std::optional<QString> text(const QJsonObject &object, const QString &key) {
+std::optional<QString> text(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (!value.isString())
         return std::nullopt;
@@ -66,6 +69,57 @@ QString keyOf(const QString &name, const QString &artist = {}) {
 QString idOf(Kind kind, const QString &key) {
     return QString(Index::entityKindRawValue(kind) + u':' + key);
 }
+
+// The keys of a cited reference, read in one pass over the object: the references are the
+// bulk of a payload and a keyed look-up per field costs more than the walk.
+struct Reference {
+    std::optional<QString> sourceURL;
+    std::optional<QString> sourceTitle;
+    std::optional<QString> quote;
+    std::optional<QString> speaker;
+    std::optional<QString> locator;
+    std::optional<QString> directness;
+    std::optional<QString> context;
+    std::optional<QString> publisher;
+    QStringList authors;
+    bool passageMatched = false;
+    bool providerCited = false;
+
+    static Reference read(const QJsonObject &object) {
+        Reference reference;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = it.key();
+            const QJsonValueConstRef value = it.value();
+            const auto readText = [&value](std::optional<QString> &field) {
+                if (value.isString())
+                    field = value.toString();
+            };
+            if (key == "sourceUrl"_L1)
+                readText(reference.sourceURL);
+            else if (key == "sourceTitle"_L1)
+                readText(reference.sourceTitle);
+            else if (key == "quote"_L1)
+                readText(reference.quote);
+            else if (key == "speaker"_L1)
+                readText(reference.speaker);
+            else if (key == "locator"_L1)
+                readText(reference.locator);
+            else if (key == "directness"_L1)
+                readText(reference.directness);
+            else if (key == "context"_L1)
+                readText(reference.context);
+            else if (key == "publisher"_L1)
+                readText(reference.publisher);
+            else if (key == "authors"_L1)
+                reference.authors = textList(value);
+            else if (key == "passageMatched"_L1)
+                reference.passageMatched = value.isBool() && value.toBool();
+            else if (key == "providerCited"_L1)
+                reference.providerCited = value.isBool() && value.toBool();
+        }
+        return reference;
+    }
+};
 
 Relation defaultFindingRelation(ResearchPurpose purpose) {
     switch (purpose) {
@@ -85,19 +139,19 @@ public:
     explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
 
     std::optional<QString> addEntity(const QJsonObject &object) {
-        const QString title = text(object, QStringLiteral("title")).value_or(QString());
+        const QString title = text(object, "title"_L1).value_or(QString());
         if (title.isEmpty())
             return std::nullopt;
         const std::optional<Kind> kind =
-            Index::entityKindFromRawValue(text(object, QStringLiteral("kind")).value_or(QString()));
+            Index::entityKindFromRawValue(text(object, "kind"_L1).value_or(QString()));
         if (!kind)
             return std::nullopt;
-        std::optional<QString> artist = text(object, QStringLiteral("subtitle"));
+        std::optional<QString> artist = text(object, "subtitle"_L1);
         if (!artist)
-            artist = text(object, QStringLiteral("artist"));
+            artist = text(object, "artist"_L1);
         if (*kind == Kind::artist)
             artist.reset();
-        const QString musicKitID = text(object, QStringLiteral("musicKitId")).value_or(QString());
+        const QString musicKitID = text(object, "musicKitId"_L1).value_or(QString());
         const QString id =
             idOf(*kind, musicKitID.isEmpty() ? keyOf(title, artist.value_or(QString())) : musicKitID);
         m_index.entities.insert(id, Index::Entity{*kind, title, artist});
@@ -106,66 +160,66 @@ public:
 
     QList<int> addPassages(const QJsonValue &value) {
         QList<int> indices;
-        for (const QJsonObject &reference : objectList(value)) {
-            const std::optional<QString> link =
-                normalizedSourceURL(text(reference, QStringLiteral("sourceUrl")));
-            if (!link)
+        for (const QJsonObject &object : objectList(value)) {
+            const Reference reference = Reference::read(object);
+            if (!reference.sourceURL)
                 continue;
-            const QString title = text(reference, QStringLiteral("sourceTitle")).value_or(*link);
-            const QString canonical = canonicalSourceURL(*link);
-            const QString articleID = idOf(Kind::article, canonical.isEmpty() ? keyOf(title) : canonical);
+            const LinkForms &forms = linkForms(*reference.sourceURL);
+            if (!forms.link)
+                continue;
+            const QString title = reference.sourceTitle.value_or(*forms.link);
+            const QString articleID =
+                forms.articleID.isEmpty() ? idOf(Kind::article, keyOf(title)) : forms.articleID;
             m_index.entities.insert(articleID, Index::Entity{Kind::article, title, std::nullopt});
 
-            const QString quote = text(reference, QStringLiteral("quote")).value_or(QString());
-            const std::optional<QString> speaker = text(reference, QStringLiteral("speaker"));
+            const QString quote = reference.quote.value_or(QString());
+            const std::optional<QString> &speaker = reference.speaker;
             Index::Passage passage;
             passage.source = articleID;
             passage.speaker = speaker;
-            passage.locator = text(reference, QStringLiteral("locator"));
-            const QJsonValue matched = reference.value(QStringLiteral("passageMatched"));
-            const QJsonValue cited = reference.value(QStringLiteral("providerCited"));
-            passage.check = (matched.isBool() && matched.toBool()) ? QStringLiteral("passage")
-                            : (cited.isBool() && cited.toBool())   ? QStringLiteral("link")
-                                                                   : QStringLiteral("unchecked");
+            passage.locator = reference.locator;
+            passage.check = reference.passageMatched  ? QStringLiteral("passage")
+                            : reference.providerCited ? QStringLiteral("link")
+                                                      : QStringLiteral("unchecked");
             if (!quote.isEmpty()) {
                 passage.text = quote;
-                passage.kind = text(reference, QStringLiteral("directness")) == u"direct_quote"
-                                   ? QStringLiteral("quotation")
-                                   : QStringLiteral("paraphrase");
+                passage.kind = reference.directness == u"direct_quote" ? QStringLiteral("quotation")
+                                                                       : QStringLiteral("paraphrase");
             } else {
-                passage.text = text(reference, QStringLiteral("context")).value_or(QString());
+                passage.text = reference.context.value_or(QString());
                 passage.kind = QStringLiteral("paraphrase");
             }
             const int passageIndex = int(m_index.passages.size());
             m_index.passages.append(passage);
             indices.append(passageIndex);
 
+            // One evidence list shared by every link of this reference.
+            const QList<int> evidence{passageIndex};
             const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
                 if (name.isEmpty())
                     return;
-                const QString id = idOf(kind, keyOf(name));
+                const QString &id = nameID(kind, name);
                 m_index.entities.insert(id, Index::Entity{kind, name, std::nullopt});
-                m_index.links.append({id, articleID, relation, {passageIndex}, std::nullopt});
+                m_index.links.append({id, articleID, relation, evidence, std::nullopt});
             };
-            for (const QString &author : textList(reference.value(QStringLiteral("authors"))))
+            for (const QString &author : reference.authors)
                 addPerson(author, Relation::author, Kind::person);
             addPerson(speaker.value_or(QString()), Relation::speaker, Kind::person);
-            addPerson(text(reference, QStringLiteral("publisher")).value_or(QString()), Relation::publisher,
-                      Kind::publication);
+            addPerson(reference.publisher.value_or(QString()), Relation::publisher, Kind::publication);
         }
         return indices;
     }
 
     void addParticipants(const QJsonObject &object, const QStringList &targets, const QList<int> &evidence) {
-        for (const QJsonObject &participant : participantList(object.value(QStringLiteral("participants")))) {
+        for (const QJsonObject &participant : participantList(object.value("participants"_L1))) {
             const std::optional<Kind> kind =
-                Index::entityKindFromRawValue(text(participant, QStringLiteral("kind")).value_or(QString()));
-            const std::optional<QString> name = text(participant, QStringLiteral("name"));
+                Index::entityKindFromRawValue(text(participant, "kind"_L1).value_or(QString()));
+            const std::optional<QString> name = text(participant, "name"_L1);
             if (!kind || !name)
                 continue;
-            const QString id = idOf(*kind, keyOf(*name));
+            const QString &id = nameID(*kind, *name);
             m_index.entities.insert(id, Index::Entity{*kind, *name, std::nullopt});
-            const std::optional<QString> role = text(participant, QStringLiteral("role"));
+            const std::optional<QString> role = text(participant, "role"_L1);
             for (const QString &target : targets) {
                 if (target != id)
                     m_index.links.append({id, target, Relation::participant, evidence, role});
@@ -181,8 +235,8 @@ public:
         return Index::relationFromRawValue(*value).value_or(fallback);
     }
 
-    void addText(const QString &kind, const QJsonObject &object, const QString &key, const QStringList &about,
-                 const QList<int> &evidence) {
+    void addText(const QString &kind, const QJsonObject &object, QLatin1StringView key,
+                 const QStringList &about, const QList<int> &evidence) {
         const QString body = text(object, key).value_or(QString());
         if (!body.isEmpty())
             m_index.texts.append({kind, body, about, evidence});
@@ -193,8 +247,8 @@ public:
         m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
-        for (const QJsonObject &card : objectList(context.value(QStringLiteral("entities")))) {
-            const std::optional<QString> cardID = text(card, QStringLiteral("id"));
+        for (const QJsonObject &card : objectList(context.value("entities"_L1))) {
+            const std::optional<QString> cardID = text(card, "id"_L1);
             if (!cardID)
                 continue;
             if (const std::optional<QString> id = addEntity(card))
@@ -203,17 +257,17 @@ public:
                 m_cards.remove(*cardID);
         }
 
-        const QList<int> referencePassages = addPassages(payload.value(QStringLiteral("references")));
+        const QList<int> referencePassages = addPassages(payload.value("references"_L1));
         QStringList selection = m_cards.values();
         std::sort(selection.begin(), selection.end());
-        addText(QStringLiteral("liner"), payload, QStringLiteral("essay"), selection, referencePassages);
+        addText(QStringLiteral("liner"), payload, "essay"_L1, selection, referencePassages);
 
-        for (const QJsonObject &finding : objectList(payload.value(QStringLiteral("findings"))))
+        for (const QJsonObject &finding : objectList(payload.value("findings"_L1)))
             addFinding(finding);
 
-        const std::optional<QString> source = card(payload, QStringLiteral("sourceShapeId"));
+        const std::optional<QString> source = card(payload, "sourceShapeId"_L1);
         if (source) {
-            for (const QJsonObject &influence : objectList(payload.value(QStringLiteral("influences"))))
+            for (const QJsonObject &influence : objectList(payload.value("influences"_L1)))
                 addInfluence(influence, *source);
             if (m_purpose == ResearchPurpose::bridge)
                 addBridge(payload, *source);
@@ -223,17 +277,38 @@ public:
     }
 
 private:
-    // Findings cite the same references again and again; parsing a link is the costly part.
-    const std::pair<std::optional<QString>, QString> &linkForms(const QString &raw) {
+    // Findings cite the same references again and again; parsing a link is the costly part,
+    // so each link text is judged once per build. The article id is empty when the canonical
+    // form is (the id then depends on the reference's title).
+    struct LinkForms {
+        std::optional<QString> link;
+        QString articleID;
+    };
+    const LinkForms &linkForms(const QString &raw) {
         auto it = m_links.find(raw);
         if (it == m_links.end()) {
-            const std::optional<QString> link = normalizedSourceURL(raw);
-            it = m_links.insert(raw, {link, link ? canonicalSourceURL(*link) : QString()});
+            LinkForms forms{normalizedSourceURL(raw), QString()};
+            if (forms.link) {
+                const QString canonical = canonicalSourceURL(*forms.link);
+                if (!canonical.isEmpty())
+                    forms.articleID = idOf(Kind::article, canonical);
+            }
+            it = m_links.insert(raw, forms);
         }
         return *it;
     }
 
-    std::optional<QString> card(const QJsonObject &object, const QString &key) const {
+    // The id of a named entity (person, publication, participant): the same names recur in
+    // every reference and finding, so each is lowercased once per build.
+    const QString &nameID(Kind kind, const QString &name) {
+        QHash<QString, QString> &ids = m_nameIDs[qsizetype(kind)];
+        auto it = ids.find(name);
+        if (it == ids.end())
+            it = ids.insert(name, idOf(kind, keyOf(name)));
+        return *it;
+    }
+
+    std::optional<QString> card(const QJsonObject &object, QLatin1StringView key) const {
         const auto it = m_cards.constFind(text(object, key).value_or(QString()));
         if (it == m_cards.cend())
             return std::nullopt;
@@ -242,21 +317,21 @@ private:
 
     void addFinding(const QJsonObject &finding) {
         QStringList cards;
-        for (const QString &id : textList(finding.value(QStringLiteral("ids")))) {
+        for (const QString &id : textList(finding.value("ids"_L1))) {
             const auto it = m_cards.constFind(id);
             if (it != m_cards.cend())
                 cards.append(*it);
         }
-        const std::optional<QString> item = addEntity(finding.value(QStringLiteral("item")).toObject());
-        const QList<int> evidence = addPassages(finding.value(QStringLiteral("evidence")));
+        const std::optional<QString> item = addEntity(finding.value("item"_L1).toObject());
+        const QList<int> evidence = addPassages(finding.value("evidence"_L1));
         QStringList targets = cards;
         if (item)
             targets.append(*item);
         addParticipants(finding, targets, evidence);
-        addText(QStringLiteral("finding"), finding, QStringLiteral("detail"), targets, evidence);
-        addText(QStringLiteral("listening"), finding, QStringLiteral("listen"), targets, evidence);
+        addText(QStringLiteral("finding"), finding, "detail"_L1, targets, evidence);
+        addText(QStringLiteral("listening"), finding, "listen"_L1, targets, evidence);
         const Relation relation =
-            relationFor(text(finding, QStringLiteral("relationType")), defaultFindingRelation(m_purpose));
+            relationFor(text(finding, "relationType"_L1), defaultFindingRelation(m_purpose));
         if (item) {
             for (const QString &cardID : cards) {
                 if (m_purpose == ResearchPurpose::legacy)
@@ -270,90 +345,86 @@ private:
     }
 
     void addInfluence(const QJsonObject &influence, const QString &source) {
-        const std::optional<QString> artist = addEntity(influence.value(QStringLiteral("artist")).toObject());
+        const std::optional<QString> artist = addEntity(influence.value("artist"_L1).toObject());
         if (!artist)
             return;
-        const QJsonValue evidenceValue = influence.value(QStringLiteral("evidence"));
+        const QJsonValue evidenceValue = influence.value("evidence"_L1);
         const QList<int> evidence = addPassages(evidenceValue);
         const QList<QJsonObject> entries = objectList(evidenceValue);
         const std::optional<QString> type =
-            entries.isEmpty() ? std::nullopt : text(entries.first(), QStringLiteral("relationType"));
+            entries.isEmpty() ? std::nullopt : text(entries.first(), "relationType"_L1);
         m_index.links.append(
             {*artist, source, relationFor(type, Relation::influence), evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), influence, QStringLiteral("curatorNote"), {*artist, source},
-                evidence);
+        addText(QStringLiteral("editorial"), influence, "curatorNote"_L1, {*artist, source}, evidence);
     }
 
     void addBridge(const QJsonObject &payload, const QString &source) {
         m_index.sequence = {source};
-        for (const QJsonObject &step : objectList(payload.value(QStringLiteral("steps")))) {
+        for (const QJsonObject &step : objectList(payload.value("steps"_L1))) {
             const std::optional<QString> stepID = addEntity(step);
             if (!stepID)
                 continue;
             const QString previous = m_index.sequence.last();
-            const QList<int> evidence = addPassages(step.value(QStringLiteral("evidence")));
-            m_index.links.append(
-                {previous, *stepID,
-                 relationFor(text(step, QStringLiteral("relationType")), Relation::listening_order), evidence,
-                 std::nullopt});
+            const QList<int> evidence = addPassages(step.value("evidence"_L1));
+            m_index.links.append({previous, *stepID,
+                                  relationFor(text(step, "relationType"_L1), Relation::listening_order),
+                                  evidence, std::nullopt});
             addParticipants(step, {previous, *stepID}, evidence);
-            addText(QStringLiteral("editorial"), step, QStringLiteral("notes"), {previous, *stepID},
-                    evidence);
+            addText(QStringLiteral("editorial"), step, "notes"_L1, {previous, *stepID}, evidence);
             m_index.sequence.append(*stepID);
         }
-        const std::optional<QString> destination = card(payload, QStringLiteral("targetShapeId"));
+        const std::optional<QString> destination = card(payload, "targetShapeId"_L1);
         if (!destination)
             return;
         const QString last = m_index.sequence.last();
-        const QList<int> evidence = addPassages(payload.value(QStringLiteral("finalEvidence")));
+        const QList<int> evidence = addPassages(payload.value("finalEvidence"_L1));
         m_index.links.append({last, *destination, Relation::listening_order, evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), payload, QStringLiteral("finalCuratorNote"),
-                {last, *destination}, evidence);
+        addText(QStringLiteral("editorial"), payload, "finalCuratorNote"_L1, {last, *destination}, evidence);
         m_index.sequence.append(*destination);
     }
 
     void addItemsAndEdges(const QJsonObject &payload) {
         QHash<qint64, QString> positions;
-        const QList<QJsonObject> items = objectList(payload.value(QStringLiteral("items")));
+        const QList<QJsonObject> items = objectList(payload.value("items"_L1));
         for (qsizetype i = 0; i < items.size(); ++i) {
             const QJsonObject &item = items.at(i);
             const std::optional<QString> itemID = addEntity(item);
             if (!itemID)
                 continue;
             positions.insert(i, *itemID);
-            const QList<int> evidence = addPassages(item.value(QStringLiteral("evidence")));
-            addText(QStringLiteral("editorial"), item, QStringLiteral("notes"), {*itemID}, evidence);
-            const std::optional<QString> zone = text(item, QStringLiteral("zoneTitle"));
+            const QList<int> evidence = addPassages(item.value("evidence"_L1));
+            addText(QStringLiteral("editorial"), item, "notes"_L1, {*itemID}, evidence);
+            const std::optional<QString> zone = text(item, "zoneTitle"_L1);
             if (m_purpose == ResearchPurpose::scene && zone) {
                 const QString sceneID = idOf(Kind::scene, keyOf(*zone));
                 m_index.entities.insert(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
                 m_index.links.append({*itemID, sceneID, Relation::participant, evidence, std::nullopt});
             }
         }
-        for (const QJsonObject &edge : objectList(payload.value(QStringLiteral("edges")))) {
-            const auto position = [&edge](const QString &key) -> qint64 {
+        for (const QJsonObject &edge : objectList(payload.value("edges"_L1))) {
+            const auto position = [&edge](QLatin1StringView key) -> qint64 {
                 const QJsonValue value = edge.value(key);
                 const double number = value.toDouble(-1);
                 return value.isDouble() && number == double(qint64(number)) ? qint64(number) : -1;
             };
-            const auto from = positions.constFind(position(QStringLiteral("fromIndex")));
-            const auto to = positions.constFind(position(QStringLiteral("toIndex")));
+            const auto from = positions.constFind(position("fromIndex"_L1));
+            const auto to = positions.constFind(position("toIndex"_L1));
             if (from == positions.cend() || to == positions.cend())
                 continue;
-            const QList<int> evidence = addPassages(edge.value(QStringLiteral("evidence")));
-            m_index.links.append(
-                {*from, *to,
-                 relationFor(text(edge, QStringLiteral("relationType")), Relation::listening_order), evidence,
-                 std::nullopt});
+            const QList<int> evidence = addPassages(edge.value("evidence"_L1));
+            m_index.links.append({*from, *to,
+                                  relationFor(text(edge, "relationType"_L1), Relation::listening_order),
+                                  evidence, std::nullopt});
             addParticipants(edge, {*from, *to}, evidence);
-            addText(QStringLiteral("editorial"), edge, QStringLiteral("curatorNote"), {*from, *to}, evidence);
+            addText(QStringLiteral("editorial"), edge, "curatorNote"_L1, {*from, *to}, evidence);
         }
     }
 
     ResearchPurpose m_purpose;
     ResearchIndex m_index;
     QHash<QString, QString> m_cards;
-    QHash<QString, std::pair<std::optional<QString>, QString>> m_links;
+    QHash<QString, LinkForms> m_links;
+    std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
 
 } // namespace

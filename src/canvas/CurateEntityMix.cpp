@@ -1,4 +1,5 @@
 #include "canvas/CurateEntityMix.h"
+#include "canvas/EntityMixSelection.h"
 
 namespace lirn {
 
@@ -28,6 +29,20 @@ const QList<CurateEntityMix> &allCurateEntityMixes() {
     static const QList<CurateEntityMix> all{CurateEntityMix::mixed, CurateEntityMix::artists,
                                             CurateEntityMix::albums, CurateEntityMix::songs};
     return all;
+}
+
+QStringList entityMixKinds(CurateEntityMix mix) {
+    switch (mix) {
+    case CurateEntityMix::mixed:
+        return {QStringLiteral("artist"), QStringLiteral("album"), QStringLiteral("song")};
+    case CurateEntityMix::artists:
+        return {QStringLiteral("artist")};
+    case CurateEntityMix::albums:
+        return {QStringLiteral("album")};
+    case CurateEntityMix::songs:
+        return {QStringLiteral("song")};
+    }
+    return {};
 }
 
 } // namespace lirn

@@ -6,20 +6,6 @@
 
 namespace lirn {
 
-QStringList entityMixKinds(CurateEntityMix mix) {
-    switch (mix) {
-    case CurateEntityMix::mixed:
-        return {QStringLiteral("artist"), QStringLiteral("album"), QStringLiteral("song")};
-    case CurateEntityMix::artists:
-        return {QStringLiteral("artist")};
-    case CurateEntityMix::albums:
-        return {QStringLiteral("album")};
-    case CurateEntityMix::songs:
-        return {QStringLiteral("song")};
-    }
-    return {};
-}
-
 QString entityMixRule(CurateEntityMix mix) {
     if (mix == CurateEntityMix::mixed)
         return QStringLiteral("Split new items evenly between artist, album and song. Cycle artist, album, "

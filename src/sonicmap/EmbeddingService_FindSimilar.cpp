@@ -1,9 +1,9 @@
 // Find similar: the stored items that sound closest to one card, attached as its neighbours.
 #include "sonicmap/EmbeddingService.h"
 
+#include "canvas/EntityMixSelection.h"
 #include "core/NameKeys.h"
 #include "music/MusicService.h"
-#include "sonicmap/EntityMixSelection.h"
 #include "sonicmap/SonicMapConstants.h"
 #include "store/MusicEmbedding.h"
 #include "store/StoreContext.h"

@@ -1,6 +1,7 @@
 // The research index built from small payloads that show each rule.
 #include "ai/ResearchIndex.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -18,6 +19,15 @@ const char *kContext = R"({"entities":[
     {"id":"a","title":"Blue Train","kind":"album","subtitle":"John Coltrane"},
     {"id":"b","title":"Giant Steps","kind":"album","artist":"John Coltrane","musicKitId":"1"},
     {"id":"bad","title":"","kind":"album"}]})";
+
+QJsonValue fixture(const char *name) {
+    QFile file(qEnvironmentVariable("LIRN_SOURCE_DIR") + QStringLiteral("/tests/ai/fixtures/researchindex/") +
+               QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
 
 QStringList linkTexts(const ResearchIndex &index) {
     QStringList texts;
@@ -38,6 +48,8 @@ private slots:
     void bridge();
     void itemsEdgesAndScenes();
     void emptyInputs();
+    void recordedIndexes_data();
+    void recordedIndexes();
 };
 
 void ResearchIndexTest::findings_data() {
@@ -150,6 +162,37 @@ void ResearchIndexTest::emptyInputs() {
     QCOMPARE(json.value(QStringLiteral("entities")).toObject(), QJsonObject());
     for (const char *key : {"links", "passages", "texts", "sequence"})
         QCOMPARE(json.value(QLatin1String(key)).toArray(), QJsonArray());
+}
+
+// Varied inputs whose indexes were recorded once: any change in how the index is built must
+// give the same entities, links, passages, texts and path for them.
+void ResearchIndexTest::recordedIndexes_data() {
+    QTest::addColumn<QJsonObject>("input");
+    QTest::addColumn<QJsonObject>("expected");
+    const QJsonArray cases = fixture("cases.json").toArray();
+    const QJsonObject expected = fixture("expected.json").toObject();
+    QVERIFY2(!cases.isEmpty() && !expected.isEmpty(), "the recorded research index fixtures are missing");
+    for (const QJsonValue &value : cases) {
+        const QJsonObject input = value.toObject();
+        const QString name = input.value(QStringLiteral("name")).toString();
+        QTest::newRow(qPrintable(name)) << input << expected.value(name).toObject();
+    }
+}
+
+void ResearchIndexTest::recordedIndexes() {
+    QFETCH(QJsonObject, input);
+    QFETCH(QJsonObject, expected);
+    const std::optional<ResearchPurpose> purpose =
+        researchPurposeFromRawValue(input.value(QStringLiteral("purpose")).toString());
+    QVERIFY(purpose);
+    const QJsonObject index =
+        ResearchIndex::build(*purpose, input.value(QStringLiteral("payload")).toObject(),
+                             input.value(QStringLiteral("context")).toObject())
+            .toJson();
+    if (index != expected) {
+        qWarning().noquote() << QJsonDocument(index).toJson(QJsonDocument::Compact);
+        QFAIL("the index differs from the recorded one");
+    }
 }
 
 QTEST_GUILESS_MAIN(ResearchIndexTest)

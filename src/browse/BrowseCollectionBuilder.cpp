@@ -1,0 +1,292 @@
+#include "browse/BrowseCollection.h"
+
+#include "browse/BrowseEvidenceIndex.h"
+#include "browse/BrowseText.h"
+#include "core/Clock.h"
+#include "core/NameKeys.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace lirn {
+
+namespace {
+
+/// Name keys of one build, computed once per distinct text: boards and evidence repeat names.
+class NameKeyMemo {
+public:
+    const QString &key(const QString &text) {
+        auto it = m_keys.constFind(text);
+        if (it == m_keys.cend())
+            it = m_keys.insert(text, normaliseName(text));
+        return *it;
+    }
+
+private:
+    QHash<QString, QString> m_keys;
+};
+
+std::optional<QString> stringField(const QJsonObject &object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<qint64> integerField(const QJsonObject &object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || std::abs(number) > 9.007199254740992e15)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+std::optional<double> numberField(const QJsonObject &object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnapshot &board) {
+    const QJsonDocument document = QJsonDocument::fromJson(board.documentJSON.toUtf8());
+    if (!document.isObject())
+        return;
+    const QJsonValue nodesValue = document.object().value(QLatin1StringView("nodes"));
+    if (!nodesValue.isArray())
+        return;
+    const QJsonArray nodes = nodesValue.toArray();
+    // "an array of objects": a board whose array holds anything else contributes nothing.
+    for (const QJsonValue &node : nodes)
+        if (!node.isObject())
+            return;
+
+    for (const QJsonValue &nodeValue : nodes) {
+        const QJsonObject node = nodeValue.toObject();
+        if (node.value(QLatin1StringView("type")) != QJsonValue(QStringLiteral("music")))
+            continue;
+        const QJsonValue dataValue = node.value(QLatin1StringView("data"));
+        if (!dataValue.isObject())
+            continue;
+        const QJsonObject data = dataValue.toObject();
+        if (data.value(QLatin1StringView("isPlaceholder")) == QJsonValue(true))
+            continue;
+        const QString kind = stringField(data, QLatin1StringView("kind")).value_or(QString());
+        const bool isArtist = kind == QLatin1StringView("artist");
+        const bool isSong = kind == QLatin1StringView("song");
+        const bool isAlbum = kind == QLatin1StringView("album");
+        if (!isArtist && !isSong && !isAlbum)
+            continue;
+        const QString title = stringField(data, QLatin1StringView("title")).value_or(QString());
+        if (title.isEmpty())
+            continue;
+        const QString artistName =
+            isArtist ? title : stringField(data, QLatin1StringView("subtitle")).value_or(QString());
+        const QString artistKey = names.key(artistName);
+        if (artistKey.isEmpty())
+            continue;
+        const std::optional<QString> artwork = stringField(data, QLatin1StringView("artworkUrl"));
+        const QString musicKitID = stringField(data, QLatin1StringView("musicKitId")).value_or(QString());
+
+        auto artistIt = collection.artists.find(artistKey);
+        if (artistIt == collection.artists.end())
+            artistIt =
+                collection.artists.insert(artistKey, BrowseArtist{artistName, artistKey, {}, {}, {}, {}});
+        if (isArtist) {
+            if (artwork)
+                artistIt->portrait = artwork;
+            if (!musicKitID.isEmpty())
+                artistIt->catalogID = musicKitID;
+        }
+        if (!musicKitID.isEmpty() && isAllDigits(musicKitID)) {
+            if (isSong)
+                artistIt->songID = musicKitID;
+            else if (isAlbum)
+                artistIt->albumID = musicKitID;
+        }
+        if (isArtist)
+            continue;
+
+        QString albumTitle;
+        if (isAlbum) {
+            albumTitle = title;
+        } else {
+            const std::optional<QString> songAlbum = stringField(data, QLatin1StringView("albumTitle"));
+            if (!songAlbum)
+                continue;
+            albumTitle = *songAlbum;
+        }
+        if (albumTitle.isEmpty())
+            continue;
+
+        const QString key = artistKey + QLatin1Char('|') + albumTitle.trimmed().toLower();
+        auto recordIt = collection.records.find(key);
+        if (recordIt == collection.records.end()) {
+            BrowseRecord record;
+            record.title = albumTitle;
+            record.artist = artistName;
+            record.id = key;
+            recordIt = collection.records.insert(key, std::move(record));
+        }
+        BrowseRecord &record = *recordIt;
+        record.boards.insert(board.name);
+        if (isAlbum && !musicKitID.isEmpty()) {
+            MusicItemSummary album;
+            album.id = musicKitID;
+            album.kind = CanvasNodeKind::album;
+            album.title = albumTitle;
+            album.subtitle = artistName;
+            album.albumTitle = albumTitle;
+            album.artworkURLString = artwork;
+            album.releaseYear = integerField(data, QLatin1StringView("releaseYear"));
+            record.album = std::move(album);
+        }
+        if (isSong) {
+            if (!record.songs.contains(title))
+                record.songs.append(title);
+            const bool known =
+                std::any_of(record.boardTracks.cbegin(), record.boardTracks.cend(),
+                            [&](const TrackPreviewItem &track) { return track.id == musicKitID; });
+            if (!musicKitID.isEmpty() && !known) {
+                TrackPreviewItem track;
+                track.id = musicKitID;
+                track.trackNumber = record.boardTracks.size() + 1;
+                track.title = title;
+                track.artistName = artistName;
+                track.durationSeconds = numberField(data, QLatin1StringView("durationSeconds"));
+                track.artworkURLString = artwork;
+                record.boardTracks.append(std::move(track));
+            }
+        }
+        if (artwork && (!record.cover || isAlbum))
+            record.cover = artwork;
+    }
+}
+
+} // namespace
+
+BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
+                                         const QList<EvidenceDTO> &evidence,
+                                         const DiscoveryLibrary &library) {
+    return build(boards, evidence, library, Clock::now());
+}
+
+BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
+                                         const QList<EvidenceDTO> &evidence, const DiscoveryLibrary &library,
+                                         const QDateTime &now) {
+    BrowseCollection collection;
+    NameKeyMemo names;
+    collection.savedAlbums = library.albums;
+    collection.hasAlbumIndex = library.hasAlbumIndex;
+
+    for (const MusicItemSummary &album : library.albums)
+        collection.albumsByArtist[names.key(album.subtitle)].append(album);
+    for (QList<MusicItemSummary> &group : collection.albumsByArtist)
+        std::stable_sort(group.begin(), group.end(),
+                         [](const MusicItemSummary &a, const MusicItemSummary &b) {
+                             return a.releaseYear.value_or(0) > b.releaseYear.value_or(0);
+                         });
+
+    for (const MusicItemSummary &item : library.artists) {
+        const QString &key = names.key(item.title);
+        if (key.isEmpty())
+            continue;
+        BrowseArtist artist{item.title, key, item.artworkURLString, {}, {}, {}};
+        if (isAllDigits(item.id))
+            artist.catalogID = item.id;
+        collection.artists.insert(key, std::move(artist));
+    }
+
+    for (const QList<MusicItemSummary> *list :
+         {&library.albums, &library.added, &library.played, &library.favorites}) {
+        for (const MusicItemSummary &item : *list) {
+            if (item.kind != CanvasNodeKind::song && item.kind != CanvasNodeKind::album)
+                continue;
+            const QString &key = names.key(item.subtitle);
+            if (key.isEmpty())
+                continue;
+            auto it = collection.artists.find(key);
+            if (it == collection.artists.end())
+                it = collection.artists.insert(key, BrowseArtist{item.subtitle, key, {}, {}, {}, {}});
+            if (isAllDigits(item.id)) {
+                if (item.kind == CanvasNodeKind::album)
+                    it->albumID = item.id;
+                else
+                    it->songID = item.id;
+            }
+        }
+    }
+
+    for (const BoardSnapshot &board : boards)
+        readBoard(collection, names, board);
+
+    const BrowseEvidenceIndex index(evidence);
+    collection.relatedArtists(evidence, index);
+
+    for (qsizetype i = 0; i < evidence.size(); ++i) {
+        const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
+        if (keys.source && collection.artists.contains(keys.subjectKey))
+            collection.byArtist[keys.influenceKey].append(evidence.at(i));
+    }
+
+    for (const MusicItemSummary &album : library.albums) {
+        const auto rows = collection.byArtist.constFind(names.key(album.subtitle));
+        if (rows == collection.byArtist.cend())
+            continue;
+        if (collection.records.contains(recordKey(album.title, album.subtitle)))
+            continue;
+        BrowseRecord probe;
+        probe.title = album.title;
+        if (std::any_of(rows->cbegin(), rows->cend(),
+                        [&](const EvidenceDTO &row) { return probe.isCitedBy(row); }))
+            collection.mergeAlbum(album);
+    }
+
+    for (BrowseRecord &record : collection.records) {
+        const auto rows = collection.byArtist.constFind(names.key(record.artist));
+        if (rows == collection.byArtist.cend()) {
+            record.sources.clear();
+            continue;
+        }
+        QList<qsizetype> order;
+        order.reserve(rows->size());
+        for (qsizetype i = 0; i < rows->size(); ++i)
+            if (record.isCitedBy(rows->at(i)))
+                order.append(i);
+        const qsizetype citing = order.size();
+        for (qsizetype i = 0, next = 0; i < rows->size(); ++i) {
+            if (next < citing && order.at(next) == i) {
+                ++next;
+                continue;
+            }
+            order.append(i);
+        }
+        record.sources = BrowseSources(*rows, std::move(order));
+    }
+
+    {
+        // Sort keys make the locale's comparison affordable for tens of thousands of names.
+        std::vector<std::pair<QCollatorSortKey, const BrowseArtist *>> keyed;
+        keyed.reserve(collection.artists.size());
+        for (const BrowseArtist &artist : std::as_const(collection.artists))
+            keyed.emplace_back(localizedStandardSortKey(artist.name), &artist);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        collection.sortedArtists.reserve(qsizetype(keyed.size()));
+        for (const auto &entry : keyed)
+            collection.sortedArtists.append(*entry.second);
+    }
+
+    collection.shelves = discoverShelves(collection.records, now, library);
+    collection.completeDiscoverSections();
+    return collection;
+}
+
+} // namespace lirn

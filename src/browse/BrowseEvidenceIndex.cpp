@@ -1,0 +1,35 @@
+#include "browse/BrowseEvidenceIndex.h"
+
+#include "core/LinkRules.h"
+#include "core/NameKeys.h"
+
+#include <QHash>
+
+namespace lirn {
+
+BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
+    QHash<QString, QString> keys;
+    QHash<QString, std::optional<QUrl>> sources;
+    const auto keyOf = [&](const QString &name) {
+        auto it = keys.constFind(name);
+        if (it == keys.cend())
+            it = keys.insert(name, normaliseName(name));
+        return *it;
+    };
+    rows.reserve(size_t(evidence.size()));
+    for (const EvidenceDTO &row : evidence) {
+        auto source = sources.constFind(row.sourceURL);
+        if (source == sources.cend()) {
+            std::optional<QUrl> url;
+            if (const std::optional<QString> publicText = normalizedSourceURL(row.sourceURL)) {
+                const QUrl parsed(*publicText, QUrl::StrictMode);
+                if (parsed.isValid())
+                    url = parsed;
+            }
+            source = sources.insert(row.sourceURL, url);
+        }
+        rows.push_back(Row{keyOf(row.subjectArtist), keyOf(row.influencedArtist), *source});
+    }
+}
+
+} // namespace lirn

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/EvidenceDTO.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace lirn {
+
+/// The name keys and public source of every evidence row, worked out once per build: rows
+/// repeat names and sources, and both the related artists and the retained evidence need them.
+struct BrowseEvidenceIndex {
+    struct Row {
+        QString subjectKey;
+        QString influenceKey;
+        /// The source when it is a public https link.
+        std::optional<QUrl> source;
+    };
+
+    explicit BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence);
+
+    std::vector<Row> rows;
+};
+
+} // namespace lirn
