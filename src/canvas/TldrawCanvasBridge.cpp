@@ -24,24 +24,25 @@ namespace {
 const QString kResultMixKey = QStringLiteral("lirn.resultMix");
 
 /// Awaits one evaluation through a runner; resumes exactly once, also when the runner answers
-/// at once.
+/// at once, and also when the runner or the owner goes first (then as a failed evaluation), so
+/// no caller is left suspended for the life of the process.
 class ScriptAwaiter {
 public:
-    ScriptAwaiter(JavaScriptRunner *runner, QString script) : m_runner(runner), m_script(std::move(script)) {}
+    ScriptAwaiter(QObject *owner, JavaScriptRunner *runner, QString script)
+        : m_owner(owner), m_runner(runner), m_script(std::move(script)) {}
 
     bool await_ready() const noexcept { return !m_runner; }
 
     bool await_suspend(std::coroutine_handle<> handle) {
         auto state = m_state;
         state->handle = handle;
-        m_runner->evaluateScript(m_script, [state](const JavaScriptResult &result) {
-            if (state->done)
-                return;
-            state->done = true;
-            state->result = result;
-            if (state->suspended)
-                state->handle.resume();
-        });
+        const auto gone = [state] { state->finish({true, {}}); };
+        // Each side is its own context: the connection lasts exactly as long as that side.
+        state->runnerGone = QObject::connect(m_runner.data(), &QObject::destroyed, m_runner.data(), gone);
+        if (m_owner)
+            state->ownerGone = QObject::connect(m_owner.data(), &QObject::destroyed, m_owner.data(), gone);
+        m_runner->evaluateScript(m_script,
+                                 [state](const JavaScriptResult &result) { state->finish(result); });
         if (state->done)
             return false;
         state->suspended = true;
@@ -58,10 +59,24 @@ private:
     struct State {
         std::coroutine_handle<> handle;
         JavaScriptResult result;
+        QMetaObject::Connection runnerGone;
+        QMetaObject::Connection ownerGone;
         bool done = false;
         bool suspended = false;
+
+        void finish(const JavaScriptResult &outcome) {
+            if (done)
+                return;
+            done = true;
+            result = outcome;
+            QObject::disconnect(runnerGone);
+            QObject::disconnect(ownerGone);
+            if (suspended)
+                handle.resume();
+        }
     };
 
+    QPointer<QObject> m_owner;
     QPointer<JavaScriptRunner> m_runner;
     QString m_script;
     std::shared_ptr<State> m_state = std::make_shared<State>();
@@ -149,7 +164,7 @@ bool TldrawCanvasBridge::evaluateFireAndForget(const QString &script) {
 }
 
 QCoro::Task<JavaScriptResult> TldrawCanvasBridge::evaluateScript(QString script) {
-    co_return co_await ScriptAwaiter(m_runner.data(), std::move(script));
+    co_return co_await ScriptAwaiter(this, m_runner.data(), std::move(script));
 }
 
 // ---- State --------------------------------------------------------------------------------

@@ -128,6 +128,8 @@ private slots:
     void cardContext_data();
     void cardContext();
     void awaitedCallsWithoutPage();
+    void awaitedCallsEndWhenThePageGoes_data();
+    void awaitedCallsEndWhenThePageGoes();
     void resultKeepsTypingFocus();
     void resultMixIsKept_data();
     void resultMixIsKept();
@@ -370,6 +372,44 @@ void BridgeFunctionsTest::awaitedCallsWithoutPage() {
     QVERIFY(QCoro::waitFor(f.bridge->canDiscardDraft(QUuid::createUuid())));
     QVERIFY(!QCoro::waitFor(f.bridge->cardContext(std::nullopt, std::nullopt, std::nullopt)));
     QVERIFY(f.runner->scripts.isEmpty());
+}
+
+namespace {
+
+/// Awaits the bridge's manifest and notes how it ended; the caller keeps the flags.
+QCoro::Task<void> awaitManifest(TldrawCanvasBridge *bridge, bool *ended, int *count) {
+    bool *const endedFlag = ended;
+    int *const itemCount = count;
+    QCoro::Task<QList<WebCanvasManifestItem>> loading = bridge->manifest();
+    const QList<WebCanvasManifestItem> items = co_await loading;
+    *itemCount = int(items.size());
+    *endedFlag = true;
+}
+
+} // namespace
+
+void BridgeFunctionsTest::awaitedCallsEndWhenThePageGoes_data() {
+    QTest::addColumn<bool>("bridgeGoes");
+    QTest::newRow("the runner goes") << false;
+    QTest::newRow("the bridge goes") << true;
+}
+
+void BridgeFunctionsTest::awaitedCallsEndWhenThePageGoes() {
+    // The page's answer comes on a later turn of the event loop, which never runs here: the
+    // waiting call must still end, as a failure, when either side goes.
+    QFETCH(bool, bridgeGoes);
+    BridgeFixture f;
+    f.runner->answer = [](const QString &) { return text(QStringLiteral("[%1]").arg(kItem)); };
+    bool ended = false;
+    int count = -1;
+    awaitManifest(f.bridge.get(), &ended, &count);
+    QVERIFY(!ended);
+    if (bridgeGoes)
+        f.bridge.reset();
+    else
+        f.runner.reset();
+    QVERIFY(ended);
+    QCOMPARE(count, 0);
 }
 
 void BridgeFunctionsTest::resultKeepsTypingFocus() {
