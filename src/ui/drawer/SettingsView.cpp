@@ -135,9 +135,10 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
     QAction *refresh = menu->addAction(tr("Refresh Library"));
     refresh->setObjectName(QStringLiteral("refreshLibrary"));
     connect(refresh, &QAction::triggered, this, [this] {
-        // The full library import is not part of this version yet: say so where it is asked for.
-        if (m_music)
-            m_music->setLastError(tr("Refreshing the library is not built yet in this version of Lirn."));
+        if (m_music) {
+            QCoro::Task<void> import = m_music->importLibrary();
+            Q_UNUSED(import);
+        }
     });
     QAction *renew = menu->addAction(tr("Renew Access"));
     connect(renew, &QAction::triggered, this, [this] {
