@@ -16,7 +16,8 @@ window.addEventListener('error', (e) => {
   }
 });
 
-const hasHost = () => !!(window as { webkit?: { messageHandlers?: { lirn?: unknown } } }).webkit?.messageHandlers?.lirn;
+const hasHost = () =>
+  !!(window as { webkit?: { messageHandlers?: { lirn?: unknown } } }).webkit?.messageHandlers?.lirn;
 const page = new PageController({ post: hostPost(window), nativeMenus: hasHost });
 
 // Follow the theme on the root element so every surface picks its colours.
@@ -29,7 +30,8 @@ page.ui.subscribe(applyTheme);
 // Music dropped on the canvas is the app's to handle (it adds the items through
 // addMusicItem); anything that reaches the page must not make the view navigate
 // away from the board. Text dropped into a field still lands there.
-const isField = (t: EventTarget | null) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement;
+const isField = (t: EventTarget | null) =>
+  t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement;
 window.addEventListener('dragover', (e) => {
   if (!isField(e.target)) e.preventDefault();
 });

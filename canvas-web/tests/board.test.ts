@@ -27,13 +27,24 @@ describe('undo and redo', () => {
 
   it('makes one step of a whole drag, and none of selection or hydration', () => {
     const { page } = makePage();
-    page.loadBoard(BOARD_A, doc([{ ...music('a', 'One'), data: { kind: 'song', title: 'One', subtitle: 'X', musicKitId: '' } }]), undefined);
+    page.loadBoard(
+      BOARD_A,
+      doc([
+        {
+          ...music('a', 'One'),
+          data: { kind: 'song', title: 'One', subtitle: 'X', musicKitId: '' },
+        },
+      ]),
+      undefined,
+    );
     const m = page.model;
     m.begin();
     for (let x = 1; x <= 30; x++) m.apply(moved(page.nodes, 'a', x), page.edges);
     m.end();
     page.select(['a']);
-    page.hydrateCards([{ shapeId: 'a', musicKitId: 'cat-1', artworkUrl: 'lirn-art://item/cat-1', releaseYear: 1971 }]);
+    page.hydrateCards([
+      { shapeId: 'a', musicKitId: 'cat-1', artworkUrl: 'lirn-art://item/cat-1', releaseYear: 1971 },
+    ]);
     expect(page.nodes[0].data.musicKitId).toBe('cat-1');
     page.undo();
     expect(page.nodes[0].position.x).toBe(0);
@@ -44,7 +55,11 @@ describe('undo and redo', () => {
 
   it('undoes a deletion of cards together with their connections', () => {
     const { page } = makePage();
-    page.loadBoard(BOARD_A, doc([music('a', 'One'), music('b', 'Two')], [{ id: 'e', source: 'a', target: 'b' }]), undefined);
+    page.loadBoard(
+      BOARD_A,
+      doc([music('a', 'One'), music('b', 'Two')], [{ id: 'e', source: 'a', target: 'b' }]),
+      undefined,
+    );
     page.deleteIds(['a']);
     expect(page.nodes.map((n) => n.id)).toEqual(['b']);
     expect(page.edges).toEqual([]);
@@ -64,14 +79,26 @@ describe('reporting the board', () => {
     timers.runAll();
     const posts = ofType('snapshotChanged');
     expect(posts).toHaveLength(1);
-    const p = posts[0].payload as { boardId: string; snapshotJSON: string; itemCount: number; edited: boolean };
+    const p = posts[0].payload as {
+      boardId: string;
+      snapshotJSON: string;
+      itemCount: number;
+      edited: boolean;
+    };
     expect(p.boardId).toBe(BOARD_A);
     expect(p.edited).toBe(true);
     expect(p.itemCount).toBe(1);
     const written = JSON.parse(p.snapshotJSON).nodes[0];
     expect(written.position.x).toBe(6);
     // View state the renderer needs never reaches the stored document.
-    expect(Object.keys(written).sort()).toEqual(['data', 'height', 'id', 'position', 'type', 'width']);
+    expect(Object.keys(written).sort()).toEqual([
+      'data',
+      'height',
+      'id',
+      'position',
+      'type',
+      'width',
+    ]);
   });
 
   it('reports the unreported edits of the board it leaves before showing the next one', () => {
@@ -138,10 +165,22 @@ describe('reporting the board', () => {
       mode: 'populate',
       zones: [{ title: 'Roots', subtitle: 'Before' }],
       items: [
-        { musicKitId: '1', kind: 'album', title: 'A', subtitle: 'X', notes: '', x: -0.5, y: 0, zoneTitle: 'Roots' },
+        {
+          musicKitId: '1',
+          kind: 'album',
+          title: 'A',
+          subtitle: 'X',
+          notes: '',
+          x: -0.5,
+          y: 0,
+          zoneTitle: 'Roots',
+        },
         { musicKitId: '', kind: 'song', title: 'B', subtitle: 'Y', notes: 'n', x: 0.5, y: 0.2 },
       ],
-      edges: [{ fromIndex: 0, toIndex: 1, label: 'led to' }, { fromIndex: 0, toIndex: 7, label: 'gone' }],
+      edges: [
+        { fromIndex: 0, toIndex: 1, label: 'led to' },
+        { fromIndex: 0, toIndex: 7, label: 'gone' },
+      ],
     });
     const types = page.nodes.map((n) => n.type).sort();
     expect(types).toEqual(['frame', 'music', 'music']);
@@ -178,7 +217,8 @@ describe('reloads and the opening view', () => {
     expect(page.nodes[0].data.title).toBe('Renamed');
     expect(ofType('snapshotChanged')).toHaveLength(2);
     // Once the app hands back what was posted, it has been stored: the load goes ahead.
-    const posted = (ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string }).snapshotJSON;
+    const posted = (ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string })
+      .snapshotJSON;
     page.loadBoard(BOARD_A, posted, undefined);
     expect(page.nodes[0].data.title).toBe('Renamed');
     expect(page.model.getState().canUndo).toBe(false);
@@ -189,7 +229,11 @@ describe('reloads and the opening view', () => {
     let size = { width: 0, height: 0 };
     const applied: unknown[] = [];
     page.port = { ...page.port, size: () => size, setViewport: (v) => applied.push(v) };
-    page.loadBoard(BOARD_A, doc([music('a', 'One'), { ...music('b', 'Two'), position: { x: 900, y: 500 } }]), undefined);
+    page.loadBoard(
+      BOARD_A,
+      doc([music('a', 'One'), { ...music('b', 'Two'), position: { x: 900, y: 500 } }]),
+      undefined,
+    );
     expect(applied).toEqual([]);
     expect(JSON.parse(page.model.documentText()).viewport).toBeUndefined();
     size = { width: 1200, height: 800 };
@@ -214,7 +258,10 @@ describe('reloads and the opening view', () => {
     page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
     page.model.setViewport({ x: 10, y: 20, zoom: 0.8 });
     timers.runAll();
-    const post = ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string; edited: boolean };
+    const post = ofType('snapshotChanged').at(-1)!.payload as {
+      snapshotJSON: string;
+      edited: boolean;
+    };
     expect(post.edited).toBe(false);
     expect(JSON.parse(post.snapshotJSON).viewport).toEqual({ x: 10, y: 20, zoom: 0.8 });
   });

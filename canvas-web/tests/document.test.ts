@@ -1,17 +1,41 @@
 import { describe, expect, it } from 'vitest';
-import { boardDocumentObject, countItems, readBoardDocument, writeBoardDocument } from '../src/core/document';
+import {
+  boardDocumentObject,
+  countItems,
+  readBoardDocument,
+  writeBoardDocument,
+} from '../src/core/document';
 import { doc, music } from './helpers';
 
 describe('board document', () => {
   it('round-trips a document and keeps what it does not know', () => {
     const text = doc(
       [
-        { ...music('a', 'One'), futureKey: { deep: [1, 2] }, selected: true, measured: { width: 1, height: 2 } },
-        { id: 'f', type: 'frame', position: { x: -10, y: 5 }, width: 400, height: 300, zIndex: -1, data: { title: 'Zone' } },
+        {
+          ...music('a', 'One'),
+          futureKey: { deep: [1, 2] },
+          selected: true,
+          measured: { width: 1, height: 2 },
+        },
+        {
+          id: 'f',
+          type: 'frame',
+          position: { x: -10, y: 5 },
+          width: 400,
+          height: 300,
+          zIndex: -1,
+          data: { title: 'Zone' },
+        },
         { id: 'x', type: 'sticker', anything: 'goes' },
       ],
       [
-        { id: 'e1', source: 'a', target: 'f', data: { researchAction: 'roots', evidence: [{ quote: 'q' }] }, selected: true },
+        {
+          id: 'e1',
+          source: 'a',
+          target: 'f',
+          data: { researchAction: 'roots', evidence: [{ quote: 'q' }] },
+          selected: true,
+        },
         { id: 'e2', source: 'a', target: 'x', data: { label: 'to a sticker' } },
       ],
       { viewport: { x: 10, y: 20, zoom: 0.5 }, meta: { owner: 'someone' } },
@@ -31,7 +55,11 @@ describe('board document', () => {
     expect(a.futureKey).toEqual({ deep: [1, 2] });
     expect(a).not.toHaveProperty('selected');
     expect(a).not.toHaveProperty('measured');
-    expect(out.nodes.find((n: { id: string }) => n.id === 'x')).toEqual({ id: 'x', type: 'sticker', anything: 'goes' });
+    expect(out.nodes.find((n: { id: string }) => n.id === 'x')).toEqual({
+      id: 'x',
+      type: 'sticker',
+      anything: 'goes',
+    });
     expect(out.edges.map((e: { id: string }) => e.id).sort()).toEqual(['e1', 'e2']);
     expect(out.edges.find((e: { id: string }) => e.id === 'e1')).not.toHaveProperty('selected');
     // What was written reads back to the same document.
@@ -40,7 +68,12 @@ describe('board document', () => {
   });
 
   it('drops a carried connection once the card at its end is deleted', () => {
-    const read = readBoardDocument(doc([music('a', 'One'), { id: 'x', type: 'sticker' }], [{ id: 'e', source: 'a', target: 'x' }]));
+    const read = readBoardDocument(
+      doc(
+        [music('a', 'One'), { id: 'x', type: 'sticker' }],
+        [{ id: 'e', source: 'a', target: 'x' }],
+      ),
+    );
     if (!read.ok) throw new Error(read.error);
     const out = boardDocumentObject({ ...read.content, nodes: [] });
     expect(out.edges).toEqual([]);
@@ -56,17 +89,30 @@ describe('board document', () => {
     ['node without id', doc([{ type: 'music', position: { x: 0, y: 0 }, data: {} }])],
     ['duplicate node ids', doc([music('a', 'One'), music('a', 'Two')])],
     ['node without position', doc([{ id: 'a', type: 'music', data: {} }])],
-    ['position not finite', doc([{ id: 'a', type: 'note', position: { x: 'left', y: 0 }, data: {} }])],
+    [
+      'position not finite',
+      doc([{ id: 'a', type: 'note', position: { x: 'left', y: 0 }, data: {} }]),
+    ],
     ['music node without data', doc([{ id: 'a', type: 'music', position: { x: 0, y: 0 } }])],
     ['edge without ends', doc([music('a', 'One')], [{ id: 'e', source: 'a' }])],
-    ['edge data not an object', doc([music('a', 'One')], [{ id: 'e', source: 'a', target: 'a', data: 'x' }])],
+    [
+      'edge data not an object',
+      doc([music('a', 'One')], [{ id: 'e', source: 'a', target: 'a', data: 'x' }]),
+    ],
   ])('refuses a document with %s', (_name, text) => {
     expect(readBoardDocument(text).ok).toBe(false);
   });
 
   it('gives connections without a usable id a fresh one', () => {
     const read = readBoardDocument(
-      doc([music('a', 'One'), music('b', 'Two')], [{ source: 'a', target: 'b' }, { id: 'e', source: 'b', target: 'a' }, { id: 'e', source: 'a', target: 'b' }]),
+      doc(
+        [music('a', 'One'), music('b', 'Two')],
+        [
+          { source: 'a', target: 'b' },
+          { id: 'e', source: 'b', target: 'a' },
+          { id: 'e', source: 'a', target: 'b' },
+        ],
+      ),
     );
     if (!read.ok) throw new Error(read.error);
     const ids = read.content.edges.map((e) => e.id);
@@ -90,7 +136,20 @@ describe('board document', () => {
 
 describe('documents the app could not store or the page could not write', () => {
   it('writes half of a surrogate pair as a replacement character, whole pairs unchanged', () => {
-    const read = readBoardDocument(doc([{ id: 'n', type: 'note', position: { x: 0, y: 0 }, data: { text: 'a\ud800b \ud83c\udfb5 \udc00' } }], [], { ['k\udbff']: 1 }));
+    const read = readBoardDocument(
+      doc(
+        [
+          {
+            id: 'n',
+            type: 'note',
+            position: { x: 0, y: 0 },
+            data: { text: 'a\ud800b \ud83c\udfb5 \udc00' },
+          },
+        ],
+        [],
+        { ['k\udbff']: 1 },
+      ),
+    );
     expect(read.ok).toBe(true);
     if (!read.ok) return;
     const text = writeBoardDocument(read.content);
@@ -103,7 +162,10 @@ describe('documents the app could not store or the page could not write', () => 
   it('refuses a document nested deeper than the writer can write, and takes one just within', () => {
     const nested = (levels: number) => '['.repeat(levels) + ']'.repeat(levels);
     const deep = `{"version":"reactflow-1","nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":${nested(20000)}}}],"edges":[]}`;
-    expect(readBoardDocument(deep)).toEqual({ ok: false, error: 'The board document is nested too deeply.' });
+    expect(readBoardDocument(deep)).toEqual({
+      ok: false,
+      error: 'The board document is nested too deeply.',
+    });
     const fine = `{"version":"reactflow-1","nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":${nested(400)}}}],"edges":[]}`;
     const read = readBoardDocument(fine);
     expect(read.ok).toBe(true);

@@ -4,12 +4,24 @@ import { nodeSize } from '../src/core/records';
 import { BoardNode } from '../src/core/types';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
-const note = (id: string, text: string) => ({ id, type: 'note', position: { x: 0, y: 300 }, width: 220, height: 132, data: { text } });
+const note = (id: string, text: string) => ({
+  id,
+  type: 'note',
+  position: { x: 0, y: 300 },
+  width: 220,
+  height: 132,
+  data: { text },
+});
 
 function overlap(a: BoardNode, b: BoardNode): boolean {
   const sa = nodeSize(a);
   const sb = nodeSize(b);
-  return a.position.x < b.position.x + sb.w && b.position.x < a.position.x + sa.w && a.position.y < b.position.y + sb.h && b.position.y < a.position.y + sa.h;
+  return (
+    a.position.x < b.position.x + sb.w &&
+    b.position.x < a.position.x + sa.w &&
+    a.position.y < b.position.y + sb.h &&
+    b.position.y < a.position.y + sa.h
+  );
 }
 
 describe('typing into a card', () => {
@@ -24,7 +36,11 @@ describe('typing into a card', () => {
     // And the debounced report carries it too when nothing pulls it.
     page.typeText('n', { text: 'old!!?' });
     timers.runAll();
-    expect(JSON.parse((ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string }).snapshotJSON).nodes[0].data.text).toBe('old!!?');
+    expect(
+      JSON.parse(
+        (ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string }).snapshotJSON,
+      ).nodes[0].data.text,
+    ).toBe('old!!?');
     page.endTyping();
     page.undo();
     expect(page.nodes[0].data.text).toBe('old');
@@ -44,15 +60,29 @@ describe('typing into a card', () => {
 });
 
 describe('dropping music', () => {
-  const items = [1, 2, 3].map((i) => ({ musicKitId: `d${i}`, kind: 'song', title: `Drop ${i}`, subtitle: 'A' }));
+  const items = [1, 2, 3].map((i) => ({
+    musicKitId: `d${i}`,
+    kind: 'song',
+    title: `Drop ${i}`,
+    subtitle: 'A',
+  }));
 
   it('adds a drop of several items as one undo step, covering no card', () => {
     const { page } = makePage();
     // Cards right where the drop lands and just below it.
-    page.loadBoard(BOARD_A, doc([{ ...music('a', 'Here'), position: { x: 0, y: 0 } }, { ...music('b', 'Below'), position: { x: 0, y: 110 } }]), undefined);
+    page.loadBoard(
+      BOARD_A,
+      doc([
+        { ...music('a', 'Here'), position: { x: 0, y: 0 } },
+        { ...music('b', 'Below'), position: { x: 0, y: 110 } },
+      ]),
+      undefined,
+    );
     page.addMusicItems(items, 24, 20);
     expect(page.nodes).toHaveLength(5);
-    for (const a of page.nodes) for (const b of page.nodes) if (a !== b) expect(overlap(a, b), `${a.id} / ${b.id}`).toBe(false);
+    for (const a of page.nodes)
+      for (const b of page.nodes)
+        if (a !== b) expect(overlap(a, b), `${a.id} / ${b.id}`).toBe(false);
     page.undo();
     expect(page.nodes.map((n) => n.id)).toEqual(['a', 'b']);
   });
@@ -79,7 +109,8 @@ describe('resizing', () => {
     page.loadBoard(BOARD_A, doc([note('n', 'x')]), undefined);
     const sized = (w: number) => page.nodes.map((n) => ({ ...n, width: w }));
     page.model.begin();
-    for (const w of [230, 240, 250]) page.model.apply(sized(w), page.edges, { history: classifyNodeChanges(during).record });
+    for (const w of [230, 240, 250])
+      page.model.apply(sized(w), page.edges, { history: classifyNodeChanges(during).record });
     page.model.end();
     page.model.apply(sized(250), page.edges, { history: classifyNodeChanges(final).record });
     page.undo();
@@ -91,9 +122,22 @@ describe('resizing', () => {
 describe('the selection the app holds', () => {
   it('is posted again when a selected card is hydrated or renamed, not when it only moves', () => {
     const { page, ofType } = makePage();
-    page.loadBoard(BOARD_A, doc([{ ...music('a', 'Old title'), data: { kind: 'song', title: 'Old title', subtitle: 'X', musicKitId: '' } }]), undefined);
+    page.loadBoard(
+      BOARD_A,
+      doc([
+        {
+          ...music('a', 'Old title'),
+          data: { kind: 'song', title: 'Old title', subtitle: 'X', musicKitId: '' },
+        },
+      ]),
+      undefined,
+    );
     page.select(['a']);
-    const posts = () => ofType('selectionChanged').map((m) => (m.payload as { selectedItems: { title: string; musicKitId: string }[] }).selectedItems);
+    const posts = () =>
+      ofType('selectionChanged').map(
+        (m) =>
+          (m.payload as { selectedItems: { title: string; musicKitId: string }[] }).selectedItems,
+      );
     expect(posts()).toHaveLength(1);
     page.hydrateCards([{ shapeId: 'a', musicKitId: 'cat-9' }]);
     expect(posts().at(-1)![0].musicKitId).toBe('cat-9');

@@ -27,7 +27,10 @@ export class ManualTimers implements Timers {
 export function makePage() {
   const posted: Envelope[] = [];
   const timers = new ManualTimers();
-  const page = new PageController({ post: (m) => posted.push(JSON.parse(JSON.stringify(m))), timers });
+  const page = new PageController({
+    post: (m) => posted.push(JSON.parse(JSON.stringify(m))),
+    timers,
+  });
   const ofType = (t: string) => posted.filter((m) => m.type === t);
   return { page, posted, timers, ofType };
 }
@@ -35,7 +38,11 @@ export function makePage() {
 export const BOARD_A = '11111111-1111-4111-8111-111111111111';
 export const BOARD_B = '22222222-2222-4222-8222-222222222222';
 
-export function doc(nodes: unknown[], edges: unknown[] = [], extra: Record<string, unknown> = {}): string {
+export function doc(
+  nodes: unknown[],
+  edges: unknown[] = [],
+  extra: Record<string, unknown> = {},
+): string {
   return JSON.stringify({ version: 'reactflow-1', nodes, edges, ...extra });
 }
 

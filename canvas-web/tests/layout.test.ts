@@ -12,9 +12,17 @@ describe('where a board opens', () => {
     // Fits: centred, at most 1.2.
     ['a small board is centred', [box('a', 0, 0, 200, 100)], { x: 520, y: 340, zoom: 1.2 }],
     // Too wide and tall even at the smallest opening zoom: starts at its top left corner.
-    ['a big board starts at its top left', [box('a', -300, 100, 4000, 2000), box('b', 3600, 2000, 100, 100)], { x: 40 + 300 * 0.45, y: 64 - 100 * 0.45, zoom: 0.45 }],
+    [
+      'a big board starts at its top left',
+      [box('a', -300, 100, 4000, 2000), box('b', 3600, 2000, 100, 100)],
+      { x: 40 + 300 * 0.45, y: 64 - 100 * 0.45, zoom: 0.45 },
+    ],
     // Too wide only: starts at its left edge, centred top to bottom.
-    ['a wide strip starts at its left, centred vertically', [box('a', 0, 0, 6000, 100)], { x: 40, y: 400 - 50 * 0.45, zoom: 0.45 }],
+    [
+      'a wide strip starts at its left, centred vertically',
+      [box('a', 0, 0, 6000, 100)],
+      { x: 40, y: 400 - 50 * 0.45, zoom: 0.45 },
+    ],
   ])('%s', (_, nodes, expected) => {
     const v = openingViewport(nodes, undefined, VIEW);
     expect(v.zoom).toBeCloseTo(expected.zoom, 6);

@@ -125,7 +125,11 @@ export class BoardModel {
    * Shows another board. Whatever the page holds for the board it leaves is
    * reported first, under that board's id, so switching tabs never drops edits.
    */
-  load(boardId: string, documentText: string | null, seed?: (model: BoardModel) => void): LoadOutcome {
+  load(
+    boardId: string,
+    documentText: string | null,
+    seed?: (model: BoardModel) => void,
+  ): LoadOutcome {
     const leaving = this.state.boardId;
     if (leaving !== null && leaving === boardId && this.state.readable) {
       // The app hands back what it stored. While we hold edits it has not been sent, or it
@@ -295,7 +299,8 @@ export class BoardModel {
 
   /** May the app throw away this draft board? Only when the page shows it empty. */
   canDiscardDraft(boardId: string): boolean {
-    if (this.state.boardId === null || this.state.boardId.toUpperCase() !== boardId.toUpperCase()) return true;
+    if (this.state.boardId === null || this.state.boardId.toUpperCase() !== boardId.toUpperCase())
+      return true;
     if (!this.state.readable) return false;
     return (
       this.state.nodes.length === 0 &&
@@ -316,7 +321,11 @@ export class BoardModel {
   }
 
   documentText(): string {
-    return writeBoardDocument({ ...this.carried, nodes: this.state.nodes, edges: this.state.edges });
+    return writeBoardDocument({
+      ...this.carried,
+      nodes: this.state.nodes,
+      edges: this.state.edges,
+    });
   }
 
   get version(): string {

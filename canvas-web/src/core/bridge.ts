@@ -43,7 +43,13 @@ export interface LirnBridge {
 }
 
 /** Names of the functions whose result the app reads; they must not be wrapped. */
-const ANSWERING = new Set(['takePendingSnapshot', 'canDiscardDraft', 'getManifest', 'getCardContext', 'researchContext']);
+const ANSWERING = new Set([
+  'takePendingSnapshot',
+  'canDiscardDraft',
+  'getManifest',
+  'getCardContext',
+  'researchContext',
+]);
 
 export function createBridge(page: PageController): LirnBridge {
   const bridge: LirnBridge = {
@@ -52,8 +58,12 @@ export function createBridge(page: PageController): LirnBridge {
     takePendingSnapshot: () => page.model.takePendingSnapshot(),
     canDiscardDraft: (id) => (typeof id === 'string' ? page.model.canDiscardDraft(id) : true),
     getManifest: () => manifestOf(page.nodes),
-    getCardContext: (q) => (q && typeof q === 'object' ? cardContextOf(q as Record<string, unknown>, page.nodes, page.edges) : null),
-    researchContext: (ids) => researchContextOf(Array.isArray(ids) ? ids : [], page.nodes, page.edges),
+    getCardContext: (q) =>
+      q && typeof q === 'object'
+        ? cardContextOf(q as Record<string, unknown>, page.nodes, page.edges)
+        : null,
+    researchContext: (ids) =>
+      researchContextOf(Array.isArray(ids) ? ids : [], page.nodes, page.edges),
     finishMenu: (id, selected) => {
       page.menus.finish(id, selected);
     },

@@ -7,7 +7,10 @@ export interface NodeChangeLike {
   resizing?: boolean;
 }
 
-export function classifyNodeChanges(changes: readonly NodeChangeLike[]): { edit: boolean; record: boolean } {
+export function classifyNodeChanges(changes: readonly NodeChangeLike[]): {
+  edit: boolean;
+  record: boolean;
+} {
   let edit = false;
   let record = true;
   for (const c of changes) {

@@ -5,15 +5,7 @@
 // unsafe to edit and keeps everything it does not understand, so writing it back
 // loses nothing.
 
-import {
-  BoardEdge,
-  BoardNode,
-  JsonObject,
-  NODE_TYPES,
-  Viewport,
-  finite,
-  isObject,
-} from './types';
+import { BoardEdge, BoardNode, JsonObject, NODE_TYPES, Viewport, finite, isObject } from './types';
 
 export const DOCUMENT_VERSION = 'reactflow-1';
 
@@ -81,7 +73,8 @@ export function nestingDepth(text: string, stopAbove = MAX_DOCUMENT_DEPTH): numb
 }
 
 export function readBoardDocument(text: string): ReadResult {
-  if (nestingDepth(text) > MAX_DOCUMENT_DEPTH) return fail('The board document is nested too deeply.');
+  if (nestingDepth(text) > MAX_DOCUMENT_DEPTH)
+    return fail('The board document is nested too deeply.');
   let root: unknown;
   try {
     root = JSON.parse(text);

@@ -55,7 +55,9 @@ export function musicData(item: JsonObject): JsonObject {
 /** A node for an item; an item of kind "note" (research could not match it) becomes a note. */
 export function nodeForItem(item: JsonObject, position: XY): BoardNode {
   if (item.kind === 'note') {
-    const lines = [str(item.title), str(item.subtitle), str(item.notes)].filter((l) => l.trim() !== '');
+    const lines = [str(item.title), str(item.subtitle), str(item.notes)].filter(
+      (l) => l.trim() !== '',
+    );
     return {
       id: newId('note'),
       type: 'note',
@@ -134,13 +136,17 @@ export function boundsOf(nodes: readonly BoardNode[]): Box | null {
 
 function overlaps(a: Box, b: Box, margin: number): boolean {
   return (
-    a.x < b.x + b.w + margin && b.x < a.x + a.w + margin && a.y < b.y + b.h + margin && b.y < a.y + a.h + margin
+    a.x < b.x + b.w + margin &&
+    b.x < a.x + a.w + margin &&
+    a.y < b.y + b.h + margin &&
+    b.y < a.y + a.h + margin
   );
 }
 
 /** The free spot nearest to the wanted one, searched on rings around it. */
 export function findFreeSpot(occupied: Box[], want: XY, size = MUSIC_SIZE): XY {
-  const fits = (p: XY) => !occupied.some((b) => overlaps({ x: p.x, y: p.y, w: size.width, h: size.height }, b, 12));
+  const fits = (p: XY) =>
+    !occupied.some((b) => overlaps({ x: p.x, y: p.y, w: size.width, h: size.height }, b, 12));
   if (fits(want)) return want;
   const stepX = size.width + GAP_X;
   const stepY = size.height + GAP_Y;
@@ -257,7 +263,12 @@ export function layoutGroups(
   let cursorY = 0;
   let rowHeight = 0;
 
-  const placeGrid = (entries: { item: JsonObject; index: number }[], x: number, y: number, cols: number) => {
+  const placeGrid = (
+    entries: { item: JsonObject; index: number }[],
+    x: number,
+    y: number,
+    cols: number,
+  ) => {
     entries.sort(byHint);
     entries.forEach((e, i) => {
       const col = i % cols;
@@ -275,14 +286,27 @@ export function layoutGroups(
     const entries = groups.get(title) ?? [];
     const cols = Math.max(1, Math.min(4, Math.ceil(Math.sqrt(entries.length))));
     const rows = Math.max(1, Math.ceil(entries.length / cols));
-    const w = Math.max(FRAME_MIN.width, FRAME_PAD * 2 + cols * MUSIC_SIZE.width + (cols - 1) * GAP_X);
-    const h = Math.max(FRAME_MIN.height, FRAME_HEAD + FRAME_PAD + rows * MUSIC_SIZE.height + (rows - 1) * GAP_Y);
+    const w = Math.max(
+      FRAME_MIN.width,
+      FRAME_PAD * 2 + cols * MUSIC_SIZE.width + (cols - 1) * GAP_X,
+    );
+    const h = Math.max(
+      FRAME_MIN.height,
+      FRAME_HEAD + FRAME_PAD + rows * MUSIC_SIZE.height + (rows - 1) * GAP_Y,
+    );
     if (cursorX > 0 && cursorX + w > maxRowWidth) {
       cursorX = 0;
       cursorY += rowHeight + 80;
       rowHeight = 0;
     }
-    frames.push(frameNode(title, zoneInfo.get(title) ?? '', { x: originX + cursorX, y: originY + cursorY, w, h }));
+    frames.push(
+      frameNode(title, zoneInfo.get(title) ?? '', {
+        x: originX + cursorX,
+        y: originY + cursorY,
+        w,
+        h,
+      }),
+    );
     placeGrid(entries, cursorX + FRAME_PAD, cursorY + FRAME_HEAD, cols);
     cursorX += w + 80;
     rowHeight = Math.max(rowHeight, h);
@@ -312,7 +336,8 @@ export function edgeDataFrom(raw: JsonObject, researchAction?: string): EdgeData
   const note = str(raw.curatorNote) || str(raw.detail);
   if (note) data.curatorNote = note;
   if (researchAction) data.researchAction = researchAction;
-  if (typeof raw.relationType === 'string' && raw.relationType) data.relationType = raw.relationType;
+  if (typeof raw.relationType === 'string' && raw.relationType)
+    data.relationType = raw.relationType;
   if (Array.isArray(raw.evidence)) data.evidence = raw.evidence.filter(isObject);
   if (Array.isArray(raw.participants))
     data.participants = raw.participants
@@ -320,7 +345,8 @@ export function edgeDataFrom(raw: JsonObject, researchAction?: string): EdgeData
       .map((p) => ({ name: str(p.name), kind: str(p.kind), role: str(p.role) }));
   const conf = finite(raw.confidence);
   if (conf !== undefined) data.confidence = conf;
-  if (Number.isInteger(raw.independentSourceCount)) data.independentSourceCount = raw.independentSourceCount as number;
+  if (Number.isInteger(raw.independentSourceCount))
+    data.independentSourceCount = raw.independentSourceCount as number;
   for (const k of ['listen', 'firstWork', 'secondWork'] as const)
     if (typeof raw[k] === 'string' && raw[k]) data[k] = raw[k] as string;
   return data;
@@ -358,12 +384,18 @@ export function openingViewport(
 ): { x: number; y: number; zoom: number } {
   if (saved) return saved;
   const b = boundsOf(nodes);
-  if (!b || size.width <= 0 || size.height <= 0) return { x: size.width / 2, y: size.height / 2, zoom: 1 };
+  if (!b || size.width <= 0 || size.height <= 0)
+    return { x: size.width / 2, y: size.height / 2, zoom: 1 };
   const pad = 0.18;
-  const zoom = Math.max(0.45, Math.min(1.2, size.width / (b.w * (1 + 2 * pad)), size.height / (b.h * (1 + 2 * pad))));
+  const zoom = Math.max(
+    0.45,
+    Math.min(1.2, size.width / (b.w * (1 + 2 * pad)), size.height / (b.h * (1 + 2 * pad))),
+  );
   // A board too big to fit opens at its beginning (top left, clear of the toolbar), where one
   // starts reading it, rather than somewhere in its middle.
   const along = (start: number, extent: number, view: number, margin: number) =>
-    extent * zoom + 2 * margin > view ? margin - start * zoom : view / 2 - (start + extent / 2) * zoom;
+    extent * zoom + 2 * margin > view
+      ? margin - start * zoom
+      : view / 2 - (start + extent / 2) * zoom;
   return { x: along(b.x, b.w, size.width, 40), y: along(b.y, b.h, size.height, 64), zoom };
 }

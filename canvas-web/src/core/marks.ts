@@ -59,11 +59,15 @@ export class Marks extends Store<MarkState> {
     const s = this.get();
     let f = 0;
     if (s.busyNodes.has(id)) f |= MARK_BUSY;
-    if ((musicKitId && s.favoriteIds.has(musicKitId)) || (kind === 'song' && s.favoritePairs.has(pairKey(title, subtitle))))
+    if (
+      (musicKitId && s.favoriteIds.has(musicKitId)) ||
+      (kind === 'song' && s.favoritePairs.has(pairKey(title, subtitle)))
+    )
       f |= MARK_FAVORITE;
     const np = s.nowPlaying;
     if (np && (np.isPlaying || np.isBuffering)) {
-      if (np.shapeId ? np.shapeId === id : !!musicKitId && np.musicKitId === musicKitId) f |= MARK_PLAYING;
+      if (np.shapeId ? np.shapeId === id : !!musicKitId && np.musicKitId === musicKitId)
+        f |= MARK_PLAYING;
     }
     if (s.heard.has(id)) f |= MARK_HEARD;
     if (s.lastHeard === id) f |= MARK_LAST_HEARD;
@@ -85,7 +89,8 @@ export class Marks extends Store<MarkState> {
       for (const j of jobs) {
         if (typeof j !== 'object' || j === null) continue;
         const job = j as { nodes?: unknown; edge?: unknown };
-        if (Array.isArray(job.nodes)) for (const n of job.nodes) if (typeof n === 'string') nodes.add(n);
+        if (Array.isArray(job.nodes))
+          for (const n of job.nodes) if (typeof n === 'string') nodes.add(n);
         if (typeof job.edge === 'string') edges.add(job.edge);
       }
     }
@@ -105,12 +110,20 @@ export class Marks extends Store<MarkState> {
 
   setPreview(shapeId: string, state: string): void {
     const preview = new Map(this.get().preview);
-    if (state === 'idle' || state === 'unavailable' || state === 'busy' || state === 'stopped') preview.delete(shapeId);
+    if (state === 'idle' || state === 'unavailable' || state === 'busy' || state === 'stopped')
+      preview.delete(shapeId);
     else preview.set(shapeId, state);
     this.set({ preview });
   }
 
   clearBoardMarks(): void {
-    this.set({ busyNodes: new Set(), busyEdges: new Set(), preview: new Map(), heard: new Set(), lastHeard: '', focus: '' });
+    this.set({
+      busyNodes: new Set(),
+      busyEdges: new Set(),
+      preview: new Map(),
+      heard: new Set(),
+      lastHeard: '',
+      focus: '',
+    });
   }
 }

@@ -16,7 +16,10 @@ export class MenuRegistry {
   private nextId = 1;
   private pending = new Map<number, (() => void)[]>();
 
-  constructor(private readonly show: (req: CanvasMenuRequest) => void, private readonly keep = 8) {}
+  constructor(
+    private readonly show: (req: CanvasMenuRequest) => void,
+    private readonly keep = 8,
+  ) {}
 
   /** Describes the menu for the app; returns the request id. */
   open(x: number, y: number, above: boolean, items: MenuItem[]): number {
@@ -34,7 +37,8 @@ export class MenuRegistry {
     const id = this.nextId++;
     this.pending.set(id, actions);
     // A menu that was never answered (the view went away) must not pile up.
-    while (this.pending.size > this.keep) this.pending.delete(this.pending.keys().next().value as number);
+    while (this.pending.size > this.keep)
+      this.pending.delete(this.pending.keys().next().value as number);
     this.show({ id, x, y, above, entries });
     return id;
   }

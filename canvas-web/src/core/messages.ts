@@ -162,7 +162,8 @@ export function cleanEvidence(e: Record<string, unknown>): WebEdgeEvidence {
     artistWork: s(e.artistWork),
     subjectWork: s(e.subjectWork),
   };
-  if (Array.isArray(e.authors)) out.authors = e.authors.filter((a): a is string => typeof a === 'string');
+  if (Array.isArray(e.authors))
+    out.authors = e.authors.filter((a): a is string => typeof a === 'string');
   const locator = optStr(e.locator);
   if (locator !== undefined) out.locator = locator;
   return out;
@@ -218,7 +219,11 @@ export class PageMessenger {
   stopPreview(): void {
     this.post('stopPreview');
   }
-  saveListening(board: string, views?: Record<string, unknown>[], later?: Record<string, unknown>[]): void {
+  saveListening(
+    board: string,
+    views?: Record<string, unknown>[],
+    later?: Record<string, unknown>[],
+  ): void {
     const payload: Record<string, unknown> = { board };
     if (views) payload.views = views;
     if (later) payload.later = later;
@@ -278,7 +283,12 @@ export class PageMessenger {
     this.post('mapVisible', visible);
   }
   mapRequest(req: MapRequestPayload): void {
-    this.post('mapRequest', { id: req.id, kind: req.kind, axes: req.axes, ids: [...new Set(req.ids)] });
+    this.post('mapRequest', {
+      id: req.id,
+      kind: req.kind,
+      axes: req.axes,
+      ids: [...new Set(req.ids)],
+    });
   }
   addFavoritesToBoard(): void {
     this.post('addFavoritesToBoard');
@@ -294,7 +304,11 @@ export class PageMessenger {
   }
   selectionChanged(items: WebCanvasCard[], edge?: WebCanvasEdgeSelection): void {
     const payload: Record<string, unknown> = { selectedItems: items.map(cleanCard) };
-    if (edge) payload.selectedEdge = { ...edge, evidence: edge.evidence.map((e) => cleanEvidence({ ...e })) };
+    if (edge)
+      payload.selectedEdge = {
+        ...edge,
+        evidence: edge.evidence.map((e) => cleanEvidence({ ...e })),
+      };
     this.post('selectionChanged', payload);
   }
   snapshotChanged(report: SnapshotReport): void {

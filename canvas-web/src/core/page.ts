@@ -4,13 +4,33 @@
 
 import { BoardModel, Timers } from './board';
 import { newId } from './ids';
-import { connection, findFreeSpot, boxesOf, frameNode, layoutGroups, nodeForItem, nodesInFrame, openingViewport, placeAround } from './layout';
+import {
+  connection,
+  findFreeSpot,
+  boxesOf,
+  frameNode,
+  layoutGroups,
+  nodeForItem,
+  nodesInFrame,
+  openingViewport,
+  placeAround,
+} from './layout';
 import { Marks, NowPlaying } from './marks';
 import { MenuRegistry } from './menu';
 import { PageMessenger, PostFn, ResultMix, WebCanvasCard } from './messages';
 import { cardOf, edgeSelectionOf, isCard, nodeSize } from './records';
 import { ResultSummary, applyGeneration, applyResearchResult } from './results';
-import { BoardEdge, BoardNode, JsonObject, MUSIC_SIZE, NOTE_SIZE, Viewport, XY, isObject, str } from './types';
+import {
+  BoardEdge,
+  BoardNode,
+  JsonObject,
+  MUSIC_SIZE,
+  NOTE_SIZE,
+  Viewport,
+  XY,
+  isObject,
+  str,
+} from './types';
 import { Theme, UiStore } from './uiState';
 
 /** What the view offers the controller; every method is a no-op until the view is mounted. */
@@ -63,10 +83,16 @@ export class PageController {
 
   constructor(opts: PageOptions) {
     this.messenger = new PageMessenger(opts.post);
-    this.model = new BoardModel((r) => this.messenger.snapshotChanged(r), opts.debounceMs ?? 400, opts.timers);
+    this.model = new BoardModel(
+      (r) => this.messenger.snapshotChanged(r),
+      opts.debounceMs ?? 400,
+      opts.timers,
+    );
     const native = opts.nativeMenus ?? true;
     const isNative = typeof native === 'function' ? native : () => native;
-    this.menus = new MenuRegistry((req) => (isNative() ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req })));
+    this.menus = new MenuRegistry((req) =>
+      isNative() ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req }),
+    );
     this.model.subscribe(() => this.reportSelection());
   }
 
@@ -100,8 +126,17 @@ export class PageController {
     // their ids: a card that is hydrated or renamed while selected is posted again.
     // Moving cards keeps their data objects, so most changes end at this comparison.
     const ends = edge ? nodes.filter((n) => n.id === edge!.source || n.id === edge!.target) : [];
-    const refs: unknown[] = [...selected.map((n) => n.data), edge, edge?.data, ...ends.map((n) => n.data)];
-    if (refs.length === this.selectionRefs.length && refs.every((r, i) => r === this.selectionRefs[i])) return;
+    const refs: unknown[] = [
+      ...selected.map((n) => n.data),
+      edge,
+      edge?.data,
+      ...ends.map((n) => n.data),
+    ];
+    if (
+      refs.length === this.selectionRefs.length &&
+      refs.every((r, i) => r === this.selectionRefs[i])
+    )
+      return;
     this.selectionRefs = refs;
     const cards = selected.map(cardOf);
     const byId = new Map(ends.map((n) => [n.id, n]));
@@ -125,8 +160,12 @@ export class PageController {
   /** Selects exactly these nodes (and no edge), without an undo step. */
   select(ids: Iterable<string>, edgeId?: string): void {
     const set = new Set(ids);
-    const nodes = this.nodes.map((n) => (!!n.selected === set.has(n.id) ? n : { ...n, selected: set.has(n.id) }));
-    const edges = this.edges.map((e) => (!!e.selected === (e.id === edgeId) ? e : { ...e, selected: e.id === edgeId }));
+    const nodes = this.nodes.map((n) =>
+      !!n.selected === set.has(n.id) ? n : { ...n, selected: set.has(n.id) },
+    );
+    const edges = this.edges.map((e) =>
+      !!e.selected === (e.id === edgeId) ? e : { ...e, selected: e.id === edgeId },
+    );
     this.model.applyView(nodes, edges);
   }
 
@@ -135,7 +174,11 @@ export class PageController {
   loadBoard(boardId: unknown, document: unknown, seed: unknown): void {
     if (typeof boardId !== 'string' || boardId === '') return;
     const text = typeof document === 'string' ? document : null;
-    const outcome = this.model.load(boardId, text, isObject(seed) ? (m) => this.applySeed(m, seed) : undefined);
+    const outcome = this.model.load(
+      boardId,
+      text,
+      isObject(seed) ? (m) => this.applySeed(m, seed) : undefined,
+    );
     if (outcome === 'kept') return;
     this.typingId = null;
     this.fitted = null;
@@ -150,9 +193,16 @@ export class PageController {
       map: null,
       prompt: null,
       editingId: null,
-      listening: { heard: [], last: '', remaining: [], views: [], later: this.ui.get().listening.later },
+      listening: {
+        heard: [],
+        last: '',
+        remaining: [],
+        views: [],
+        later: this.ui.get().listening.later,
+      },
     });
-    if (outcome === 'unreadable') this.ui.toast('This board could not be read. It is shown as stored and will not be changed.');
+    if (outcome === 'unreadable')
+      this.ui.toast('This board could not be read. It is shown as stored and will not be changed.');
     // A seeded board has no document yet: hand it to the app straight away.
     if (outcome === 'seeded') this.model.flush();
   }
@@ -167,7 +217,8 @@ export class PageController {
     if (saved) {
       // The board's own view, or the one the page fitted it to (which keeps following the size).
       const own = this.fitted;
-      if (!own || own.x !== saved.x || own.y !== saved.y || own.zoom !== saved.zoom) this.fitted = null;
+      if (!own || own.x !== saved.x || own.y !== saved.y || own.zoom !== saved.zoom)
+        this.fitted = null;
       this.fitPending = false;
       this.port.setViewport(saved, false);
       return;
@@ -210,7 +261,11 @@ export class PageController {
 
   private applySeed(model: BoardModel, seed: JsonObject): void {
     const laid = layoutGroups(
-      { zones: (Array.isArray(seed.zones) ? seed.zones : []) as never, items: arr(seed.items), edges: arr(seed.edges) },
+      {
+        zones: (Array.isArray(seed.zones) ? seed.zones : []) as never,
+        items: arr(seed.items),
+        edges: arr(seed.edges),
+      },
       [],
     );
     model.apply(laid.nodes, laid.edges, { history: false, userEdit: false });
@@ -224,7 +279,9 @@ export class PageController {
 
   addNodes(add: BoardNode[], addEdges: BoardEdge[] = [], select = true): void {
     if (!this.editable || add.length === 0) return;
-    const base = select ? this.nodes.map((n) => (n.selected ? { ...n, selected: false } : n)) : this.nodes;
+    const base = select
+      ? this.nodes.map((n) => (n.selected ? { ...n, selected: false } : n))
+      : this.nodes;
     const fresh = add.map((n) => (select ? { ...n, selected: true } : n));
     // Frames go first so they draw beneath the cards.
     const frames = fresh.filter((n) => n.type === 'frame');
@@ -247,7 +304,12 @@ export class PageController {
     const wanted = items.filter(isObject);
     if (wanted.length === 0) return;
     let start: XY;
-    if (typeof x === 'number' && typeof y === 'number' && Number.isFinite(x) && Number.isFinite(y)) {
+    if (
+      typeof x === 'number' &&
+      typeof y === 'number' &&
+      Number.isFinite(x) &&
+      Number.isFinite(y)
+    ) {
       const p = this.port.screenToFlow({ x, y });
       start = { x: p.x - 24, y: p.y - 20 };
     } else {
@@ -269,7 +331,11 @@ export class PageController {
   addNote(at?: XY): void {
     if (!this.editable) return;
     const c = at ?? this.port.viewCenter();
-    const p = findFreeSpot(boxesOf(this.nodes), { x: c.x - NOTE_SIZE.width / 2, y: c.y - NOTE_SIZE.height / 2 }, NOTE_SIZE);
+    const p = findFreeSpot(
+      boxesOf(this.nodes),
+      { x: c.x - NOTE_SIZE.width / 2, y: c.y - NOTE_SIZE.height / 2 },
+      NOTE_SIZE,
+    );
     const node: BoardNode = {
       id: newId('note'),
       type: 'note',
@@ -288,7 +354,10 @@ export class PageController {
     const sel = this.nodes.filter((n) => n.selected && n.type !== 'frame');
     let box;
     if (sel.length > 0) {
-      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      let x0 = Infinity,
+        y0 = Infinity,
+        x1 = -Infinity,
+        y1 = -Infinity;
       for (const n of sel) {
         const { w, h } = nodeSize(n);
         x0 = Math.min(x0, n.position.x);
@@ -334,7 +403,9 @@ export class PageController {
 
   updateEdgeData(id: string, patch: JsonObject): void {
     if (!this.editable) return;
-    const edges = this.edges.map((e) => (e.id === id ? { ...e, data: { ...(e.data ?? {}), ...patch } } : e));
+    const edges = this.edges.map((e) =>
+      e.id === id ? { ...e, data: { ...(e.data ?? {}), ...patch } } : e,
+    );
     this.model.apply(this.nodes, edges);
   }
 
@@ -349,7 +420,9 @@ export class PageController {
     const gone = new Set(ids);
     const goneEdges = new Set(edgeIds);
     const nodes = this.nodes.filter((n) => !gone.has(n.id));
-    const edges = this.edges.filter((e) => !goneEdges.has(e.id) && !gone.has(e.source) && !gone.has(e.target));
+    const edges = this.edges.filter(
+      (e) => !goneEdges.has(e.id) && !gone.has(e.source) && !gone.has(e.target),
+    );
     if (nodes.length === this.nodes.length && edges.length === this.edges.length) return;
     this.edit(nodes, edges);
   }
@@ -378,7 +451,14 @@ export class PageController {
   hydrateCards(entries: unknown): void {
     if (!Array.isArray(entries)) return;
     const byId = new Map<string, JsonObject>();
-    for (const e of entries) if (isObject(e) && typeof e.shapeId === 'string' && typeof e.musicKitId === 'string' && e.musicKitId) byId.set(e.shapeId, e);
+    for (const e of entries)
+      if (
+        isObject(e) &&
+        typeof e.shapeId === 'string' &&
+        typeof e.musicKitId === 'string' &&
+        e.musicKitId
+      )
+        byId.set(e.shapeId, e);
     if (byId.size === 0 || !this.nodes.some((n) => byId.has(n.id))) return;
     this.model.patchEverywhere((n) => {
       const e = byId.get(n.id);
@@ -386,14 +466,18 @@ export class PageController {
       const data: JsonObject = { ...n.data, musicKitId: e.musicKitId };
       if (typeof e.artworkUrl === 'string') data.artworkUrl = e.artworkUrl;
       if (Number.isInteger(e.releaseYear)) data.releaseYear = e.releaseYear;
-      if (typeof e.durationSeconds === 'number' && Number.isFinite(e.durationSeconds)) data.durationSeconds = e.durationSeconds;
+      if (typeof e.durationSeconds === 'number' && Number.isFinite(e.durationSeconds))
+        data.durationSeconds = e.durationSeconds;
       return { ...n, data };
     });
   }
 
   setNowPlaying(state: unknown): void {
     if (!isObject(state)) return;
-    const np: NowPlaying = { isPlaying: state.isPlaying === true, isBuffering: state.isBuffering === true };
+    const np: NowPlaying = {
+      isPlaying: state.isPlaying === true,
+      isBuffering: state.isBuffering === true,
+    };
     for (const k of ['shapeId', 'musicKitId', 'title', 'subtitle', 'albumTitle'] as const)
       if (typeof state[k] === 'string') np[k] = state[k] as string;
     this.marks.set({ nowPlaying: np });
@@ -402,10 +486,18 @@ export class PageController {
   listeningState(state: unknown): void {
     if (!isObject(state) || state.board !== this.model.boardId) return;
     const h = isObject(state.history) ? state.history : {};
-    const heard = Array.isArray(h.heard) ? h.heard.filter((x): x is string => typeof x === 'string') : [];
+    const heard = Array.isArray(h.heard)
+      ? h.heard.filter((x): x is string => typeof x === 'string')
+      : [];
     const last = str(h.last);
     this.ui.set({
-      listening: { heard, last, remaining: arr(h.remaining), views: arr(state.views), later: arr(state.later) },
+      listening: {
+        heard,
+        last,
+        remaining: arr(h.remaining),
+        views: arr(state.views),
+        later: arr(state.later),
+      },
     });
     this.marks.set({ heard: new Set(heard), lastHeard: last });
   }
@@ -461,12 +553,23 @@ export class PageController {
     this.applyChange(change.nodes, change.edges, change.summary, true);
   }
 
-  private applyChange(nodes: BoardNode[], edges: BoardEdge[], summary: ResultSummary, show: boolean): void {
-    const same = <T,>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+  private applyChange(
+    nodes: BoardNode[],
+    edges: BoardEdge[],
+    summary: ResultSummary,
+    show: boolean,
+  ): void {
+    const same = <T>(a: readonly T[], b: readonly T[]) =>
+      a.length === b.length && a.every((x, i) => x === b[i]);
     const changed = !same(nodes, this.nodes) || !same(edges, this.edges);
     if (changed && this.editable) {
       const fresh = new Set(summary.focusIds);
-      this.edit(nodes.map((n) => (!!n.selected === fresh.has(n.id) ? n : { ...n, selected: fresh.has(n.id) })), edges);
+      this.edit(
+        nodes.map((n) =>
+          !!n.selected === fresh.has(n.id) ? n : { ...n, selected: fresh.has(n.id) },
+        ),
+        edges,
+      );
       if (summary.focusIds.length) this.port.fitView(summary.focusIds);
     }
     if (show || summary.added > 0) this.ui.set({ research: summary });
@@ -525,7 +628,16 @@ export class PageController {
 
   openSearch(mode: 'board' | 'catalog', at?: XY): void {
     this.ui.set({
-      search: { mode, query: '', scope: 'All', results: [], localFirst: false, catalogFailed: false, loading: mode === 'catalog', at },
+      search: {
+        mode,
+        query: '',
+        scope: 'All',
+        results: [],
+        localFirst: false,
+        catalogFailed: false,
+        loading: mode === 'catalog',
+        at,
+      },
     });
     if (mode === 'catalog') this.messenger.fetchQuickInsertDefaults('All');
   }
@@ -552,7 +664,20 @@ export class PageController {
   searchCatalog(query: string, scope: string): void {
     const search = this.ui.get().search;
     if (!search) return;
-    this.ui.set({ search: { ...search, query, scope, mode: search.mode === 'suggest' && !query ? 'suggest' : search.mode === 'board' ? 'board' : 'catalog', loading: search.mode !== 'board' } });
+    this.ui.set({
+      search: {
+        ...search,
+        query,
+        scope,
+        mode:
+          search.mode === 'suggest' && !query
+            ? 'suggest'
+            : search.mode === 'board'
+              ? 'board'
+              : 'catalog',
+        loading: search.mode !== 'board',
+      },
+    });
     if (search.mode === 'board') return;
     if (query.trim() === '') this.messenger.fetchQuickInsertDefaults(scope);
     else this.messenger.searchCatalog(query, scope);
@@ -576,7 +701,11 @@ export class PageController {
       p = findFreeSpot(boxesOf(this.nodes), { x: c.x - 124, y: c.y - 44 });
     }
     const withArt = { ...item };
-    if (typeof withArt.artworkUrl !== 'string' && typeof item.musicKitId === 'string' && item.musicKitId)
+    if (
+      typeof withArt.artworkUrl !== 'string' &&
+      typeof item.musicKitId === 'string' &&
+      item.musicKitId
+    )
       withArt.artworkUrl = `lirn-art://item/${item.musicKitId}`;
     this.addNodes([nodeForItem(withArt, { x: Math.round(p.x), y: Math.round(p.y) })]);
   }
@@ -593,7 +722,16 @@ export class PageController {
     let best = 0;
     for (const [k, c] of counts) if (c > best) [kind, best] = [k, c];
     this.ui.set({
-      map: { presets: arr(presets), kind, requestId: '', loading: false, error: '', points: [], lens: '', directions: null },
+      map: {
+        presets: arr(presets),
+        kind,
+        requestId: '',
+        loading: false,
+        error: '',
+        points: [],
+        lens: '',
+        directions: null,
+      },
     });
     this.messenger.mapVisible(true);
     this.requestMap(kind);
@@ -603,8 +741,20 @@ export class PageController {
     const map = this.ui.get().map;
     if (!map) return;
     const id = newId('map');
-    const ids = this.musicCards().filter((n) => n.data.kind === kind).map((n) => n.id);
-    this.ui.set({ map: { ...map, kind, requestId: id, loading: true, error: '', lens, directions: axes.length ? map.directions : null } });
+    const ids = this.musicCards()
+      .filter((n) => n.data.kind === kind)
+      .map((n) => n.id);
+    this.ui.set({
+      map: {
+        ...map,
+        kind,
+        requestId: id,
+        loading: true,
+        error: '',
+        lens,
+        directions: axes.length ? map.directions : null,
+      },
+    });
     this.messenger.mapRequest({ id, kind, axes, ids });
   }
 
@@ -623,11 +773,19 @@ export class PageController {
       const points = reply.points.filter(isObject).flatMap((p) => {
         if (typeof p.id !== 'string' || !Array.isArray(p.xyz)) return [];
         const xyz = p.xyz.map((v) => (typeof v === 'number' && Number.isFinite(v) ? v : 0));
-        return [{ id: p.id, xyz, vector: typeof p.vector === 'string' ? decodeVector(p.vector) : undefined }];
+        return [
+          {
+            id: p.id,
+            xyz,
+            vector: typeof p.vector === 'string' ? decodeVector(p.vector) : undefined,
+          },
+        ];
       });
       this.ui.set({ map: { ...map, loading: false, points, lens: '', directions: null } });
     } else if (Array.isArray(reply.directions)) {
-      const directions = reply.directions.map((d) => (Array.isArray(d) ? d.map((v) => (typeof v === 'number' ? v : 0)) : []));
+      const directions = reply.directions.map((d) =>
+        Array.isArray(d) ? d.map((v) => (typeof v === 'number' ? v : 0)) : [],
+      );
       this.ui.set({ map: { ...map, loading: false, directions } });
     }
   }
@@ -670,7 +828,14 @@ export class PageController {
   saveView(name: string): void {
     const vp = this.port.getViewport();
     const l = this.ui.get().listening;
-    const view: JsonObject = { id: newId('view'), name, x: vp.x, y: vp.y, zoom: vp.zoom, created: new Date().toISOString() };
+    const view: JsonObject = {
+      id: newId('view'),
+      name,
+      x: vp.x,
+      y: vp.y,
+      zoom: vp.zoom,
+      created: new Date().toISOString(),
+    };
     this.saveListening([...l.views, view], l.later);
   }
 }

@@ -1,7 +1,16 @@
 // The page's descriptions of its cards and connections, as the app reads them.
 
 import { WebCanvasCard, WebCanvasEdgeSelection, cleanCard, cleanEvidence } from './messages';
-import { BoardEdge, BoardNode, Evidence, MUSIC_SIZE, NOTE_SIZE, finite, isObject, str } from './types';
+import {
+  BoardEdge,
+  BoardNode,
+  Evidence,
+  MUSIC_SIZE,
+  NOTE_SIZE,
+  finite,
+  isObject,
+  str,
+} from './types';
 
 export function isCard(node: BoardNode): boolean {
   return node.type === 'music' || node.type === 'note';
@@ -17,7 +26,14 @@ export function cardOf(node: BoardNode): WebCanvasCard {
   const d = node.data;
   if (node.type === 'note') {
     const text = str(d.text);
-    return { shapeId: node.id, musicKitId: '', kind: 'note', title: noteTitle(text), subtitle: '', notes: text };
+    return {
+      shapeId: node.id,
+      musicKitId: '',
+      kind: 'note',
+      title: noteTitle(text),
+      subtitle: '',
+      notes: text,
+    };
   }
   const card: WebCanvasCard = {
     shapeId: node.id,
@@ -99,7 +115,10 @@ export function titleOf(node: BoardNode | undefined): string {
   return node.type === 'note' ? noteTitle(str(node.data.text)) : str(node.data.title);
 }
 
-export function edgeSelectionOf(edge: BoardEdge, byId: Map<string, BoardNode>): WebCanvasEdgeSelection {
+export function edgeSelectionOf(
+  edge: BoardEdge,
+  byId: Map<string, BoardNode>,
+): WebCanvasEdgeSelection {
   const d = edge.data ?? {};
   const sel: WebCanvasEdgeSelection = {
     edgeId: edge.id,
@@ -111,7 +130,8 @@ export function edgeSelectionOf(edge: BoardEdge, byId: Map<string, BoardNode>): 
   };
   const conf = finite(d.confidence);
   if (conf !== undefined) sel.confidence = conf;
-  if (Number.isInteger(d.independentSourceCount)) sel.independentSourceCount = d.independentSourceCount as number;
+  if (Number.isInteger(d.independentSourceCount))
+    sel.independentSourceCount = d.independentSourceCount as number;
   return sel;
 }
 
@@ -180,7 +200,13 @@ export function cardContextOf(
     if (nc.artworkUrl !== undefined) c.neighborArtworkUrl = nc.artworkUrl;
     connections.push(c);
   }
-  return { shapeId: node.id, title: card.title, subtitle: card.subtitle, notes: card.notes ?? '', connections };
+  return {
+    shapeId: node.id,
+    title: card.title,
+    subtitle: card.subtitle,
+    notes: card.notes ?? '',
+    connections,
+  };
 }
 
 /** What research needs to know about the selected cards: the cards and the sources already cited around them. */
@@ -246,8 +272,24 @@ export function withViewHints(node: BoardNode): BoardNode {
     node.type === 'frame'
       ? []
       : [
-          { id: null, type: 'target', position: 'left', x: -5, y: h / 2 - 5, width: 10, height: 10 },
-          { id: null, type: 'source', position: 'right', x: w - 5, y: h / 2 - 5, width: 10, height: 10 },
+          {
+            id: null,
+            type: 'target',
+            position: 'left',
+            x: -5,
+            y: h / 2 - 5,
+            width: 10,
+            height: 10,
+          },
+          {
+            id: null,
+            type: 'source',
+            position: 'right',
+            x: w - 5,
+            y: h / 2 - 5,
+            width: 10,
+            height: 10,
+          },
         ];
   return { ...node, handles, measured: node.measured ?? { width: w, height: h } };
 }

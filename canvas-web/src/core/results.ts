@@ -156,7 +156,12 @@ function centre(node: BoardNode): XY {
   return { x: node.position.x + w / 2, y: node.position.y + h / 2 };
 }
 
-function curate(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[], action: string): BoardChange {
+function curate(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+  action: string,
+): BoardChange {
   const laid = layoutGroups(
     { zones: list(payload.zones) as never, items: list(payload.items), edges: list(payload.edges) },
     nodes,
@@ -184,15 +189,23 @@ function satellites(
   });
 }
 
-function findings(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+function findings(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange {
   const action = str(payload.action);
   const b = new Builder(nodes, edges);
   for (const f of list(payload.findings)) {
-    const inputs = (Array.isArray(f.ids) ? f.ids : []).map((id) => b.get(id)).filter((n): n is BoardNode => !!n);
+    const inputs = (Array.isArray(f.ids) ? f.ids : [])
+      .map((id) => b.get(id))
+      .filter((n): n is BoardNode => !!n);
     if (inputs.length === 0) continue;
     const data = edgeDataFrom(f, action);
     if (isObject(f.item)) {
-      const c = inputs.map(centre).reduce((a, p) => ({ x: a.x + p.x, y: a.y + p.y }), { x: 0, y: 0 });
+      const c = inputs
+        .map(centre)
+        .reduce((a, p) => ({ x: a.x + p.x, y: a.y + p.y }), { x: 0, y: 0 });
       const near =
         inputs.length === 1
           ? placeAround(inputs[0], 1, [...b.occupied])[0]
@@ -218,7 +231,11 @@ function findings(payload: JsonObject, nodes: readonly BoardNode[], edges: reado
   return b.finish(s);
 }
 
-function influences(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+function influences(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange {
   const b = new Builder(nodes, edges);
   const subject = b.get(payload.sourceShapeId);
   const entries = list(payload.influences).filter((e) => isObject(e.artist));
@@ -239,7 +256,11 @@ function influences(payload: JsonObject, nodes: readonly BoardNode[], edges: rea
   return b.finish(s);
 }
 
-function bridge(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+function bridge(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange {
   const b = new Builder(nodes, edges);
   const from = b.get(payload.sourceShapeId);
   const to = b.get(payload.targetShapeId);
@@ -261,14 +282,22 @@ function bridge(payload: JsonObject, nodes: readonly BoardNode[], edges: readonl
         y: a.y + dy * t + (dx / len) * arc - MUSIC_SIZE.height / 2,
       };
       const node = b.card(step, near);
-      b.connect(prev.id, node.id, edgeDataFrom({ ...step, curatorNote: str(step.notes) }, 'bridge'));
+      b.connect(
+        prev.id,
+        node.id,
+        edgeDataFrom({ ...step, curatorNote: str(step.notes) }, 'bridge'),
+      );
       prev = node;
     });
     b.connect(
       prev.id,
       to.id,
       edgeDataFrom(
-        { label: payload.finalEdgeLabel, curatorNote: payload.finalCuratorNote, evidence: payload.finalEvidence },
+        {
+          label: payload.finalEdgeLabel,
+          curatorNote: payload.finalCuratorNote,
+          evidence: payload.finalEvidence,
+        },
         'bridge',
       ),
     );
@@ -276,18 +305,27 @@ function bridge(payload: JsonObject, nodes: readonly BoardNode[], edges: readonl
   return b.finish(summary(payload, 'bridge'));
 }
 
-function cluster(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+function cluster(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange {
   const b = new Builder(nodes, edges);
   const centreNode = b.get(payload.centerShapeId);
   if (centreNode) {
-    satellites(b, centreNode, list(payload.satellites), (item) =>
-      ({ label: item.kind === 'album' ? 'Key album' : 'Key song', researchAction: 'attachCluster' }),
-    );
+    satellites(b, centreNode, list(payload.satellites), (item) => ({
+      label: item.kind === 'album' ? 'Key album' : 'Key song',
+      researchAction: 'attachCluster',
+    }));
   }
   return b.finish(summary(payload, 'attachCluster'));
 }
 
-function neighbors(payload: JsonObject, nodes: readonly BoardNode[], edges: readonly BoardEdge[]): BoardChange {
+function neighbors(
+  payload: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): BoardChange {
   const b = new Builder(nodes, edges);
   const source = b.get(payload.sourceShapeId);
   if (source) {
@@ -329,7 +367,11 @@ export function applyResearchResult(
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
 ): BoardChange {
-  const unchanged = (s: ResultSummary): BoardChange => ({ nodes: nodes as BoardNode[], edges: edges as BoardEdge[], summary: s });
+  const unchanged = (s: ResultSummary): BoardChange => ({
+    nodes: nodes as BoardNode[],
+    edges: edges as BoardEdge[],
+    summary: s,
+  });
   if (typeof payload.error === 'string') {
     const s = summary(payload, 'error');
     s.error = payload.error;
@@ -357,7 +399,8 @@ export function applyResearchResult(
     case 'attachNeighbors':
       return applyGeneration(payload, nodes, edges)!;
   }
-  if (Array.isArray(payload.findings) || typeof payload.essay === 'string') return findings(payload, nodes, edges);
+  if (Array.isArray(payload.findings) || typeof payload.essay === 'string')
+    return findings(payload, nodes, edges);
   // A kind of result this page does not know yet: show what it says, touch nothing.
   return unchanged(summary(payload, str(payload.mode) || 'unknown'));
 }

@@ -36,24 +36,34 @@ function EmptyState() {
   return (
     <div className="empty">
       <h1>Start a map of music</h1>
-      <p>Add songs, albums, artists and playlists, then ask for their influences, credits and missing links.</p>
+      <p>
+        Add songs, albums, artists and playlists, then ask for their influences, credits and missing
+        links.
+      </p>
       <div className="empty-actions">
-        <button className="primary" onClick={() => page.ui.set({ prompt: { kind: 'curate', text: '' } })}>
+        <button
+          className="primary"
+          onClick={() => page.ui.set({ prompt: { kind: 'curate', text: '' } })}
+        >
           Curate from a sentence
         </button>
         <button onClick={() => page.openSearch('catalog')}>Search music</button>
         <button onClick={() => page.messenger.addFavoritesToBoard()}>Add my favourite songs</button>
-        <button onClick={() => page.ui.set({ prompt: { kind: 'scene', text: '' } })}>Research a scene</button>
+        <button onClick={() => page.ui.set({ prompt: { kind: 'scene', text: '' } })}>
+          Research a scene
+        </button>
       </div>
       <ul className="empty-tips">
         <li>
-          <span className="tip-key">Drop</span> songs, albums, artists or playlists from Browse anywhere here
+          <span className="tip-key">Drop</span> songs, albums, artists or playlists from Browse
+          anywhere here
         </li>
         <li>
           <span className="tip-key">Right-click</span> for notes, sections and more
         </li>
         <li>
-          <span className="tip-key">/</span> search music · <span className="tip-key">N</span> new note
+          <span className="tip-key">/</span> search music · <span className="tip-key">N</span> new
+          note
         </li>
       </ul>
     </div>
@@ -66,7 +76,8 @@ function Unreadable() {
   if (state.readable) return null;
   return (
     <div className="banner">
-      This board could not be read ({state.error}). It is kept as stored and nothing here will change it.
+      This board could not be read ({state.error}). It is kept as stored and nothing here will
+      change it.
     </div>
   );
 }

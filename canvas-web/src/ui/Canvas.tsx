@@ -36,7 +36,11 @@ export function Canvas() {
   const flow = useReactFlow();
   const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
   const theme = useUi((s) => s.theme);
-  const frameDrag = useRef<{ frame: string; start: { x: number; y: number }; members: Map<string, { x: number; y: number }> } | null>(null);
+  const frameDrag = useRef<{
+    frame: string;
+    start: { x: number; y: number };
+    members: Map<string, { x: number; y: number }>;
+  } | null>(null);
 
   // The controller reaches the viewport through this port.
   useEffect(() => {
@@ -49,8 +53,14 @@ export function Canvas() {
           const w = one.measured.width ?? 248;
           const h = one.measured.height ?? 88;
           const p = one.internals.positionAbsolute;
-          void flow.setCenter(p.x + w / 2, p.y + h / 2, { zoom: Math.max(flow.getZoom(), 0.8), duration: 260 });
-        } else void flow.fitView(ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT);
+          void flow.setCenter(p.x + w / 2, p.y + h / 2, {
+            zoom: Math.max(flow.getZoom(), 0.8),
+            duration: 260,
+          });
+        } else
+          void flow.fitView(
+            ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT,
+          );
       },
       zoomIn: () => {
         page.viewMoved();
@@ -60,10 +70,12 @@ export function Canvas() {
         page.viewMoved();
         void flow.zoomOut({ duration: 180 });
       },
-      setViewport: (v, animate) => void flow.setViewport(v, animate ? { duration: 260 } : undefined),
+      setViewport: (v, animate) =>
+        void flow.setViewport(v, animate ? { duration: 260 } : undefined),
       getViewport: () => flow.getViewport(),
       screenToFlow: (p) => flow.screenToFlowPosition(p),
-      viewCenter: () => flow.screenToFlowPosition({ x: window.innerWidth / 2, y: window.innerHeight / 2 }),
+      viewCenter: () =>
+        flow.screenToFlowPosition({ x: window.innerWidth / 2, y: window.innerHeight / 2 }),
       size: () => ({ width: window.innerWidth, height: window.innerHeight }),
     };
     // A board loaded before the view was up opens where it should.
@@ -78,10 +90,18 @@ export function Canvas() {
     (changes: NodeChange[]) => {
       const current = page.model.getState();
       const { edit, record } = classifyNodeChanges(changes);
-      let next = applyNodeChanges(changes as NodeChange<Node>[], current.nodes as Node[]) as BoardNode[];
+      let next = applyNodeChanges(
+        changes as NodeChange<Node>[],
+        current.nodes as Node[],
+      ) as BoardNode[];
       // A resized card gets its handle places worked out again for its new size.
-      const resized = new Set(changes.filter((c) => c.type === 'dimensions' && c.resizing !== undefined).map((c) => (c as { id: string }).id));
-      if (resized.size) next = next.map((n) => (resized.has(n.id) ? { ...n, handles: undefined } : n));
+      const resized = new Set(
+        changes
+          .filter((c) => c.type === 'dimensions' && c.resizing !== undefined)
+          .map((c) => (c as { id: string }).id),
+      );
+      if (resized.size)
+        next = next.map((n) => (resized.has(n.id) ? { ...n, handles: undefined } : n));
       // A dragged section carries the cards inside it.
       const fd = frameDrag.current;
       if (fd) {
@@ -105,7 +125,10 @@ export function Canvas() {
     (changes: EdgeChange[]) => {
       const current = page.model.getState();
       const edit = changes.some((c) => c.type !== 'select');
-      const next = applyEdgeChanges(changes as EdgeChange<Edge>[], current.edges as Edge[]) as BoardEdge[];
+      const next = applyEdgeChanges(
+        changes as EdgeChange<Edge>[],
+        current.edges as Edge[],
+      ) as BoardEdge[];
       if (edit) page.model.apply(current.nodes, next);
       else page.model.applyView(current.nodes, next);
     },
@@ -117,7 +140,8 @@ export function Canvas() {
       page.model.begin();
       if (node.type === 'frame') {
         const members = new Map<string, { x: number; y: number }>();
-        for (const n of nodesInFrame(node as unknown as BoardNode, page.nodes)) if (!n.selected) members.set(n.id, { ...n.position });
+        for (const n of nodesInFrame(node as unknown as BoardNode, page.nodes))
+          if (!n.selected) members.set(n.id, { ...n.position });
         frameDrag.current = { frame: node.id, start: { ...node.position }, members };
       }
     },
@@ -128,11 +152,17 @@ export function Canvas() {
     page.model.end();
   }, [page]);
 
-  const onMoveEnd = useCallback((_: unknown, vp: FlowViewport) => page.model.setViewport(vp), [page]);
+  const onMoveEnd = useCallback(
+    (_: unknown, vp: FlowViewport) => page.model.setViewport(vp),
+    [page],
+  );
   // Only a gesture carries an event; the page's own moves do not.
-  const onMoveStart = useCallback((event: unknown) => {
-    if (event) page.viewMoved();
-  }, [page]);
+  const onMoveStart = useCallback(
+    (event: unknown) => {
+      if (event) page.viewMoved();
+    },
+    [page],
+  );
   // Level of detail by zoom; the class changes only when a threshold is crossed.
   const [detail, setDetail] = useState('');
   const onMove = useCallback((_: unknown, vp: FlowViewport) => setDetail(detailFor(vp.zoom)), []);
@@ -146,20 +176,36 @@ export function Canvas() {
   );
 
   const onPaneContextMenu = useCallback(
-    (e: React.MouseEvent | MouseEvent) => openMenu(e, paneMenu(page, flow.screenToFlowPosition({ x: e.clientX, y: e.clientY }))),
+    (e: React.MouseEvent | MouseEvent) =>
+      openMenu(e, paneMenu(page, flow.screenToFlowPosition({ x: e.clientX, y: e.clientY }))),
     [page, flow, openMenu],
   );
   const onNodeContextMenu = useCallback(
     (e: React.MouseEvent, node: Node) => {
       const selection = page.nodes.filter((n) => n.selected);
       if (!node.selected) page.select([node.id]);
-      openMenu(e, cardMenu(page, node as unknown as BoardNode, node.selected ? selection : [node as unknown as BoardNode]));
+      openMenu(
+        e,
+        cardMenu(
+          page,
+          node as unknown as BoardNode,
+          node.selected ? selection : [node as unknown as BoardNode],
+        ),
+      );
     },
     [page, openMenu],
   );
   const onSelectionContextMenu = useCallback(
     (e: React.MouseEvent, nodes: Node[]) => {
-      if (nodes[0]) openMenu(e, cardMenu(page, nodes[0] as unknown as BoardNode, page.nodes.filter((n) => n.selected)));
+      if (nodes[0])
+        openMenu(
+          e,
+          cardMenu(
+            page,
+            nodes[0] as unknown as BoardNode,
+            page.nodes.filter((n) => n.selected),
+          ),
+        );
     },
     [page, openMenu],
   );
@@ -171,7 +217,10 @@ export function Canvas() {
     [page, openMenu],
   );
 
-  const onConnect = useCallback((c: { source: string; target: string }) => page.connect(c.source, c.target), [page]);
+  const onConnect = useCallback(
+    (c: { source: string; target: string }) => page.connect(c.source, c.target),
+    [page],
+  );
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -180,7 +229,8 @@ export function Canvas() {
       const key = e.key.toLowerCase();
       if (mod && key === 'z' && !e.shiftKey) page.undo();
       else if (mod && ((key === 'z' && e.shiftKey) || key === 'y')) page.redo();
-      else if (mod && key === 'a') page.select(page.nodes.filter((n) => n.type !== 'frame').map((n) => n.id));
+      else if (mod && key === 'a')
+        page.select(page.nodes.filter((n) => n.type !== 'frame').map((n) => n.id));
       else if (!mod && (e.key === 'Delete' || e.key === 'Backspace')) page.deleteSelection();
       else if (e.key === 'Escape') {
         const ui = page.ui.get();

@@ -3,7 +3,8 @@
 
 export function artworkSrc(artworkUrl: unknown, musicKitId: unknown): string | undefined {
   if (typeof artworkUrl === 'string' && /^(https?:|lirn-art:)/i.test(artworkUrl)) return artworkUrl;
-  if (typeof musicKitId === 'string' && musicKitId) return `lirn-art://item/${encodeURIComponent(musicKitId)}`;
+  if (typeof musicKitId === 'string' && musicKitId)
+    return `lirn-art://item/${encodeURIComponent(musicKitId)}`;
   return undefined;
 }
 
@@ -21,7 +22,11 @@ export function initialsOf(title: string): string {
   const words = (t: string) =>
     t
       .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
-      .map((w) => Array.from(w).filter((c) => /[\p{L}\p{N}]/u.test(c)).join(''))
+      .map((w) =>
+        Array.from(w)
+          .filter((c) => /[\p{L}\p{N}]/u.test(c))
+          .join(''),
+      )
       .filter(Boolean);
   // A leading article ("The …", not "A-ha") says nothing about the title, unless it is all there is.
   const rest = words(title.trim().replace(/^(the|a|an)\s+/i, ''));

@@ -16,9 +16,17 @@ export function useUi<T>(select: (s: UiState) => T): T {
 }
 
 /** The marks of one card as a number, so only cards whose marks change re-render. */
-export function useCardFlags(id: string, musicKitId: string, kind: string, title: string, subtitle: string): number {
+export function useCardFlags(
+  id: string,
+  musicKitId: string,
+  kind: string,
+  title: string,
+  subtitle: string,
+): number {
   const page = usePage();
-  return useSyncExternalStore(page.marks.subscribe, () => page.marks.flags(id, musicKitId, kind, title, subtitle));
+  return useSyncExternalStore(page.marks.subscribe, () =>
+    page.marks.flags(id, musicKitId, kind, title, subtitle),
+  );
 }
 
 export function useEdgeBusy(id: string): boolean {

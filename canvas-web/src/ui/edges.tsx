@@ -31,7 +31,13 @@ const ACTION_CLASS: Record<string, string> = {
 };
 
 /** A connection drawn between the card borders, with its label and the number of sources behind it. */
-export const EvidenceEdge = memo(function EvidenceEdge({ id, source, target, data, selected }: EdgeProps) {
+export const EvidenceEdge = memo(function EvidenceEdge({
+  id,
+  source,
+  target,
+  data,
+  selected,
+}: EdgeProps) {
   const s = useInternalNode(source);
   const t = useInternalNode(target);
   const busy = useEdgeBusy(id);
@@ -63,12 +69,23 @@ export const EvidenceEdge = memo(function EvidenceEdge({ id, source, target, dat
       <BaseEdge id={id} path={path} markerEnd="url(#lirn-arrow)" interactionWidth={18} />
       {showLabel && (
         // The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge.
-        <rect className="edge-label-bg" x={mx - labelWidth / 2} y={my - 8} width={labelWidth} height={16} rx={4} />
+        <rect
+          className="edge-label-bg"
+          x={mx - labelWidth / 2}
+          y={my - 8}
+          width={labelWidth}
+          height={16}
+          rx={4}
+        />
       )}
       {showLabel && (
         <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
           {text}
-          {evidence > 0 && <tspan className="edge-count">{text ? '  ' : ''}◆{evidence}</tspan>}
+          {evidence > 0 && (
+            <tspan className="edge-count">
+              {text ? '  ' : ''}◆{evidence}
+            </tspan>
+          )}
         </text>
       )}
     </g>
@@ -81,7 +98,15 @@ export const edgeTypes = { evidence: EvidenceEdge, default: EvidenceEdge };
 export const EdgeDefs = () => (
   <svg className="edge-defs" width="0" height="0" aria-hidden="true">
     <defs>
-      <marker id="lirn-arrow" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="7" markerHeight="7" orient="auto-start-reverse">
+      <marker
+        id="lirn-arrow"
+        viewBox="0 0 10 10"
+        refX="9"
+        refY="5"
+        markerWidth="7"
+        markerHeight="7"
+        orient="auto-start-reverse"
+      >
         <path d="M0,0 L10,5 L0,10 z" className="arrow-head" />
       </marker>
     </defs>

@@ -3,39 +3,143 @@
 type P = { size?: number };
 
 const svg = (size: number, children: React.ReactNode) => (
-  <svg width={size} height={size} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2}
-    strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">{children}</svg>
+  <svg
+    width={size}
+    height={size}
+    viewBox="0 0 24 24"
+    fill="none"
+    stroke="currentColor"
+    strokeWidth={2}
+    strokeLinecap="round"
+    strokeLinejoin="round"
+    aria-hidden="true"
+  >
+    {children}
+  </svg>
 );
 
 export const PlayIcon = ({ size = 16 }: P) => (
-  <svg width={size} height={size} viewBox="0 0 24 24" aria-hidden="true"><path d="M7 4.5v15l13-7.5z" fill="currentColor" /></svg>
+  <svg width={size} height={size} viewBox="0 0 24 24" aria-hidden="true">
+    <path d="M7 4.5v15l13-7.5z" fill="currentColor" />
+  </svg>
 );
 export const PauseIcon = ({ size = 16 }: P) => (
-  <svg width={size} height={size} viewBox="0 0 24 24" aria-hidden="true"><path d="M6 4h4v16H6zM14 4h4v16h-4z" fill="currentColor" /></svg>
+  <svg width={size} height={size} viewBox="0 0 24 24" aria-hidden="true">
+    <path d="M6 4h4v16H6zM14 4h4v16h-4z" fill="currentColor" />
+  </svg>
 );
 export const HeartIcon = ({ size = 14 }: P) => (
   <svg width={size} height={size} viewBox="0 0 24 24" aria-hidden="true">
-    <path d="M12 21s-7.5-4.6-9.5-9.3C1.1 8.2 3.3 4.5 7 4.5c2 0 3.5 1.1 5 3 1.5-1.9 3-3 5-3 3.7 0 5.9 3.7 4.5 7.2C19.5 16.4 12 21 12 21z" fill="currentColor" />
+    <path
+      d="M12 21s-7.5-4.6-9.5-9.3C1.1 8.2 3.3 4.5 7 4.5c2 0 3.5 1.1 5 3 1.5-1.9 3-3 5-3 3.7 0 5.9 3.7 4.5 7.2C19.5 16.4 12 21 12 21z"
+      fill="currentColor"
+    />
   </svg>
 );
-export const HeadphonesIcon = ({ size = 14 }: P) => svg(size, <><path d="M3 18v-6a9 9 0 0 1 18 0v6" /><path d="M21 19a2 2 0 0 1-2 2h-1v-7h3zM3 19a2 2 0 0 0 2 2h1v-7H3z" /></>);
-export const NoteIcon = ({ size = 14 }: P) => svg(size, <><path d="M9 18V5l12-2v13" /><circle cx="6" cy="18" r="3" /><circle cx="18" cy="16" r="3" /></>);
-export const DiscIcon = ({ size = 14 }: P) => svg(size, <><circle cx="12" cy="12" r="9" /><circle cx="12" cy="12" r="2.5" /></>);
-export const PersonIcon = ({ size = 14 }: P) => svg(size, <><circle cx="12" cy="8" r="4" /><path d="M4 21c0-4 3.6-7 8-7s8 3 8 7" /></>);
-export const SearchIcon = ({ size = 16 }: P) => svg(size, <><circle cx="11" cy="11" r="7" /><path d="M21 21l-4.3-4.3" /></>);
+export const HeadphonesIcon = ({ size = 14 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M3 18v-6a9 9 0 0 1 18 0v6" />
+      <path d="M21 19a2 2 0 0 1-2 2h-1v-7h3zM3 19a2 2 0 0 0 2 2h1v-7H3z" />
+    </>,
+  );
+export const NoteIcon = ({ size = 14 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M9 18V5l12-2v13" />
+      <circle cx="6" cy="18" r="3" />
+      <circle cx="18" cy="16" r="3" />
+    </>,
+  );
+export const DiscIcon = ({ size = 14 }: P) =>
+  svg(
+    size,
+    <>
+      <circle cx="12" cy="12" r="9" />
+      <circle cx="12" cy="12" r="2.5" />
+    </>,
+  );
+export const PersonIcon = ({ size = 14 }: P) =>
+  svg(
+    size,
+    <>
+      <circle cx="12" cy="8" r="4" />
+      <path d="M4 21c0-4 3.6-7 8-7s8 3 8 7" />
+    </>,
+  );
+export const SearchIcon = ({ size = 16 }: P) =>
+  svg(
+    size,
+    <>
+      <circle cx="11" cy="11" r="7" />
+      <path d="M21 21l-4.3-4.3" />
+    </>,
+  );
 export const PlusIcon = ({ size = 16 }: P) => svg(size, <path d="M12 5v14M5 12h14" />);
-export const FrameIcon = ({ size = 16 }: P) => svg(size, <rect x="3" y="5" width="18" height="14" rx="2" strokeDasharray="3 2" />);
-export const StickyIcon = ({ size = 16 }: P) => svg(size, <><path d="M4 4h16v11l-5 5H4z" /><path d="M15 20v-5h5" /></>);
-export const ListIcon = ({ size = 16 }: P) => svg(size, <><path d="M8 6h13M8 12h13M8 18h13" /><path d="M3 6h.01M3 12h.01M3 18h.01" /></>);
-export const SparkIcon = ({ size = 16 }: P) => svg(size, <path d="M12 3l1.8 5.2L19 10l-5.2 1.8L12 17l-1.8-5.2L5 10l5.2-1.8z" />);
-export const BookIcon = ({ size = 16 }: P) => svg(size, <><path d="M4 19.5A2.5 2.5 0 0 1 6.5 17H20V3H6.5A2.5 2.5 0 0 0 4 5.5z" /><path d="M4 19.5A2.5 2.5 0 0 0 6.5 22H20v-5" /></>);
+export const FrameIcon = ({ size = 16 }: P) =>
+  svg(size, <rect x="3" y="5" width="18" height="14" rx="2" strokeDasharray="3 2" />);
+export const StickyIcon = ({ size = 16 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M4 4h16v11l-5 5H4z" />
+      <path d="M15 20v-5h5" />
+    </>,
+  );
+export const ListIcon = ({ size = 16 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M8 6h13M8 12h13M8 18h13" />
+      <path d="M3 6h.01M3 12h.01M3 18h.01" />
+    </>,
+  );
+export const SparkIcon = ({ size = 16 }: P) =>
+  svg(size, <path d="M12 3l1.8 5.2L19 10l-5.2 1.8L12 17l-1.8-5.2L5 10l5.2-1.8z" />);
+export const BookIcon = ({ size = 16 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M4 19.5A2.5 2.5 0 0 1 6.5 17H20V3H6.5A2.5 2.5 0 0 0 4 5.5z" />
+      <path d="M4 19.5A2.5 2.5 0 0 0 6.5 22H20v-5" />
+    </>,
+  );
 export const CloseIcon = ({ size = 14 }: P) => svg(size, <path d="M6 6l12 12M18 6L6 18" />);
-export const FitIcon = ({ size = 16 }: P) => svg(size, <path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5" />);
-export const LinkIcon = ({ size = 12 }: P) => svg(size, <><path d="M14 4h6v6" /><path d="M20 4L10 14" /><path d="M19 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V6a1 1 0 0 1 1-1h5" /></>);
-export const UndoIcon = ({ size = 16 }: P) => svg(size, <><path d="M9 14L4 9l5-5" /><path d="M4 9h11a5 5 0 0 1 0 10h-3" /></>);
-export const RedoIcon = ({ size = 16 }: P) => svg(size, <><path d="M15 14l5-5-5-5" /><path d="M20 9H9a5 5 0 0 0 0 10h3" /></>);
+export const FitIcon = ({ size = 16 }: P) =>
+  svg(size, <path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5" />);
+export const LinkIcon = ({ size = 12 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M14 4h6v6" />
+      <path d="M20 4L10 14" />
+      <path d="M19 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V6a1 1 0 0 1 1-1h5" />
+    </>,
+  );
+export const UndoIcon = ({ size = 16 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M9 14L4 9l5-5" />
+      <path d="M4 9h11a5 5 0 0 1 0 10h-3" />
+    </>,
+  );
+export const RedoIcon = ({ size = 16 }: P) =>
+  svg(
+    size,
+    <>
+      <path d="M15 14l5-5-5-5" />
+      <path d="M20 9H9a5 5 0 0 0 0 10h3" />
+    </>,
+  );
 
 /** Three bars that bounce while something plays. */
 export const PlayingBars = () => (
-  <span className="bars" aria-label="Playing"><i /><i /><i /></span>
+  <span className="bars" aria-label="Playing">
+    <i />
+    <i />
+    <i />
+  </span>
 );

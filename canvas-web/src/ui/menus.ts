@@ -11,8 +11,15 @@ function researchItems(page: PageController, nodes: BoardNode[], edgeId?: string
   const cards = nodes.map(cardOf);
   const music = nodes.filter((n) => n.type === 'music');
   const first = music[0];
-  const artists = new Set(music.map((n) => (n.data.kind === 'artist' ? str(n.data.title) : str(n.data.subtitle)).toLowerCase()));
-  const act = (action: string, list = cards, edge?: string) => () => page.requestAction(action, list, edge);
+  const artists = new Set(
+    music.map((n) =>
+      (n.data.kind === 'artist' ? str(n.data.title) : str(n.data.subtitle)).toLowerCase(),
+    ),
+  );
+  const act =
+    (action: string, list = cards, edge?: string) =>
+    () =>
+      page.requestAction(action, list, edge);
   const one = first ? [cardOf(first)] : [];
   return [
     { title: 'Influences', action: first ? act('researchInfluences', one) : undefined },
@@ -21,7 +28,10 @@ function researchItems(page: PageController, nodes: BoardNode[], edgeId?: string
     { title: 'Shared Roots', action: artists.size >= 2 ? act('roots') : undefined },
     { title: 'Missing Links', action: music.length >= 2 ? act('missing') : undefined },
     { title: 'Listening Guide', action: music.length === 2 ? act('guide') : undefined },
-    { title: 'Lineage Bridge', action: music.length === 2 ? act('bridge', music.map(cardOf), edgeId) : undefined },
+    {
+      title: 'Lineage Bridge',
+      action: music.length === 2 ? act('bridge', music.map(cardOf), edgeId) : undefined,
+    },
     SEPARATOR,
     { title: 'Key Albums', action: first ? act('attachCluster', one) : undefined },
     { title: 'Key Songs', action: first ? act('attachKeySongs', one) : undefined },
@@ -32,7 +42,11 @@ function researchItems(page: PageController, nodes: BoardNode[], edgeId?: string
   ];
 }
 
-export function cardMenu(page: PageController, node: BoardNode, selection: BoardNode[]): MenuItem[] {
+export function cardMenu(
+  page: PageController,
+  node: BoardNode,
+  selection: BoardNode[],
+): MenuItem[] {
   const multi = selection.length > 1 && selection.some((n) => n.id === node.id);
   if (multi) return selectionMenu(page, selection);
   if (node.type === 'frame') return frameMenu(page, node);
@@ -46,18 +60,32 @@ export function cardMenu(page: PageController, node: BoardNode, selection: Board
     ];
   }
   const card = cardOf(node);
-  const fav = page.marks.flags(node.id, card.musicKitId, card.kind, card.title, card.subtitle) & MARK_FAVORITE;
+  const fav =
+    page.marks.flags(node.id, card.musicKitId, card.kind, card.title, card.subtitle) &
+    MARK_FAVORITE;
   return [
     { title: 'Play', action: () => page.messenger.playItem(card) },
     { title: 'Play Next', action: () => page.messenger.enqueueItem(card, true) },
     { title: 'Play Later', action: () => page.messenger.enqueueItem(card, false) },
-    { title: 'Preview', action: card.kind === 'playlist' ? undefined : () => page.startPreview(card) },
+    {
+      title: 'Preview',
+      action: card.kind === 'playlist' ? undefined : () => page.startPreview(card),
+    },
     SEPARATOR,
-    { title: fav ? 'Remove from Favourites' : 'Add to Favourites', action: () => page.messenger.toggleFavorite(card) },
+    {
+      title: fav ? 'Remove from Favourites' : 'Add to Favourites',
+      action: () => page.messenger.toggleFavorite(card),
+    },
     { title: 'Listen Later', action: () => page.addToListenLater(node) },
-    { title: 'Show Tracks', action: card.kind === 'song' ? undefined : () => page.openTracks(node) },
+    {
+      title: 'Show Tracks',
+      action: card.kind === 'song' ? undefined : () => page.openTracks(node),
+    },
     { title: 'Suggest Related Music', action: () => page.openSuggestions(node) },
-    { title: 'Open in Apple Music', action: card.musicKitId ? () => page.messenger.openInAppleMusic(card) : undefined },
+    {
+      title: 'Open in Apple Music',
+      action: card.musicKitId ? () => page.messenger.openInAppleMusic(card) : undefined,
+    },
     SEPARATOR,
     { title: 'Research', children: researchItems(page, [node]) },
     SEPARATOR,
@@ -68,10 +96,15 @@ export function cardMenu(page: PageController, node: BoardNode, selection: Board
 export function selectionMenu(page: PageController, selection: BoardNode[]): MenuItem[] {
   const cards = selection.filter((n) => n.type === 'music').map(cardOf);
   return [
-    { title: `Play ${cards.length} Cards`, action: cards.length ? () => page.messenger.playSequence(cards, 'Selection') : undefined },
+    {
+      title: `Play ${cards.length} Cards`,
+      action: cards.length ? () => page.messenger.playSequence(cards, 'Selection') : undefined,
+    },
     {
       title: 'Export as Playlist…',
-      action: cards.length ? () => page.ui.set({ prompt: { kind: 'exportName', text: 'Lirn selection' } }) : undefined,
+      action: cards.length
+        ? () => page.ui.set({ prompt: { kind: 'exportName', text: 'Lirn selection' } })
+        : undefined,
     },
     { title: 'Group into Section', action: () => page.addFrame() },
     SEPARATOR,
@@ -85,8 +118,14 @@ export function frameMenu(page: PageController, frame: BoardNode): MenuItem[] {
   const cards = page.cardsInFrame(frame);
   const title = str(frame.data.title, 'Section');
   return [
-    { title: 'Play Section', action: cards.length ? () => page.messenger.playSequence(cards, title) : undefined },
-    { title: 'Export Section as Playlist', action: cards.length ? () => page.messenger.exportPlaylist(title, cards) : undefined },
+    {
+      title: 'Play Section',
+      action: cards.length ? () => page.messenger.playSequence(cards, title) : undefined,
+    },
+    {
+      title: 'Export Section as Playlist',
+      action: cards.length ? () => page.messenger.exportPlaylist(title, cards) : undefined,
+    },
     SEPARATOR,
     { title: 'Rename', action: () => page.ui.set({ editingId: frame.id }) },
     { title: 'Delete Section', action: () => page.deleteIds([frame.id]) },
@@ -103,9 +142,18 @@ export function edgeMenu(page: PageController, edge: BoardEdge): MenuItem[] {
     { title: 'Show Evidence', action: () => page.select([], edge.id) },
     {
       title: 'Play Both Works',
-      action: works && ends.length === 2 ? () => page.messenger.playWorks(ends.map(cardOf), works) : undefined,
+      action:
+        works && ends.length === 2
+          ? () => page.messenger.playWorks(ends.map(cardOf), works)
+          : undefined,
     },
-    { title: 'Research Bridge', action: ends.length === 2 ? () => page.requestAction('bridge', ends.map(cardOf), edge.id) : undefined },
+    {
+      title: 'Research Bridge',
+      action:
+        ends.length === 2
+          ? () => page.requestAction('bridge', ends.map(cardOf), edge.id)
+          : undefined,
+    },
     SEPARATOR,
     { title: 'Delete Connection', action: () => page.deleteIds([], [edge.id]) },
   ];
@@ -126,12 +174,24 @@ export function paneMenu(page: PageController, at: XY): MenuItem[] {
     { title: 'Add Note', action: () => page.addNote(at) },
     { title: 'Add Section', action: () => page.addFrame(at) },
     SEPARATOR,
-    { title: 'Curate from a Sentence…', action: () => page.ui.set({ prompt: { kind: 'curate', text: '' } }) },
-    { title: 'Research a Scene…', action: () => page.ui.set({ prompt: { kind: 'scene', text: '' } }) },
+    {
+      title: 'Curate from a Sentence…',
+      action: () => page.ui.set({ prompt: { kind: 'curate', text: '' } }),
+    },
+    {
+      title: 'Research a Scene…',
+      action: () => page.ui.set({ prompt: { kind: 'scene', text: '' } }),
+    },
     { title: 'Add Favourite Songs', action: () => page.messenger.addFavoritesToBoard() },
     SEPARATOR,
-    { title: 'Find Missing Links', action: hasCards ? () => page.researchBoard('missing') : undefined },
-    { title: 'Write Liner Notes', action: hasCards ? () => page.researchBoard('liner') : undefined },
+    {
+      title: 'Find Missing Links',
+      action: hasCards ? () => page.researchBoard('missing') : undefined,
+    },
+    {
+      title: 'Write Liner Notes',
+      action: hasCards ? () => page.researchBoard('liner') : undefined,
+    },
     { title: 'Research Library', action: () => page.messenger.researchLibrary() },
     SEPARATOR,
     { title: 'Listen Later and Saved Views', action: () => page.openListening() },

@@ -14,16 +14,45 @@ import { cardOf } from '../core/records';
 import { BoardNode, FRAME_MIN } from '../core/types';
 import { artworkSrc, formatDuration, initialsOf, toneOf } from './art';
 import { useCardFlags, usePage, useUi } from './context';
-import { DiscIcon, HeadphonesIcon, HeartIcon, ListIcon, NoteIcon, PersonIcon, PlayIcon, PlayingBars } from './icons';
+import {
+  DiscIcon,
+  HeadphonesIcon,
+  HeartIcon,
+  ListIcon,
+  NoteIcon,
+  PersonIcon,
+  PlayIcon,
+  PlayingBars,
+} from './icons';
 
 type AnyProps = NodeProps & { data: Record<string, unknown> };
 
-const KIND_LABEL: Record<string, string> = { song: 'Song', album: 'Album', playlist: 'Playlist', artist: 'Artist' };
+const KIND_LABEL: Record<string, string> = {
+  song: 'Song',
+  album: 'Album',
+  playlist: 'Playlist',
+  artist: 'Artist',
+};
 
-const KIND_GLYPH: Record<string, (p: { size?: number }) => JSX.Element> = { song: NoteIcon, album: DiscIcon, artist: PersonIcon, playlist: ListIcon };
+const KIND_GLYPH: Record<string, (p: { size?: number }) => JSX.Element> = {
+  song: NoteIcon,
+  album: DiscIcon,
+  artist: PersonIcon,
+  playlist: ListIcon,
+};
 
 /** The card's artwork, or while there is none (or it cannot be had) a tinted tile with initials and the kind's glyph. */
-function Artwork({ src, kind, title, tone }: { src?: string; kind: string; title: string; tone: string }) {
+function Artwork({
+  src,
+  kind,
+  title,
+  tone,
+}: {
+  src?: string;
+  kind: string;
+  title: string;
+  tone: string;
+}) {
   const [failed, setFailed] = useState(false);
   useEffect(() => setFailed(false), [src]);
   const Glyph = KIND_GLYPH[kind] ?? NoteIcon;
@@ -32,7 +61,14 @@ function Artwork({ src, kind, title, tone }: { src?: string; kind: string; title
   return (
     <div className={`art art-${kind} ${showImage ? '' : `art-tile tone-${toneOf(tone)}`}`}>
       {showImage ? (
-        <img src={src} alt="" draggable={false} loading="lazy" decoding="async" onError={() => setFailed(true)} />
+        <img
+          src={src}
+          alt=""
+          draggable={false}
+          loading="lazy"
+          decoding="async"
+          onError={() => setFailed(true)}
+        />
       ) : initials ? (
         <>
           <span className="art-initials">{initials}</span>
@@ -50,7 +86,12 @@ function Artwork({ src, kind, title, tone }: { src?: string; kind: string; title
 }
 
 function nodeOf(props: AnyProps): BoardNode {
-  return { id: props.id, type: props.type, position: { x: props.positionAbsoluteX, y: props.positionAbsoluteY }, data: props.data };
+  return {
+    id: props.id,
+    type: props.type,
+    position: { x: props.positionAbsoluteX, y: props.positionAbsoluteY },
+    data: props.data,
+  };
 }
 
 export const MusicNode = memo(function MusicNode(props: AnyProps) {
@@ -63,7 +104,9 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
   const flags = useCardFlags(id, musicKitId, kind, title, subtitle);
   const year = Number.isInteger(data.releaseYear) ? String(data.releaseYear) : '';
   const duration = formatDuration(data.durationSeconds);
-  const meta = [KIND_LABEL[kind], year, kind === 'song' ? duration : ''].filter(Boolean).join(' · ');
+  const meta = [KIND_LABEL[kind], year, kind === 'song' ? duration : '']
+    .filter(Boolean)
+    .join(' · ');
   const previewing = (flags & MARK_PREVIEW_PLAYING) !== 0;
   const waiting = (flags & MARK_PREVIEW_WAIT) !== 0;
   const cls = [
@@ -82,10 +125,19 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
     .join(' ');
   const card = () => cardOf(nodeOf(props));
   return (
-    <div className={cls} onDoubleClick={() => page.messenger.playItem(card())} title={data.notes ? String(data.notes) : undefined}>
+    <div
+      className={cls}
+      onDoubleClick={() => page.messenger.playItem(card())}
+      title={data.notes ? String(data.notes) : undefined}
+    >
       <Handle type="target" position={Position.Left} className="handle" />
       <div className="art-wrap">
-        <Artwork src={artworkSrc(data.artworkUrl, musicKitId)} kind={kind} title={title} tone={musicKitId || title} />
+        <Artwork
+          src={artworkSrc(data.artworkUrl, musicKitId)}
+          kind={kind}
+          title={title}
+          tone={musicKitId || title}
+        />
         <button
           className="art-play nodrag"
           title="Play"
@@ -102,7 +154,11 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
         {subtitle && <div className="card-sub">{subtitle}</div>}
         <div className="card-meta">
           {meta}
-          {data.notes ? <span className="has-notes" title="Has notes">✎</span> : null}
+          {data.notes ? (
+            <span className="has-notes" title="Has notes">
+              ✎
+            </span>
+          ) : null}
         </div>
       </div>
       <div className="card-badges">
@@ -132,7 +188,19 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
 });
 
 /** An editor whose text reaches the board as it is typed; Escape and Enter end editing and keep it. */
-function InlineText({ value, onType, onDone, multiline, className }: { value: string; onType: (v: string) => void; onDone: (v: string) => void; multiline?: boolean; className?: string }) {
+function InlineText({
+  value,
+  onType,
+  onDone,
+  multiline,
+  className,
+}: {
+  value: string;
+  onType: (v: string) => void;
+  onDone: (v: string) => void;
+  multiline?: boolean;
+  className?: string;
+}) {
   const ref = useRef<HTMLTextAreaElement & HTMLInputElement>(null);
   const ended = useRef(false);
   useEffect(() => {
@@ -159,7 +227,8 @@ function InlineText({ value, onType, onDone, multiline, className }: { value: st
     ref,
     defaultValue: value,
     className: `inline-edit nodrag nowheel ${className ?? ''}`,
-    onChange: (e: React.ChangeEvent<HTMLTextAreaElement & HTMLInputElement>) => onType(e.currentTarget.value),
+    onChange: (e: React.ChangeEvent<HTMLTextAreaElement & HTMLInputElement>) =>
+      onType(e.currentTarget.value),
     onBlur: (e: React.FocusEvent<HTMLTextAreaElement & HTMLInputElement>) => end(e.currentTarget),
     onKeyDown: (e: React.KeyboardEvent<HTMLTextAreaElement & HTMLInputElement>) => {
       e.stopPropagation();
@@ -208,8 +277,15 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
       className={`card note ${selected ? 'selected' : ''} ${flags & MARK_BUSY ? 'busy' : ''} ${flags & MARK_FOCUS ? 'focus' : ''}`}
       onDoubleClick={() => page.ui.set({ editingId: id })}
     >
-      <NodeResizer isVisible={selected && !editing} minWidth={160} minHeight={80} lineClassName="resize-line" handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()} onResizeEnd={() => page.model.end()} />
+      <NodeResizer
+        isVisible={selected && !editing}
+        minWidth={160}
+        minHeight={80}
+        lineClassName="resize-line"
+        handleClassName="resize-handle"
+        onResizeStart={() => page.model.begin()}
+        onResizeEnd={() => page.model.end()}
+      />
       <Handle type="target" position={Position.Left} className="handle" />
       {editing ? (
         <InlineText value={text} onType={type} onDone={done} multiline className="note-edit" />
@@ -235,10 +311,21 @@ export const FrameNode = memo(function FrameNode({ id, data, selected }: AnyProp
   };
   return (
     <div className={`frame ${selected ? 'selected' : ''}`}>
-      <NodeResizer isVisible={selected} minWidth={FRAME_MIN.width} minHeight={FRAME_MIN.height} lineClassName="resize-line" handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()} onResizeEnd={() => page.model.end()} />
+      <NodeResizer
+        isVisible={selected}
+        minWidth={FRAME_MIN.width}
+        minHeight={FRAME_MIN.height}
+        lineClassName="resize-line"
+        handleClassName="resize-handle"
+        onResizeStart={() => page.model.begin()}
+        onResizeEnd={() => page.model.end()}
+      />
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>
-        {editing ? <InlineText value={title} onType={type} onDone={done} className="frame-edit" /> : <span className="frame-title">{title || 'Section'}</span>}
+        {editing ? (
+          <InlineText value={title} onType={type} onDone={done} className="frame-edit" />
+        ) : (
+          <span className="frame-title">{title || 'Section'}</span>
+        )}
         {subtitle && !editing && <span className="frame-sub">{subtitle}</span>}
       </div>
     </div>

@@ -47,7 +47,10 @@ export function syntheticDocument(cards = 1000, edges = 1200, seed = 7): string 
     nodes.push({
       id: `frame-${f}`,
       type: 'frame',
-      position: { x: (f % frameCols) * (frameW + 120), y: Math.floor(f / frameCols) * (frameH + 120) },
+      position: {
+        x: (f % frameCols) * (frameW + 120),
+        y: Math.floor(f / frameCols) * (frameH + 120),
+      },
       width: frameW,
       height: frameH,
       zIndex: -1,
@@ -63,7 +66,10 @@ export function syntheticDocument(cards = 1000, edges = 1200, seed = 7): string 
     nodes.push({
       id: `card-${i}`,
       type: 'music',
-      position: { x: fx + 28 + (k % cols) * (MUSIC_SIZE.width + 28), y: fy + 52 + Math.floor(k / cols) * (MUSIC_SIZE.height + 22) },
+      position: {
+        x: fx + 28 + (k % cols) * (MUSIC_SIZE.width + 28),
+        y: fy + 52 + Math.floor(k / cols) * (MUSIC_SIZE.height + 22),
+      },
       width: MUSIC_SIZE.width,
       height: MUSIC_SIZE.height,
       data: {
@@ -81,7 +87,10 @@ export function syntheticDocument(cards = 1000, edges = 1200, seed = 7): string 
   for (let e = 0; e < edges; e++) {
     const a = Math.floor(rand() * cards);
     // Mostly near neighbours, as research results are, with some long links.
-    const b = rand() < 0.8 ? Math.min(cards - 1, a + 1 + Math.floor(rand() * 12)) : Math.floor(rand() * cards);
+    const b =
+      rand() < 0.8
+        ? Math.min(cards - 1, a + 1 + Math.floor(rand() * 12))
+        : Math.floor(rand() * cards);
     if (a === b) continue;
     list.push({
       id: `edge-${e}`,
@@ -91,7 +100,14 @@ export function syntheticDocument(cards = 1000, edges = 1200, seed = 7): string 
       data: {
         label: e % 3 === 0 ? 'Influenced' : e % 3 === 1 ? 'Shared producer' : '',
         researchAction: e % 2 ? 'influences' : 'credits',
-        evidence: [{ speaker: `Speaker ${e}`, quote: 'A quoted sentence about the music.', sourceUrl: `https://example.org/${e}`, sourceTitle: 'Interview' }],
+        evidence: [
+          {
+            speaker: `Speaker ${e}`,
+            quote: 'A quoted sentence about the music.',
+            sourceUrl: `https://example.org/${e}`,
+            sourceTitle: 'Interview',
+          },
+        ],
       },
     });
   }
@@ -133,7 +149,12 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
   };
 
   /** Runs step(i) once per animation frame, timing the work it does and the frame intervals. */
-  const animate = (kind: PerfResult['kind'], frames: number, step: (i: number) => void, done?: () => void) => {
+  const animate = (
+    kind: PerfResult['kind'],
+    frames: number,
+    step: (i: number) => void,
+    done?: () => void,
+  ) => {
     running = true;
     result = null;
     const deltas: number[] = [];
@@ -173,11 +194,25 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
       const wait = () => {
         frames++;
         const r = rendered();
-        if (cards === 0 || (r.renderedNodes > 0 && (edges === 0 || r.renderedEdges > 0)) || frames > 600) {
+        if (
+          cards === 0 ||
+          (r.renderedNodes > 0 && (edges === 0 || r.renderedEdges > 0)) ||
+          frames > 600
+        ) {
           // One more frame so what was committed has been painted.
           requestAnimationFrame(() => {
             const total = performance.now() - t0;
-            result = { kind: 'load', frames, totalMs: total, medianFrameMs: 0, p95FrameMs: 0, maxFrameMs: 0, medianWorkMs: total, p95WorkMs: total, ...rendered() };
+            result = {
+              kind: 'load',
+              frames,
+              totalMs: total,
+              medianFrameMs: 0,
+              p95FrameMs: 0,
+              maxFrameMs: 0,
+              medianWorkMs: total,
+              p95WorkMs: total,
+              ...rendered(),
+            };
             running = false;
           });
           return;
@@ -192,11 +227,16 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
     pan(frames = 180, dx = 9, dy = 4): boolean {
       if (running) return false;
       const start = page.port.getViewport();
-      animate('pan', frames, (i) => {
-        const dir = Math.floor(i / 60) % 2 === 0 ? -1 : 1;
-        const v = page.port.getViewport();
-        page.port.setViewport({ x: v.x + dir * dx, y: v.y + dir * dy, zoom: v.zoom }, false);
-      }, () => page.port.setViewport(start, false));
+      animate(
+        'pan',
+        frames,
+        (i) => {
+          const dir = Math.floor(i / 60) % 2 === 0 ? -1 : 1;
+          const v = page.port.getViewport();
+          page.port.setViewport({ x: v.x + dir * dx, y: v.y + dir * dy, zoom: v.zoom }, false);
+        },
+        () => page.port.setViewport(start, false),
+      );
       return true;
     },
 
@@ -213,16 +253,27 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
         }, undefined);
       if (!pick) return false;
       page.model.begin();
-      animate('drag', frames, (i) => {
-        const dir = Math.floor(i / 45) % 2 === 0 ? 1 : -1;
-        const nodes = page.nodes.map((n) =>
-          n.id === pick.id ? { ...n, dragging: true, position: { x: n.position.x + dir * dx, y: n.position.y + dir * dy } } : n,
-        );
-        page.model.apply(nodes, page.edges);
-      }, () => {
-        page.model.end();
-        page.undo();
-      });
+      animate(
+        'drag',
+        frames,
+        (i) => {
+          const dir = Math.floor(i / 45) % 2 === 0 ? 1 : -1;
+          const nodes = page.nodes.map((n) =>
+            n.id === pick.id
+              ? {
+                  ...n,
+                  dragging: true,
+                  position: { x: n.position.x + dir * dx, y: n.position.y + dir * dy },
+                }
+              : n,
+          );
+          page.model.apply(nodes, page.edges);
+        },
+        () => {
+          page.model.end();
+          page.undo();
+        },
+      );
       return true;
     },
 

@@ -40,7 +40,11 @@ export function MapOverlay() {
     const xs = pts.map((p) => p.x);
     const ys = pts.map((p) => p.y);
     const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
-    return pts.map((p) => ({ ...p, u: x1 > x0 ? (p.x - x0) / (x1 - x0) : 0.5, v: y1 > y0 ? 1 - (p.y - y0) / (y1 - y0) : 0.5 }));
+    return pts.map((p) => ({
+      ...p,
+      u: x1 > x0 ? (p.x - x0) / (x1 - x0) : 0.5,
+      v: y1 > y0 ? 1 - (p.y - y0) / (y1 - y0) : 0.5,
+    }));
   }, [map, page]);
   if (!map) return null;
   const lens = map.presets.find((p) => str(p.id) === map.lens);
@@ -58,21 +62,39 @@ export function MapOverlay() {
         <h2>Sonic map</h2>
         <div className="scopes">
           {KINDS.map(([k, label]) => (
-            <button key={k} className={k === map.kind ? 'on' : ''} onClick={() => page.requestMap(k)}>{label}</button>
+            <button
+              key={k}
+              className={k === map.kind ? 'on' : ''}
+              onClick={() => page.requestMap(k)}
+            >
+              {label}
+            </button>
           ))}
         </div>
         {map.presets.length > 0 && (
-          <select value={map.lens} onChange={(e) => chooseLens(e.target.value)} disabled={map.points.length === 0}>
+          <select
+            value={map.lens}
+            onChange={(e) => chooseLens(e.target.value)}
+            disabled={map.points.length === 0}
+          >
             <option value="">Sound similarity</option>
-            {map.presets.map((p) => <option key={str(p.id)} value={str(p.id)}>{str(p.name, 'Lens')}</option>)}
+            {map.presets.map((p) => (
+              <option key={str(p.id)} value={str(p.id)}>
+                {str(p.name, 'Lens')}
+              </option>
+            ))}
           </select>
         )}
-        <button className="icon" title="Close" onClick={() => page.closeMap()}><CloseIcon /></button>
+        <button className="icon" title="Close" onClick={() => page.closeMap()}>
+          <CloseIcon />
+        </button>
       </header>
       <div className="map-field">
         {map.loading && <div className="map-note">Listening to the board…</div>}
         {map.error && <div className="map-note error">{map.error}</div>}
-        {!map.loading && !map.error && placed.length === 0 && <div className="map-note">No cards of this kind to map.</div>}
+        {!map.loading && !map.error && placed.length === 0 && (
+          <div className="map-note">No cards of this kind to map.</div>
+        )}
         {lens && map.directions && (
           <>
             <span className="axis left">{str(lens.leftLabel)}</span>
@@ -84,9 +106,16 @@ export function MapOverlay() {
         {placed.map((p) => {
           const src = artworkSrc(p.node.data.artworkUrl, p.node.data.musicKitId);
           return (
-            <button key={p.id} className="map-point" style={{ left: `${6 + p.u * 88}%`, top: `${8 + p.v * 84}%` }}
+            <button
+              key={p.id}
+              className="map-point"
+              style={{ left: `${6 + p.u * 88}%`, top: `${8 + p.v * 84}%` }}
               title={`${str(p.node.data.title)} — ${str(p.node.data.subtitle)}`}
-              onClick={() => { page.closeMap(); page.focusShape(p.id); }}>
+              onClick={() => {
+                page.closeMap();
+                page.focusShape(p.id);
+              }}
+            >
               <Thumb src={src} round={p.node.data.kind === 'artist'} className="map-art" />
               <em>{str(p.node.data.title)}</em>
             </button>

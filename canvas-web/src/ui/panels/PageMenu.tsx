@@ -16,19 +16,44 @@ export function PageMenu() {
         e.title === '' ? (
           <li key={i} className="menu-sep" />
         ) : (
-          <li key={i} className={e.index === undefined && !e.children ? 'off' : ''}
-            onClick={(ev) => { ev.stopPropagation(); if (e.index !== undefined && !e.children) close(e.index); }}>
+          <li
+            key={i}
+            className={e.index === undefined && !e.children ? 'off' : ''}
+            onClick={(ev) => {
+              ev.stopPropagation();
+              if (e.index !== undefined && !e.children) close(e.index);
+            }}
+          >
             {e.title}
-            {e.children && <>{' ›'}{list(e.children)}</>}
+            {e.children && (
+              <>
+                {' ›'}
+                {list(e.children)}
+              </>
+            )}
           </li>
         ),
       )}
     </ul>
   );
   return (
-    <div className="menu-scrim" onMouseDown={() => close(-1)} onContextMenu={(e) => { e.preventDefault(); close(-1); }}>
-      <div className="page-menu" style={{ left: menu.x, top: menu.y, transform: menu.above ? 'translateY(-100%)' : undefined }}
-        onMouseDown={(e) => e.stopPropagation()}>
+    <div
+      className="menu-scrim"
+      onMouseDown={() => close(-1)}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        close(-1);
+      }}
+    >
+      <div
+        className="page-menu"
+        style={{
+          left: menu.x,
+          top: menu.y,
+          transform: menu.above ? 'translateY(-100%)' : undefined,
+        }}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
         {list(menu.entries)}
       </div>
     </div>

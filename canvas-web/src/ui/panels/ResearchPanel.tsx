@@ -6,15 +6,26 @@ import { CloseIcon } from '../icons';
 import { SourceLink, hostOf } from './Links';
 
 const TITLES: Record<string, string> = {
-  influences: 'Influences', legacy: 'Legacy', roots: 'Shared roots', credits: 'Credits', missing: 'Missing links',
-  guide: 'Listening guide', liner: 'Liner notes', bridge: 'Lineage bridge', scene: 'Scene', curate: 'Curated board',
-  archive: 'Archive', history: 'Research library',
+  influences: 'Influences',
+  legacy: 'Legacy',
+  roots: 'Shared roots',
+  credits: 'Credits',
+  missing: 'Missing links',
+  guide: 'Listening guide',
+  liner: 'Liner notes',
+  bridge: 'Lineage bridge',
+  scene: 'Scene',
+  curate: 'Curated board',
+  archive: 'Archive',
+  history: 'Research library',
 };
 
 function when(row: JsonObject): string {
   const run = isObject(row.run) ? row.run : {};
   const d = new Date(str(run.date));
-  return Number.isNaN(d.getTime()) ? '' : d.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' });
+  return Number.isNaN(d.getTime())
+    ? ''
+    : d.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' });
 }
 
 function Sources({ list }: { list: JsonObject[] }) {
@@ -22,15 +33,21 @@ function Sources({ list }: { list: JsonObject[] }) {
   if (list.length === 0) return null;
   return (
     <div className="sources">
-      <button className="link" onClick={() => setOpen(!open)}>{open ? 'Hide' : 'Show'} {list.length} sources</button>
+      <button className="link" onClick={() => setOpen(!open)}>
+        {open ? 'Hide' : 'Show'} {list.length} sources
+      </button>
       {open && (
         <ul>
           {list.map((s, i) => {
             const url = str(s.sourceUrl);
             return (
               <li key={i}>
-                <SourceLink url={url}>{str(s.sourceTitle) || str(s.publisher) || hostOf(url) || url}</SourceLink>
-                {Array.isArray(s.boards) && s.boards.length > 0 && <span className="muted"> · also on {s.boards.join(', ')}</span>}
+                <SourceLink url={url}>
+                  {str(s.sourceTitle) || str(s.publisher) || hostOf(url) || url}
+                </SourceLink>
+                {Array.isArray(s.boards) && s.boards.length > 0 && (
+                  <span className="muted"> · also on {s.boards.join(', ')}</span>
+                )}
               </li>
             );
           })}
@@ -45,22 +62,35 @@ function Essay({ s }: { s: ResultSummary }) {
   const refs = s.references ?? [];
   return (
     <div className="essay">
-      {(s.essay ?? '').split(/\n{2,}/).map((p, i) => <p key={i}>{p}</p>)}
+      {(s.essay ?? '').split(/\n{2,}/).map((p, i) => (
+        <p key={i}>{p}</p>
+      ))}
       {refs.length > 0 && (
         <ol className="refs">
           {refs.map((r, i) => (
-            <li key={i}><SourceLink url={str(r.sourceUrl)}>{str(r.sourceTitle) || str(r.publisher) || hostOf(str(r.sourceUrl))}</SourceLink></li>
+            <li key={i}>
+              <SourceLink url={str(r.sourceUrl)}>
+                {str(r.sourceTitle) || str(r.publisher) || hostOf(str(r.sourceUrl))}
+              </SourceLink>
+            </li>
           ))}
         </ol>
       )}
       <div className="row">
         <button onClick={() => page.messenger.copyLinerNotes(s.essay ?? '')}>Copy</button>
-        <button onClick={() => {
-          const c = page.port.viewCenter();
-          page.addNote(c);
-          const id = page.ui.get().editingId;
-          if (id) { page.updateData(id, { text: s.essay ?? '' }, { history: false }); page.ui.set({ editingId: null }); }
-        }}>Add as note</button>
+        <button
+          onClick={() => {
+            const c = page.port.viewCenter();
+            page.addNote(c);
+            const id = page.ui.get().editingId;
+            if (id) {
+              page.updateData(id, { text: s.essay ?? '' }, { history: false });
+              page.ui.set({ editingId: null });
+            }
+          }}
+        >
+          Add as note
+        </button>
       </div>
     </div>
   );
@@ -80,9 +110,17 @@ function Library({ s }: { s: ResultSummary }) {
             <li key={i}>
               <div>
                 <strong>{TITLES[action] ?? action ?? 'Research'}</strong>
-                <span className="muted"> {when(row)}{str(row.otherBoard) ? ` · ${str(row.otherBoard)}` : ''}</span>
+                <span className="muted">
+                  {' '}
+                  {when(row)}
+                  {str(row.otherBoard) ? ` · ${str(row.otherBoard)}` : ''}
+                </span>
               </div>
-              <button onClick={() => page.ui.set({ research: { ...preview, added: 0, connected: 0 } })}>Open</button>
+              <button
+                onClick={() => page.ui.set({ research: { ...preview, added: 0, connected: 0 } })}
+              >
+                Open
+              </button>
             </li>
           );
         })}
@@ -103,8 +141,14 @@ function Archive({ s }: { s: ResultSummary }) {
         return (
           <li key={i}>
             <div>
-              <strong>{str(item.title)}</strong> {row.heard === true && <span className="chip">heard</span>}
-              <div className="muted">{boards}{Array.isArray(row.artists) && row.artists.length ? ` · linked to ${row.artists.join(', ')}` : ''}</div>
+              <strong>{str(item.title)}</strong>{' '}
+              {row.heard === true && <span className="chip">heard</span>}
+              <div className="muted">
+                {boards}
+                {Array.isArray(row.artists) && row.artists.length
+                  ? ` · linked to ${row.artists.join(', ')}`
+                  : ''}
+              </div>
             </div>
             <button onClick={() => page.addMusicItem(item)}>Add</button>
           </li>
@@ -116,7 +160,8 @@ function Archive({ s }: { s: ResultSummary }) {
 
 function Findings({ s }: { s: ResultSummary }) {
   const list = s.findings ?? [];
-  if (list.length === 0) return <p className="muted">Nothing new was found that the sources support.</p>;
+  if (list.length === 0)
+    return <p className="muted">Nothing new was found that the sources support.</p>;
   return (
     <ul className="findings">
       {list.map((f, i) => {
@@ -139,8 +184,14 @@ export function ResearchPanel() {
   const s = useUi((u) => u.research);
   const beside = useUi((u) => u.evidenceEdgeId !== null);
   if (!s) return null;
-  const plural = (n: number, one: string, many: string) => (n ? `${n} ${n === 1 ? one : many}` : '');
-  const counts = [plural(s.added, 'card added', 'cards added'), plural(s.connected, 'connection', 'connections')].filter(Boolean).join(' · ');
+  const plural = (n: number, one: string, many: string) =>
+    n ? `${n} ${n === 1 ? one : many}` : '';
+  const counts = [
+    plural(s.added, 'card added', 'cards added'),
+    plural(s.connected, 'connection', 'connections'),
+  ]
+    .filter(Boolean)
+    .join(' · ');
   return (
     <aside className={`panel research ${beside ? 'beside' : ''}`} aria-label="Research result">
       <header>
@@ -148,7 +199,9 @@ export function ResearchPanel() {
           <div className="panel-kicker">Research</div>
           <h2>{s.title}</h2>
         </div>
-        <button className="icon" title="Close" onClick={() => page.dismissResearch()}><CloseIcon /></button>
+        <button className="icon" title="Close" onClick={() => page.dismissResearch()}>
+          <CloseIcon />
+        </button>
       </header>
       {s.error ? <p className="error">{s.error}</p> : null}
       {counts && <p className="muted">{counts}</p>}

@@ -8,7 +8,10 @@ import { Thumb } from '../Thumb';
 const SCOPES = ['All', 'Songs', 'Albums', 'Artists', 'Playlists', 'Library', 'Favorites'];
 
 function fold(s: string): string {
-  return s.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
+  return s
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .toLowerCase();
 }
 
 /** One search box: find cards on this board, or add music from the catalog and library. */
@@ -30,7 +33,9 @@ export function SearchPanel() {
     if (mode !== 'board' || !query.trim()) return [];
     const q = fold(query.trim());
     return page.nodes
-      .filter((n) => fold(`${str(n.data.title)} ${str(n.data.subtitle)} ${str(n.data.text)}`).includes(q))
+      .filter((n) =>
+        fold(`${str(n.data.title)} ${str(n.data.subtitle)} ${str(n.data.text)}`).includes(q),
+      )
       .slice(0, 30);
   }, [mode, query, page]);
 
@@ -55,7 +60,11 @@ export function SearchPanel() {
     timer.current = setTimeout(() => page.searchCatalog(q, search.scope), 220);
   };
   const title =
-    mode === 'board' ? 'Find on this board' : mode === 'suggest' ? `Related to “${search.forTitle ?? ''}”` : 'Add music';
+    mode === 'board'
+      ? 'Find on this board'
+      : mode === 'suggest'
+        ? `Related to “${search.forTitle ?? ''}”`
+        : 'Add music';
 
   return (
     <div className="search" role="dialog" aria-label={title}>
@@ -64,7 +73,9 @@ export function SearchPanel() {
         <input
           ref={input}
           value={query}
-          placeholder={mode === 'board' ? 'Title, artist or note…' : 'Search Apple Music and your library…'}
+          placeholder={
+            mode === 'board' ? 'Title, artist or note…' : 'Search Apple Music and your library…'
+          }
           onChange={(e) => type(e.target.value)}
           onKeyDown={(e) => {
             e.stopPropagation();
@@ -76,33 +87,64 @@ export function SearchPanel() {
             e.preventDefault();
           }}
         />
-        <button className="icon" title="Close" onClick={() => page.closeSearch()}><CloseIcon /></button>
+        <button className="icon" title="Close" onClick={() => page.closeSearch()}>
+          <CloseIcon />
+        </button>
       </div>
       <div className="search-title">{title}</div>
       {mode !== 'board' && (
         <div className="scopes">
           {SCOPES.map((s) => (
-            <button key={s} className={s === search.scope ? 'on' : ''} onClick={() => page.searchCatalog(query, s)}>{s}</button>
+            <button
+              key={s}
+              className={s === search.scope ? 'on' : ''}
+              onClick={() => page.searchCatalog(query, s)}
+            >
+              {s}
+            </button>
           ))}
         </div>
       )}
-      {search.catalogFailed && <div className="muted pad">Apple Music did not answer; showing your library.</div>}
+      {search.catalogFailed && (
+        <div className="muted pad">Apple Music did not answer; showing your library.</div>
+      )}
       <ul className="results">
         {mode === 'board'
           ? boardHits.map((n, i) => (
-              <li key={n.id} className={i === active ? 'active' : ''} onMouseEnter={() => setActive(i)} onClick={() => choose(i)}>
-                <span className="grow"><strong>{str(n.data.title) || str(n.data.text).slice(0, 60) || 'Untitled'}</strong>
-                  <span className="muted"> {str(n.data.subtitle)}</span></span>
+              <li
+                key={n.id}
+                className={i === active ? 'active' : ''}
+                onMouseEnter={() => setActive(i)}
+                onClick={() => choose(i)}
+              >
+                <span className="grow">
+                  <strong>
+                    {str(n.data.title) || str(n.data.text).slice(0, 60) || 'Untitled'}
+                  </strong>
+                  <span className="muted"> {str(n.data.subtitle)}</span>
+                </span>
                 <span className="chip muted">{n.type === 'music' ? str(n.data.kind) : n.type}</span>
               </li>
             ))
           : items.map((it, i) => {
               const src = artworkSrc(it.artworkUrl, it.musicKitId);
               return (
-                <li key={`${str(it.musicKitId)}-${i}`} className={i === active ? 'active' : ''} onMouseEnter={() => setActive(i)} onClick={() => choose(i)}>
+                <li
+                  key={`${str(it.musicKitId)}-${i}`}
+                  className={i === active ? 'active' : ''}
+                  onMouseEnter={() => setActive(i)}
+                  onClick={() => choose(i)}
+                >
                   <Thumb src={src} round={it.kind === 'artist'} />
-                  <span className="grow"><strong>{str(it.title)}</strong><span className="muted"> {str(it.subtitle)}</span></span>
-                  {it.isFavorite === true && <span className="fav"><HeartIcon size={11} /></span>}
+                  <span className="grow">
+                    <strong>{str(it.title)}</strong>
+                    <span className="muted"> {str(it.subtitle)}</span>
+                  </span>
+                  {it.isFavorite === true && (
+                    <span className="fav">
+                      <HeartIcon size={11} />
+                    </span>
+                  )}
                   {it.inLibrary === true && <span className="chip muted">Library</span>}
                   <span className="chip muted">{str(it.kind)}</span>
                 </li>
@@ -110,9 +152,13 @@ export function SearchPanel() {
             })}
       </ul>
       {/* Nothing typed yet: invite a query rather than wait on suggestions that may never come. */}
-      {idle && count === 0 && <div className="muted pad">Type to find songs, albums, artists and playlists.</div>}
+      {idle && count === 0 && (
+        <div className="muted pad">Type to find songs, albums, artists and playlists.</div>
+      )}
       {search.loading && !idle && <div className="muted pad">Searching…</div>}
-      {!search.loading && !idle && count === 0 && (mode !== 'board' || query) && <div className="muted pad">No results.</div>}
+      {!search.loading && !idle && count === 0 && (mode !== 'board' || query) && (
+        <div className="muted pad">No results.</div>
+      )}
     </div>
   );
 }

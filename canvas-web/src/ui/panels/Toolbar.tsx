@@ -1,6 +1,19 @@
 import { useSyncExternalStore } from 'react';
 import { usePage } from '../context';
-import { BookIcon, FitIcon, FrameIcon, ListIcon, PauseIcon, PlayIcon, PlayingBars, RedoIcon, SearchIcon, SparkIcon, StickyIcon, UndoIcon } from '../icons';
+import {
+  BookIcon,
+  FitIcon,
+  FrameIcon,
+  ListIcon,
+  PauseIcon,
+  PlayIcon,
+  PlayingBars,
+  RedoIcon,
+  SearchIcon,
+  SparkIcon,
+  StickyIcon,
+  UndoIcon,
+} from '../icons';
 
 export function Toolbar() {
   const page = usePage();
@@ -9,17 +22,35 @@ export function Toolbar() {
   const ro = !state.readable;
   return (
     <div className="toolbar" role="toolbar">
-      <button title="Add music (/)" disabled={ro} onClick={() => page.openSearch('catalog')}><SearchIcon /></button>
-      <button title="Add note (N)" disabled={ro} onClick={() => page.addNote()}><StickyIcon /></button>
-      <button title="Add section" disabled={ro} onClick={() => page.addFrame()}><FrameIcon /></button>
+      <button title="Add music (/)" disabled={ro} onClick={() => page.openSearch('catalog')}>
+        <SearchIcon />
+      </button>
+      <button title="Add note (N)" disabled={ro} onClick={() => page.addNote()}>
+        <StickyIcon />
+      </button>
+      <button title="Add section" disabled={ro} onClick={() => page.addFrame()}>
+        <FrameIcon />
+      </button>
       <span className="sep" />
-      <button title="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => page.undo()}><UndoIcon /></button>
-      <button title="Redo (Ctrl+Shift+Z)" disabled={!state.canRedo} onClick={() => page.redo()}><RedoIcon /></button>
-      <button title="Zoom to fit" onClick={() => page.port.fitView()}><FitIcon /></button>
+      <button title="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => page.undo()}>
+        <UndoIcon />
+      </button>
+      <button title="Redo (Ctrl+Shift+Z)" disabled={!state.canRedo} onClick={() => page.redo()}>
+        <RedoIcon />
+      </button>
+      <button title="Zoom to fit" onClick={() => page.port.fitView()}>
+        <FitIcon />
+      </button>
       <span className="sep" />
-      <button title="Listen later and saved views" onClick={() => page.openListening()}><ListIcon /></button>
-      <button title="Research library" onClick={() => page.messenger.researchLibrary()}><BookIcon /></button>
-      <button title="Research" onClick={() => page.messenger.openAIPanel()}><SparkIcon /></button>
+      <button title="Listen later and saved views" onClick={() => page.openListening()}>
+        <ListIcon />
+      </button>
+      <button title="Research library" onClick={() => page.messenger.researchLibrary()}>
+        <BookIcon />
+      </button>
+      <button title="Research" onClick={() => page.messenger.openAIPanel()}>
+        <SparkIcon />
+      </button>
     </div>
   );
 }
@@ -32,10 +63,18 @@ export function NowPlayingChip() {
   const active = np.isPlaying || np.isBuffering;
   return (
     <div className="now-playing">
-      <button className="np-toggle" title={active ? 'Pause' : 'Play'} onClick={() => page.messenger.togglePlayPause()}>
+      <button
+        className="np-toggle"
+        title={active ? 'Pause' : 'Play'}
+        onClick={() => page.messenger.togglePlayPause()}
+      >
         {active ? <PauseIcon size={14} /> : <PlayIcon size={14} />}
       </button>
-      <button className="np-text" title="Show on board" onClick={() => np.shapeId && page.focusShape(np.shapeId)}>
+      <button
+        className="np-text"
+        title="Show on board"
+        onClick={() => np.shapeId && page.focusShape(np.shapeId)}
+      >
         <span className="np-title">{np.title}</span>
         {np.subtitle && <span className="np-sub">{np.subtitle}</span>}
       </button>
