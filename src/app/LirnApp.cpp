@@ -24,6 +24,7 @@
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "ui/ShellResources.h"
+#include "ui/drawer/SettingsView.h"
 #include "ui/onboarding/FirstLaunchView.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/signin/SignInCoordinator.h"
@@ -234,11 +235,13 @@ QCoro::Task<void> LirnApp::launch() {
 
 void LirnApp::showSetup() {
     m_needsSetup = true;
-    // The provider-only settings panel comes with the settings drawer; until then the step says
-    // so and still tells whether a provider is configured.
+    // The AI step shows the drawer's settings in their provider-only form.
     FirstLaunchView::AIStep aiStep;
     AISettingsStore *ai = m_aiSettings.get();
     aiStep.isConfigured = [ai] { return ai->isConfigured(); };
+    aiStep.makeSettingsPanel = [this, ai](QWidget *parent) -> QWidget * {
+        return new SettingsView(m_music.get(), ai, m_defaults.get(), m_theme.get(), true, parent);
+    };
     auto *view = new FirstLaunchView(m_music.get(), m_setup, *m_defaults, m_reduceMotion.get(), aiStep,
                                      [this] { finishSetup(); });
     for (auto signal : {&AISettingsStore::providerChanged, &AISettingsStore::apiKeyChanged,
