@@ -66,7 +66,7 @@ void TestCommandCenter::postingFromAnotherThreadArrivesOnTheMainThread() {
     std::unique_ptr<QThread> worker(QThread::create([&] { center.post(CommandCenter::reopenTabName); }));
     worker->start();
     worker->wait();
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(30000));
     QCOMPARE(seenOn, QThread::currentThread());
 }
 

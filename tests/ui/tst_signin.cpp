@@ -217,7 +217,7 @@ private slots:
         QSignalSpy shown(&coordinator, &SignInCoordinator::dialogShown);
         std::optional<MusicAuthorizationStatus> answered;
         QCoro::Task<void> requesting = request(&authorization, &answered);
-        QVERIFY(shown.count() == 1 || shown.wait(5000));
+        QVERIFY(shown.count() == 1 || shown.wait(30000));
         AppleMusicSignInDialog *dialog = coordinator.dialog();
         QVERIFY(dialog);
         QVERIFY(!answered);

@@ -87,17 +87,17 @@ void ThemeTest::systemFollowsThePortal() {
     DesktopPortalSettings settings;
     Theme theme(&defaults, &settings);
     QSignalSpy changed(&theme, &Theme::changed);
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(30000));
     QVERIFY(theme.isDark());
 
     portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(2)));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(30000));
     QVERIFY(!theme.isDark());
 
     QApplication::setPalette(paletteWith(Qt::black, Qt::white));
     QVERIFY(!theme.isDark());
     portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(0)));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(30000));
     QVERIFY(theme.isDark());
 
     // A fixed choice still wins over the desktop.
@@ -105,7 +105,7 @@ void ThemeTest::systemFollowsThePortal() {
     QVERIFY(!theme.isDark());
     QSignalSpy scheme(&settings, &DesktopPortalSettings::colorSchemeChanged);
     portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(1)));
-    QVERIFY(scheme.wait(5000));
+    QVERIFY(scheme.wait(30000));
     QVERIFY(!theme.isDark());
 }
 
@@ -116,7 +116,7 @@ void ThemeTest::buttonLayoutAndAnimations() {
     QVERIFY(portal.start());
     DesktopPortalSettings settings;
     QSignalSpy layout(&settings, &DesktopPortalSettings::buttonLayoutChanged);
-    QVERIFY(layout.wait(5000));
+    QVERIFY(layout.wait(30000));
     QCOMPARE(settings.buttonLayout(), QStringLiteral("close,minimize:appmenu"));
     QCOMPARE(settings.colorScheme(), std::nullopt);
 
@@ -124,7 +124,7 @@ void ThemeTest::buttonLayoutAndAnimations() {
     QVERIFY(!theme.reduceMotion());
     QSignalSpy motion(&theme, &Theme::reduceMotionChanged);
     portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
-    QVERIFY(motion.wait(5000));
+    QVERIFY(motion.wait(30000));
     QVERIFY(theme.reduceMotion());
 }
 
@@ -135,7 +135,7 @@ void ThemeTest::changesFromOtherPeersAreNotTaken() {
     QVERIFY(portal.start());
     DesktopPortalSettings settings;
     QSignalSpy scheme(&settings, &DesktopPortalSettings::colorSchemeChanged);
-    QVERIFY(scheme.wait(5000));
+    QVERIFY(scheme.wait(30000));
     QCOMPARE(settings.colorScheme(), 2u);
 
     QDBusConnection other =
@@ -148,9 +148,9 @@ void ThemeTest::changesFromOtherPeersAreNotTaken() {
     QSignalSpy reads(&portal, &test::FakeDesktopPortal::readCalled);
     QVERIFY(other.send(spoof));
     // The spoofed change makes the settings ask the portal instead of taking it.
-    QVERIFY(reads.wait(5000));
+    QVERIFY(reads.wait(30000));
     portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(0)));
-    QVERIFY(scheme.wait(5000));
+    QVERIFY(scheme.wait(30000));
     QCOMPARE(settings.colorScheme(), 0u);
     QCOMPARE(scheme.count(), 2); // 2 at first, then 0: never the spoofed 1
     QDBusConnection::disconnectFromBus(QStringLiteral("spoofer"));

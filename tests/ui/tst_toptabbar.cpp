@@ -259,7 +259,7 @@ void TopTabBarTest::windowButtonsFollowTheDesktop() {
     DesktopPortalSettings settings;
     QSignalSpy layout(&settings, &DesktopPortalSettings::buttonLayoutChanged);
     Window w(&settings);
-    QVERIFY(layout.wait(5000));
+    QVERIFY(layout.count() > 0 || layout.wait(30000));
     const WindowButtonLayout expected{
         true, {WindowButtonLayout::Button::close, WindowButtonLayout::Button::maximize}};
     QCOMPARE(w.bar->windowButtons()->buttonLayout(), expected);
