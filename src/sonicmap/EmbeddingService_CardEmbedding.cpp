@@ -1,6 +1,8 @@
 // One card made into one stored sonic vector.
 #include "sonicmap/EmbeddingService.h"
 
+#include "core/TextLimits.h"
+
 #include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
 #include "sonicmap/SonicMapConstants.h"
@@ -10,40 +12,12 @@
 #include "store/VectorMath.h"
 
 #include <QDateTime>
-#include <QTextBoundaryFinder>
 
 namespace lirn {
 
 namespace {
 
 constexpr qsizetype kExtractCharacters = 900;
-
-QString kindLabel(CanvasNodeKind kind) {
-    switch (kind) {
-    case CanvasNodeKind::song:
-        return QStringLiteral("Track");
-    case CanvasNodeKind::album:
-        return QStringLiteral("Album");
-    case CanvasNodeKind::playlist:
-        return QStringLiteral("Playlist");
-    case CanvasNodeKind::artist:
-        return QStringLiteral("Artist");
-    case CanvasNodeKind::note:
-        return QStringLiteral("Note");
-    }
-    return QStringLiteral("Album");
-}
-
-// The first count user-perceived characters, so no letter or emoji is cut in half.
-QString firstCharacters(const QString &text, qsizetype count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (seen < count && finder.toNextBoundary() != -1)
-        ++seen;
-    if (seen < count)
-        return text;
-    return text.left(finder.position());
-}
 
 QJsonObject inlinePart(const QString &mimeType, const QByteArray &data) {
     return {{QStringLiteral("inlineData"),
@@ -63,7 +37,7 @@ QString EmbeddingService::cardText(const PendingEmbedJob &job,
                                    const std::optional<WikipediaSummary> &summary) {
     const WebCanvasManifestItem &item = job.item;
     QStringList lines;
-    lines.append(kindLabel(job.kind) + QStringLiteral(": ") + item.title);
+    lines.append(displayLabel(job.kind) + QStringLiteral(": ") + item.title);
     if (!item.subtitle.isEmpty())
         lines.append(QStringLiteral("Artist: ") + item.subtitle);
     if (item.releaseYear)

@@ -47,4 +47,20 @@ size_t qHash(CanvasNodeKind kind, size_t seed) {
     return ::qHash(rawValue(kind), seed);
 }
 
+QString displayLabel(CanvasNodeKind kind) {
+    switch (kind) {
+    case CanvasNodeKind::song:
+        return QStringLiteral("Track");
+    case CanvasNodeKind::album:
+        return QStringLiteral("Album");
+    case CanvasNodeKind::playlist:
+        return QStringLiteral("Playlist");
+    case CanvasNodeKind::artist:
+        return QStringLiteral("Artist");
+    case CanvasNodeKind::note:
+        return QStringLiteral("Note");
+    }
+    return QString();
+}
+
 } // namespace lirn

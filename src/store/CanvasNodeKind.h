@@ -15,6 +15,8 @@ enum class CanvasNodeKind { song, album, playlist, artist, note };
 QString rawValue(CanvasNodeKind kind);
 /// The kind whose raw value is exactly this text (case-sensitive, untrimmed), or none.
 std::optional<CanvasNodeKind> canvasNodeKindFromRaw(const QString &raw);
+/// The word shown for a kind: "Track", "Album", "Playlist", "Artist" or "Note".
+QString displayLabel(CanvasNodeKind kind);
 /// Every kind, in declaration order.
 QList<CanvasNodeKind> allCanvasNodeKinds();
 

@@ -6,22 +6,6 @@ namespace lirn {
 
 namespace {
 
-QString kindLabel(CanvasNodeKind kind) {
-    switch (kind) {
-    case CanvasNodeKind::song:
-        return QStringLiteral("Track");
-    case CanvasNodeKind::album:
-        return QStringLiteral("Album");
-    case CanvasNodeKind::playlist:
-        return QStringLiteral("Playlist");
-    case CanvasNodeKind::artist:
-        return QStringLiteral("Artist");
-    case CanvasNodeKind::note:
-        return QStringLiteral("Note");
-    }
-    return {};
-}
-
 bool sameItem(const MusicItemSummary &a, const MusicItemSummary &b) {
     return a.id == b.id || (a.kind == b.kind && a.title == b.title && a.subtitle == b.subtitle);
 }
@@ -116,7 +100,7 @@ CommandPaletteModel::Status CommandPaletteModel::status() const {
 
 QString CommandPaletteModel::detailLine(const MusicItemSummary &item) {
     QStringList parts;
-    for (const QString &part : {kindLabel(item.kind), item.subtitle})
+    for (const QString &part : {displayLabel(item.kind), item.subtitle})
         if (!part.isEmpty() && part != item.title)
             parts.append(part);
     return parts.join(QStringLiteral(" · "));
