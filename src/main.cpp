@@ -1,6 +1,6 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
-#include "canvas/CanvasUrlSchemes.h"
+#include "canvas/host/CanvasUrlSchemes.h"
 
 #include <QApplication>
 

@@ -7,10 +7,10 @@
 //
 // Usage: bench_canvas [--quick]   (--quick: a small board and short runs, to prove it works)
 
-#include "canvas/CanvasUrlSchemes.h"
-#include "canvas/CanvasWebPage.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/CanvasUrlSchemes.h"
+#include "canvas/host/CanvasWebPage.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "store/CanvasBoard.h"
 

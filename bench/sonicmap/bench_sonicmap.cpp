@@ -2,8 +2,8 @@
 // (goals: median under 10 ms and under 80 ms) and a map of a 1,000-card board whose vectors
 // are all stored, from the request to the points handed to the page (goal: under 150 ms).
 // Prints figures; never fails on a time. "--quick" runs each measurement fewer times.
-#include "canvas/JavaScriptRunner.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/host/JavaScriptRunner.h"
 #include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
 #include "sonicmap/EmbeddingService.h"

@@ -11,10 +11,10 @@
 
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
-#include "canvas/CanvasUrlSchemes.h"
-#include "canvas/CanvasWebPage.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/CanvasUrlSchemes.h"
+#include "canvas/host/CanvasWebPage.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"

@@ -2,7 +2,7 @@
 
 #include "core/StateKeys.h"
 
-#include "canvas/PageScriptEncoding.h"
+#include "canvas/page/PageScriptEncoding.h"
 #include "core/Defaults.h"
 #include "core/Json.h"
 

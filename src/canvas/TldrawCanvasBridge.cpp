@@ -1,12 +1,12 @@
 #include "canvas/TldrawCanvasBridge.h"
 
 #include "canvas/CanvasMusicSource.h"
-#include "canvas/CanvasPairedRecordings.h"
-#include "canvas/CanvasPreviewPlayer.h"
 #include "canvas/CanvasTask.h"
-#include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge_Private.h"
-#include "canvas/WebViewJavaScriptRunner.h"
+#include "canvas/host/WebViewJavaScriptRunner.h"
+#include "canvas/page/PageScriptEncoding.h"
+#include "canvas/preview/CanvasPairedRecordings.h"
+#include "canvas/preview/CanvasPreviewPlayer.h"
 #include "core/Defaults.h"
 #include "store/CanvasBoard.h"
 

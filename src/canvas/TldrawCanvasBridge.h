@@ -5,15 +5,15 @@
 // built on React Flow (canvas-web/), and the only board document version the app knows is
 // "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
 
-#include "canvas/CanvasMenuRequest.h"
 #include "canvas/CurateEntityMix.h"
-#include "canvas/JavaScriptRunner.h"
 #include "canvas/ResearchJob.h"
-#include "canvas/SeedLayout.h"
-#include "canvas/WebCanvasCard.h"
-#include "canvas/WebCanvasEdgeSelection.h"
-#include "canvas/WebCanvasManifestItem.h"
-#include "canvas/WebCardContext.h"
+#include "canvas/host/JavaScriptRunner.h"
+#include "canvas/page/CanvasMenuRequest.h"
+#include "canvas/page/SeedLayout.h"
+#include "canvas/page/WebCanvasCard.h"
+#include "canvas/page/WebCanvasEdgeSelection.h"
+#include "canvas/page/WebCanvasManifestItem.h"
+#include "canvas/page/WebCardContext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

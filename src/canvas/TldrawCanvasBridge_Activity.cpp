@@ -1,8 +1,8 @@
 // Listening state and research activity on the page.
 
 #include "canvas/ListeningStore.h"
-#include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/page/PageScriptEncoding.h"
 
 namespace lirn {
 

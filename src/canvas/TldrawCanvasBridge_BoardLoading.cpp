@@ -1,10 +1,10 @@
 // Board loading: the stored document or the seed layout, the pending load and the theme.
 
-#include "canvas/BoardDocumentCheck.h"
 #include "canvas/CanvasTask.h"
-#include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasBridge_Private.h"
+#include "canvas/page/BoardDocumentCheck.h"
+#include "canvas/page/PageScriptEncoding.h"
 
 namespace lirn {
 

@@ -1,8 +1,8 @@
 // The calls into the page: every function of window.lirnBridge that the application uses.
 
-#include "canvas/BoardDocumentCheck.h"
-#include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/page/BoardDocumentCheck.h"
+#include "canvas/page/PageScriptEncoding.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasBoard.h"
 #include "store/SemanticLensPreset.h"

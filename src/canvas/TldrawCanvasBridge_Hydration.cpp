@@ -1,8 +1,8 @@
 // Card hydration: catalog identities for the page's cards that have none.
 
 #include "canvas/CanvasMusicSource.h"
-#include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/page/PageScriptEncoding.h"
 
 namespace lirn {
 

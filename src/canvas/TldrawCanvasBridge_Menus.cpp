@@ -1,7 +1,7 @@
 // Native context menus for the page.
 
-#include "canvas/CanvasMenuTarget.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/host/CanvasMenuTarget.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,10 +1,10 @@
 // The dispatcher of the page's messages.
 
 #include "canvas/CanvasMusicSource.h"
-#include "canvas/CanvasPairedRecordings.h"
 #include "canvas/CanvasTask.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasBridge_Private.h"
+#include "canvas/preview/CanvasPairedRecordings.h"
 #include "core/LinkRules.h"
 
 #include <QHash>

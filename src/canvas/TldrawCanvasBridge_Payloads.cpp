@@ -1,7 +1,7 @@
 // Decoding of the page messages' payload records.
 
-#include "canvas/PageScriptEncoding.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/page/PageScriptEncoding.h"
 #include "core/Json.h"
 
 namespace lirn {

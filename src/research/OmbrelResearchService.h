@@ -3,7 +3,7 @@
 #include "ai/ResearchPurpose.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/ResearchJob.h"
-#include "canvas/WebCanvasCard.h"
+#include "canvas/page/WebCanvasCard.h"
 #include "core/CancelToken.h"
 #include "research/CurateCountOption.h"
 #include "store/InfluenceEvidence.h"

@@ -2,8 +2,8 @@
 
 #include "canvas/CurateEntityMix.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/WebCanvasCard.h"
-#include "canvas/WebCanvasManifestItem.h"
+#include "canvas/page/WebCanvasCard.h"
+#include "canvas/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
 #include "knowledge/WikipediaSummary.h"
 #include "sonicmap/CompletedEmbedResult.h"

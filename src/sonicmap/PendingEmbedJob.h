@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/WebCanvasManifestItem.h"
+#include "canvas/page/WebCanvasManifestItem.h"
 #include "store/CanvasNodeKind.h"
 
 #include <QString>

@@ -4,9 +4,9 @@
 // drive the canvas in the real web view.
 
 #include "WaitUntil.h"
-#include "canvas/CanvasWebPage.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/CanvasWebPage.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "support/TempXdg.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RecordingJavaScriptRunner.h"
-#include "canvas/CanvasUrlSchemes.h"
+#include "canvas/host/CanvasUrlSchemes.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/JavaScriptRunner.h"
+#include "canvas/host/JavaScriptRunner.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -2,9 +2,9 @@
 
 #include "CanvasPageTestMain.h"
 #include "WaitUntil.h"
-#include "canvas/ArtworkByteCache.h"
-#include "canvas/LirnArtworkSchemeHandler.h"
-#include "canvas/MusicArtworkLookup.h"
+#include "canvas/host/ArtworkByteCache.h"
+#include "canvas/host/LirnArtworkSchemeHandler.h"
+#include "canvas/host/MusicArtworkLookup.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "support/LoopbackHttpServer.h"

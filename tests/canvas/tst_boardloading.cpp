@@ -2,9 +2,9 @@
 // the refusal of a document that cannot be handed over.
 
 #include "BridgeFixture.h"
-#include "canvas/CanvasPreviewPlayer.h"
 #include "canvas/CanvasTask.h"
-#include "canvas/SeedLayout.h"
+#include "canvas/page/SeedLayout.h"
+#include "canvas/preview/CanvasPreviewPlayer.h"
 #include "store/CanvasBoard.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The scripts the bridge evaluates in the page, and what its awaited calls make of the answers.
 
 #include "BridgeFixture.h"
-#include "canvas/PageScriptEncoding.h"
+#include "canvas/page/PageScriptEncoding.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasBoard.h"
 #include "store/SemanticLensPreset.h"

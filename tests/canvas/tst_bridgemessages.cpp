@@ -2,8 +2,8 @@
 
 #include "BridgeFixture.h"
 #include "FakeMusicSource.h"
-#include "canvas/CanvasPairedRecordings.h"
 #include "canvas/CanvasTask.h"
+#include "canvas/preview/CanvasPairedRecordings.h"
 #include "store/CanvasBoard.h"
 
 #include <QAction>

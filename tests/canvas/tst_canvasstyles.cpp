@@ -4,7 +4,7 @@
 
 #include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
-#include "canvas/CanvasWebView.h"
+#include "canvas/host/CanvasWebView.h"
 #include "store/CanvasBoard.h"
 #include "support/BuiltCanvasPage.h"
 

@@ -4,8 +4,8 @@
 #include "FakeMusicSource.h"
 #include "WaitUntil.h"
 #include "canvas/CanvasTask.h"
-#include "canvas/CardPreviewPlayer.h"
-#include "canvas/PreviewClip.h"
+#include "canvas/preview/CardPreviewPlayer.h"
+#include "canvas/preview/PreviewClip.h"
 #include "store/CanvasBoard.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Strict decoding, equality and identity of the records the page sends.
 
-#include "canvas/CanvasMenuRequest.h"
-#include "canvas/WebCanvasCard.h"
-#include "canvas/WebCanvasEdgeSelection.h"
-#include "canvas/WebCanvasManifestItem.h"
-#include "canvas/WebCardContext.h"
+#include "canvas/page/CanvasMenuRequest.h"
+#include "canvas/page/WebCanvasCard.h"
+#include "canvas/page/WebCanvasEdgeSelection.h"
+#include "canvas/page/WebCanvasManifestItem.h"
+#include "canvas/page/WebCardContext.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "BridgeFixture.h"
 #include "FakeMusicSource.h"
 #include "WaitUntil.h"
-#include "canvas/PairedRecordingsPlayer.h"
+#include "canvas/preview/PairedRecordingsPlayer.h"
 #include "store/CanvasBoard.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Which reported documents the bridge hands over to be stored, and what it does with the rest.
 
 #include "BridgeFixture.h"
-#include "canvas/BoardDocumentCheck.h"
+#include "canvas/page/BoardDocumentCheck.h"
 #include "store/CanvasBoard.h"
 
 #include <QSignalSpy>

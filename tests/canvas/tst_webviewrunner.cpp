@@ -1,7 +1,7 @@
 // The bridge's script runner and its awaited calls against a real web view.
 
 #include "BridgeFixture.h"
-#include "canvas/WebViewJavaScriptRunner.h"
+#include "canvas/host/WebViewJavaScriptRunner.h"
 #include "store/CanvasBoard.h"
 
 #include <QApplication>

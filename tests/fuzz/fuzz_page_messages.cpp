@@ -1,9 +1,9 @@
 // The canvas page's messages: the envelope, then the body as every payload record the
 // dispatcher decodes (the page is ours, but it shows text from outside and may misbehave).
-#include "canvas/CanvasMenuRequest.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasCoordinator.h"
-#include "canvas/WebCanvasCard.h"
+#include "canvas/page/CanvasMenuRequest.h"
+#include "canvas/page/WebCanvasCard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

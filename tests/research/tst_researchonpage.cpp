@@ -1,7 +1,7 @@
 // An influence result reaching the real canvas page: the cards it proposes are drawn on the
 // board that asked for them.
 #include "ResearchFixture.h"
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "support/BuiltCanvasPage.h"
 
 #include <QCoro/QCoroTask>

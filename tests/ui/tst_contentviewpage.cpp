@@ -4,8 +4,8 @@
 
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
-#include "canvas/TldrawCanvasView.h"
 #include "canvas/WaitUntil.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "music/MusicItemSummary.h"
 #include "support/BuiltCanvasPage.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
-#include "canvas/CanvasUrlSchemes.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/host/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
 #include "store/CanvasEdge.h"
 #include "store/CanvasNode.h"

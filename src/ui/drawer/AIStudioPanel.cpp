@@ -3,7 +3,7 @@
 #include "ai/AIProviderKind.h"
 #include "ai/AISettingsStore.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/WebCanvasCard.h"
+#include "canvas/page/WebCanvasCard.h"
 #include "knowledge/KnowledgeAPI.h"
 #include "research/OmbrelResearchService.h"
 #include "ui/window/SymbolImages.h"

@@ -2,7 +2,7 @@
 // research handlers, or to the research service, whose entry operations register the job.
 
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/WebCanvasCard.h"
+#include "canvas/page/WebCanvasCard.h"
 #include "research/OmbrelResearchService.h"
 #include "ui/drawer/AIStudioPanel.h"
 

@@ -1,6 +1,6 @@
 #include "ui/drawer/ResearchTopic.h"
 
-#include "canvas/WebCanvasCard.h"
+#include "canvas/page/WebCanvasCard.h"
 #include "store/CanvasNodeKind.h"
 
 namespace lirn {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/WebCardConnectionSummary.h"
+#include "canvas/page/WebCardConnectionSummary.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/WebCardContext.h"
+#include "canvas/page/WebCardContext.h"
 #include "music/QueueDisplayItem.h"
 #include "ui/nowplaying/ExpandedPlayerPanes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas/WebCanvasCard.h"
-#include "canvas/WebCardConnectionSummary.h"
+#include "canvas/page/WebCanvasCard.h"
+#include "canvas/page/WebCardConnectionSummary.h"
 #include "music/PageCard.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/WebCanvasManifestItem.h"
+#include "canvas/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
 #include "music/MusicItemSummary.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "canvas/CurateEntityMix.h"
-#include "canvas/LirnArtworkSchemeHandler.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/WebCanvasCard.h"
+#include "canvas/host/LirnArtworkSchemeHandler.h"
+#include "canvas/page/WebCanvasCard.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasBoard.h"
 #include "ui/window/RightPanelTab.h"

@@ -1,6 +1,6 @@
 #include "ui/window/ContentViewWidgets.h"
 
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"

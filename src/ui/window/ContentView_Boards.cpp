@@ -2,8 +2,8 @@
 // and deleting boards, and the failed saves that wait to be tried again.
 
 #include "canvas/ListeningStore.h"
-#include "canvas/ReportedDocument.h"
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/TldrawCanvasView.h"
+#include "canvas/page/ReportedDocument.h"
 #include "core/Clock.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"

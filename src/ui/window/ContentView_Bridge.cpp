@@ -2,8 +2,8 @@
 // favourites and the research jobs, and the playback callbacks.
 
 #include "canvas/CanvasMusicSource.h"
-#include "canvas/PageScriptEncoding.h"
-#include "canvas/WebCardConnectionSummary.h"
+#include "canvas/page/PageScriptEncoding.h"
+#include "canvas/page/WebCardConnectionSummary.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "store/BoardContent.h"

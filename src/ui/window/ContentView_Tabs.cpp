@@ -2,7 +2,7 @@
 // and showing the selected board on the canvas.
 
 #include "canvas/CanvasTask.h"
-#include "canvas/TldrawCanvasView.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"

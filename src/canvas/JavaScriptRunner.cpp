@@ -1,9 +1,0 @@
-#include "canvas/JavaScriptRunner.h"
-
-namespace lirn {
-
-JavaScriptRunner::JavaScriptRunner(QObject *parent) : QObject(parent) {}
-
-JavaScriptRunner::~JavaScriptRunner() = default;
-
-} // namespace lirn

@@ -1,0 +1,181 @@
+#include "canvas/host/LirnArtworkSchemeHandler.h"
+
+#include "canvas/host/CanvasUrlSchemes.h"
+#include "core/LinkRules.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QWebEngineUrlRequestJob>
+
+namespace lirn {
+
+namespace {
+
+constexpr int artworkPixels = 600;
+
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+/// True when every "%" starts a two-digit escape, so a second decoding pass is safe.
+bool hasOnlyValidEscapes(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'%')
+            continue;
+        if (i + 2 >= text.size() || !isHexDigit(text.at(i + 1)) || !isHexDigit(text.at(i + 2)))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+QString percentDecoded(const QString &text) {
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+} // namespace
+
+QByteArray LirnArtworkSchemeHandler::schemeName() {
+    return QByteArrayLiteral("lirn-art");
+}
+
+void LirnArtworkSchemeHandler::registerScheme() {
+    registerSecureHostScheme(schemeName());
+}
+
+QString LirnArtworkSchemeHandler::itemID(const QUrl &url) {
+    const QStringList components = url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return {};
+    const QString once = percentDecoded(components.last());
+    if (once.contains(u'%') && hasOnlyValidEscapes(once))
+        return percentDecoded(once);
+    return once;
+}
+
+LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent, qint64 cacheBytes)
+    : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)),
+      m_network(new QNetworkAccessManager(this)), m_bytesCache(cacheBytes) {}
+
+LirnArtworkSchemeHandler::~LirnArtworkSchemeHandler() = default;
+
+std::optional<LirnArtworkSchemeHandler::CachedImage>
+LirnArtworkSchemeHandler::cachedImage(const QString &itemID) const {
+    QMutexLocker locker(&m_lock);
+    const auto found = m_bytesCache.take(itemID);
+    if (!found)
+        return std::nullopt;
+    return CachedImage{found->bytes, found->contentType};
+}
+
+qint64 LirnArtworkSchemeHandler::cachedBytes() const {
+    QMutexLocker locker(&m_lock);
+    return m_bytesCache.sizeBytes();
+}
+
+void LirnArtworkSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
+    const QUrl url = job->requestUrl();
+    const QString id = url.isValid() ? itemID(url) : QString();
+    if (id.isEmpty()) {
+        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        return;
+    }
+    if (const auto cached = cachedImage(id)) {
+        reply(job, *cached);
+        return;
+    }
+    load(QPointer<QWebEngineUrlRequestJob>(job), id);
+}
+
+void LirnArtworkSchemeHandler::load(QPointer<QWebEngineUrlRequestJob> job, const QString &id) {
+    std::optional<QUrl> source = m_lookup ? m_lookup(id) : std::nullopt;
+    // Plain http is accepted only from a loopback host (local test servers); everything the
+    // page shows otherwise comes over https.
+    if (!source || !isLoopbackHttpAllowed(*source)) {
+        if (job)
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    QNetworkRequest request(*source);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_network->get(request);
+    // One deadline for the whole download: a transfer time-out only fires when nothing arrives,
+    // so a body trickling in would keep it going.
+    QTimer::singleShot(m_deadline, reply, [reply] { reply->abort(); });
+    // A body larger than any artwork is dropped as soon as its size is known.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > maximumImageBytes || total > maximumImageBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, job, id] { finishDownload(reply, job, id); });
+}
+
+void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply,
+                                              QPointer<QWebEngineUrlRequestJob> job, const QString &id) {
+    networkReply->deleteLater();
+    const int status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    std::optional<QByteArray> contentType;
+    QByteArray bytes;
+    if (networkReply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        bytes = networkReply->readAll();
+        if (bytes.size() <= maximumImageBytes)
+            contentType = imageContentType(
+                networkReply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), bytes);
+    }
+    // Error pages, empty bodies and anything that is not an image are neither kept nor served,
+    // so the next request for the item tries the host again.
+    if (!contentType) {
+        if (job)
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const CachedImage image{bytes, *contentType};
+    {
+        QMutexLocker locker(&m_lock);
+        m_bytesCache.insert(id, ArtworkByteCache::Image{image.bytes, image.contentType});
+    }
+    // A request the page withdrew meanwhile gets nothing, but its image stays cached.
+    if (job)
+        reply(job, image);
+}
+
+std::optional<QByteArray> LirnArtworkSchemeHandler::imageContentType(const QByteArray &statedType,
+                                                                     const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const QByteArray mime = statedType.split(';').first().trimmed().toLower();
+    if (mime.startsWith("image/"))
+        return mime;
+    // Some hosts send images without a type, or as a generic byte stream: serve those only
+    // when the bytes really are an image.
+    if (!mime.isEmpty() && mime != "application/octet-stream" && mime != "binary/octet-stream")
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format.isEmpty())
+        return std::nullopt;
+    if (format == "svg")
+        return QByteArrayLiteral("image/svg+xml");
+    if (format == "jpg")
+        return QByteArrayLiteral("image/jpeg");
+    return QByteArray("image/" + format);
+}
+
+void LirnArtworkSchemeHandler::reply(QWebEngineUrlRequestJob *job, const CachedImage &image) {
+    // The buffer belongs to the job, so it lives exactly as long as the engine reads from it.
+    auto *body = new QBuffer(job);
+    body->setData(image.bytes);
+    body->open(QIODevice::ReadOnly);
+    job->reply(image.contentType, body);
+}
+
+} // namespace lirn
