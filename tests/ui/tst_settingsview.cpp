@@ -3,14 +3,20 @@
 // icon tiles and the appearance segments.
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
+#include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
 #include "ui/drawer/AppIconChoice.h"
+#include "ui/drawer/SettingsPanel.h"
 #include "ui/drawer/SettingsView.h"
+#include "ui/window/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +43,9 @@ private slots:
     void endpointRules_data();
     void endpointRules();
     void iconAndAppearance();
+    void libraryStatusCountsItems();
+    void panelFitsItsPage_data();
+    void panelFitsItsPage();
 
 private:
     bool m_noKeyring = false;
@@ -149,6 +158,58 @@ void SettingsViewTest::iconAndAppearance() {
     QVERIFY(tiles.at(2)->isChecked());
     view.findChild<QPushButton *>(QStringLiteral("appearanceLight"))->click();
     QCOMPARE(defaults.string(QStringLiteral("lirn.appearance")), QStringLiteral("Light"));
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::libraryStatusCountsItems() {
+    if (m_noKeyring)
+        QSKIP("needs the keyring");
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    test::SignedInMusicService music;
+    music.start(defaults, QStringLiteral("lirn.test.settingsview"));
+    if (QTest::currentTestFailed())
+        return;
+    AISettingsStore store(defaults);
+    SettingsView view(music.service.get(), &store, &defaults, nullptr, false);
+    auto *status = view.findChild<QLabel *>(QStringLiteral("libraryStatus"));
+    QVERIFY(status->isHidden());
+    // What the line says each time the running count moves (the page redraws first).
+    QStringList said;
+    connect(music.service.get(), &MusicService::importCountsChanged, &view, [&] {
+        if (music.service->isLoadingLibrary())
+            said.append(status->isHidden() ? QString() : status->text());
+    });
+    QCoro::waitFor(music.service->importLibrary());
+    const QRegularExpression counted(QStringLiteral("^Importing library · [1-9][0-9]* items$"));
+    QVERIFY2(!said.filter(counted).isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+    // Finished without failures: the line goes.
+    QVERIFY(status->isHidden());
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::panelFitsItsPage_data() {
+    QTest::addColumn<bool>("room");
+    QTest::newRow("with room the whole page shows, unscrolled") << true;
+    QTest::newRow("with too little room the page scrolls") << false;
+}
+
+void SettingsViewTest::panelFitsItsPage() {
+    QFETCH(bool, room);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    AISettingsStore store(defaults);
+    Theme theme(&defaults, nullptr);
+    SettingsPanel panel(nullptr, &store, &defaults, &theme);
+    const int fitted = panel.fittedHeight(324);
+    // The whole page is shorter than the most the window gives it.
+    QVERIFY(fitted < 620);
+    panel.resize(324, room ? fitted : fitted / 2);
+    panel.show();
+    QCoreApplication::sendPostedEvents();
+    auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, !room);
     QVERIFY(settle(store));
 }
 

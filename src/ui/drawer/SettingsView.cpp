@@ -169,9 +169,10 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
                 syncGeneral();
         });
     if (m_music) {
-        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
-                            &MusicService::failedLibraryRequestsChanged,
-                            &MusicService::canPlayCatalogContentChanged, &MusicService::importStageChanged})
+        for (auto signal :
+             {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
+              &MusicService::failedLibraryRequestsChanged, &MusicService::canPlayCatalogContentChanged,
+              &MusicService::importStageChanged, &MusicService::importCountsChanged})
             connect(m_music, signal, this, [this] { syncGeneral(); });
     }
 }
@@ -221,10 +222,13 @@ void SettingsView::syncGeneral() {
     }
     QString status;
     if (loading)
-        status = m_music->importStage();
+        status = m_music->libraryStatusText();
     else if (m_music && !m_music->failedLibraryRequests().isEmpty())
         status = tr("Could not refresh ") + m_music->failedLibraryRequests().join(QStringLiteral(", ")) +
                  QStringLiteral(".");
+    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    m_libraryStatus->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px;").arg(secondary.name(QColor::HexArgb)));
     m_libraryStatus->setText(status);
     m_libraryStatus->setVisible(!status.isEmpty());
 }
