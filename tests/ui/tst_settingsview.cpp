@@ -46,6 +46,8 @@ private slots:
     void libraryStatusCountsItems();
     void panelFitsItsPage_data();
     void panelFitsItsPage();
+    void windowIconFollowsChoice_data();
+    void windowIconFollowsChoice();
 
 private:
     bool m_noKeyring = false;
@@ -211,6 +213,26 @@ void SettingsViewTest::panelFitsItsPage() {
     QVERIFY(scroll);
     QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, !room);
     QVERIFY(settle(store));
+}
+
+void SettingsViewTest::windowIconFollowsChoice_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("the default is the application's own icon")
+        << int(AppIconChoice::obsidianHalation) << ":/lirn/icons/lirn.svg";
+    QTest::newRow("another theme shows its own image")
+        << int(AppIconChoice::cobaltShutter) << ":/appicons/AppIconCobaltShutter.svg";
+}
+
+void SettingsViewTest::windowIconFollowsChoice() {
+    QFETCH(int, choice);
+    QFETCH(QString, image);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    // Re-applying at start stores nothing and tells no one.
+    QVERIFY(applyAppIcon(static_cast<AppIconChoice>(choice), false, &defaults));
+    QVERIFY(!defaults.contains(QStringLiteral("lirn.appIcon")));
+    QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), QIcon(image).pixmap(32, 32).toImage());
 }
 
 QTEST_MAIN(SettingsViewTest)

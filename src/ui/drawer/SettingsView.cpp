@@ -7,6 +7,7 @@
 #include "ui/drawer/DrawerSettingsKeys.h"
 #include "ui/window/AppAppearance.h"
 #include "ui/window/AppearanceSettingsKeys.h"
+#include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -148,6 +149,12 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
         }
     });
     m_musicMenu->setMenu(menu);
+    // While the library is imported, a small turning indicator stands before the menu.
+    if (m_theme) {
+        m_importSpinner = new ProgressSpinner(m_theme, 10, m_musicControl);
+        m_importSpinner->setObjectName(QStringLiteral("importSpinner"));
+        musicLine->addWidget(m_importSpinner);
+    }
     musicLine->addWidget(m_connect);
     musicLine->addWidget(m_musicMenu);
     column->addWidget(settingRow(QStringLiteral("music.note"), tr("Apple Music"), m_musicControl));
@@ -216,6 +223,8 @@ void SettingsView::syncGeneral() {
     const bool loading = m_music && m_music->isLoadingLibrary();
     m_connect->setVisible(!authorized);
     m_musicMenu->setVisible(authorized);
+    if (m_importSpinner)
+        m_importSpinner->setVisible(authorized && loading);
     if (m_music) {
         m_musicMenu->setText(m_music->canPlayCatalogContent() ? tr("Connected") : tr("Playback unverified"));
         m_musicMenu->menu()->actions().first()->setEnabled(!loading);

@@ -91,6 +91,7 @@ private:
     QWidget *m_musicControl = nullptr;
     QPushButton *m_connect = nullptr;
     QToolButton *m_musicMenu = nullptr;
+    QWidget *m_importSpinner = nullptr;
     QLabel *m_libraryStatus = nullptr;
     // Provider group.
     QToolButton *m_providerMenu = nullptr;
