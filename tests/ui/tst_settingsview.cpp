@@ -1,8 +1,10 @@
 // The settings page over the real AI settings store and a throwaway keyring: the key round
 // trip, the key never shown as saved when the keychain refused it, the endpoint rules, the
 // icon tiles and the appearance segments.
+#include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
 #include "ui/drawer/AppIconChoice.h"
@@ -48,6 +50,8 @@ private slots:
     void panelFitsItsPage();
     void windowIconFollowsChoice_data();
     void windowIconFollowsChoice();
+    void switchToLocalAdoptsServer_data();
+    void switchToLocalAdoptsServer();
 
 private:
     bool m_noKeyring = false;
@@ -233,6 +237,53 @@ void SettingsViewTest::windowIconFollowsChoice() {
     QVERIFY(applyAppIcon(static_cast<AppIconChoice>(choice), false, &defaults));
     QVERIFY(!defaults.contains(QStringLiteral("lirn.appIcon")));
     QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), QIcon(image).pixmap(32, 32).toImage());
+}
+
+void SettingsViewTest::switchToLocalAdoptsServer_data() {
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("takesEndpoint");
+    QTest::addColumn<QString>("modelAfter");
+    QTest::newRow("an empty endpoint takes the server's, an unoffered model its first")
+        << ""
+        << "mistral" << true << "llama3.3:latest";
+    QTest::newRow("a set endpoint stays, an offered model stays")
+        << "http://localhost:11434/v1/chat/completions"
+        << "qwen2.5:7b" << false << "qwen2.5:7b";
+}
+
+void SettingsViewTest::switchToLocalAdoptsServer() {
+    QFETCH(QString, endpoint);
+    QFETCH(QString, model);
+    QFETCH(bool, takesEndpoint);
+    QFETCH(QString, modelAfter);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    // Ollama answers on loopback with two models; the LM Studio port refuses.
+    test::LoopbackHttpServer ollama;
+    test::LoopbackHttpServer refusing;
+    ollama.respond(
+        "GET", QStringLiteral("/api/tags"),
+        test::CannedResponse::jsonText(R"({"models":[{"name":"llama3.3:latest"},{"name":"qwen2.5:7b"}]})"));
+    refusing.respond("GET", QStringLiteral("/v1/models"), test::CannedResponse::empty(404));
+    defaults.setValue(AISettingsKeys::ollamaProbePort(), int(ollama.port()));
+    defaults.setValue(AISettingsKeys::lmStudioProbePort(), int(refusing.port()));
+    AISettingsStore store(defaults);
+    QVERIFY(settle(store));
+    store.setProvider(AIProviderKind::customOpenAI);
+    store.setModel(model);
+    store.setCustomBaseURL(endpoint);
+    store.setProvider(AIProviderKind::openAI);
+    QVERIFY(settle(store));
+    SettingsView view(nullptr, &store, &defaults, nullptr, false);
+    QSignalSpy scans(&view, &SettingsView::scanFinished);
+    QVERIFY(scans.wait(10000));
+    store.setProvider(AIProviderKind::customOpenAI);
+    QVERIFY(scans.wait(10000));
+    const QString found = QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(ollama.port());
+    QCOMPARE(store.customBaseURL(), takesEndpoint ? found : endpoint);
+    QCOMPARE(store.model(), modelAfter);
+    QVERIFY(settle(store));
 }
 
 QTEST_MAIN(SettingsViewTest)
