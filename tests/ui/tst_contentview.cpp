@@ -10,6 +10,7 @@
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
@@ -24,8 +25,6 @@
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -542,12 +541,7 @@ void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {
 
 void TestContentView::launcherShowsTheCanvasArtwork() {
     // The image host the canvas's artwork comes from.
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(QColor(200, 80, 40));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = test::pngBytes(QSize(64, 64), QColor(200, 80, 40));
     test::LoopbackHttpServer host;
     QVERIFY(host.isListening());
     host.respond("GET", QStringLiteral("/portrait.png"), test::CannedResponse::bytes(png, "image/png"));

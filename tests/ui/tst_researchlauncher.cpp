@@ -11,11 +11,11 @@
 #include "store/StoreContext.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempXdg.h"
+#include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,16 +119,6 @@ struct Fixture {
         return made;
     }
 };
-
-QByteArray pngBytes(const QSize &size, const QColor &color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 } // namespace
 
@@ -423,7 +413,7 @@ void ResearchLauncherTest::thumbnails() {
     test::LoopbackHttpServer host;
     QVERIFY(host.isListening());
     host.respond("GET", QStringLiteral("/cover.png"),
-                 test::CannedResponse::bytes(pngBytes(QSize(96, 64), colour), "image/png"));
+                 test::CannedResponse::bytes(test::pngBytes(QSize(96, 64), colour), "image/png"));
     LirnArtworkSchemeHandler handler([&host](const QString &id) -> std::optional<QUrl> {
         if (id == QLatin1String("cover") || id == QLatin1String("portrait"))
             return host.url(QStringLiteral("/cover.png"));
