@@ -54,8 +54,8 @@ void MotionTest::curvesEndWhereTheyShould() {
 
 void MotionTest::valuesReachTheirTarget_data() {
     QTest::addColumn<bool>("reduced");
-    QTest::newRow("motion allowed: the value moves, then arrives") << false;
-    QTest::newRow("motion reduced: the value arrives at once") << true;
+    QTest::newRow("motion allowed: it moves, then arrives") << false;
+    QTest::newRow("motion reduced: it arrives at once") << true;
 }
 
 void MotionTest::valuesReachTheirTarget() {
@@ -81,9 +81,7 @@ void MotionTest::valuesReachTheirTarget() {
 }
 
 void MotionTest::theLastFadeAskedWins_data() {
-    QTest::addColumn<bool>("reduced");
-    QTest::newRow("motion allowed") << false;
-    QTest::newRow("motion reduced") << true;
+    valuesReachTheirTarget_data();
 }
 
 void MotionTest::theLastFadeAskedWins() {
