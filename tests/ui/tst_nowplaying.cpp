@@ -15,6 +15,7 @@
 #include "ui/nowplaying/QueuePopover.h"
 #include "ui/nowplaying/QueueRowsView.h"
 #include "ui/nowplaying/SymbolButton.h"
+#include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
 
 #include <QApplication>
@@ -372,7 +373,8 @@ void NowPlayingTest::hoverLooksMoveUnlessMotionIsReduced_data() {
     QTest::newRow("motion reduced: the looks are final at once") << true;
 }
 
-// The dock's artwork springs into its hover look and the timeline eases into its active one.
+// The dock's artwork springs into its hover look, the timeline eases into its active one and a
+// transport button into its pressed one.
 void NowPlayingTest::hoverLooksMoveUnlessMotionIsReduced() {
     QFETCH(bool, reduced);
     Theme theme(nullptr, nullptr);
@@ -408,6 +410,17 @@ void NowPlayingTest::hoverLooksMoveUnlessMotionIsReduced() {
     QTRY_VERIFY(!artwork.isHoverMoving() && !timeline.isActiveLookMoving());
     QCOMPARE(artwork.hoverAmount(), 0.0);
     QCOMPARE(timeline.activeAmount(), 0.0);
+
+    SymbolButton next(&theme, QStringLiteral("forward.fill"), PaletteColor::textSecondary, 13, QSize(30, 28));
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    auto *press = next.findChild<TactilePress *>();
+    QVERIFY(press);
+    QTest::mousePress(&next, Qt::LeftButton);
+    QCOMPARE(press->isMoving(), !reduced);
+    QTRY_COMPARE(press->amount(), 1.0);
+    QTest::mouseRelease(&next, Qt::LeftButton);
+    QTRY_COMPARE(press->amount(), 0.0);
 }
 
 void NowPlayingTest::expandedPlayerMeasures_data() {

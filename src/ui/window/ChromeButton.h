@@ -4,7 +4,7 @@
 
 namespace lirn {
 
-class AnimatedValue;
+class TactilePress;
 class TabBackgroundState;
 class Theme;
 
@@ -42,7 +42,7 @@ private:
     bool m_drawsBackground = true;
     int m_symbolSize = 14;
     TabBackgroundState *m_background;
-    AnimatedValue *m_press;
+    TactilePress *m_press;
 };
 
 } // namespace lirn

@@ -45,8 +45,8 @@ struct WebCardConnectionSummary;
 /// service and owns none.
 ///
 /// Definitions by concern: ContentView.cpp (state, derived values, view-state operations),
-/// ContentView_Layout.cpp (widgets), ContentView_Tabs.cpp, ContentView_Boards.cpp,
-/// ContentView_Bridge.cpp, ContentView_Search.cpp, ContentView_Research.cpp,
+/// ContentViewWidgets.cpp and ContentViewWidgets_Overlays.cpp (widgets), ContentView_Tabs.cpp,
+/// ContentView_Boards.cpp, ContentView_Bridge.cpp, ContentView_Search.cpp, ContentView_Research.cpp,
 /// ContentView_Music.cpp, ContentView_Commands.cpp.
 class ContentView : public QWidget {
     Q_OBJECT
