@@ -448,10 +448,11 @@ void BoardsHomeTest::collageShowsTheDocumentsPictures() {
     const QString red = images.url(QStringLiteral("/red.png")).toString();
     const QString green = images.url(QStringLiteral("/green.png")).toString();
     const QString broken = images.url(QStringLiteral("/broken.png")).toString();
-    addBoard(w, QStringLiteral("Three"), 10,
-             documentOf({musicNode(QStringLiteral("a"), red), musicNode(QStringLiteral("b"), green),
-                         musicNode(QStringLiteral("c"), broken)}),
-             3);
+    const CanvasBoard three =
+        addBoard(w, QStringLiteral("Three"), 10,
+                 documentOf({musicNode(QStringLiteral("a"), red), musicNode(QStringLiteral("b"), green),
+                             musicNode(QStringLiteral("c"), broken)}),
+                 3);
     ContentView &view = w.window();
     BoardsHomeView *home = showHome(view);
     QVERIFY(home);
@@ -471,6 +472,11 @@ void BoardsHomeTest::collageShowsTheDocumentsPictures() {
     QVERIFY(waitUntil([&] { return images.requestsTo(QStringLiteral("/broken.png")).size() == 1; }));
     const Theme *theme = w.view->findChild<Theme *>();
     QCOMPARE(colourAt(0.25, 0.75), paletteColor(PaletteColor::surfaceBackground, theme && theme->isDark()));
+    // A failed picture is asked for once more the next time the home shows.
+    view.openBoard(three);
+    QVERIFY(showHome(view));
+    colourAt(0.5, 0.5);
+    QVERIFY(waitUntil([&] { return images.requestsTo(QStringLiteral("/broken.png")).size() == 2; }));
 }
 
 void BoardsHomeTest::onlyTheNewestDocumentsCollageShows() {

@@ -76,6 +76,11 @@ BoardsHomeDelegate::BoardsHomeDelegate(Theme *theme, BrowseArtwork *artwork, QOb
 
 BoardsHomeDelegate::~BoardsHomeDelegate() = default;
 
+void BoardsHomeDelegate::forgetFailedPictures() {
+    m_failed.clear();
+    m_collages.clear();
+}
+
 QFont BoardsHomeDelegate::nameFont() {
     return sized(14, QFont::DemiBold);
 }

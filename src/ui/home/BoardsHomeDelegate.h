@@ -34,6 +34,8 @@ public:
 
     /// How far the "New Board" tile is pressed in, 0 to 1 (animated by the view).
     void setNewBoardPressAmount(double amount) { m_pressAmount = amount; }
+    /// Pictures that failed are asked for again the next time they are drawn.
+    void forgetFailedPictures();
 
     static QFont nameFont();
     static QFont countFont();

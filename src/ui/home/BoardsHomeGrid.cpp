@@ -74,6 +74,10 @@ void BoardsHomeGrid::clearHover() {
     viewport()->update();
 }
 
+void BoardsHomeGrid::forgetFailedPictures() {
+    m_delegate->forgetFailedPictures();
+}
+
 void BoardsHomeGrid::setRenamingBoardID(const std::optional<QUuid> &boardID) {
     m_renamingBoardID = boardID;
     placeRenameField();

@@ -35,6 +35,8 @@ public:
     std::optional<QUuid> hoveredBoardID() const { return m_hoveredBoardID; }
     bool hoveringNewBoard() const { return m_hoveringNewBoard; }
     void clearHover();
+    /// Pictures that could not be loaded are tried again when next drawn.
+    void forgetFailedPictures();
     /// The board whose name line gives way to the rename field; none hides the field.
     void setRenamingBoardID(const std::optional<QUuid> &boardID);
 

@@ -210,9 +210,11 @@ void BoardsHomeView::paintEvent(QPaintEvent *) {
 }
 
 void BoardsHomeView::hideEvent(QHideEvent *event) {
-    // Leaving the home drops what was under way there: hover and an unsubmitted rename.
+    // Leaving the home drops what was under way there: hover and an unsubmitted rename; a
+    // picture that failed is tried again the next time the home shows.
     cancelRename();
     m_grid->clearHover();
+    m_grid->forgetFailedPictures();
     QFrame::hideEvent(event);
 }
 
