@@ -1,10 +1,9 @@
 #include "ui/home/BoardCollage.h"
 
+#include "store/BoardDocument.h"
 #include "ui/window/PaletteColor.h"
 #include "ui/window/SymbolImages.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QSet>
@@ -17,32 +16,17 @@ namespace lirn {
 QStringList BoardCollage::extractArtURLs(const std::optional<QString> &snapshot) {
     if (!snapshot)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(snapshot->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(*snapshot);
+    if (!cards)
         return {};
-    const QJsonValue nodesValue = document.object().value(QLatin1StringView("nodes"));
-    if (!nodesValue.isArray())
-        return {};
-    const QJsonArray nodes = nodesValue.toArray();
-    // One element of another kind makes the whole list unreadable.
-    for (const QJsonValue &node : nodes)
-        if (!node.isObject())
-            return {};
     QStringList urls;
     QSet<QString> taken;
-    for (const QJsonValue &value : nodes) {
-        const QJsonObject node = value.toObject();
-        const QJsonValue type = node.value(QLatin1StringView("type"));
-        if (!type.isString() || type.toString() != QLatin1StringView("music"))
-            continue;
-        const QJsonValue data = node.value(QLatin1StringView("data"));
-        if (!data.isObject())
-            continue;
-        const QJsonValue art = data.toObject().value(QLatin1StringView("artworkUrl"));
+    for (const QJsonObject &data : *cards) {
+        const QJsonValue art = data.value(QLatin1StringView("artworkUrl"));
         if (!art.isString())
             continue;
         const QString url = art.toString();
+        // Web pictures only, the scheme in small letters.
         if (!url.startsWith(QLatin1StringView("http")) || taken.contains(url))
             continue;
         taken.insert(url);
