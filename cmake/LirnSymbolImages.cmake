@@ -55,6 +55,11 @@ set(LIRN_SYMBOL_IMAGES
     "eye.slash=eye-off"
     "arrow.clockwise=rotate-cw"
     "checkmark=check"
+    "plus.rectangle.on.rectangle=copy-plus"
+    "rectangle.stack.badge.plus=layers-plus"
+    "rectangle.stack=layers-2"
+    "pencil.line=pen-line"
+    "newspaper=newspaper"
 )
 set(LIRN_SYMBOL_IMAGE_DIR ${CMAKE_SOURCE_DIR}/canvas-web/node_modules/lucide-static/icons)
 

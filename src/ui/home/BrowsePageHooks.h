@@ -1,0 +1,71 @@
+#pragma once
+
+#include "browse/BrowseArtist.h"
+#include "browse/BrowseRecord.h"
+#include "knowledge/CreditLookupTarget.h"
+#include "music/MusicItemSummary.h"
+#include "store/CanvasBoard.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace lirn {
+
+class BrowseArtwork;
+class CitationDestination;
+class MusicService;
+class Theme;
+
+/// What the browse pages draw with and play through. The screen hands the same value to
+/// every page it makes; tests give their own instances.
+struct BrowsePageServices {
+    QPointer<MusicService> music;
+    Theme *theme = nullptr;
+    /// Covers and portraits; none draws placeholders.
+    BrowseArtwork *artwork = nullptr;
+    /// Resolves grounding-redirect links before they open; none opens them unchanged.
+    CitationDestination *citations = nullptr;
+    /// Opens a link that has passed the public-link rule; the system's browser by default.
+    std::function<void(const QUrl &)> openURL;
+    /// The boards, for the board menus and the boards row.
+    QList<CanvasBoard> boards;
+};
+
+/// Where the browse pages report what the user asked for. Every board action ends in the
+/// main window's new-board or add-to-board handler; unset hooks leave their controls inert.
+struct BrowsePageHooks {
+    /// A new board holding the item; with research on, its influences are researched there.
+    std::function<void(const MusicItemSummary &, bool research)> onNewBoardWithItem;
+    std::function<void(const MusicItemSummary &, const CanvasBoard &, bool research)> onAddItemToBoard;
+    std::function<void(const CanvasBoard &)> onOpenBoard;
+    /// The artist page of a name; the record is the album to come back to, if any.
+    std::function<void(const QString &name, const std::optional<BrowseRecord> &from)> onOpenArtist;
+    std::function<void(const BrowseRecord &)> onOpenAlbum;
+    /// The connections sheet of a record.
+    std::function<void(const BrowseRecord &)> onShowConnections;
+    /// The credit explorer of a writer, publication or speaker.
+    std::function<void(const CreditLookupTarget &)> onOpenCredit;
+    /// Back (closes the album page or restores the last visit).
+    std::function<void()> onBack;
+    /// The album page found the catalog album of its record.
+    std::function<void(const BrowseRecord &)> onAlbumItemFound;
+};
+
+/// Hands the item to the board hooks: to the given board, else to a new one.
+void sendToBoard(const BrowsePageHooks &hooks, const MusicItemSummary &item,
+                 const std::optional<CanvasBoard> &board, bool research);
+
+/// The album of a record (the catalog album, else one made from the record) to the board hooks.
+QCoro::Task<void> sendAlbumToBoard(BrowsePageHooks hooks, BrowseRecord record, QPointer<MusicService> music,
+                                   std::optional<CanvasBoard> board, bool research);
+/// The artist (the catalog artist, else one made from it) to the board hooks.
+QCoro::Task<void> sendArtistToBoard(BrowsePageHooks hooks, BrowseArtist artist, QPointer<MusicService> music,
+                                    std::optional<CanvasBoard> board, bool research);
+
+} // namespace lirn
