@@ -203,20 +203,8 @@ QWidget *BrowseAlbumPage::buildHeader() {
     auto *slot = new QHBoxLayout(m_playSlot);
     slot->setContentsMargins(0, 0, 0, 0);
     actions->addWidget(m_playSlot);
-    auto *explore = new QToolButton(header);
-    explore->setObjectName(QStringLiteral("exploreOnBoard"));
-    explore->setText(QStringLiteral("Explore on Board"));
-    explore->setIcon(symbolIcon(QStringLiteral("square.grid.2x2"), color(theme, PaletteColor::textPrimary)));
-    explore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    explore->setPopupMode(QToolButton::InstantPopup);
-    // The menu is made when it opens, so that it lists the boards as they are then.
-    auto *menu = new QMenu(explore);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        menu->clear();
-        fillAlbumBoardMenu(*menu);
-    });
-    explore->setMenu(menu);
-    actions->addWidget(explore);
+    actions->addWidget(exploreOnBoardButton(
+        theme, [this](QMenu &menu) { fillAlbumBoardMenu(menu); }, header));
     actions->addStretch(1);
     titles->addLayout(actions);
     row->addLayout(titles, 1);

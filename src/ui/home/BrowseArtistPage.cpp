@@ -100,20 +100,8 @@ QWidget *BrowseArtistPage::buildHeader() {
     name->setObjectName(QStringLiteral("artistName"));
     name->setWordWrap(true);
     row->addWidget(name, 1);
-    auto *explore = new QToolButton(header);
-    explore->setObjectName(QStringLiteral("exploreOnBoard"));
-    explore->setText(QStringLiteral("Explore on Board"));
-    explore->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
-                                                color(theme, PaletteColor::textPrimary), QSize(14, 14))));
-    explore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    explore->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(explore);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        menu->clear();
-        fillBoardMenu(*menu, m_artist);
-    });
-    explore->setMenu(menu);
-    row->addWidget(explore);
+    row->addWidget(exploreOnBoardButton(
+        theme, [this](QMenu &menu) { fillBoardMenu(menu, m_artist); }, header));
     return header;
 }
 

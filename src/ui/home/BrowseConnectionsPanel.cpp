@@ -15,20 +15,6 @@
 
 namespace lirn {
 
-namespace {
-
-QFrame *divider(const Theme *theme, QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, BrowsePageStyle::color(theme, PaletteColor::hairline));
-    line->setPalette(palette);
-    return line;
-}
-
-} // namespace
-
 BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
                                                const QHash<QString, BrowseArtist> &artists,
                                                const BrowsePageServices &services,
@@ -37,10 +23,7 @@ BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
     using namespace BrowsePageStyle;
     Theme *theme = services.theme;
     setMinimumSize(660, 520);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(theme, PaletteColor::panelBackground));
-    setPalette(palette);
+    fillBackground(this, theme, PaletteColor::panelBackground);
     setFocusPolicy(Qt::StrongFocus);
 
     auto *column = new QVBoxLayout(this);
@@ -65,7 +48,7 @@ BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
     connect(closeButton, &QAbstractButton::clicked, this, &BrowseConnectionsPanel::requestClose);
     header->addWidget(closeButton);
     column->addLayout(header);
-    column->addWidget(divider(theme, this));
+    column->addWidget(hairline(theme, this));
 
     // Every way out of a row closes the panel first; a credit opens a moment later, once the
     // sheet has gone.
@@ -96,7 +79,7 @@ BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
     rows->setSpacing(24);
     for (qsizetype i = 0; i < record.sources.size(); ++i) {
         if (i > 0)
-            rows->addWidget(divider(theme, content));
+            rows->addWidget(hairline(theme, content));
         auto *row =
             new BrowseConnectionRow(record.sources.at(i), record, artists, services, rowHooks, content);
         m_rows.append(row);

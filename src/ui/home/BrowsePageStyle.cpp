@@ -3,8 +3,11 @@
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace lirn::BrowsePageStyle {
 
@@ -51,6 +54,39 @@ QAbstractButton *textLink(const QString &text, double pointSize, QFont::Weight w
                        "QPushButton:hover { text-decoration: underline; }")
             .arg(color(theme, ink).name(QColor::HexArgb)));
     return button;
+}
+
+void fillBackground(QWidget *widget, const Theme *theme, PaletteColor ink) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color(theme, ink));
+    widget->setPalette(palette);
+}
+
+QFrame *hairline(const Theme *theme, QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    fillBackground(line, theme, PaletteColor::hairline);
+    return line;
+}
+
+QToolButton *exploreOnBoardButton(const Theme *theme, const std::function<void(QMenu &)> &fill,
+                                  QWidget *parent) {
+    auto *explore = new QToolButton(parent);
+    explore->setObjectName(QStringLiteral("exploreOnBoard"));
+    explore->setText(QStringLiteral("Explore on Board"));
+    explore->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
+                                                color(theme, PaletteColor::textPrimary), QSize(14, 14))));
+    explore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    explore->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(explore);
+    QObject::connect(menu, &QMenu::aboutToShow, explore, [menu, fill] {
+        menu->clear();
+        if (fill)
+            fill(*menu);
+    });
+    explore->setMenu(menu);
+    return explore;
 }
 
 } // namespace lirn::BrowsePageStyle

@@ -17,20 +17,10 @@ constexpr int kSymbolGap = 4;
 
 } // namespace
 
-std::optional<QUrl> BrowseSourceLink::publicLink(const QString &sourceURL) {
-    const std::optional<QString> accepted = normalizedSourceURL(sourceURL);
-    if (!accepted)
-        return std::nullopt;
-    const QUrl url(*accepted, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 BrowseSourceLink *BrowseSourceLink::make(const QString &sourceURL, const QString &label, double pointSize,
                                          PaletteColor color, const BrowsePageServices &services,
                                          QWidget *parent) {
-    const std::optional<QUrl> link = publicLink(sourceURL);
+    const std::optional<QUrl> link = publicSourceLink(sourceURL);
     if (!link)
         return nullptr;
     return new BrowseSourceLink(*link, label, pointSize, color, services, parent);
@@ -53,14 +43,14 @@ QCoro::Task<void> BrowseSourceLink::open(QUrl link, BrowsePageServices services)
     const QUrl wanted = link;
     const BrowsePageServices with = services;
     // Checked again here: this is the one door through which a browse link reaches the system.
-    if (!publicLink(wanted.toString(QUrl::FullyEncoded)))
+    if (!publicSourceLink(wanted.toString(QUrl::FullyEncoded)))
         co_return;
     QUrl destination = wanted;
     if (with.citations && with.citations->isGroundingRedirect(wanted)) {
         QPointer<CitationDestination> resolver = with.citations;
         QCoro::Task<QUrl> resolving = resolver->resolve(wanted);
         destination = co_await resolving;
-        if (!publicLink(destination.toString(QUrl::FullyEncoded)))
+        if (!publicSourceLink(destination.toString(QUrl::FullyEncoded)))
             destination = wanted;
     }
     if (with.openURL)

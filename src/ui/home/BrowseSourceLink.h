@@ -18,8 +18,6 @@ namespace lirn {
 class BrowseSourceLink : public QAbstractButton {
     Q_OBJECT
 public:
-    /// The link to show for a stored source text, or none when it is not a public link.
-    static std::optional<QUrl> publicLink(const QString &sourceURL);
     /// A link for a source text; none when the text is not a public link.
     static BrowseSourceLink *make(const QString &sourceURL, const QString &label, double pointSize,
                                   PaletteColor color, const BrowsePageServices &services, QWidget *parent);

@@ -25,10 +25,7 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     using namespace BrowsePageStyle;
     Theme *theme = services.theme;
     setFixedSize(620, 560);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(theme, PaletteColor::panelBackground));
-    setPalette(palette);
+    fillBackground(this, theme, PaletteColor::panelBackground);
     setFocusPolicy(Qt::StrongFocus);
 
     auto *column = new QVBoxLayout(this);
@@ -57,13 +54,7 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     connect(close, &QAbstractButton::clicked, this, &CreditExplorerSheet::dismiss);
     header->addWidget(close);
     column->addLayout(header);
-    auto *separator = new QFrame(this);
-    separator->setFixedHeight(1);
-    separator->setAutoFillBackground(true);
-    QPalette line = separator->palette();
-    line.setColor(QPalette::Window, color(theme, PaletteColor::hairline));
-    separator->setPalette(line);
-    column->addWidget(separator);
+    column->addWidget(hairline(theme, this));
 
     auto *contentHost = new QWidget(this);
     m_content = new QStackedLayout(contentHost);
