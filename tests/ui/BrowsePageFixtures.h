@@ -1,31 +1,17 @@
 #pragma once
 
 #include "browse/BrowseRecord.h"
+#include "canvas/WaitUntil.h"
 #include "music/TrackPreviewItem.h"
 #include "store/CanvasBoard.h"
 #include "store/EvidenceDTO.h"
 #include "ui/home/BrowsePageHooks.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMenu>
-#include <QTimer>
 
 #include <functional>
 
 namespace lirn::test {
-
-/// Runs the event loop until the predicate holds (or a generous limit passes).
-inline bool waitUntil(const std::function<bool()> &done, int limitMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 /// What the board hooks of a page received.
 struct BoardCalls {
