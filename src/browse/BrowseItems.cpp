@@ -24,33 +24,6 @@ MusicItemSummary trackItem(const TrackPreviewItem &track, const BrowseRecord &re
     return item;
 }
 
-MusicItemSummary recordAlbum(const BrowseRecord &record) {
-    MusicItemSummary item;
-    item.id = record.album ? record.album->id : QString();
-    item.kind = CanvasNodeKind::album;
-    item.title = record.title;
-    item.albumTitle = record.title;
-    item.subtitle = record.artist;
-    item.artworkURLString = record.cover;
-    item.accentHex = kPlainAccent;
-    if (record.album) {
-        item.releaseYear = record.album->releaseYear;
-        item.genreNames = record.album->genreNames;
-    }
-    return item;
-}
-
-MusicItemSummary artistItem(const BrowseArtist &artist) {
-    MusicItemSummary item;
-    item.id = artist.catalogID.value_or(QString());
-    item.kind = CanvasNodeKind::artist;
-    item.title = artist.name;
-    item.subtitle = QStringLiteral("Artist");
-    item.artworkURLString = artist.portrait;
-    item.accentHex = kPlainAccent;
-    return item;
-}
-
 CanvasNode creditCard(const MusicItemSummary &item) {
     MusicItemSummary plain = item;
     plain.accentHex = kCreditCardAccent;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "browse/BrowseArtist.h"
 #include "browse/BrowseRecord.h"
 #include "music/MusicItemSummary.h"
 #include "music/TrackPreviewItem.h"
@@ -19,10 +18,6 @@ inline constexpr QLatin1StringView kCreditCardAccent("#F5737E");
 /// A song of one track row of an album page: the track with the record's album, cover, year
 /// and genres.
 MusicItemSummary trackItem(const TrackPreviewItem &track, const BrowseRecord &record);
-/// The album summary made from a record when the catalog has no album item for it.
-MusicItemSummary recordAlbum(const BrowseRecord &record);
-/// The artist summary made from a browse artist when the catalog does not find it.
-MusicItemSummary artistItem(const BrowseArtist &artist);
 /// The unsaved card the credit explorer plays for a resolved item: the item's id, title,
 /// subtitle, artwork and album title, without its year, duration or genres.
 CanvasNode creditCard(const MusicItemSummary &item);

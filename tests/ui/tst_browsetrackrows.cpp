@@ -10,6 +10,7 @@
 #include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
 #include "ui/home/BrowseAlbumPage.h"
+#include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowseTrackRowList.h"
 #include "ui/home/BrowseTrackRowModel.h"
 #include "ui/window/Theme.h"
@@ -335,7 +336,7 @@ void BrowseTrackRowsTest::albumBoardMenu() {
     if (known) {
         QCOMPARE(call.item.id, QStringLiteral("2001"));
     } else {
-        QCOMPARE(call.item, BrowseItems::recordAlbum(album));
+        QCOMPARE(call.item, BrowseBoardMenu::recordFallback(album));
         QCOMPARE(call.item.kind, CanvasNodeKind::album);
         QCOMPARE(call.item.albumTitle, std::optional<QString>(album.title));
     }

@@ -1,9 +1,7 @@
 #include "ui/home/BrowseAlbumGrid.h"
 
 #include "browse/BrowseArtwork.h"
-#include "browse/BrowseMusicActions.h"
 #include "music/MusicService.h"
-#include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowsePageStyle.h"
 
 #include <QContextMenuEvent>
@@ -109,17 +107,16 @@ QMenu *BrowseAlbumGrid::makeContextMenu(int row, QWidget *parent) {
     const QPointer<MusicService> music = m_services.music;
     QAction *play = menu->addAction(QStringLiteral("Play"));
     connect(play, &QAction::triggered, menu, [record, music] {
-        QCoro::Task<void> playing = BrowseMusicActions::playAlbum(record, music);
+        QCoro::Task<void> playing = playRecordAlbum(record, music);
         Q_UNUSED(playing);
     });
     menu->addSeparator();
     const BrowsePageHooks hooks = m_hooks;
-    BrowseBoardMenu::addEntries(
-        *menu, QStringLiteral("Album"), m_services.boards,
-        [record, music, hooks](const std::optional<CanvasBoard> &board, bool research) {
-            QCoro::Task<void> adding = sendAlbumToBoard(hooks, record, music, board, research);
-            Q_UNUSED(adding);
-        });
+    addBoardEntries(*menu, QStringLiteral("Album"), m_services.boards,
+                    [record, music, hooks](const std::optional<CanvasBoard> &board, bool research) {
+                        QCoro::Task<void> adding = sendAlbumToBoard(hooks, record, music, board, research);
+                        Q_UNUSED(adding);
+                    });
     return menu;
 }
 

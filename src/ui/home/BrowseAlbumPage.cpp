@@ -3,7 +3,6 @@
 #include "browse/BrowseCollection.h"
 #include "browse/BrowseItems.h"
 #include "music/MusicService.h"
-#include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowseConnectionRow.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
@@ -143,10 +142,10 @@ void BrowseAlbumPage::buildPage() {
     m_trackList->boardMenu = [this](QMenu &menu, const TrackPreviewItem &track) {
         const MusicItemSummary item = BrowseItems::trackItem(track, m_record);
         const BrowsePageHooks hooks = m_hooks;
-        BrowseBoardMenu::addEntries(menu, QStringLiteral("Track"), m_services.boards,
-                                    [hooks, item](const std::optional<CanvasBoard> &board, bool research) {
-                                        sendToBoard(hooks, item, board, research);
-                                    });
+        addBoardEntries(menu, QStringLiteral("Track"), m_services.boards,
+                        [hooks, item](const std::optional<CanvasBoard> &board, bool research) {
+                            sendToBoard(hooks, item, board, research);
+                        });
     };
     tracks->addWidget(m_trackList);
     m_plainSongs = new QWidget(m_trackBlock);

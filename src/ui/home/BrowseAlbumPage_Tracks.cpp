@@ -1,6 +1,5 @@
 #include "ui/home/BrowseAlbumPage.h"
 
-#include "browse/BrowseMusicActions.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowsePageStyle.h"
@@ -39,7 +38,8 @@ QCoro::Task<void> BrowseAlbumPage::loadTracks(quint64 generation) {
     const quint64 attempt = generation;
     QPointer<BrowseAlbumPage> self(this);
     const QPointer<MusicService> music = m_services.music;
-    QCoro::Task<std::optional<MusicItemSummary>> lookup = BrowseMusicActions::albumItem(m_record, music);
+    QCoro::Task<std::optional<MusicItemSummary>> lookup =
+        BrowseBoardMenu::itemForRecord(music.data(), m_record);
     const std::optional<MusicItemSummary> item = co_await lookup;
     // A page that has gone, or a newer attempt, owns the state now.
     if (!self || self->m_loadGeneration != attempt)
@@ -147,7 +147,7 @@ void BrowseAlbumPage::refreshTracks() {
 }
 
 QCoro::Task<void> BrowseAlbumPage::playAlbum() {
-    QCoro::Task<void> playing = BrowseMusicActions::playAlbum(m_record, m_services.music);
+    QCoro::Task<void> playing = playRecordAlbum(m_record, m_services.music);
     co_await playing;
 }
 
@@ -159,13 +159,13 @@ QMenu *BrowseAlbumPage::makeAlbumBoardMenu(QWidget *parent) {
 
 void BrowseAlbumPage::fillAlbumBoardMenu(QMenu &menu) {
     QPointer<BrowseAlbumPage> self(this);
-    BrowseBoardMenu::addEntries(menu, QStringLiteral("Album"), m_services.boards,
-                                [self](const std::optional<CanvasBoard> &board, bool research) {
-                                    if (!self)
-                                        return;
-                                    QCoro::Task<void> adding = self->addAlbumToBoard(board, research);
-                                    Q_UNUSED(adding);
-                                });
+    addBoardEntries(menu, QStringLiteral("Album"), m_services.boards,
+                    [self](const std::optional<CanvasBoard> &board, bool research) {
+                        if (!self)
+                            return;
+                        QCoro::Task<void> adding = self->addAlbumToBoard(board, research);
+                        Q_UNUSED(adding);
+                    });
 }
 
 QCoro::Task<void> BrowseAlbumPage::addAlbumToBoard(std::optional<CanvasBoard> board, bool research) {

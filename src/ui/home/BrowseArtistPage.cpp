@@ -2,7 +2,6 @@
 
 #include "music/MusicService.h"
 #include "ui/home/BrowseAlbumGrid.h"
-#include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
 #include "ui/home/BrowseSourceLink.h"
@@ -108,12 +107,11 @@ QWidget *BrowseArtistPage::buildHeader() {
 void BrowseArtistPage::fillBoardMenu(QMenu &menu, const BrowseArtist &person) {
     const BrowsePageHooks hooks = m_hooks;
     const QPointer<MusicService> music = m_services.music;
-    BrowseBoardMenu::addEntries(
-        menu, QStringLiteral("Artist"), m_services.boards,
-        [hooks, music, person](const std::optional<CanvasBoard> &board, bool research) {
-            QCoro::Task<void> adding = sendArtistToBoard(hooks, person, music, board, research);
-            Q_UNUSED(adding);
-        });
+    addBoardEntries(menu, QStringLiteral("Artist"), m_services.boards,
+                    [hooks, music, person](const std::optional<CanvasBoard> &board, bool research) {
+                        QCoro::Task<void> adding = sendArtistToBoard(hooks, person, music, board, research);
+                        Q_UNUSED(adding);
+                    });
 }
 
 QMenu *BrowseArtistPage::makeArtistBoardMenu(QWidget *parent) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
+
 namespace lirn {
 
 class BrowseArtwork;
@@ -61,11 +63,21 @@ struct BrowsePageHooks {
 void sendToBoard(const BrowsePageHooks &hooks, const MusicItemSummary &item,
                  const std::optional<CanvasBoard> &board, bool research);
 
+/// The board entries of a browse menu for a word ("Album", "Artist", "Track"); action gets the
+/// chosen board (none for a new one) and the research flag.
+void addBoardEntries(QMenu &menu, const QString &word, const QList<CanvasBoard> &boards,
+                     const std::function<void(const std::optional<CanvasBoard> &, bool research)> &action);
 /// The album of a record (the catalog album, else one made from the record) to the board hooks.
 QCoro::Task<void> sendAlbumToBoard(BrowsePageHooks hooks, BrowseRecord record, QPointer<MusicService> music,
                                    std::optional<CanvasBoard> board, bool research);
 /// The artist (the catalog artist, else one made from it) to the board hooks.
 QCoro::Task<void> sendArtistToBoard(BrowsePageHooks hooks, BrowseArtist artist, QPointer<MusicService> music,
                                     std::optional<CanvasBoard> board, bool research);
+
+/// Forgets which board card started the playback, so the next play is attributed to none.
+void clearPlaybackOrigin(MusicService &music);
+/// Plays the record's catalog album with no board card as its origin; without one, the music
+/// service's error text says why.
+QCoro::Task<void> playRecordAlbum(BrowseRecord record, QPointer<MusicService> music);
 
 } // namespace lirn

@@ -1,7 +1,7 @@
 #include "ui/home/BrowseTrackRowList.h"
 
-#include "browse/BrowseMusicActions.h"
 #include "music/MusicService.h"
+#include "ui/home/BrowsePageHooks.h"
 #include "ui/home/BrowseTrackRowDelegate.h"
 #include "ui/home/BrowseTrackRowModel.h"
 #include "ui/window/Theme.h"
@@ -84,7 +84,7 @@ QCoro::Task<void> BrowseTrackRowList::play(TrackPreviewItem track, QString album
         co_await toggling;
         co_return;
     }
-    BrowseMusicActions::clearPlaybackOrigin(*service);
+    clearPlaybackOrigin(*service);
     QCoro::Task<void> playing = service->playSongByID(wanted.id);
     co_await playing;
 }
