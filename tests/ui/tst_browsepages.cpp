@@ -8,6 +8,7 @@
 #include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseConnectionRow.h"
 #include "ui/home/BrowseConnectionsPanel.h"
+#include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseSourceLink.h"
 #include "ui/home/BrowseWritersStrip.h"
 #include "ui/home/CreditFindingCard.h"
@@ -297,8 +298,9 @@ void BrowsePagesTest::artistPageRelatedArtists() {
     };
     BrowseArtistPage page(artist, {related}, services(), hooks);
     page.setSections({}, QString(), false);
-    QCOMPARE(page.relatedTiles().size(), 1);
-    QWidget *tile = page.relatedTiles().first();
+    QVERIFY(page.relatedShelf());
+    QCOMPARE(page.relatedShelf()->tiles().size(), 1);
+    QWidget *tile = page.relatedShelf()->tiles().first();
     tile->findChild<QAbstractButton *>(QStringLiteral("relatedName"))->click();
     tile->findChild<QAbstractButton *>(QStringLiteral("relatedPortrait"))->click();
     QCOMPARE(opened,
@@ -308,17 +310,17 @@ void BrowsePagesTest::artistPageRelatedArtists() {
     reason->click();
     QVERIFY(waitUntil([this] { return !m_opened.isEmpty(); }));
     QCOMPARE(m_opened.first(), related.source);
-    std::unique_ptr<QMenu> menu(page.makeRelatedMenu(related.person, nullptr));
+    std::unique_ptr<QMenu> menu(page.relatedShelf()->makeMenu(related.person, nullptr));
     QCOMPARE(menuTexts(*menu),
              (QStringList{QStringLiteral("View Artist"), QString(), QStringLiteral("New Board with Artist"),
                           QStringLiteral("Research Influences on New Board")}));
 
     // A search text hides the shelf; the title stays the artist's name.
     page.setSections({}, QStringLiteral("x"), true);
-    QVERIFY(page.relatedTiles().isEmpty());
+    QCOMPARE(page.relatedShelf(), nullptr);
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("artistName"))->text(), artist.name);
     page.setSections({}, QString(), true);
-    QCOMPARE(page.relatedTiles().size(), 1);
+    QVERIFY(page.relatedShelf());
 }
 
 void BrowsePagesTest::artistPageEmptyStates_data() {
@@ -361,7 +363,7 @@ void BrowsePagesTest::relatedHelp() {
     BrowseRelatedArtist related;
     related.reason = reason;
     related.sourceTitle = title;
-    QTEST(BrowseArtistPage::relatedHelp(related), "help");
+    QTEST(BrowseRelatedArtistsShelf::relatedHelp(related), "help");
 }
 
 void BrowsePagesTest::albumGridOpensAndOffersBoards() {

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace lirn {
 
 class BrowseAlbumGrid;
+class BrowseRelatedArtistsShelf;
 
 /// The artist page of the browse screen: portrait, name and an "Explore on Board" menu, the
 /// artists related by cited evidence (while no search text is typed) and the artist's albums in
@@ -38,23 +39,17 @@ public:
     void setSections(const QList<BrowseAlbumGroup> &sections, const QString &query, bool settled);
 
     const BrowseArtist &artist() const { return m_artist; }
-    /// The related-artist tiles shown now (none under a search text).
-    QList<QWidget *> relatedTiles() const { return m_relatedTiles; }
+    /// The related-artists shelf shown now (none under a search text).
+    BrowseRelatedArtistsShelf *relatedShelf() const { return m_shelf; }
     QList<BrowseAlbumGrid *> grids() const { return m_grids; }
     /// The empty-state text shown, or empty.
     QString emptyText() const;
 
     /// The header's board menu (the caller owns it).
     QMenu *makeArtistBoardMenu(QWidget *parent);
-    /// The menu of a related artist's tile: "View Artist" and the board entries.
-    QMenu *makeRelatedMenu(const BrowseArtist &person, QWidget *parent);
-    /// "reason · sourceTitle", the non-empty ones.
-    static QString relatedHelp(const BrowseRelatedArtist &related);
 
 private:
     QWidget *buildHeader();
-    QWidget *buildRelatedTile(const BrowseRelatedArtist &related, QWidget *parent);
-    void fillBoardMenu(QMenu &menu, const BrowseArtist &person);
     void rebuildBody();
 
     BrowseArtist m_artist;
@@ -66,7 +61,7 @@ private:
     bool m_settled = false;
 
     QVBoxLayout *m_body = nullptr;
-    QList<QWidget *> m_relatedTiles;
+    BrowseRelatedArtistsShelf *m_shelf = nullptr;
     QList<BrowseAlbumGrid *> m_grids;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyDetail = nullptr;

@@ -29,6 +29,16 @@ void addBoardEntries(QMenu &menu, const QString &word, const QList<CanvasBoard> 
         });
 }
 
+void addArtistBoardEntries(QMenu &menu, const BrowseArtist &artist, const BrowsePageServices &services,
+                           const BrowsePageHooks &hooks) {
+    const QPointer<MusicService> music = services.music;
+    addBoardEntries(menu, QStringLiteral("Artist"), services.boards,
+                    [hooks, music, artist](const std::optional<CanvasBoard> &board, bool research) {
+                        QCoro::Task<void> adding = sendArtistToBoard(hooks, artist, music, board, research);
+                        Q_UNUSED(adding);
+                    });
+}
+
 QCoro::Task<void> sendAlbumToBoard(BrowsePageHooks hooks, BrowseRecord record, QPointer<MusicService> music,
                                    std::optional<CanvasBoard> board, bool research) {
     // Copied first: the board action ends even when the page that started it has closed.
