@@ -12,6 +12,7 @@
 #include "ui/home/BrowseSourceLink.h"
 #include "ui/home/BrowseWritersStrip.h"
 #include "ui/home/CreditFindingCard.h"
+#include "ui/home/DelayedTrackProgress.h"
 #include "ui/window/Theme.h"
 
 #include <QAbstractButton>
@@ -62,6 +63,7 @@ private slots:
     void relatedHelp_data();
     void relatedHelp();
     void albumGridOpensAndOffersBoards();
+    void trackProgressShowsOnlyAfterItsDelay();
 
 private:
     BrowsePageServices services() {
@@ -387,6 +389,23 @@ void BrowsePagesTest::albumGridOpensAndOffersBoards() {
     QVERIFY(waitUntil([&calls] { return !calls.calls.isEmpty(); }));
     QCOMPARE(calls.calls.first().board->name, QStringLiteral("Only"));
     QCOMPARE(calls.calls.first().item.title, albumRecord().title);
+}
+
+void BrowsePagesTest::trackProgressShowsOnlyAfterItsDelay() {
+    DelayedTrackProgress progress(m_theme.get());
+    progress.show();
+    QVERIFY(!progress.isShown());
+    QVERIFY(waitUntil([&progress] { return progress.isShown(); }));
+    // Each attempt gets a new line, hidden again until its own delay has passed.
+    DelayedTrackProgress retry(m_theme.get());
+    retry.show();
+    QVERIFY(!retry.isShown());
+    // Gone before the delay ends: it never shows.
+    DelayedTrackProgress closed(m_theme.get());
+    closed.show();
+    closed.hide();
+    QVERIFY(waitUntil([&retry] { return retry.isShown(); }));
+    QVERIFY(!closed.isShown());
 }
 
 QTEST_MAIN(BrowsePagesTest)
