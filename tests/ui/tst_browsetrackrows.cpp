@@ -11,10 +11,12 @@
 #include "support/TempXdg.h"
 #include "ui/home/BrowseAlbumPage.h"
 #include "ui/home/BrowseBoardMenu.h"
+#include "ui/home/BrowseTrackRowDelegate.h"
 #include "ui/home/BrowseTrackRowList.h"
 #include "ui/home/BrowseTrackRowModel.h"
 #include "ui/window/Theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -57,9 +59,11 @@ private slots:
     void rowMarks_data();
     void rowMarks();
     void clickingARowPlaysItsSongWithNoBoardOrigin();
+    void hoveredRowOpensItsBoardMenu();
     void rowMenus_data();
     void rowMenus();
     void albumPageLoadsTheCatalogTracks();
+    void albumPageWithAKnownAlbum();
     void albumPageWithoutCatalogAlbum();
     void albumPageSongRows_data();
     void albumPageSongRows();
@@ -167,6 +171,39 @@ void BrowseTrackRowsTest::clickingARowPlaysItsSongWithNoBoardOrigin() {
     QCOMPARE(music()->sourceShapeID(), std::nullopt);
 }
 
+void BrowseTrackRowsTest::hoveredRowOpensItsBoardMenu() {
+    BrowseTrackRowList list(music(), QStringLiteral("Harbour Lights"), m_theme.get());
+    QStringList asked;
+    list.boardMenu = [&asked](QMenu &menu, const TrackPreviewItem &track) {
+        asked.append(track.id);
+        menu.addAction(QStringLiteral("Board entry"));
+    };
+    list.setTracks({track(QStringLiteral("1001"), 1, QStringLiteral("Harbour Lights"))});
+    list.resize(500, list.sizeHint().height());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QRect row = list.visualRect(list.model()->index(0, 0));
+    QTest::mouseMove(list.viewport(), row.center());
+    QVERIFY(waitUntil([&list] { return list.hoveredRow() == 0; }));
+    const QPoint face =
+        BrowseTrackRowDelegate::menuRect(
+            row, BrowseTrackRowDelegate::durationWidth(list.rowModel()->tracks().first().durationText()))
+            .center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, face);
+    QCOMPARE(asked, QStringList{QStringLiteral("1001")});
+    QMenu *shown = nullptr;
+    QVERIFY(waitUntil([&shown] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible())
+                shown = menu;
+        return shown != nullptr;
+    }));
+    QCOMPARE(menuTexts(*shown), QStringList{QStringLiteral("Board entry")});
+    shown->close();
+    // The menu face is not a play: nothing was queued.
+    QVERIFY(m_music->player->entries().isEmpty());
+}
+
 void BrowseTrackRowsTest::rowMenus_data() {
     QTest::addColumn<bool>("playing");
     QTest::addColumn<bool>("withBoards");
@@ -257,6 +294,31 @@ void BrowseTrackRowsTest::albumPageLoadsTheCatalogTracks() {
     QCOMPARE(labelText(page, count), count);
     QCOMPARE(page.plainSongs(), QStringList());
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("delayedTrackProgress")));
+}
+
+void BrowseTrackRowsTest::albumPageWithAKnownAlbum() {
+    BrowseRecord album = record(QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"));
+    MusicItemSummary item;
+    item.id = QStringLiteral("2001");
+    item.kind = CanvasNodeKind::album;
+    item.title = album.title;
+    item.subtitle = album.artist;
+    item.releaseYear = 1971;
+    album.album = item;
+    BrowseAlbumPage page(album, {}, services(), {});
+    page.show();
+    // Play at once; the tracks are still on their way.
+    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("play")));
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("lookingUp")));
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("delayedTrackProgress")));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("year"))->text(), QStringLiteral("·  1971"));
+    QVERIFY(waitUntil([&page] { return !page.tracks().isEmpty(); }));
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("delayedTrackProgress")));
+    // Playing the album plays it from no board card.
+    music()->setSourceShapeID(QStringLiteral("shape"));
+    QCoro::waitFor(page.playAlbum());
+    QCOMPARE(music()->sourceShapeID(), std::nullopt);
+    QVERIFY(!m_music->player->entries().isEmpty());
 }
 
 void BrowseTrackRowsTest::albumPageWithoutCatalogAlbum() {
