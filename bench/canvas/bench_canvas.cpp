@@ -13,7 +13,8 @@
 // It never fails on a time, but it fails (exit status 1) when a board is not drawn, a run gives
 // no figures, or the mouse did not pan the view or move the card.
 //
-// Usage: bench_canvas [--quick]   (--quick: small boards and short runs, to prove it works)
+// Usage: bench_canvas [--quick | --cards N]   (--quick: small boards and short runs, to prove it
+// works; --cards: one board of N cards)
 
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
@@ -31,8 +32,10 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -410,6 +413,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
             settings = Settings{{60, 240}, 40};
+        else if (qstrcmp(argv[i], "--cards") == 0 && i + 1 < argc)
+            settings.sizes = {std::max(1, std::atoi(argv[++i]))};
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

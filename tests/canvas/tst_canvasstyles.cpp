@@ -1,6 +1,7 @@
 // The page's look as the host's engine draws it, read from computed styles: resize grips that
 // show where they belong, buttons that keep their colour under the pointer, readable text in
-// both themes, long notes that scroll; and a resize by a grip with the real pointer.
+// both themes, long notes that scroll; and a resize by a grip with the real pointer, stored and
+// restored.
 
 #include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
@@ -56,7 +57,8 @@ private slots:
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
-    void resizingANoteByItsGripIsOneUndoStep();
+    void resizingByTheGripIsOneUndoStepAndStored_data();
+    void resizingByTheGripIsOneUndoStepAndStored();
 
 private:
     /// A host showing the note, the section and a card, with the contrast helper installed.
@@ -88,6 +90,7 @@ void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges_data() {
     QTest::addColumn<QString>("id");
     QTest::newRow("note") << "n";
     QTest::newRow("section") << "f";
+    QTest::newRow("music card") << "m";
 }
 
 void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges() {
@@ -126,23 +129,27 @@ void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
     QVERIFY(host);
     QWidget *target = host->view->webView()->focusProxy();
     QVERIFY(target);
-    const auto hover = [&](const QString &selector) {
+    // Points at the middle of `at`, then waits for `hovered` (which may appear only then) to be
+    // under the pointer.
+    const auto hover = [&](const QString &at, const QString &hovered) {
         const QVariantList centre =
             host->evaluate(
                     QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
                                    " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                        .arg(selector))
+                        .arg(at))
                 .toList();
         QTest::mouseMove(target, QPoint(centre.value(0).toInt(), centre.value(1).toInt()));
         return waitUntil([&] {
             return host
-                ->evaluate(QStringLiteral("document.querySelector('%1').matches(':hover')").arg(selector))
+                ->evaluate(
+                    QStringLiteral("document.querySelector('%1')?.matches(':hover') ?? false").arg(hovered))
                 .toBool();
         });
     };
 
     // The play disc on the card's artwork stays a dark disc with a white glyph.
-    QVERIFY(hover(QStringLiteral(".react-flow__node[data-id=\"m\"] .art-play")));
+    QVERIFY(hover(QStringLiteral(".react-flow__node[data-id=\"m\"] .art"),
+                  QStringLiteral(".react-flow__node[data-id=\"m\"] .art-play")));
     // (It fades in over a moment.)
     QString disc;
     QVERIFY(waitUntil([&] {
@@ -161,7 +168,7 @@ void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
     QVERIFY(waitUntil([&] {
         return host->evaluate(QStringLiteral("!!document.querySelector('.empty button.primary')")).toBool();
     }));
-    QVERIFY(hover(QStringLiteral(".empty button.primary")));
+    QVERIFY(hover(QStringLiteral(".empty button.primary"), QStringLiteral(".empty button.primary")));
     const double contrast =
         host
             ->evaluate(QStringLiteral(
@@ -206,29 +213,37 @@ void CanvasStylesTest::longNoteTextScrolls() {
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
 }
 
-void CanvasStylesTest::resizingANoteByItsGripIsOneUndoStep() {
+void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("note") << "n";
+    QTest::newRow("music card") << "m";
+}
+
+void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored() {
+    QFETCH(QString, id);
     auto host = showBoard();
     QVERIFY(host);
     QWidget *target = host->view->webView()->focusProxy();
     QVERIFY(target);
-    host->bridge.focusShape(QStringLiteral("n"));
+    host->bridge.focusShape(id);
     const QString grip =
-        QStringLiteral("(() => { const g = document.querySelector('.react-flow__node[data-id=\"n\"] "
+        QStringLiteral("(() => { const g = document.querySelector('.react-flow__node[data-id=\"%1\"] "
                        ".react-flow__resize-control.handle.bottom.right');"
                        " if (!g) return []; const r = g.getBoundingClientRect(); return [r.left + r.width / "
-                       "2, r.top + r.height / 2]; })()");
+                       "2, r.top + r.height / 2]; })()")
+            .arg(id);
     QVariantList at;
     QVERIFY(waitUntil([&] {
         at = host->evaluate(grip).toList();
         return at.size() == 2;
     }));
-    const auto width = [&] {
+    const auto size = [&] {
         for (const WebCanvasManifestItem &item : host->manifest())
-            if (item.shapeID == QLatin1String("n"))
-                return item.w;
-        return -1.0;
+            if (item.shapeID == id)
+                return QSizeF(item.w, item.h);
+        return QSizeF();
     };
-    const double before = width();
+    const QSizeF before = size();
     // Let the focus animation settle before grabbing the grip.
     QTest::qWait(400);
     at = host->evaluate(grip).toList();
@@ -238,11 +253,43 @@ void CanvasStylesTest::resizingANoteByItsGripIsOneUndoStep() {
     for (int step = 1; step <= 8; ++step)
         QTest::mouseMove(target, p + QPoint(10 * step, 6 * step));
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p + QPoint(80, 48));
-    QVERIFY(waitUntil([&] { return width() > before + 40; }));
+    QVERIFY(waitUntil([&] { return size().width() > before.width() + 40; }));
+    const QSizeF resized = size();
 
+    // The new size is in the document the app stores.
+    QString stored;
+    QVERIFY(waitUntil([&] {
+        if (host->reports.isEmpty())
+            return false;
+        for (const QJsonValue &node : host->reports.last().object().value(QLatin1String("nodes")).toArray())
+            if (node[QLatin1String("id")].toString() == id &&
+                qAbs(node[QLatin1String("width")].toDouble() - resized.width()) < 0.5 &&
+                qAbs(node[QLatin1String("height")].toDouble() - resized.height()) < 0.5) {
+                stored = host->reports.last().document;
+                return true;
+            }
+        return false;
+    }));
+
+    // One undo takes the whole resize back.
     host->evaluate(
         QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
-    QVERIFY2(waitUntil([&] { return qAbs(width() - before) < 0.5; }), qPrintable(QString::number(width())));
+    QVERIFY2(waitUntil([&] { return qAbs(size().width() - before.width()) < 0.5; }),
+             qPrintable(QString::number(size().width())));
+
+    // A board opened from the stored document shows the card at the size it was given.
+    CanvasBoard reopened(QStringLiteral("Reopened"), QString(), QStringLiteral("music.note"));
+    reopened.tldrawSnapshotJSON = stored;
+    host->view->setBoard(reopened);
+    const QString drawnSize =
+        QStringLiteral("(() => { const n = document.querySelector('.react-flow__node[data-id=\"%1\"]');"
+                       " return n ? [n.offsetWidth, n.offsetHeight] : []; })()")
+            .arg(id);
+    QVERIFY(waitUntil([&] {
+        const QVariantList drawn = host->evaluate(drawnSize).toList();
+        return size() == resized && drawn.size() == 2 && qAbs(drawn[0].toDouble() - resized.width()) < 1 &&
+               qAbs(drawn[1].toDouble() - resized.height()) < 1;
+    }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasStylesTest)
