@@ -65,6 +65,24 @@ function Artwork({
   );
 }
 
+const NOTE_MIN = { width: 160, height: 80 };
+
+/** The four resize grips of a selected card, note or section; one resize is one undo step. */
+function Grips({ visible, min }: { visible: boolean; min: { width: number; height: number } }) {
+  const page = usePage();
+  return (
+    <NodeResizer
+      isVisible={visible}
+      minWidth={min.width}
+      minHeight={min.height}
+      lineClassName="resize-line"
+      handleClassName="resize-handle"
+      onResizeStart={() => page.model.begin()}
+      onResizeEnd={() => page.model.end()}
+    />
+  );
+}
+
 function nodeOf(props: AnyProps): BoardNode {
   return {
     id: props.id,
@@ -118,15 +136,7 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
       onPointerLeave={() => setHovered(false)}
       title={data.notes ? String(data.notes) : undefined}
     >
-      <NodeResizer
-        isVisible={selected}
-        minWidth={MUSIC_MIN.width}
-        minHeight={MUSIC_MIN.height}
-        lineClassName="resize-line"
-        handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()}
-        onResizeEnd={() => page.model.end()}
-      />
+      <Grips visible={selected} min={MUSIC_MIN} />
       <Handle type="target" position={Position.Left} className="handle" />
       <Artwork
         src={artworkSrc(data.artworkUrl, musicKitId)}
@@ -267,15 +277,7 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
       className={`card note ${selected ? 'selected' : ''} ${flags & MARK_BUSY ? 'busy' : ''} ${flags & MARK_FOCUS ? 'focus' : ''}`}
       onDoubleClick={() => page.ui.set({ editingId: id })}
     >
-      <NodeResizer
-        isVisible={selected && !editing}
-        minWidth={160}
-        minHeight={80}
-        lineClassName="resize-line"
-        handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()}
-        onResizeEnd={() => page.model.end()}
-      />
+      <Grips visible={selected && !editing} min={NOTE_MIN} />
       <Handle type="target" position={Position.Left} className="handle" />
       {editing ? (
         <InlineText value={text} onType={type} onDone={done} multiline className="note-edit" />
@@ -301,15 +303,7 @@ export const FrameNode = memo(function FrameNode({ id, data, selected }: AnyProp
   };
   return (
     <div className={`frame ${selected ? 'selected' : ''}`}>
-      <NodeResizer
-        isVisible={selected}
-        minWidth={FRAME_MIN.width}
-        minHeight={FRAME_MIN.height}
-        lineClassName="resize-line"
-        handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()}
-        onResizeEnd={() => page.model.end()}
-      />
+      <Grips visible={selected} min={FRAME_MIN} />
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>
         {editing ? (
           <InlineText value={title} onType={type} onDone={done} className="frame-edit" />
