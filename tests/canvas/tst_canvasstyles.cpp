@@ -1,7 +1,7 @@
 // The page's look as the host's engine draws it, read from computed styles: resize grips that
 // show where they belong, buttons that keep their colour under the pointer, readable text in
-// both themes, long notes that scroll; and a resize by a grip with the real pointer, stored and
-// restored.
+// both themes, long notes that scroll, a connection that takes a click beside its line; and a
+// resize by a grip with the real pointer, stored and restored.
 
 #include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
@@ -57,6 +57,7 @@ private slots:
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
+    void aClickBesideAConnectionSelectsIt();
     void resizingByTheGripIsOneUndoStepAndStored_data();
     void resizingByTheGripIsOneUndoStepAndStored();
 
@@ -211,6 +212,42 @@ void CanvasStylesTest::longNoteTextScrolls() {
                        " return [s.overflowY, t.scrollHeight > t.clientHeight, "
                        "t.classList.contains('overflowing')].join(' '); })()");
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
+}
+
+void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Linked"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = QStringLiteral(
+        R"({"version":"reactflow-1","nodes":[)"
+        R"({"id":"a","type":"music","position":{"x":0,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"One","subtitle":"A","musicKitId":""}},)"
+        R"({"id":"b","type":"music","position":{"x":600,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"Two","subtitle":"B","musicKitId":""}})"
+        R"(],"edges":[{"id":"e","source":"a","target":"b","type":"evidence","data":{}}],"viewport":{"x":100,"y":120,"zoom":1}})");
+    host.bridge.setBoardVisible(true);
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QWidget *target = host.view->webView()->focusProxy();
+    QVERIFY(target);
+    // A point a quarter along the drawn line, 6 pixels off it: on the wide unseen stroke that
+    // takes the pointer, not on the line.
+    const QString beside =
+        QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
+                       ".react-flow__edge-path');"
+                       " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() / 4); const m = "
+                       "p.getScreenCTM();"
+                       " return [at.x * m.a + m.e, at.y * m.d + m.f + 6]; })()");
+    QVariantList at;
+    QVERIFY(waitUntil([&] {
+        at = host.evaluate(beside).toList();
+        return at.size() == 2;
+    }));
+    const QPoint p(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QVERIFY(waitUntil([&] {
+        return host
+            .evaluate(QStringLiteral("!!document.querySelector('.react-flow__edge.selected[data-id=\"e\"]')"))
+            .toBool();
+    }));
 }
 
 void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored_data() {
