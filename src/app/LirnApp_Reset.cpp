@@ -7,6 +7,7 @@
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
+#include "browse/BrowseCaches.h"
 #include "canvas/CanvasTask.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -55,7 +56,9 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     // Everything that could still write is stopped first: the research jobs and the map task,
     // then the quit path lets go of the content, the main content (with its pending saves)
     // leaves, the bridge goes with its previews, and the music service cancels its play, cache
-    // and album work.
+    // and album work. A play request still on its way would otherwise start the previous
+    // account's music after the reset.
+    m_music->cancelPlayRequest();
     m_research->cancelAll();
     if (CanvasTask *map = m_bridge->mapTask())
         map->cancel();
@@ -72,6 +75,9 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     m_client->resetStorefront();
 
     failures += m_storage->resetLocalData();
+    // The browse screens' albums, pictures and citation links belong to the account too; loads
+    // still under way keep nothing of what they bring.
+    resetBrowseCaches();
 
     m_aiSettings.reset();
     const auto keysDeleted = co_await APIKeyStore::deleteAllAPIKeys();
