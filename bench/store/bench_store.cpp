@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace lirn;
@@ -366,21 +367,31 @@ void benchFetch() {
                 storeMs / median(rawC));
 }
 
+// CPU time of the calling thread, so that a busy machine inflates the figures less.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void benchRanking() {
     const QList<EvidenceDTO> statements = makeStatements();
-    QList<double> ranking;
+    QList<double> ranking, cpu;
     qsizetype groups = 0;
     for (int run = 0; run < kRankingRuns; ++run) {
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         const QList<ScoredInfluence> ranked = rankInfluences(statements, 5000);
         ranking.append(double(timer.nsecsElapsed()) / 1e6);
+        cpu.append(threadCpuMs() - cpuStart);
         groups = ranked.size();
     }
     std::printf("scoring and ranking %lld statements into %lld artists (median of %d runs)\n",
                 qlonglong(statements.size()), qlonglong(groups), kRankingRuns);
-    std::printf("  rankInfluences           %8.2f ms median, %.2f ms best   (goal < 10 ms)\n",
-                median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()));
+    std::printf(
+        "  rankInfluences           %8.2f ms median, %.2f ms best; CPU median %.2f ms   (goal < 10 ms)\n",
+        median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()), median(cpu));
 }
 
 } // namespace
