@@ -71,13 +71,8 @@ HostSpan hostSpan(const QString &text) {
     return {at, hostEnd - at};
 }
 
-} // namespace
-
-QString canonicalSourceURL(const QString &text) {
-    const QString trimmed = text.trimmed();
-    if (!QUrl(trimmed, QUrl::StrictMode).isValid())
-        return trimmed.toLower();
-
+// The canonical form of a trimmed text that parses strictly as a URL.
+QString canonicalOfLink(const QString &trimmed) {
     // The parse only decides whether the text is a link; the result is the text as written,
     // so escapes, international hosts and the case of scheme, user, port and path stay.
     QString result = trimmed;
@@ -106,6 +101,15 @@ QString canonicalSourceURL(const QString &text) {
     return result;
 }
 
+} // namespace
+
+QString canonicalSourceURL(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (!QUrl(trimmed, QUrl::StrictMode).isValid())
+        return trimmed.toLower();
+    return canonicalOfLink(trimmed);
+}
+
 QString sourceHost(const QString &text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -123,10 +127,8 @@ bool isPublicLink(const QString &text) {
     return text.startsWith(QLatin1String("https:")) && isPublicLink(QUrl(text, QUrl::StrictMode));
 }
 
-std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
+std::optional<PublicSourceLink> publicSourceLink(const QString &text) {
+    const QString trimmed = text.trimmed();
     // The scheme as written, not as the parser folds it.
     if (!trimmed.startsWith(QLatin1String("https:")))
         return std::nullopt;
@@ -148,7 +150,17 @@ std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
             .contains(QLatin1Char('@')) ||
         !url.userInfo().isEmpty())
         return std::nullopt;
-    return trimmed;
+    // The link parsed already, so its canonical form needs no second parse.
+    return PublicSourceLink{trimmed, canonicalOfLink(trimmed)};
+}
+
+std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    std::optional<PublicSourceLink> link = publicSourceLink(*text);
+    if (!link)
+        return std::nullopt;
+    return std::move(link->link);
 }
 
 bool isLoopbackHttpAllowed(const QUrl &url) {
