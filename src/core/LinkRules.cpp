@@ -127,12 +127,20 @@ bool isPublicLink(const QString &text) {
     return text.startsWith(QLatin1String("https:")) && isPublicLink(QUrl(text, QUrl::StrictMode));
 }
 
-std::optional<PublicSourceLink> publicSourceLink(const QString &text) {
-    const QString trimmed = text.trimmed();
+namespace {
+
+// A link normalizedSourceURL() accepts: the trimmed text and its strict parse.
+struct PublicLink {
+    QString text;
+    QUrl url;
+};
+
+std::optional<PublicLink> publicLink(const QString &text) {
+    QString trimmed = text.trimmed();
     // The scheme as written, not as the parser folds it.
     if (!trimmed.startsWith(QLatin1String("https:")))
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.host().contains(QLatin1Char('.')))
         return std::nullopt;
     // An "@" in the authority means a user part, even an empty one the parser would drop.
@@ -150,17 +158,34 @@ std::optional<PublicSourceLink> publicSourceLink(const QString &text) {
             .contains(QLatin1Char('@')) ||
         !url.userInfo().isEmpty())
         return std::nullopt;
+    return PublicLink{std::move(trimmed), std::move(url)};
+}
+
+} // namespace
+
+std::optional<PublicSourceLink> publicSourceLink(const QString &text) {
+    std::optional<PublicLink> link = publicLink(text);
+    if (!link)
+        return std::nullopt;
     // The link parsed already, so its canonical form needs no second parse.
-    return PublicSourceLink{trimmed, canonicalOfLink(trimmed)};
+    QString canonical = canonicalOfLink(link->text);
+    return PublicSourceLink{std::move(link->text), std::move(canonical)};
+}
+
+std::optional<QUrl> publicSourceURL(const QString &text) {
+    std::optional<PublicLink> link = publicLink(text);
+    if (!link)
+        return std::nullopt;
+    return std::move(link->url);
 }
 
 std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
     if (!text)
         return std::nullopt;
-    std::optional<PublicSourceLink> link = publicSourceLink(*text);
+    std::optional<PublicLink> link = publicLink(*text);
     if (!link)
         return std::nullopt;
-    return std::move(link->link);
+    return std::move(link->text);
 }
 
 bool isLoopbackHttpAllowed(const QUrl &url) {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
-
-class QUrl;
 
 namespace lirn {
 
@@ -40,6 +39,8 @@ struct PublicSourceLink {
 };
 /// Both forms of a link that normalizedSourceURL() accepts; none when it refuses the text.
 std::optional<PublicSourceLink> publicSourceLink(const QString &text);
+/// The strict parse of a link that normalizedSourceURL() accepts; none when it refuses the text.
+std::optional<QUrl> publicSourceURL(const QString &text);
 
 /// True for https links and for plain http to a loopback host (127.0.0.0/8, ::1,
 /// "localhost"); services use it to accept http only for local test servers.
