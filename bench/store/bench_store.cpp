@@ -248,59 +248,59 @@ double rawCInsert(const QString &path, const QList<InfluenceEvidence> &rows) {
 // Fetches: the store's, then a plain SELECT of the same rows through Qt SQL and the C API,
 // each read into the same records. Each runs once before it is timed, on its own connection,
 // so that every side reads from a warm page cache.
+// The time of the second of two runs of a fetch; `found` is how many rows it read.
+double secondRunMs(const std::function<QList<InfluenceEvidence>()> &fetch, qsizetype &found) {
+    double ms = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<InfluenceEvidence> rows = fetch();
+        ms = double(timer.nsecsElapsed()) / 1e6;
+        found = rows.size();
+    }
+    return ms;
+}
+
 double storeFetch(const QString &path, qsizetype &found) {
     auto opened = StoreContext::open(path, StoreSchema::knowledge());
     if (!opened)
         return -1;
     FetchDescriptor descriptor;
     descriptor.where = {Condition::equal(QStringLiteral("directness"), QStringLiteral("direct_quote"))};
-    double ms = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        QElapsedTimer timer;
-        timer.start();
-        const StoreResult<QList<InfluenceEvidence>> rows = (*opened)->fetch<InfluenceEvidence>(descriptor);
-        ms = double(timer.nsecsElapsed()) / 1e6;
-        found = rows ? rows->size() : -1;
-    }
-    return ms;
+    return secondRunMs([&] { return (*opened)->fetch<InfluenceEvidence>(descriptor).valueOr({}); }, found);
 }
 
 double rawQtFetch(const QString &path, qsizetype &found) {
     QtConnection connection(path);
-    double ms = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        QElapsedTimer timer;
-        timer.start();
-        QSqlQuery query(connection.db());
-        query.setForwardOnly(true);
-        query.prepare(QString::fromLatin1(kSelectSQL));
-        query.bindValue(0, QStringLiteral("direct_quote"));
-        query.exec();
-        QList<InfluenceEvidence> rows;
-        while (query.next())
-            rows.append(rowFromValues([&query](int column) { return query.value(column); }));
-        ms = double(timer.nsecsElapsed()) / 1e6;
-        found = rows.size();
-    }
-    return ms;
+    return secondRunMs(
+        [&] {
+            QSqlQuery query(connection.db());
+            query.setForwardOnly(true);
+            query.prepare(QString::fromLatin1(kSelectSQL));
+            query.bindValue(0, QStringLiteral("direct_quote"));
+            query.exec();
+            QList<InfluenceEvidence> rows;
+            while (query.next())
+                rows.append(rowFromValues([&query](int column) { return query.value(column); }));
+            return rows;
+        },
+        found);
 }
 
 double rawCFetch(const QString &path, qsizetype &found) {
     CConnection connection(path);
-    double ms = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        QElapsedTimer timer;
-        timer.start();
-        sqlite3_stmt *statement = connection.prepare(kSelectSQL);
-        bindValue(statement, 1, QStringLiteral("direct_quote"));
-        QList<InfluenceEvidence> rows;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            rows.append(rowFromValues([statement](int column) { return columnValue(statement, column); }));
-        sqlite3_finalize(statement);
-        ms = double(timer.nsecsElapsed()) / 1e6;
-        found = rows.size();
-    }
-    return ms;
+    return secondRunMs(
+        [&] {
+            sqlite3_stmt *statement = connection.prepare(kSelectSQL);
+            bindValue(statement, 1, QStringLiteral("direct_quote"));
+            QList<InfluenceEvidence> rows;
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.append(
+                    rowFromValues([statement](int column) { return columnValue(statement, column); }));
+            sqlite3_finalize(statement);
+            return rows;
+        },
+        found);
 }
 
 QList<EvidenceDTO> makeStatements() {
