@@ -288,7 +288,7 @@ private:
         auto it = m_links.find(raw);
         if (it == m_links.end()) {
             LinkForms forms;
-            if (std::optional<PublicSourceLink> link = publicSourceLink(raw)) {
+            if (std::optional<PublicSourceForms> link = publicSourceForms(raw)) {
                 if (!link->canonical.isEmpty())
                     forms.articleID = idOf(Kind::article, link->canonical);
                 forms.link = std::move(link->link);

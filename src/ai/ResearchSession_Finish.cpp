@@ -118,8 +118,8 @@ QJsonObject ResearchSession::annotateSources(const QJsonObject &object) {
         *it = annotateValue(it.value());
 
     const QJsonValue link = result.value(QStringLiteral("sourceUrl"));
-    const std::optional<PublicSourceLink> normalized =
-        link.isString() ? publicSourceLink(link.toString()) : std::nullopt;
+    const std::optional<PublicSourceForms> normalized =
+        link.isString() ? publicSourceForms(link.toString()) : std::nullopt;
     if (!normalized)
         return result;
     const QString &sourceID = normalized->canonical;

@@ -20,7 +20,7 @@ BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
     for (const EvidenceDTO &row : evidence) {
         auto source = sources.constFind(row.sourceURL);
         if (source == sources.cend())
-            source = sources.insert(row.sourceURL, publicSourceURL(row.sourceURL));
+            source = sources.insert(row.sourceURL, publicSourceLink(row.sourceURL));
         rows.push_back(Row{keyOf(row.subjectArtist), keyOf(row.influencedArtist), *source});
     }
 }

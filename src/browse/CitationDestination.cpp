@@ -70,7 +70,7 @@ QCoro::Task<QUrl> CitationDestination::resolve(QUrl link) {
     if (!m_pending.contains(target)) {
         QFile cached(file);
         if (cached.open(QIODevice::ReadOnly)) {
-            if (const std::optional<QUrl> destination = publicSourceURL(QString::fromUtf8(cached.readAll())))
+            if (const std::optional<QUrl> destination = publicSourceLink(QString::fromUtf8(cached.readAll())))
                 co_return *destination;
         }
     }
@@ -115,7 +115,7 @@ QCoro::Task<std::optional<QUrl>> CitationDestination::fetchDestination(QUrl link
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 300 || status > 399 || !reply->hasRawHeader("Location"))
         co_return std::nullopt;
-    const std::optional<QUrl> destination = publicSourceURL(QString::fromUtf8(reply->rawHeader("Location")));
+    const std::optional<QUrl> destination = publicSourceLink(QString::fromUtf8(reply->rawHeader("Location")));
     if (!destination || isGroundingRedirect(*destination))
         co_return std::nullopt;
     co_return destination;

@@ -163,16 +163,16 @@ std::optional<PublicLink> publicLink(const QString &text) {
 
 } // namespace
 
-std::optional<PublicSourceLink> publicSourceLink(const QString &text) {
+std::optional<PublicSourceForms> publicSourceForms(const QString &text) {
     std::optional<PublicLink> link = publicLink(text);
     if (!link)
         return std::nullopt;
     // The link parsed already, so its canonical form needs no second parse.
     QString canonical = canonicalOfLink(link->text);
-    return PublicSourceLink{std::move(link->text), std::move(canonical)};
+    return PublicSourceForms{std::move(link->text), std::move(canonical)};
 }
 
-std::optional<QUrl> publicSourceURL(const QString &text) {
+std::optional<QUrl> publicSourceLink(const QString &text) {
     std::optional<PublicLink> link = publicLink(text);
     if (!link)
         return std::nullopt;
