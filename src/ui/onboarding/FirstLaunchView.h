@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractAnimation;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,10 +24,12 @@ class WelcomeCovers;
 
 namespace lirn {
 
+class AnimatedCount;
 class Defaults;
 class LibrarySetup;
 class MorphingText;
 class MusicService;
+struct Motion;
 class ReduceMotion;
 class SetupActionButton;
 
@@ -55,7 +58,9 @@ public:
     QString primaryButtonText() const;
     QString errorLineText() const;
     QString failuresLineText() const;
+    /// The text a count settles on.
     QString countText(const QString &kindKey) const;
+    /// Whether the AI step is the panel shown (or being faded in).
     bool isShowingAIStep() const;
     QPushButton *backButton() const { return m_back; }
     SetupActionButton *finishButton() const { return m_finish; }
@@ -74,6 +79,9 @@ private:
     QWidget *buildLibraryPanel();
     QWidget *buildAIPanel();
     void placePanels();
+    /// Shows or hides a part of the view, fading it unless motion is reduced (or, with fadeOut
+    /// false, hiding it at once).
+    void fade(QWidget *widget, bool shown, const Motion &motion, bool fadeOut = true);
     void applyColors();
     void onApplicationActive();
 
@@ -91,7 +99,7 @@ private:
     QSvgWidget *m_wordmark = nullptr;
     QWidget *m_progressBlock = nullptr;
     MorphingText *m_headline = nullptr;
-    QHash<QString, QLabel *> m_counts;
+    QHash<QString, AnimatedCount *> m_counts;
     QLabel *m_failures = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_safeToClose = nullptr;
@@ -100,6 +108,12 @@ private:
     SetupActionButton *m_finish = nullptr;
     QPushButton *m_back = nullptr;
     bool m_accessDeniedWhenBuilt = false;
+    bool m_showingAI = false;
+    qreal m_centre = 0.52;
+    qreal m_centreTarget = 0.52;
+    QPointer<QAbstractAnimation> m_centreMotion;
+    QHash<QWidget *, QPointer<QAbstractAnimation>> m_fades;
+    QHash<QWidget *, bool> m_fadeTargets;
     QString m_appliedSheet;
 };
 

@@ -338,10 +338,11 @@ void ImportHeap::drawSleeve(QPainter &painter, const Drop &drop, double w, qint6
     double bounce = 0;
     if (!m_reduceMotion) {
         const double after = elapsed - drop.duration;
+        const auto smooth = [](double u) { return u * u * (3 - 2 * u); };
         if (after > 0 && after < 0.04)
-            bounce = 0.0047 * (after / 0.04);
+            bounce = 0.0047 * smooth(after / 0.04);
         else if (after >= 0.04 && after < 0.1)
-            bounce = 0.0047 * (1 - (after - 0.04) / 0.06);
+            bounce = 0.0047 * (1 - smooth((after - 0.04) / 0.06));
     }
     const QPointF offset(mix(0.32 * w * std::cos(a), 0), mix(-1.2 * w - at.y(), 0) - bounce * w);
 
