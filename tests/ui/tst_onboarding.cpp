@@ -246,7 +246,7 @@ private slots:
     void springSettlesOnItsTarget() {
         QFETCH(double, damping);
         QFETCH(bool, overshoots);
-        const Motion motion = Motion::springy(0.35, damping);
+        const onboarding::Motion motion = onboarding::Motion::springy(0.35, damping);
         QCOMPARE(motion.progressAt(0), 0.0);
         double highest = 0;
         for (int ms = 0; ms <= motion.runningMs(); ++ms)
@@ -261,8 +261,8 @@ private slots:
         // as soon as they are set.
         QList<double> steps;
         QObject owner;
-        QVERIFY(!animateValue(&owner, 0, 5, Motion::easeInOut(300, 100), true,
-                              [&](double v) { steps.append(v); }));
+        QVERIFY(!onboarding::animateValue(&owner, 0, 5, onboarding::Motion::easeInOut(300, 100), true,
+                                          [&](double v) { steps.append(v); }));
         QCOMPARE(steps, QList<double>{5});
 
         AnimatedCount count;

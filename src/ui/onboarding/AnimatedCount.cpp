@@ -39,8 +39,8 @@ void AnimatedCount::setCount(qint64 value, bool failed, bool reduceMotion) {
     m_from = from;
     m_target = value;
     delete m_running.data();
-    m_running = animateValue(this, from, double(value), Motion::springy(0.35, 0.81), reduceMotion,
-                             [this](double shown) { showValue(shown); });
+    m_running = onboarding::animateValue(this, from, double(value), onboarding::Motion::springy(0.35, 0.81),
+                                         reduceMotion, [this](double shown) { showValue(shown); });
 }
 
 void AnimatedCount::showValue(double value) {

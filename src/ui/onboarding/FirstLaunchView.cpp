@@ -248,7 +248,7 @@ void FirstLaunchView::refresh() {
     m_wordmark->setVisible(!s.importVisible() && !s.importWorking());
     // The progress block fades in where the wordmark stood; leaving, it goes at once so the
     // panel never holds both.
-    fade(m_progressBlock, s.importVisible(), Motion::easeInOut(300), false);
+    fade(m_progressBlock, s.importVisible(), onboarding::Motion::easeInOut(300), false);
     m_headline->setText(s.headline());
     for (const QString &key : kindKeys) {
         const qint64 value = !m_music            ? 0
@@ -282,27 +282,27 @@ void FirstLaunchView::refresh() {
     m_heap->setReduceMotion(reduce);
     m_heap->setImporting(s.importWorking());
     m_heap->setSettingUpAI(s.settingUpAI);
-    fade(m_heap, s.setupActive(), Motion::easeInOut(300));
+    fade(m_heap, s.setupActive(), onboarding::Motion::easeInOut(300));
     m_heap->raise();
     m_showingAI = s.settingUpAI;
-    fade(m_libraryPanel, !s.settingUpAI, Motion::easeInOut(220));
-    fade(m_aiPanel, s.settingUpAI, Motion::easeInOut(220));
+    fade(m_libraryPanel, !s.settingUpAI, onboarding::Motion::easeInOut(220));
+    fade(m_aiPanel, s.settingUpAI, onboarding::Motion::easeInOut(220));
     // The panel rises a little when the setup gets under way.
     const qreal centre = s.setupActive() ? 0.5 : 0.52;
     if (centre != m_centreTarget) {
         m_centreTarget = centre;
         delete m_centreMotion.data();
-        m_centreMotion = animateValue(this, m_centre, centre, Motion::easeInOut(300), reduce || !isVisible(),
-                                      [this](double value) {
-                                          m_centre = value;
-                                          placePanels();
-                                      });
+        m_centreMotion = onboarding::animateValue(this, m_centre, centre, onboarding::Motion::easeInOut(300),
+                                                  reduce || !isVisible(), [this](double value) {
+                                                      m_centre = value;
+                                                      placePanels();
+                                                  });
     }
     placePanels();
     update();
 }
 
-void FirstLaunchView::fade(QWidget *widget, bool shown, const Motion &motion, bool fadeOut) {
+void FirstLaunchView::fade(QWidget *widget, bool shown, const onboarding::Motion &motion, bool fadeOut) {
     if (const auto target = m_fadeTargets.constFind(widget);
         target != m_fadeTargets.cend() && *target == shown)
         return;
@@ -323,14 +323,14 @@ void FirstLaunchView::fade(QWidget *widget, bool shown, const Motion &motion, bo
     // The effect draws the widget through an offscreen picture, so it is on only while fading.
     effect->setOpacity(from);
     effect->setEnabled(!instant);
-    running =
-        animateValue(widget, from, shown ? 1 : 0, motion, instant, [widget, effect, shown](double value) {
-            effect->setOpacity(value);
-            if (value == (shown ? 1.0 : 0.0)) {
-                effect->setEnabled(false);
-                widget->setVisible(shown);
-            }
-        });
+    running = onboarding::animateValue(widget, from, shown ? 1 : 0, motion, instant,
+                                       [widget, effect, shown](double value) {
+                                           effect->setOpacity(value);
+                                           if (value == (shown ? 1.0 : 0.0)) {
+                                               effect->setEnabled(false);
+                                               widget->setVisible(shown);
+                                           }
+                                       });
 }
 
 void FirstLaunchView::placePanels() {

@@ -29,8 +29,10 @@ class Defaults;
 class LibrarySetup;
 class MorphingText;
 class MusicService;
-struct Motion;
 class ReduceMotion;
+namespace onboarding {
+struct Motion;
+}
 class SetupActionButton;
 
 /// Fills the main window while onboarding is needed: connect Apple Music, watch the library
@@ -81,7 +83,7 @@ private:
     void placePanels();
     /// Shows or hides a part of the view, fading it unless motion is reduced (or, with fadeOut
     /// false, hiding it at once).
-    void fade(QWidget *widget, bool shown, const Motion &motion, bool fadeOut = true);
+    void fade(QWidget *widget, bool shown, const onboarding::Motion &motion, bool fadeOut = true);
     void applyColors();
     void onApplicationActive();
 

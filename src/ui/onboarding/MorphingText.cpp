@@ -41,11 +41,11 @@ void MorphingText::setText(const QString &text) {
     updateGeometry();
     delete m_animation.data();
     m_progress = 0;
-    m_animation = animateValue(this, 0, 1, Motion::springy(0.42, 0.84), m_reduceMotion || !isVisible(),
-                               [this](double progress) {
-                                   m_progress = progress;
-                                   update();
-                               });
+    m_animation = onboarding::animateValue(this, 0, 1, onboarding::Motion::springy(0.42, 0.84),
+                                           m_reduceMotion || !isVisible(), [this](double progress) {
+                                               m_progress = progress;
+                                               update();
+                                           });
     update();
 }
 

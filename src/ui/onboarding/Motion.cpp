@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace lirn {
+namespace lirn::onboarding {
 
 Motion Motion::easeInOut(int durationMs, int delayMs) {
     return Motion{durationMs, delayMs, QEasingCurve(QEasingCurve::InOutQuad), std::nullopt};
@@ -82,4 +82,4 @@ QAbstractAnimation *animateValue(QObject *owner, double from, double to, const M
     return group;
 }
 
-} // namespace lirn
+} // namespace lirn::onboarding

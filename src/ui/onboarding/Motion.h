@@ -8,7 +8,7 @@
 class QAbstractAnimation;
 class QObject;
 
-namespace lirn {
+namespace lirn::onboarding {
 
 /// How a shown value moves to a new target: along a timed curve (after an optional delay) or
 /// like a damped spring. The onboarding views share it so that every change there moves the
@@ -47,4 +47,4 @@ double springProgress(double seconds, Motion::Spring spring);
 QAbstractAnimation *animateValue(QObject *owner, double from, double to, const Motion &motion,
                                  bool reduceMotion, std::function<void(double)> apply);
 
-} // namespace lirn
+} // namespace lirn::onboarding
