@@ -59,8 +59,8 @@ const std::array<WelcomeCovers::Sleeve, WelcomeCovers::sleeveCount> &WelcomeCove
          .parent = 2},
         {.asset = QStringLiteral("WelcomeDiscipline"),
          .title = QStringLiteral("King Crimson · Discipline"),
-         .connection = QStringLiteral("Robert Fripp, whose guitar runs through Another Green World, brought "
-                                      "King Crimson back in 1981 with Discipline."),
+         .connection = QStringLiteral("Robert Fripp, who played guitar on Another Green World, brought King "
+                                      "Crimson back in 1981 with Discipline."),
          .x = 0.694,
          .y = 0.119,
          .side = 0.127,
