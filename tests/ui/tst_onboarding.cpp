@@ -3,7 +3,7 @@
 #include "ui/onboarding/FirstLaunchState.h"
 #include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/MorphingText.h"
-#include "ui/onboarding/Motion.h"
+#include "ui/onboarding/OnboardingMotion.h"
 #include "ui/onboarding/WelcomeCoverArt.h"
 #include "ui/onboarding/WelcomeCovers.h"
 
@@ -236,32 +236,12 @@ private slots:
         }
     }
 
-    void springSettlesOnItsTarget_data() {
-        QTest::addColumn<double>("damping");
-        QTest::addColumn<bool>("overshoots");
-        QTest::newRow("the counts' spring passes its target a little") << 0.81 << true;
-        QTest::newRow("a critically damped spring does not") << 1.0 << false;
-        QTest::newRow("an overdamped spring does not") << 1.6 << false;
-    }
-    void springSettlesOnItsTarget() {
-        QFETCH(double, damping);
-        QFETCH(bool, overshoots);
-        const onboarding::Motion motion = onboarding::Motion::springy(0.35, damping);
-        QCOMPARE(motion.progressAt(0), 0.0);
-        double highest = 0;
-        for (int ms = 0; ms <= motion.runningMs(); ++ms)
-            highest = std::max(highest, motion.progressAt(ms));
-        QCOMPARE(highest > 1.0005, overshoots);
-        QVERIFY(std::abs(1 - motion.progressAt(motion.runningMs())) <= 1e-3);
-        QVERIFY(motion.runningMs() > 100 && motion.runningMs() < 5000);
-    }
-
     void reducedMotionIsFinalAtOnce() {
         // Under Reduce Motion nothing animates: the value, the count and the headline are final
         // as soon as they are set.
         QList<double> steps;
         QObject owner;
-        QVERIFY(!onboarding::animateValue(&owner, 0, 5, onboarding::Motion::easeInOut(300, 100), true,
+        QVERIFY(!onboarding::animateValue(&owner, 0, 5, Motion::easeInOut(0.3), 100, true,
                                           [&](double v) { steps.append(v); }));
         QCOMPARE(steps, QList<double>{5});
 

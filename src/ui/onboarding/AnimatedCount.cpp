@@ -1,6 +1,6 @@
 #include "ui/onboarding/AnimatedCount.h"
 
-#include "ui/onboarding/Motion.h"
+#include "ui/onboarding/OnboardingMotion.h"
 
 #include <QAbstractAnimation>
 #include <QLocale>
@@ -39,7 +39,7 @@ void AnimatedCount::setCount(qint64 value, bool failed, bool reduceMotion) {
     m_from = from;
     m_target = value;
     delete m_running.data();
-    m_running = onboarding::animateValue(this, from, double(value), onboarding::Motion::springy(0.35, 0.81),
+    m_running = onboarding::animateValue(this, from, double(value), Motion::spring(0.35, 0.81), 0,
                                          reduceMotion, [this](double shown) { showValue(shown); });
 }
 

@@ -8,13 +8,12 @@
 #include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/onboarding/MorphingText.h"
-#include "ui/onboarding/Motion.h"
+#include "ui/onboarding/OnboardingMotion.h"
 #include "ui/onboarding/OnboardingPalette.h"
 #include "ui/onboarding/SetupActionButton.h"
 #include "ui/onboarding/WelcomeCovers.h"
 
 #include <QAbstractAnimation>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -248,7 +247,8 @@ void FirstLaunchView::refresh() {
     m_wordmark->setVisible(!s.importVisible() && !s.importWorking());
     // The progress block fades in where the wordmark stood; leaving, it goes at once so the
     // panel never holds both.
-    fade(m_progressBlock, s.importVisible(), onboarding::Motion::easeInOut(300), false);
+    Transition::setShown(m_progressBlock, s.importVisible(),
+                         s.importVisible() ? Motion::easeInOut(0.3) : Motion::none(), m_reduceMotion);
     m_headline->setText(s.headline());
     for (const QString &key : kindKeys) {
         const qint64 value = !m_music            ? 0
@@ -282,17 +282,17 @@ void FirstLaunchView::refresh() {
     m_heap->setReduceMotion(reduce);
     m_heap->setImporting(s.importWorking());
     m_heap->setSettingUpAI(s.settingUpAI);
-    fade(m_heap, s.setupActive(), onboarding::Motion::easeInOut(300));
+    Transition::setShown(m_heap, s.setupActive(), Motion::easeInOut(0.3), m_reduceMotion);
     m_heap->raise();
     m_showingAI = s.settingUpAI;
-    fade(m_libraryPanel, !s.settingUpAI, onboarding::Motion::easeInOut(220));
-    fade(m_aiPanel, s.settingUpAI, onboarding::Motion::easeInOut(220));
+    Transition::setShown(m_libraryPanel, !s.settingUpAI, Motion::easeInOut(0.22), m_reduceMotion);
+    Transition::setShown(m_aiPanel, s.settingUpAI, Motion::easeInOut(0.22), m_reduceMotion);
     // The panel rises a little when the setup gets under way.
     const qreal centre = s.setupActive() ? 0.5 : 0.52;
     if (centre != m_centreTarget) {
         m_centreTarget = centre;
         delete m_centreMotion.data();
-        m_centreMotion = onboarding::animateValue(this, m_centre, centre, onboarding::Motion::easeInOut(300),
+        m_centreMotion = onboarding::animateValue(this, m_centre, centre, Motion::easeInOut(0.3), 0,
                                                   reduce || !isVisible(), [this](double value) {
                                                       m_centre = value;
                                                       placePanels();
@@ -300,37 +300,6 @@ void FirstLaunchView::refresh() {
     }
     placePanels();
     update();
-}
-
-void FirstLaunchView::fade(QWidget *widget, bool shown, const onboarding::Motion &motion, bool fadeOut) {
-    if (const auto target = m_fadeTargets.constFind(widget);
-        target != m_fadeTargets.cend() && *target == shown)
-        return;
-    m_fadeTargets.insert(widget, shown);
-    QPointer<QAbstractAnimation> &running = m_fades[widget];
-    delete running.data();
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        effect->setEnabled(false);
-        widget->setGraphicsEffect(effect);
-    }
-    const double from = effect->isEnabled() ? effect->opacity() : widget->isVisibleTo(this) ? 1 : 0;
-    const bool instant =
-        (m_reduceMotion && m_reduceMotion->enabled()) || !isVisible() || (!shown && !fadeOut);
-    if (shown)
-        widget->show();
-    // The effect draws the widget through an offscreen picture, so it is on only while fading.
-    effect->setOpacity(from);
-    effect->setEnabled(!instant);
-    running = onboarding::animateValue(widget, from, shown ? 1 : 0, motion, instant,
-                                       [widget, effect, shown](double value) {
-                                           effect->setOpacity(value);
-                                           if (value == (shown ? 1.0 : 0.0)) {
-                                               effect->setEnabled(false);
-                                               widget->setVisible(shown);
-                                           }
-                                       });
 }
 
 void FirstLaunchView::placePanels() {

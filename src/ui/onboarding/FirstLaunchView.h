@@ -30,9 +30,6 @@ class LibrarySetup;
 class MorphingText;
 class MusicService;
 class ReduceMotion;
-namespace onboarding {
-struct Motion;
-}
 class SetupActionButton;
 
 /// Fills the main window while onboarding is needed: connect Apple Music, watch the library
@@ -81,9 +78,6 @@ private:
     QWidget *buildLibraryPanel();
     QWidget *buildAIPanel();
     void placePanels();
-    /// Shows or hides a part of the view, fading it unless motion is reduced (or, with fadeOut
-    /// false, hiding it at once).
-    void fade(QWidget *widget, bool shown, const onboarding::Motion &motion, bool fadeOut = true);
     void applyColors();
     void onApplicationActive();
 
@@ -114,8 +108,6 @@ private:
     qreal m_centre = 0.52;
     qreal m_centreTarget = 0.52;
     QPointer<QAbstractAnimation> m_centreMotion;
-    QHash<QWidget *, QPointer<QAbstractAnimation>> m_fades;
-    QHash<QWidget *, bool> m_fadeTargets;
     QString m_appliedSheet;
 };
 

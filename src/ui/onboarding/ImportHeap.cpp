@@ -2,7 +2,7 @@
 
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
-#include "ui/onboarding/Motion.h"
+#include "ui/onboarding/OnboardingMotion.h"
 
 #include <QBuffer>
 #include <QEasingCurve>
@@ -74,7 +74,7 @@ void ImportHeap::setSettingUpAI(bool settingUpAI) {
     // The covers glide to their places around the taller (or shorter) panel with it.
     delete m_zoneMotion.data();
     m_zoneGlide = 0;
-    m_zoneMotion = onboarding::animateValue(this, 0, 1, onboarding::Motion::easeInOut(220),
+    m_zoneMotion = onboarding::animateValue(this, 0, 1, Motion::easeInOut(0.22), 0,
                                             m_reduceMotion || !isVisible(), [this](double glide) {
                                                 m_zoneGlide = glide;
                                                 update();

@@ -1,6 +1,6 @@
 #include "ui/onboarding/MorphingText.h"
 
-#include "ui/onboarding/Motion.h"
+#include "ui/onboarding/OnboardingMotion.h"
 
 #include <QHash>
 #include <QSet>
@@ -41,7 +41,7 @@ void MorphingText::setText(const QString &text) {
     updateGeometry();
     delete m_animation.data();
     m_progress = 0;
-    m_animation = onboarding::animateValue(this, 0, 1, onboarding::Motion::springy(0.42, 0.84),
+    m_animation = onboarding::animateValue(this, 0, 1, Motion::spring(0.42, 0.84), 0,
                                            m_reduceMotion || !isVisible(), [this](double progress) {
                                                m_progress = progress;
                                                update();

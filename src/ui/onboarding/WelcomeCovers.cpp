@@ -57,7 +57,7 @@ void WelcomeCovers::setNeedsSpace(bool needsSpace) {
     m_needsSpace = needsSpace;
     // While the setup needs the space the sleeves are going or gone: nothing to hover.
     setAttribute(Qt::WA_TransparentForMouseEvents, needsSpace);
-    animate(m_opacity, needsSpace ? 0 : 1, onboarding::Motion::easeInOut(300));
+    animate(m_opacity, needsSpace ? 0 : 1, Motion::easeInOut(0.3));
     restartSequence();
 }
 
@@ -96,24 +96,23 @@ void WelcomeCovers::scheduleNext() {
 
 void WelcomeCovers::reveal(int index) {
     m_revealed = std::max(m_revealed, index);
-    animate(m_sleeve[size_t(index)], 1,
-            index == 0 ? onboarding::Motion::easeOut(620) : onboarding::Motion::easeOut(450, 230));
+    animate(m_sleeve[size_t(index)], 1, Motion::easeOut(index == 0 ? 0.62 : 0.45), index == 0 ? 0 : 230);
     if (index > 0)
-        animate(m_line[size_t(index)], 1, onboarding::Motion::easeInOut(440));
+        animate(m_line[size_t(index)], 1, Motion::easeInOut(0.44));
     else
-        animate(m_record, 1, onboarding::Motion::easeInOut(940, 310));
+        animate(m_record, 1, Motion::easeInOut(0.94), 310);
     for (int k = 0; k < threadCount; ++k)
         if (threads()[size_t(k)].sleeve == index)
-            animate(m_thread[size_t(k)], 1, onboarding::Motion::easeInOut(850, 800));
+            animate(m_thread[size_t(k)], 1, Motion::easeInOut(0.85), 800);
     update();
 }
 
-void WelcomeCovers::animate(qreal &value, qreal target, const onboarding::Motion &motion) {
+void WelcomeCovers::animate(qreal &value, qreal target, const Motion &motion, int delayMs) {
     if (QPointer<QAbstractAnimation> running = m_running.take(&value))
         delete running.data();
     qreal *slot = &value;
     QAbstractAnimation *change = onboarding::animateValue(
-        this, value, target, motion, m_reduceMotion || !isVisible(), [this, slot](double v) {
+        this, value, target, motion, delayMs, m_reduceMotion || !isVisible(), [this, slot](double v) {
             *slot = v;
             update();
         });

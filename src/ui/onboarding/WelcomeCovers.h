@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/Motion.h"
+#include "ui/onboarding/OnboardingMotion.h"
 
 #include <QHash>
 #include <QImage>
@@ -86,7 +86,7 @@ private:
     void scheduleNext();
     void reveal(int index);
     /// Animates value towards target (at once with Reduce Motion).
-    void animate(qreal &value, qreal target, const onboarding::Motion &motion);
+    void animate(qreal &value, qreal target, const Motion &motion, int delayMs = 0);
     /// The sleeve's face in its own coordinates (centred on 0) and where it stands in the view.
     QRectF faceRect(int index, qreal scale) const;
     QTransform sleeveTransform(int index) const;
