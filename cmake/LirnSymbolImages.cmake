@@ -6,6 +6,9 @@ set(LIRN_SYMBOL_IMAGES
     "square.grid.2x2=layout-grid"
     "square.stack=layers"
     "magnifyingglass=search"
+    "rectangle.stack=layers-2"
+    "pencil.line=pen-line"
+    "newspaper=newspaper"
     "safari=compass"
     "map=map"
     "gearshape=settings"
@@ -55,6 +58,11 @@ set(LIRN_SYMBOL_IMAGES
     "eye.slash=eye-off"
     "arrow.clockwise=rotate-cw"
     "checkmark=check"
+    "plus.rectangle.on.rectangle=copy-plus"
+    "sparkles=sparkles"
+    "rectangle.stack.badge.plus=layers-plus"
+    "xmark.circle.fill=circle-x"
+    "ellipsis=ellipsis"
 )
 set(LIRN_SYMBOL_IMAGE_DIR ${CMAKE_SOURCE_DIR}/canvas-web/node_modules/lucide-static/icons)
 
