@@ -13,40 +13,20 @@
 #include "store/CanvasNode.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/BenchWait.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
 
 using namespace lirn;
+using lirn::bench::pause;
+using lirn::bench::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void pause(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 /// A board with a handful of cards and connections, laid out by the page from its records.
 bool seedBoard() {
