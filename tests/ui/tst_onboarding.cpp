@@ -1,10 +1,18 @@
 #include "music/MusicItemSummary.h"
+#include "ui/onboarding/AnimatedCount.h"
 #include "ui/onboarding/FirstLaunchState.h"
 #include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/MorphingText.h"
+#include "ui/onboarding/OnboardingMotion.h"
+#include "ui/onboarding/WelcomeCoverArt.h"
 #include "ui/onboarding/WelcomeCovers.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QSet>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace lirn;
@@ -118,6 +126,146 @@ private slots:
         for (int k = 0; k < WelcomeCovers::threadCount; ++k)
             QCOMPARE(covers.threadFraction(k), 1.0);
         QVERIFY(!covers.grab().isNull());
+    }
+
+    void welcomeSleevesCarryTheirRecords_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < WelcomeCovers::sleeveCount; ++i)
+            QTest::newRow(qPrintable(WelcomeCovers::sleeves()[size_t(i)].title)) << i;
+    }
+    void welcomeSleevesCarryTheirRecords() {
+        // Each sleeve names its record, tells its link in one or two sentences, has a cover
+        // picture of its own and a place in (or just beyond) the window.
+        QFETCH(int, index);
+        const WelcomeCovers::Sleeve &sleeve = WelcomeCovers::sleeves()[size_t(index)];
+        QVERIFY(sleeve.asset.startsWith(QLatin1String("Welcome")));
+        QVERIFY2(WelcomeCoverArt::has(sleeve.asset), qPrintable(sleeve.asset));
+        for (int other = 0; other < WelcomeCovers::sleeveCount; ++other)
+            QVERIFY(other == index || WelcomeCovers::sleeves()[size_t(other)].asset != sleeve.asset);
+        const QStringList parts = sleeve.title.split(QStringLiteral(" · "));
+        QCOMPARE(parts.size(), sleeve.isArtist ? 1 : 2);
+        for (const QString &part : parts)
+            QVERIFY(!part.trimmed().isEmpty() && part == part.trimmed());
+        QVERIFY2(sleeve.connection.size() >= 71 && sleeve.connection.size() <= 140,
+                 qPrintable(QString::number(sleeve.connection.size())));
+        QVERIFY(sleeve.connection.endsWith(QLatin1Char('.')));
+        QVERIFY(sleeve.x > -0.1 && sleeve.x < 1.1 && sleeve.y > -0.1 && sleeve.y < 1.1);
+        QVERIFY(sleeve.side > 0 && sleeve.side < 0.3);
+        QVERIFY(index == 0 ? sleeve.parent == 0 : sleeve.parent < index);
+        QCOMPARE(sleeve.isArtist, index == 3);
+        QCOMPARE(sleeve.song.has_value(), index == 7);
+        if (sleeve.song)
+            QCOMPARE(sleeve.title, sleeve.song->artist + QStringLiteral(" · ") + sleeve.song->title);
+    }
+
+    void coverPicturesAreDrawnOnePerRecord() {
+        // Every design differs from the others; an unknown name gets the plain sleeve.
+        QSet<QByteArray> seen;
+        for (const WelcomeCovers::Sleeve &sleeve : WelcomeCovers::sleeves()) {
+            const QImage image = WelcomeCoverArt::image(sleeve.asset, 48);
+            QCOMPARE(image.size(), QSize(48, 48));
+            const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+            QVERIFY2(!seen.contains(pixels), qPrintable(sleeve.asset));
+            seen.insert(pixels);
+        }
+        QCOMPARE(WelcomeCoverArt::image(QStringLiteral("WelcomeMissing"), 16),
+                 WelcomeCoverArt::image(QStringLiteral("WelcomeAlsoMissing"), 16));
+    }
+
+    void hoveringASleeveShowsItsStory_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("needsSpace");
+        QTest::addColumn<int>("sleeve");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the centre record in view") << true << false << 0 << true;
+        QTest::newRow("the artist in view") << true << false << 3 << true;
+        QTest::newRow("the song card in view") << true << false << 7 << true;
+        QTest::newRow("a sleeve that has not appeared yet") << false << false << 0 << false;
+        QTest::newRow("while the setup needs the space") << true << true << 0 << false;
+    }
+    void hoveringASleeveShowsItsStory() {
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, needsSpace);
+        QFETCH(int, sleeve);
+        QFETCH(bool, shown);
+        WelcomeCovers covers;
+        covers.resize(1280, 800);
+        covers.setReduceMotion(reduceMotion);
+        covers.setNeedsSpace(needsSpace);
+        covers.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&covers));
+        const WelcomeCovers::Sleeve &entry = WelcomeCovers::sleeves()[size_t(sleeve)];
+        // The song card's credit lies to the right of its small cover.
+        const QPoint at(int(entry.x * covers.width()) + (entry.song ? 20 : 0),
+                        int(entry.y * covers.height()));
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, covers.mapToGlobal(at));
+        QApplication::sendEvent(&covers, &help);
+        const QString expected = entry.title + QLatin1Char('\n') + entry.connection;
+        QCOMPARE(covers.toolTipAt(at), shown ? expected : QString());
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), shown ? expected : QString());
+        QToolTip::hideText();
+    }
+
+    void sleevesInViewAreAccessible_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("needsSpace");
+        QTest::addColumn<int>("inView");
+        QTest::newRow("all at once under Reduce Motion") << true << false << WelcomeCovers::sleeveCount;
+        QTest::newRow("none before the first appears") << false << false << 0;
+        QTest::newRow("none while the setup needs the space") << true << true << 0;
+    }
+    void sleevesInViewAreAccessible() {
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, needsSpace);
+        QFETCH(int, inView);
+        WelcomeCovers covers;
+        covers.resize(1280, 800);
+        covers.setReduceMotion(reduceMotion);
+        covers.setNeedsSpace(needsSpace);
+        QAccessibleInterface *collage = QAccessible::queryAccessibleInterface(&covers);
+        QVERIFY(collage);
+        QCOMPARE(collage->childCount(), inView);
+        for (int i = 0; i < inView; ++i) {
+            QAccessibleInterface *sleeve = collage->child(i);
+            QVERIFY(sleeve);
+            QCOMPARE(sleeve->text(QAccessible::Name), WelcomeCovers::sleeves()[size_t(i)].title);
+            QCOMPARE(sleeve->text(QAccessible::Description), WelcomeCovers::sleeves()[size_t(i)].connection);
+            QCOMPARE(collage->indexOfChild(sleeve), i);
+            QVERIFY(!sleeve->rect().isEmpty());
+        }
+    }
+
+    void reducedMotionIsFinalAtOnce() {
+        // Under Reduce Motion nothing animates: the value, the count and the headline are final
+        // as soon as they are set.
+        QList<double> steps;
+        QObject owner;
+        QVERIFY(!onboarding::animateValue(&owner, 0, 5, Motion::easeInOut(0.3), 100, true,
+                                          [&](double v) { steps.append(v); }));
+        QCOMPARE(steps, QList<double>{5});
+
+        AnimatedCount count;
+        count.setCount(12345, false, true);
+        QCOMPARE(count.text(), QLocale().toString(12345));
+        QVERIFY(!count.isAnimating());
+        count.setCount(12345, true, true);
+        QCOMPARE(count.text(), QStringLiteral("—"));
+
+        MorphingText headline;
+        headline.setReduceMotion(true);
+        headline.show();
+        headline.setText(QStringLiteral("Indexing music"));
+        QVERIFY(!headline.isAnimating());
+    }
+
+    void countsCountUpToTheirValue() {
+        AnimatedCount count;
+        count.setCount(2400, false, false);
+        QVERIFY(count.isAnimating());
+        QCOMPARE(count.finalText(), QLocale().toString(2400));
+        QTRY_VERIFY(!count.isAnimating());
+        QCOMPARE(count.text(), QLocale().toString(2400));
     }
 
     void coverAddressesAreHttpsOnly() {

@@ -4,17 +4,19 @@
 #include "music/MusicService.h"
 #include "platform/desktop/ReduceMotion.h"
 #include "ui/ShellResources.h"
+#include "ui/onboarding/AnimatedCount.h"
 #include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/onboarding/MorphingText.h"
+#include "ui/onboarding/OnboardingMotion.h"
 #include "ui/onboarding/OnboardingPalette.h"
 #include "ui/onboarding/SetupActionButton.h"
 #include "ui/onboarding/WelcomeCovers.h"
 
+#include <QAbstractAnimation>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -92,7 +94,7 @@ FirstLaunchView::FirstLaunchView(MusicService *music, LibrarySetup *setup, Defau
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_aiPanel->isVisible())
+            if (m_showingAI)
                 m_finish->click();
             else if (m_primary->isVisible())
                 m_primary->click();
@@ -136,11 +138,14 @@ QWidget *FirstLaunchView::buildLibraryPanel() {
     for (int i = 0; i < titles.size(); ++i) {
         auto *column = new QVBoxLayout;
         column->setSpacing(5);
-        QLabel *number = textLabel(QStringLiteral("0"), 20, m_progressBlock, false);
+        auto *number = new AnimatedCount(m_progressBlock);
         QFont numberFont = number->font();
+        numberFont.setPixelSize(20);
         numberFont.setWeight(QFont::Medium);
         numberFont.setStyleHint(QFont::Monospace);
         number->setFont(numberFont);
+        number->setAlignment(Qt::AlignCenter);
+        number->setProperty("secondary", false);
         number->setFixedWidth(78);
         column->addWidget(number);
         column->addWidget(textLabel(titles[i], 12, m_progressBlock));
@@ -240,17 +245,16 @@ void FirstLaunchView::refresh() {
     m_finish->setReduceMotion(reduce);
 
     m_wordmark->setVisible(!s.importVisible() && !s.importWorking());
-    m_progressBlock->setVisible(s.importVisible());
+    // The progress block fades in where the wordmark stood; leaving, it goes at once so the
+    // panel never holds both.
+    Transition::setShown(m_progressBlock, s.importVisible(),
+                         s.importVisible() ? Motion::easeInOut(0.3) : Motion::none(), m_reduceMotion);
     m_headline->setText(s.headline());
-    const QLocale locale;
     for (const QString &key : kindKeys) {
-        QString text;
-        if (s.failedLibraryRequests.contains(key))
-            text = QStringLiteral("—");
-        else if (m_music)
-            text = locale.toString(qlonglong(s.importWorking() ? m_music->importCounts().value(key, 0)
-                                                               : listSize(*m_music, key)));
-        m_counts.value(key)->setText(text);
+        const qint64 value = !m_music            ? 0
+                             : s.importWorking() ? m_music->importCounts().value(key, 0)
+                                                 : qint64(listSize(*m_music, key));
+        m_counts.value(key)->setCount(value, s.failedLibraryRequests.contains(key), reduce);
     }
     const bool showFailures = !s.importWorking() && !s.failedLibraryRequests.isEmpty();
     m_failures->setText(showFailures ? QStringLiteral("Could not load ") +
@@ -278,19 +282,30 @@ void FirstLaunchView::refresh() {
     m_heap->setReduceMotion(reduce);
     m_heap->setImporting(s.importWorking());
     m_heap->setSettingUpAI(s.settingUpAI);
-    m_heap->setVisible(s.setupActive());
+    Transition::setShown(m_heap, s.setupActive(), Motion::easeInOut(0.3), m_reduceMotion);
     m_heap->raise();
-    m_libraryPanel->setVisible(!s.settingUpAI);
-    m_aiPanel->setVisible(s.settingUpAI);
+    m_showingAI = s.settingUpAI;
+    Transition::setShown(m_libraryPanel, !s.settingUpAI, Motion::easeInOut(0.22), m_reduceMotion);
+    Transition::setShown(m_aiPanel, s.settingUpAI, Motion::easeInOut(0.22), m_reduceMotion);
+    // The panel rises a little when the setup gets under way.
+    const qreal centre = s.setupActive() ? 0.5 : 0.52;
+    if (centre != m_centreTarget) {
+        m_centreTarget = centre;
+        delete m_centreMotion.data();
+        m_centreMotion = onboarding::animateValue(this, m_centre, centre, Motion::easeInOut(0.3), 0,
+                                                  reduce || !isVisible(), [this](double value) {
+                                                      m_centre = value;
+                                                      placePanels();
+                                                  });
+    }
     placePanels();
     update();
 }
 
 void FirstLaunchView::placePanels() {
-    const FirstLaunchState s = state();
     for (QWidget *panel : {m_libraryPanel, m_aiPanel}) {
         panel->adjustSize();
-        const qreal centreY = (s.setupActive() ? 0.5 : 0.52) * height();
+        const qreal centreY = m_centre * height();
         panel->move(int(width() / 2.0 - panel->width() / 2.0), int(centreY - panel->height() / 2.0));
     }
 }
@@ -359,11 +374,11 @@ QString FirstLaunchView::failuresLineText() const {
     return m_failures->isVisibleTo(this) ? m_failures->text() : QString();
 }
 QString FirstLaunchView::countText(const QString &kindKey) const {
-    const QLabel *label = m_counts.value(kindKey);
-    return label ? label->text() : QString();
+    const AnimatedCount *count = m_counts.value(kindKey);
+    return count ? count->finalText() : QString();
 }
 bool FirstLaunchView::isShowingAIStep() const {
-    return m_aiPanel->isVisibleTo(this);
+    return m_showingAI;
 }
 
 } // namespace lirn

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractAnimation;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +24,7 @@ class WelcomeCovers;
 
 namespace lirn {
 
+class AnimatedCount;
 class Defaults;
 class LibrarySetup;
 class MorphingText;
@@ -55,7 +57,9 @@ public:
     QString primaryButtonText() const;
     QString errorLineText() const;
     QString failuresLineText() const;
+    /// The text a count settles on.
     QString countText(const QString &kindKey) const;
+    /// Whether the AI step is the panel shown (or being faded in).
     bool isShowingAIStep() const;
     QPushButton *backButton() const { return m_back; }
     SetupActionButton *finishButton() const { return m_finish; }
@@ -91,7 +95,7 @@ private:
     QSvgWidget *m_wordmark = nullptr;
     QWidget *m_progressBlock = nullptr;
     MorphingText *m_headline = nullptr;
-    QHash<QString, QLabel *> m_counts;
+    QHash<QString, AnimatedCount *> m_counts;
     QLabel *m_failures = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_safeToClose = nullptr;
@@ -100,6 +104,10 @@ private:
     SetupActionButton *m_finish = nullptr;
     QPushButton *m_back = nullptr;
     bool m_accessDeniedWhenBuilt = false;
+    bool m_showingAI = false;
+    qreal m_centre = 0.52;
+    qreal m_centreTarget = 0.52;
+    QPointer<QAbstractAnimation> m_centreMotion;
     QString m_appliedSheet;
 };
 

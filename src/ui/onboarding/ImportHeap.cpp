@@ -2,6 +2,7 @@
 
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
+#include "ui/onboarding/OnboardingMotion.h"
 
 #include <QBuffer>
 #include <QEasingCurve>
@@ -67,8 +68,25 @@ void ImportHeap::setImporting(bool importing) {
 }
 
 void ImportHeap::setSettingUpAI(bool settingUpAI) {
+    if (m_settingUpAI == settingUpAI)
+        return;
     m_settingUpAI = settingUpAI;
-    update();
+    // The covers glide to their places around the taller (or shorter) panel with it.
+    delete m_zoneMotion.data();
+    m_zoneGlide = 0;
+    m_zoneMotion = onboarding::animateValue(this, 0, 1, Motion::easeInOut(0.22), 0,
+                                            m_reduceMotion || !isVisible(), [this](double glide) {
+                                                m_zoneGlide = glide;
+                                                update();
+                                            });
+}
+
+QPointF ImportHeap::placeOf(QPointF unit) const {
+    const QPointF now = screenPoint(unit, size(), m_settingUpAI);
+    if (m_zoneGlide >= 1)
+        return now;
+    const QPointF before = screenPoint(unit, size(), !m_settingUpAI);
+    return before + (now - before) * m_zoneGlide;
 }
 
 void ImportHeap::setReduceMotion(bool reduceMotion) {
@@ -329,7 +347,7 @@ void ImportHeap::settle() {
 }
 
 void ImportHeap::drawSleeve(QPainter &painter, const Drop &drop, double w, qint64 nowMs) const {
-    const QPointF at = screenPoint(drop.position, size(), m_settingUpAI);
+    const QPointF at = placeOf(drop.position);
     const double elapsed = (nowMs - drop.createdMs) / 1000.0;
     const double t = m_reduceMotion ? 1.0 : fallProgress(elapsed / drop.duration);
     const double a = drop.angle;
@@ -338,10 +356,11 @@ void ImportHeap::drawSleeve(QPainter &painter, const Drop &drop, double w, qint6
     double bounce = 0;
     if (!m_reduceMotion) {
         const double after = elapsed - drop.duration;
+        const auto smooth = [](double u) { return u * u * (3 - 2 * u); };
         if (after > 0 && after < 0.04)
-            bounce = 0.0047 * (after / 0.04);
+            bounce = 0.0047 * smooth(after / 0.04);
         else if (after >= 0.04 && after < 0.1)
-            bounce = 0.0047 * (1 - (after - 0.04) / 0.06);
+            bounce = 0.0047 * (1 - smooth((after - 0.04) / 0.06));
     }
     const QPointF offset(mix(0.32 * w * std::cos(a), 0), mix(-1.2 * w - at.y(), 0) - bounce * w);
 

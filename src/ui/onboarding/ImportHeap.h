@@ -15,6 +15,7 @@
 #include <random>
 #include <utility>
 
+class QAbstractAnimation;
 class QVariantAnimation;
 
 namespace lirn {
@@ -71,6 +72,8 @@ private:
     void settle();
     void addDrop(const QImage &image);
     void drawSleeve(QPainter &painter, const Drop &drop, double side, qint64 nowMs) const;
+    /// Where a landing place is drawn now, on its way to the new zone when that changed.
+    QPointF placeOf(QPointF unit) const;
 
     QPointer<MusicService> m_music;
     bool m_importing = false;
@@ -88,6 +91,8 @@ private:
     QElapsedTimer m_clock;
     std::mt19937 m_random{std::random_device{}()};
     QVariantAnimation *m_ticker = nullptr;
+    qreal m_zoneGlide = 1;
+    QPointer<QAbstractAnimation> m_zoneMotion;
 };
 
 } // namespace lirn

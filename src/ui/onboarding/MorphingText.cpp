@@ -1,11 +1,14 @@
 #include "ui/onboarding/MorphingText.h"
 
+#include "ui/onboarding/OnboardingMotion.h"
+
 #include <QHash>
 #include <QSet>
 
+#include <QAbstractAnimation>
 #include <QPainter>
 #include <QTextBoundaryFinder>
-#include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace lirn {
@@ -28,15 +31,6 @@ QList<MorphingText::Token> MorphingText::tokens(const QString &text) {
 
 MorphingText::MorphingText(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setDuration(420);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic); // close to a well-damped spring
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_progress = value.toReal();
-        update();
-    });
 }
 
 void MorphingText::setText(const QString &text) {
@@ -45,28 +39,27 @@ void MorphingText::setText(const QString &text) {
     m_previous = m_text;
     m_text = text;
     updateGeometry();
-    if (m_reduceMotion || !isVisible()) {
-        m_animation->stop();
-        m_progress = 1;
-    } else {
-        m_animation->stop();
-        m_progress = 0;
-        m_animation->start();
-    }
+    delete m_animation.data();
+    m_progress = 0;
+    m_animation = onboarding::animateValue(this, 0, 1, Motion::spring(0.42, 0.84), 0,
+                                           m_reduceMotion || !isVisible(), [this](double progress) {
+                                               m_progress = progress;
+                                               update();
+                                           });
     update();
 }
 
 void MorphingText::setReduceMotion(bool reduceMotion) {
     m_reduceMotion = reduceMotion;
-    if (reduceMotion) {
-        m_animation->stop();
+    if (reduceMotion && m_animation) {
+        delete m_animation.data();
         m_progress = 1;
         update();
     }
 }
 
 bool MorphingText::isAnimating() const {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return !m_animation.isNull();
 }
 
 QSize MorphingText::sizeHint() const {
@@ -94,7 +87,7 @@ void MorphingText::paintEvent(QPaintEvent *) {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    if (m_progress >= 1 || m_reduceMotion) {
+    if (!isAnimating() || m_reduceMotion) {
         painter.drawText(QPointF((width() - metrics.horizontalAdvance(m_text)) / 2, baseline), m_text);
         return;
     }
@@ -118,12 +111,12 @@ void MorphingText::paintEvent(QPaintEvent *) {
     };
     for (const Placed &p : before)
         if (!newIDs.contains(p.token.id)) // leaving: rises out
-            drawLetter(p.token.text, p.x, -6 * t, 1 - 0.15 * t, 1 - t);
+            drawLetter(p.token.text, p.x, -6 * t, 1 - 0.15 * t, std::clamp(1 - t, 0.0, 1.0));
     for (const Placed &p : after) {
         if (const auto old = oldPlaces.constFind(p.token.id); old != oldPlaces.cend())
             drawLetter(p.token.text, *old + (p.x - *old) * t, 0, 1, 1);
         else // entering: rises in from below
-            drawLetter(p.token.text, p.x, 6 * (1 - t), 0.85 + 0.15 * t, t);
+            drawLetter(p.token.text, p.x, 6 * (1 - t), 0.85 + 0.15 * t, std::clamp(t, 0.0, 1.0));
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-class QVariantAnimation;
+class QAbstractAnimation;
 
 namespace lirn {
 
@@ -46,7 +47,7 @@ private:
     QString m_previous;
     bool m_reduceMotion = false;
     qreal m_progress = 1;
-    QVariantAnimation *m_animation = nullptr;
+    QPointer<QAbstractAnimation> m_animation;
 };
 
 } // namespace lirn
