@@ -55,6 +55,11 @@ set(LIRN_SYMBOL_IMAGES
     "eye.slash=eye-off"
     "arrow.clockwise=rotate-cw"
     "checkmark=check"
+    "plus.rectangle.on.rectangle=copy-plus"
+    "sparkles=sparkles"
+    "rectangle.stack.badge.plus=layers-plus"
+    "xmark.circle.fill=circle-x"
+    "ellipsis=ellipsis"
 )
 set(LIRN_SYMBOL_IMAGE_DIR ${CMAKE_SOURCE_DIR}/canvas-web/node_modules/lucide-static/icons)
 
