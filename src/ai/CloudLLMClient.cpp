@@ -4,6 +4,7 @@
 #include "core/CanvasPageOrigin.h"
 #include "core/Defaults.h"
 #include "core/Json.h"
+#include "platform/network/NetworkTeardown.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -60,13 +61,9 @@ CloudLLMClient::CloudLLMClient(Defaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_network(std::make_unique<QNetworkAccessManager>()) {}
 
 CloudLLMClient::~CloudLLMClient() {
-    // Waiting coroutines wake up from the aborted replies and end as cancelled; the manager
-    // goes only after those replies have reported back.
+    // Every coroutine still waiting wakes up now and, seeing m_closing, ends as cancelled.
     m_closing = true;
-    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies)
-        reply->abort();
-    m_network.release()->deleteLater();
+    closeNetworkAccess(m_network);
 }
 
 ProviderEndpoints CloudLLMClient::endpoints() const {

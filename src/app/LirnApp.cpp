@@ -17,7 +17,6 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/desktop/Alerts.h"
 #include "platform/desktop/DesktopPortalSettings.h"
-#include "platform/desktop/ReduceMotion.h"
 #include "platform/desktop/SingleInstance.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -109,7 +108,6 @@ bool LirnApp::openStores() {
 
 void LirnApp::createServices() {
     m_defaults = std::make_unique<Defaults>();
-    m_reduceMotion = std::make_unique<ReduceMotion>();
     m_portal = std::make_unique<DesktopPortalSettings>();
     m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
     // The encyclopedia client has one shared instance; its host is a setting.
@@ -242,7 +240,7 @@ void LirnApp::showSetup() {
     aiStep.makeSettingsPanel = [this, ai](QWidget *parent) -> QWidget * {
         return new SettingsView(m_music.get(), ai, m_defaults.get(), m_theme.get(), true, parent);
     };
-    auto *view = new FirstLaunchView(m_music.get(), m_setup, *m_defaults, m_reduceMotion.get(), aiStep,
+    auto *view = new FirstLaunchView(m_music.get(), m_setup, *m_defaults, m_theme->motion(), aiStep,
                                      [this] { finishSetup(); });
     for (auto signal : {&AISettingsStore::providerChanged, &AISettingsStore::apiKeyChanged,
                         &AISettingsStore::customBaseURLChanged})

@@ -28,7 +28,6 @@ class MusicServiceCanvasSource;
 class OmbrelResearchService;
 class SingleInstance;
 class QuitController;
-class ReduceMotion;
 class Theme;
 class TldrawCanvasBridge;
 
@@ -130,7 +129,6 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<LirnStorage> m_storage;
     std::unique_ptr<Defaults> m_defaults;
-    std::unique_ptr<ReduceMotion> m_reduceMotion;
     std::unique_ptr<DesktopPortalSettings> m_portal;
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<applemusic::AppleMusicTokenStore> m_tokens;

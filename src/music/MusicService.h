@@ -567,6 +567,10 @@ public:
     QCoro::Task<void> verifyPlaybackStarted(QString reason, QString title,
                                             std::optional<QStringList> requestEntries = std::nullopt,
                                             CancelToken token = {});
+    /// Prepares and starts the queue just set (whose entries are `entries`); a start that fails
+    /// goes through verifyPlaybackStarted under `title`, the queue kept as built so the user can
+    /// skip past an entry that cannot play. A cancelled token stops it quietly.
+    QCoro::Task<void> startQueue(QStringList entries, QString title, CancelToken token);
     /// The songs of an item (one song; the songs among the first limit tracks of an album or
     /// playlist; an artist's first limit top songs). Never fails: any failure gives none.
     QCoro::Task<QList<Song>> playableSongs(QString id, CanvasNodeKind kind, int limit);

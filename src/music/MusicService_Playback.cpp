@@ -329,29 +329,8 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
             co_return;
         const QStringList entries = m_player->setQueue(items);
         pathShapes.clear();
-        auto preparing = m_player->prepareToPlay();
-        const AppleMusicResult<void> prepared = co_await std::move(preparing);
-        if (!self || cancel.isCancelled() || !m_player)
-            co_return;
-        AppleMusicResult<void> started = prepared;
-        if (prepared) {
-            auto playing = m_player->play();
-            started = co_await std::move(playing);
-            if (!self)
-                co_return;
-        }
-        if (started) {
-            setIsBuffering(false);
-            syncPlaybackState();
-            co_return;
-        }
-        if (started.error() == AppleMusicError::cancelled || cancel.isCancelled())
-            co_return;
-        // The queue stays as built, so the user can skip past an entry that cannot play.
-        auto verifying =
-            verifyPlaybackStarted(applemusic::appleMusicErrorText(started.error()),
-                                  name.isEmpty() ? QStringLiteral("item") : name, entries, cancel);
-        co_await std::move(verifying);
+        auto starting = startQueue(entries, name.isEmpty() ? QStringLiteral("item") : name, cancel);
+        co_await std::move(starting);
         co_return;
     }
 

@@ -176,6 +176,17 @@ QCoro::Task<void> MusicService::runPlayCards(QList<CanvasNode> cards, QStringLis
     for (qsizetype i = 0; i < entries.size() && i < songShapes.size(); ++i)
         pathShapes.insert(entries[i], songShapes[i]);
 
+    auto starting = startQueue(entries, name, cancel);
+    co_await std::move(starting);
+}
+
+QCoro::Task<void> MusicService::startQueue(QStringList entries, QString title, CancelToken token) {
+    const QStringList queued = entries;
+    const QString name = title;
+    const CancelToken cancel = token;
+    QPointer<MusicService> self(this);
+    if (!m_player)
+        co_return;
     auto preparing = m_player->prepareToPlay();
     AppleMusicResult<void> started = co_await std::move(preparing);
     if (!self || !m_player || cancel.isCancelled())
@@ -194,7 +205,7 @@ QCoro::Task<void> MusicService::runPlayCards(QList<CanvasNode> cards, QStringLis
     if (started.error() == AppleMusicError::cancelled || cancel.isCancelled())
         co_return;
     auto verifying =
-        verifyPlaybackStarted(applemusic::appleMusicErrorText(started.error()), name, entries, cancel);
+        verifyPlaybackStarted(applemusic::appleMusicErrorText(started.error()), name, queued, cancel);
     co_await std::move(verifying);
 }
 

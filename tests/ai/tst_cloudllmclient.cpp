@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private slots:
     void geminiModelIsOnePathSegment();
     void localServerWithoutKeyOrEndpoint();
     void cutOffReply();
+    void destroyingTheClientEndsWaitingRequests();
 
 private:
     LLMResult ask(AIProviderKind provider, bool search, const QString &key = kKey,
@@ -372,6 +374,22 @@ void CloudLLMClientTest::cutOffReply() {
     QVERIFY(!result.ok());
     QCOMPARE(result.error().kind, Kind::transportFailed);
     QCOMPARE(truncating.requestCount(), 1);
+}
+
+void CloudLLMClientTest::destroyingTheClientEndsWaitingRequests() {
+    QTcpServer silent; // takes the request and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const LLMConfiguration config{
+        AIProviderKind::customOpenAI, kKey, QStringLiteral("m"),
+        QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(silent.serverPort())};
+    auto asking = m_client->complete(QStringLiteral("system text"), QStringLiteral("{}"), config, false);
+    QTRY_VERIFY(silent.hasPendingConnections());
+    m_client.reset();
+    // At once, without another turn of the event loop: at exit there is none.
+    QVERIFY(asking.isReady());
+    const LLMResult result = QCoro::waitFor(std::move(asking));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind, Kind::cancelled);
 }
 
 QTEST_GUILESS_MAIN(CloudLLMClientTest)

@@ -514,6 +514,9 @@ void AppleMusicClientTest::destroyingTheClientEndsWaitingRequests() {
     auto download = m_client->downloadMedia(m_fake->url(QStringLiteral("/preview/1001.wav")));
     QVERIFY(m_fake->waitForRequests(3));
     m_client.reset();
+    // At once, without another turn of the event loop: at exit there is none.
+    QVERIFY(lookup.isReady());
+    QVERIFY(download.isReady());
     QCOMPARE(QCoro::waitFor(std::move(lookup)).error(), AppleMusicError::cancelled);
     QCOMPARE(QCoro::waitFor(std::move(download)).error(), AppleMusicError::cancelled);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Defaults.h"
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "platform/desktop/ReduceMotion.h"
 #include "support/TempXdg.h"
 #include "ui/window/AppearanceSettingsKeys.h"
 #include "ui/window/Theme.h"
@@ -126,6 +127,8 @@ void ThemeTest::buttonLayoutAndAnimations() {
     portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
     QVERIFY(motion.wait(30000));
     QVERIFY(theme.reduceMotion());
+    // The shell's views read the same source.
+    QVERIFY(theme.motion()->enabled());
 }
 
 // Any peer can send SettingChanged; only the portal's own value counts.

@@ -5,6 +5,7 @@
 #include "core/LinkRules.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/ReplyLimits.h"
+#include "platform/network/NetworkTeardown.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QLocale>
@@ -83,14 +84,9 @@ AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent
 }
 
 AppleMusicClient::~AppleMusicClient() {
-    // Abort what is still running and let the manager go only after the aborted replies have
-    // reported back (their finished() arrives queued): every coroutine still waiting wakes up
-    // and, seeing m_closing or the client gone, ends as cancelled instead of waiting forever.
+    // Every coroutine still waiting wakes up now and, seeing m_closing, ends as cancelled.
     m_closing = true;
-    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies)
-        reply->abort();
-    m_network.release()->deleteLater();
+    closeNetworkAccess(m_network);
 }
 
 void AppleMusicClient::applySettings(const Defaults &defaults) {

@@ -1,31 +1,33 @@
 #pragma once
 
-#include <QDBusVariant>
 #include <QObject>
+#include <QPointer>
 
 namespace lirn {
 
-/// The desktop's wish for less motion: the desktop portal's "enable-animations" setting of the
-/// GNOME interface namespace, read once and followed while the application runs. Off (motion
-/// allowed) while unknown or where no portal answers.
+class DesktopPortalSettings;
+
+/// The desktop's wish for less motion: the "enable-animations" setting of the GNOME interface
+/// namespace, as the desktop portal settings report it, followed while the application runs.
+/// Off (motion allowed) while unknown or where no portal answers. The one source every view
+/// reads: the theme owns it.
 class ReduceMotion : public QObject {
     Q_OBJECT
 public:
-    explicit ReduceMotion(QObject *parent = nullptr);
+    /// The portal may be null: motion stays allowed unless setEnabled() says otherwise.
+    explicit ReduceMotion(DesktopPortalSettings *portal, QObject *parent = nullptr);
 
     bool enabled() const { return m_enabled; }
-    /// Overrides what the desktop says (for tests and for a later in-app preference).
+    /// Overrides what the desktop says until it next changes (tests, a later in-app preference).
     void setEnabled(bool enabled);
 
 signals:
     void changed(bool enabled);
 
-private slots:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
-
 private:
-    void readPortal();
+    void follow();
 
+    QPointer<DesktopPortalSettings> m_portal;
     bool m_enabled = false;
 };
 

@@ -236,7 +236,6 @@ private:
     EmbeddingService *m_embeddingService;
     QPointer<TldrawCanvasBridge> m_bridge;
     Environment m_env;
-    bool m_reduceMotion = false;
 
     QList<CanvasBoard> m_boards;
     std::optional<QUuid> m_selectedBoardID;

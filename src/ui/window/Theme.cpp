@@ -2,6 +2,7 @@
 
 #include "core/Defaults.h"
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "platform/desktop/ReduceMotion.h"
 #include "ui/window/AppearanceSettingsKeys.h"
 
 #include <QCoreApplication>
@@ -19,23 +20,25 @@ constexpr uint portalPrefersLight = 2;
 } // namespace
 
 Theme::Theme(Defaults *defaults, DesktopPortalSettings *portal, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_portal(portal) {
+    : QObject(parent), m_defaults(defaults), m_portal(portal), m_motion(new ReduceMotion(portal, this)) {
+    connect(m_motion, &ReduceMotion::changed, this, &Theme::reduceMotionChanged);
     if (m_defaults)
         connect(m_defaults, &Defaults::changed, this, [this](const QString &key) {
             if (key == QLatin1String(AppearanceSettingsKeys::appearance))
                 update();
         });
-    if (m_portal) {
+    if (m_portal)
         connect(m_portal, &DesktopPortalSettings::colorSchemeChanged, this, &Theme::update);
-        connect(m_portal, &DesktopPortalSettings::enableAnimationsChanged, this, &Theme::update);
-    }
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     m_dark = appearance() == AppAppearance::dark || (appearance() == AppAppearance::system && systemIsDark());
-    m_reduceMotion = m_portal && m_portal->enableAnimations() == false;
 }
 
 Theme::~Theme() = default;
+
+bool Theme::reduceMotion() const {
+    return m_motion->enabled();
+}
 
 AppAppearance Theme::appearance() const {
     if (!m_defaults)
@@ -65,11 +68,6 @@ bool Theme::paletteIsDark(const QPalette &palette) {
 void Theme::update() {
     const AppAppearance chosen = appearance();
     const bool dark = chosen == AppAppearance::dark || (chosen == AppAppearance::system && systemIsDark());
-    const bool reduceMotion = m_portal && m_portal->enableAnimations() == false;
-    if (reduceMotion != m_reduceMotion) {
-        m_reduceMotion = reduceMotion;
-        emit reduceMotionChanged();
-    }
     if (dark == m_dark)
         return;
     m_dark = dark;

@@ -15,6 +15,7 @@ namespace lirn {
 
 class Defaults;
 class DesktopPortalSettings;
+class ReduceMotion;
 
 /// The window's appearance and the palette its widgets draw from. The choice comes from
 /// "lirn.appearance": "Light" and "Dark" fix it; "System" (and any text that is not a raw value)
@@ -35,7 +36,9 @@ public:
     /// The palette colour for the appearance in force.
     QColor color(PaletteColor name) const { return paletteColor(name, m_dark); }
     /// The desktop asks for no animations.
-    bool reduceMotion() const { return m_reduceMotion; }
+    bool reduceMotion() const;
+    /// The one reduce-motion source of the window and the shell (never null).
+    ReduceMotion *motion() const { return m_motion; }
 
     /// A Qt palette for standard widgets (fields, scroll bars, tooltips) made of palette colours.
     QPalette widgetPalette() const;
@@ -48,6 +51,7 @@ public:
 signals:
     /// The appearance in force flipped between light and dark.
     void changed();
+    /// motion() changed its mind.
     void reduceMotionChanged();
 
 protected:
@@ -60,7 +64,7 @@ private:
     Defaults *m_defaults;
     QPointer<DesktopPortalSettings> m_portal;
     bool m_dark = false;
-    bool m_reduceMotion = false;
+    ReduceMotion *m_motion;
     QList<QPointer<QWidget>> m_widgets;
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace lirn {
+
+/// Ends every request of a network manager whose owner is going away, then lets the manager go.
+///
+/// Coroutines waiting on a reply are resumed by a queued call aimed at that reply, so aborting
+/// alone wakes them only at the next turn of the event loop; when the owner goes at exit there
+/// is none, and the waiting frames (with all they hold) would never end. The queued calls are
+/// therefore delivered here, at once: each waiting request ends as cancelled before this returns.
+/// The manager itself is deleted later, after the replies the woken coroutines let go.
+void closeNetworkAccess(std::unique_ptr<QNetworkAccessManager> &network);
+
+} // namespace lirn
