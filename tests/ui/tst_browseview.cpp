@@ -1,14 +1,6 @@
 #include "../browse/BrowseFixtures.h"
-#include "core/Defaults.h"
-#include "music/MusicService.h"
-#include "platform/applemusic/AppleMusicClient.h"
-#include "platform/applemusic/AppleMusicPlayer.h"
-#include "platform/applemusic/AppleMusicTokenStore.h"
-#include "platform/applemusic/MusicAuthorization.h"
+#include "WindowFixture.h"
 #include "store/InfluenceEvidence.h"
-#include "store/LirnStorage.h"
-#include "store/StoreContext.h"
-#include "support/TempXdg.h"
 #include "ui/home/BrowseArtistModel.h"
 #include "ui/home/BrowseSidebar.h"
 #include "ui/home/BrowseTileView.h"
@@ -21,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
@@ -32,34 +25,20 @@ using namespace lirn::test;
 
 namespace {
 
-/// The browse screen on real store files, with the real music service (not signed in, so no
-/// catalog lookup leaves the machine) and a board of a few cards with cited evidence.
+/// The browse screen on its own, on the window fixture's real store files and its real music
+/// service (not signed in, so no catalog lookup leaves the machine), with boards of a few cards
+/// and cited evidence.
 struct Screen {
-    TempXdg &xdg;
-    std::unique_ptr<Defaults> defaults =
-        std::make_unique<Defaults>(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    std::unique_ptr<LirnStorage> storage = LirnStorage::open(xdg.dataHome()).value();
-    std::unique_ptr<applemusic::AppleMusicTokenStore> tokens =
-        std::make_unique<applemusic::AppleMusicTokenStore>(QStringLiteral("lirn.test.browse"), nullptr);
-    std::unique_ptr<applemusic::AppleMusicClient> client =
-        std::make_unique<applemusic::AppleMusicClient>(tokens.get());
-    std::unique_ptr<applemusic::AppleMusicPlayer> player =
-        std::make_unique<applemusic::AppleMusicPlayer>(client.get());
-    std::unique_ptr<applemusic::MusicAuthorization> authorization =
-        std::make_unique<applemusic::MusicAuthorization>(tokens.get());
-    std::unique_ptr<MusicService> music =
-        std::make_unique<MusicService>(client.get(), player.get(), authorization.get(), defaults.get());
+    WindowFixture w;
     Theme theme{nullptr, nullptr};
     QList<CanvasBoard> boards;
     std::unique_ptr<BrowseView> view;
 
-    explicit Screen(TempXdg &folders) : xdg(folders) {}
-
     CanvasBoard addBoard(const QString &name, const QJsonArray &nodes) {
         CanvasBoard board(name, QString(), QStringLiteral("square.grid.2x2"));
         board.tldrawSnapshotJSON = test::board(name, nodes).documentJSON;
-        storage->workspace().insert(board);
-        [[maybe_unused]] const bool saved = storage->workspace().save().ok();
+        w.storage->workspace().insert(board);
+        [[maybe_unused]] const bool saved = w.storage->workspace().save().ok();
         boards.append(board);
         return board;
     }
@@ -73,8 +52,8 @@ struct Screen {
         init.sourceURL =
             QStringLiteral("https://press.example/") + QString::number(qHash(subject + influence));
         init.sourceTitle = QStringLiteral("Review");
-        storage->knowledge().insert(InfluenceEvidence(init));
-        [[maybe_unused]] const bool saved = storage->knowledge().save().ok();
+        w.storage->knowledge().insert(InfluenceEvidence(init));
+        [[maybe_unused]] const bool saved = w.storage->knowledge().save().ok();
     }
 
     /// The usual fixture: two boards with albums and songs, evidence naming shared influences.
@@ -96,7 +75,7 @@ struct Screen {
 
     /// The screen shown with its first collection applied.
     BrowseView &open() {
-        view = std::make_unique<BrowseView>(&storage->knowledge(), music.get(), &theme);
+        view = std::make_unique<BrowseView>(&w.storage->knowledge(), w.music.get(), &theme);
         view->resize(1200, 800);
         view->setBoards(boards);
         view->show();
@@ -157,12 +136,6 @@ class BrowseViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // Credits never reach the maker's shared server from a test.
-        qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
-        m_xdg = std::make_unique<TempXdg>();
-    }
-
     void inputsMatch_data();
     void inputsMatch();
     void rebuildSwapsInOnTheMainThread();
@@ -173,9 +146,12 @@ private slots:
     void boardMenus_data();
     void boardMenus();
     void menusWithoutBoards();
+    void boardMenusReachTheWindow_data();
+    void boardMenusReachTheWindow();
 
 private:
-    std::unique_ptr<TempXdg> m_xdg;
+    // No canvas page: the window works without loading one.
+    QTemporaryDir m_noPage;
 };
 
 void BrowseViewTest::inputsMatch_data() {
@@ -212,7 +188,7 @@ void BrowseViewTest::inputsMatch() {
 }
 
 void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
-    Screen s(*m_xdg);
+    Screen s;
     s.fill();
     BrowseView &view = s.open();
     QVERIFY(!view.loading());
@@ -249,7 +225,7 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
 }
 
 void BrowseViewTest::artistPagesByNameAndBackHistory() {
-    Screen s(*m_xdg);
+    Screen s;
     s.fill();
     BrowseView &view = s.open();
     s.view->setFocus();
@@ -300,7 +276,7 @@ void BrowseViewTest::artistPagesByNameAndBackHistory() {
 }
 
 void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
-    Screen s(*m_xdg);
+    Screen s;
     s.fill();
     BrowseView &view = s.open();
     s.clickArtistRow(QStringLiteral("Tricky"));
@@ -353,7 +329,7 @@ void BrowseViewTest::searchFilter() {
     QFETCH(QString, query);
     QFETCH(QStringList, titles);
     QFETCH(QString, emptyTitle);
-    Screen s(*m_xdg);
+    Screen s;
     s.fill();
     BrowseView &view = s.open();
     QTest::mouseClick(view.sidebar()->sectionButton(BrowseSection(section)), Qt::LeftButton);
@@ -406,7 +382,7 @@ void BrowseViewTest::boardMenus() {
     QFETCH(bool, research);
     QFETCH(QString, title);
     QFETCH(QString, subtitle);
-    Screen s(*m_xdg);
+    Screen s;
     s.fill();
     BrowseView &view = s.open();
     QList<BoardCall> calls;
@@ -452,7 +428,7 @@ void BrowseViewTest::boardMenus() {
 }
 
 void BrowseViewTest::menusWithoutBoards() {
-    Screen s(*m_xdg);
+    Screen s;
     BrowseView &view = s.open();
     QMenu menu;
     view.recordMenu(&menu, BrowseRecord{});
@@ -461,6 +437,62 @@ void BrowseViewTest::menusWithoutBoards() {
         entries.append(action->text());
     QCOMPARE(entries, (QStringList{QStringLiteral("New Board with Album"),
                                    QStringLiteral("Research Influences on New Board")}));
+}
+
+void BrowseViewTest::boardMenusReachTheWindow_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("newBoard");
+    QTest::newRow("a new board named after the album") << QStringLiteral("New Board with Album") << true;
+    QTest::newRow("the album added to the chosen board") << QStringLiteral("Studio") << false;
+}
+
+void BrowseViewTest::boardMenusReachTheWindow() {
+    QFETCH(QString, entry);
+    QFETCH(bool, newBoard);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    CanvasBoard studio(QStringLiteral("Studio"), QString(), QStringLiteral("square.grid.2x2"));
+    studio.tldrawSnapshotJSON =
+        board(QStringLiteral("Studio"),
+              QJsonArray{musicCard(QStringLiteral("album"), QStringLiteral("Blue Lines"),
+                                   QStringLiteral("Massive Attack"))})
+            .documentJSON;
+    w.storage->workspace().insert(studio);
+    QVERIFY(w.storage->workspace().save().ok());
+
+    ContentView &view = w.window();
+    view.show();
+    BrowseView *browse = view.findChild<BrowseView *>();
+    QVERIFY(browse);
+    QVERIFY(view.isBrowseVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!browse->loading(), 20000);
+    QTest::mouseClick(browse->sidebar()->sectionButton(BrowseSection::albums), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QList<BrowseTileView *> grids = browse->tileViews();
+    QCOMPARE(grids.size(), 1);
+    QCOMPARE(grids.first()->records().size(), 1);
+    std::unique_ptr<QMenu> menu(grids.first()->makeContextMenu(0, nullptr));
+    QAction *action = actionNamed(menu.get(), entry);
+    QVERIFY(action);
+    const qsizetype before = w.storedBoards().size();
+    action->trigger();
+
+    if (newBoard) {
+        // The window names the new board after the item and opens it.
+        QTRY_COMPARE(w.storedBoards().size(), before + 1);
+        std::optional<CanvasBoard> made;
+        for (const CanvasBoard &stored : w.storedBoards())
+            if (stored.id != studio.id)
+                made = stored;
+        QVERIFY(made);
+        QCOMPARE(made->name, QStringLiteral("Blue Lines"));
+        QCOMPARE(made->subtitle, QStringLiteral("Massive Attack"));
+        QTRY_COMPARE(view.selectedBoardID(), std::optional<QUuid>(made->id));
+    } else {
+        QTRY_COMPARE(view.selectedBoardID(), std::optional<QUuid>(studio.id));
+        QCOMPARE(w.storedBoards().size(), before);
+    }
+    QVERIFY(!view.isBrowseVisible());
 }
 
 QTEST_MAIN(BrowseViewTest)

@@ -122,8 +122,11 @@ void BrowseSidebar::show(const QString &query, std::optional<BrowseSection> curr
                          const QList<BrowseArtist> &artists, const std::optional<QString> &artistKey) {
     if (m_search->text() != query)
         m_search->setText(query);
-    m_current = current;
-    paintSections();
+    // Restyling is costly; only a change of section or appearance repaints the rows.
+    if (current != m_current || m_paintedDark != m_theme->isDark()) {
+        m_current = current;
+        paintSections();
+    }
     m_model->setArtists(artists);
     const QString key = artistKey.value_or(QString());
     if (m_delegate->currentKey() != key) {
@@ -158,6 +161,7 @@ QMenu *BrowseSidebar::makeArtistMenu(int row, QWidget *parent) {
 }
 
 void BrowseSidebar::paintSections() {
+    m_paintedDark = m_theme->isDark();
     for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
         const bool current = m_current == it.key();
         const QColor ink = m_theme->color(current ? PaletteColor::accent : PaletteColor::textSecondary);

@@ -62,6 +62,7 @@ private:
     QLineEdit *m_search;
     QHash<BrowseSection, QPushButton *> m_sections;
     std::optional<BrowseSection> m_current;
+    std::optional<bool> m_paintedDark;
     QListView *m_artists;
     BrowseArtistModel *m_model;
     BrowseArtistRowDelegate *m_delegate;

@@ -162,7 +162,7 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 }
 
 QSize BrowseTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
-    return QSize(m_tileWidth, m_tileWidth + kCaptionHeight);
+    return QSize(m_tileWidth + kGap, m_tileWidth + kCaptionHeight + kGap);
 }
 
 bool BrowseTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,

@@ -23,6 +23,8 @@ public:
     static constexpr int kCaptionHeight = 48;
     static constexpr int kBadge = 34;
     static constexpr int kBadgeInset = 9;
+    /// The space after each tile, to its right and below it.
+    static constexpr int kGap = 24;
 
     BrowseTileDelegate(Theme *theme, BrowseArtwork *artwork, QObject *parent = nullptr);
 

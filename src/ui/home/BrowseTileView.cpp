@@ -33,7 +33,8 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, QWi
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setSpacing(kGap / 2);
+    // The gap is part of each item, after the tile, so tiles line up with the titles above.
+    setSpacing(0);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     viewport()->setAutoFillBackground(false);
@@ -119,10 +120,10 @@ void BrowseTileView::relayout() {
     }
     const int tileHeight = tile + BrowseTileDelegate::kCaptionHeight + kGap;
     if (m_mode == Mode::shelf) {
-        setFixedHeight(tileHeight + 2);
+        setFixedHeight(tileHeight);
     } else if (m_sized) {
         const int rows = int((m_model->rowCount() + m_columns - 1) / m_columns);
-        setFixedHeight(std::max(1, rows) * tileHeight + 2);
+        setFixedHeight(std::max(1, rows) * tileHeight);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "browse/BrowseArtist.h"
 #include "browse/BrowseRecord.h"
+#include "ui/home/BrowseTileDelegate.h"
 
 #include <QHash>
 #include <QListView>
@@ -15,7 +16,6 @@ namespace lirn {
 
 class BrowseArtwork;
 class BrowseRecordModel;
-class BrowseTileDelegate;
 class MusicService;
 class Theme;
 
@@ -27,7 +27,7 @@ class BrowseTileView : public QListView {
     Q_OBJECT
 public:
     enum class Mode { grid, shelf };
-    static constexpr int kGap = 24;
+    static constexpr int kGap = BrowseTileDelegate::kGap;
     static constexpr int kMinimumTile = 158;
     static constexpr int kMaximumTile = 230;
     static constexpr int kShelfStride = 192;

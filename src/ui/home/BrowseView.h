@@ -185,10 +185,14 @@ private:
     QCoro::Task<void> playRecordTask(BrowseRecord record);
     BrowseInputs takeInputs() const;
     std::optional<BrowseEmpty::Content> emptyStateFor(const QList<BrowseAlbumGroup> &groups) const;
+    /// The board entries whose actions run send (a new board: no board given).
+    void sendingMenu(QMenu *menu, const QString &kindWord,
+                     std::function<QCoro::Task<void>(BrowseView &, std::optional<CanvasBoard>, bool)> send);
     /// The one way out of every board action: the window's callbacks.
     void deliverToBoard(const MusicItemSummary &item, const std::optional<CanvasBoard> &board, bool research);
     // Layout (BrowseView_Layout.cpp).
     void buildWidgets();
+    void applyColors();
     void render();
     void renderHeader();
     void renderPage(const QList<BrowseAlbumGroup> &groups);

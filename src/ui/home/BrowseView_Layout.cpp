@@ -175,7 +175,11 @@ void BrowseView::buildWidgets() {
         QCoro::Task<void> preload = preloadArtistAlbums(artist);
         Q_UNUSED(preload);
     };
-    connect(m_theme, &Theme::changed, this, [this] { render(); });
+    applyColors();
+    connect(m_theme, &Theme::changed, this, [this] {
+        applyColors();
+        render();
+    });
 }
 
 BrowseTileView *BrowseView::makeTiles(int mode) {
@@ -197,10 +201,15 @@ QList<BrowseTileView *> BrowseView::tileViews() const {
     return m_blockTiles;
 }
 
-void BrowseView::render() {
+void BrowseView::applyColors() {
+    // Palettes reach every child, so they are set only when the appearance changes.
     fillWith(this, m_theme->color(PaletteColor::appBackground));
     fillWith(m_sidebar, m_theme->color(PaletteColor::panelBackground));
     fillWith(findChild<QWidget *>(QStringLiteral("browseRule")), m_theme->color(PaletteColor::hairline));
+    fillWith(m_banner, m_theme->color(PaletteColor::panelBackground));
+}
+
+void BrowseView::render() {
     const QList<BrowseAlbumGroup> groups = visibleGroups();
     m_sidebar->show(m_nav.query, m_nav.artist ? std::nullopt : std::optional<Section>(m_nav.filter),
                     visibleArtists(), m_nav.artist);
@@ -356,7 +365,6 @@ void BrowseView::renderBanner() {
     m_banner->setVisible(error.has_value());
     if (error)
         m_bannerText->setText(*error);
-    fillWith(m_banner, m_theme->color(PaletteColor::panelBackground));
 }
 
 void BrowseView::renderSheet() {

@@ -12,41 +12,39 @@ void BrowseView::boardMenu(QMenu *menu, const QString &kindWord, std::function<v
     BrowseBoardMenu::fill(menu, kindWord, m_boards, std::move(newBoard), std::move(addToBoard));
 }
 
-void BrowseView::recordMenu(QMenu *menu, const BrowseRecord &record) {
+void BrowseView::sendingMenu(
+    QMenu *menu, const QString &kindWord,
+    std::function<QCoro::Task<void>(BrowseView &, std::optional<CanvasBoard>, bool)> send) {
     QPointer<BrowseView> self(this);
     boardMenu(
-        menu, QStringLiteral("Album"),
-        [self, record](bool research) {
+        menu, kindWord,
+        [self, send](bool research) {
             if (!self)
                 return;
-            QCoro::Task<void> send = self->sendRecordToBoard(record, std::nullopt, research);
-            Q_UNUSED(send);
+            QCoro::Task<void> sending = send(*self, std::nullopt, research);
+            Q_UNUSED(sending);
         },
-        [self, record](const CanvasBoard &board) {
+        [self, send](const CanvasBoard &board) {
             if (!self)
                 return;
-            // Adding to a board never asks for research from this menu.
-            QCoro::Task<void> send = self->sendRecordToBoard(record, board, false);
-            Q_UNUSED(send);
+            // Adding to a board never asks for research from these menus.
+            QCoro::Task<void> sending = send(*self, board, false);
+            Q_UNUSED(sending);
         });
 }
 
+void BrowseView::recordMenu(QMenu *menu, const BrowseRecord &record) {
+    sendingMenu(menu, QStringLiteral("Album"),
+                [record](BrowseView &view, std::optional<CanvasBoard> board, bool research) {
+                    return view.sendRecordToBoard(record, std::move(board), research);
+                });
+}
+
 void BrowseView::artistMenu(QMenu *menu, const BrowseArtist &artist) {
-    QPointer<BrowseView> self(this);
-    boardMenu(
-        menu, QStringLiteral("Artist"),
-        [self, artist](bool research) {
-            if (!self)
-                return;
-            QCoro::Task<void> send = self->sendArtistToBoard(artist, std::nullopt, research);
-            Q_UNUSED(send);
-        },
-        [self, artist](const CanvasBoard &board) {
-            if (!self)
-                return;
-            QCoro::Task<void> send = self->sendArtistToBoard(artist, board, false);
-            Q_UNUSED(send);
-        });
+    sendingMenu(menu, QStringLiteral("Artist"),
+                [artist](BrowseView &view, std::optional<CanvasBoard> board, bool research) {
+                    return view.sendArtistToBoard(artist, std::move(board), research);
+                });
 }
 
 void BrowseView::deliverToBoard(const MusicItemSummary &item, const std::optional<CanvasBoard> &board,
