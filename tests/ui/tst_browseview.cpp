@@ -200,7 +200,10 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
 
     // An artist page open for an artist whose board goes away stays open through the rebuild.
     s.clickArtistRow(QStringLiteral("Miles Davis"));
+    Screen::settle();
     QCOMPARE(view.titleLabel()->text(), QStringLiteral("Miles Davis"));
+    // The artist page lists the artist's albums on the boards.
+    QCOMPARE(s.gridTitles(), QStringList{QStringLiteral("Kind of Blue")});
     s.boards.removeLast();
     s.addBoard(QStringLiteral("Later"),
                QJsonArray{musicCard(QStringLiteral("album"), QStringLiteral("Maxinquaye"),
@@ -281,6 +284,11 @@ void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
     BrowseView &view = s.open();
     s.clickArtistRow(QStringLiteral("Tricky"));
     QCOMPARE(view.titleLabel()->text(), QStringLiteral("Tricky"));
+    // An artist with nothing to list says so once its page has been refreshed.
+    QTRY_COMPARE(view.completedProfileRefresh(), std::optional<QUuid>(view.navigation().refreshID));
+    QVERIFY(view.emptyView()->isVisible());
+    QCOMPARE(view.emptyView()->titleLabel()->text(), QStringLiteral("No albums available"));
+    QCOMPARE(view.emptyView()->detailLabel()->text(), QStringLiteral("Tricky"));
     QLineEdit *field = view.sidebar()->searchField();
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ab"));
