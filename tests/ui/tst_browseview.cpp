@@ -67,7 +67,8 @@ struct Screen {
                             musicCard(QStringLiteral("artist"), QStringLiteral("Tricky"), QString())});
         addBoard(QStringLiteral("Jazz roots"),
                  QJsonArray{musicCard(QStringLiteral("album"), QStringLiteral("Kind of Blue"),
-                                      QStringLiteral("Miles Davis"))});
+                                      QStringLiteral("Miles Davis")),
+                            musicCard(QStringLiteral("artist"), QStringLiteral("Burial"), QString())});
         addEvidence(QStringLiteral("Massive Attack"), QStringLiteral("Isaac Hayes"));
         addEvidence(QStringLiteral("Portishead"), QStringLiteral("Isaac Hayes"));
         addEvidence(QStringLiteral("Tricky"), QStringLiteral("Public Enemy"));
@@ -145,7 +146,7 @@ private slots:
     void searchFilter();
     void boardMenus_data();
     void boardMenus();
-    void menusWithoutBoards();
+    void boardMenuEntries();
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
 
@@ -212,7 +213,8 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
     QSignalSpy applied(&view, &BrowseView::collectionApplied);
     view.setScreenVisible(false);
     view.setScreenVisible(true);
-    QVERIFY(applied.wait(20000));
+    // A quick build may already have been applied before the wait starts.
+    QVERIFY(!applied.isEmpty() || applied.wait(20000));
     QVERIFY(view.lastBuildThread() != QThread::currentThread());
     QVERIFY(view.library().records.contains(
         BrowseCollection::recordKey(QStringLiteral("Maxinquaye"), QStringLiteral("Tricky"))));
@@ -282,13 +284,13 @@ void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
     Screen s;
     s.fill();
     BrowseView &view = s.open();
-    s.clickArtistRow(QStringLiteral("Tricky"));
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Tricky"));
-    // An artist with nothing to list says so once its page has been refreshed.
+    s.clickArtistRow(QStringLiteral("Burial"));
+    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Burial"));
+    // An artist with no albums and no related artists says so once its page has been refreshed.
     QTRY_COMPARE(view.completedProfileRefresh(), std::optional<QUuid>(view.navigation().refreshID));
     QVERIFY(view.emptyView()->isVisible());
     QCOMPARE(view.emptyView()->titleLabel()->text(), QStringLiteral("No albums available"));
-    QCOMPARE(view.emptyView()->detailLabel()->text(), QStringLiteral("Tricky"));
+    QCOMPARE(view.emptyView()->detailLabel()->text(), QStringLiteral("Burial"));
     QLineEdit *field = view.sidebar()->searchField();
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ab"));
@@ -297,7 +299,7 @@ void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
     s.escape();
     QCOMPARE(view.navigation().query, QString());
     QCOMPARE(field->text(), QString());
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Tricky"));
+    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Burial"));
     s.escape();
     QVERIFY(!view.navigation().artist);
     QCOMPARE(view.titleLabel()->text(), QStringLiteral("Discover"));
@@ -435,7 +437,7 @@ void BrowseViewTest::boardMenus() {
     QCOMPARE(call.item.albumTitle, artist ? std::optional<QString>() : std::optional<QString>(title));
 }
 
-void BrowseViewTest::menusWithoutBoards() {
+void BrowseViewTest::boardMenuEntries() {
     Screen s;
     BrowseView &view = s.open();
     QMenu menu;
@@ -445,6 +447,29 @@ void BrowseViewTest::menusWithoutBoards() {
         entries.append(action->text());
     QCOMPARE(entries, (QStringList{QStringLiteral("New Board with Album"),
                                    QStringLiteral("Research Influences on New Board")}));
+
+    // With boards, "Add to Board" lists them most recently updated first; equal times keep the
+    // order the boards were given in.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<CanvasBoard> boards;
+    for (const auto &[name, age] :
+         {std::pair{"Old", 300}, std::pair{"Tie A", 60}, std::pair{"New", 0}, std::pair{"Tie B", 60}}) {
+        CanvasBoard board(QString::fromUtf8(name), QString(), QStringLiteral("square.grid.2x2"));
+        board.updatedAt = now.addSecs(-age);
+        boards.append(board);
+    }
+    view.setBoards(boards);
+    QMenu withBoards;
+    view.artistMenu(&withBoards,
+                    BrowseArtist{QStringLiteral("Tricky"), QStringLiteral("tricky"), {}, {}, {}, {}});
+    QAction *add = withBoards.actions().last();
+    QCOMPARE(add->text(), QStringLiteral("Add to Board"));
+    QVERIFY(add->menu());
+    QStringList order;
+    for (QAction *action : add->menu()->actions())
+        order.append(action->text());
+    QCOMPARE(order, (QStringList{QStringLiteral("New"), QStringLiteral("Tie A"), QStringLiteral("Tie B"),
+                                 QStringLiteral("Old")}));
 }
 
 void BrowseViewTest::boardMenusReachTheWindow_data() {
