@@ -84,6 +84,7 @@ QString DockTileHelper::applyStoredChoice() {
     const QVariant stored = settings.value(QStringLiteral("lirn.appIcon"));
     const QString raw = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
     QString shown;
+    // A theme that cannot be installed in full falls back to the application's own icon.
     if (knownRawValues().contains(raw) && raw != knownRawValues().first() && install(raw))
         shown = raw;
     else
@@ -104,6 +105,10 @@ bool DockTileHelper::install(const QString &raw) {
     const QString theme = iconThemeFolder();
     const QString manifest = theme + QLatin1Char('/') + manifestName;
     const bool oursAlready = QFileInfo::exists(manifest);
+    // The manifest comes first: whatever happens below, removeInstalled() can undo it, so an
+    // install that stops half-way never leaves the user's own icon set aside for good.
+    if (!writeFile(manifest, raw.toUtf8()))
+        return false;
     const QStringList files = iconFiles(theme);
     for (int i = 0; i < files.size(); ++i) {
         const QString &path = files.at(i);
@@ -128,7 +133,7 @@ bool DockTileHelper::install(const QString &raw) {
         if (!writeFile(path, bytes))
             return false;
     }
-    return writeFile(manifest, raw.toUtf8());
+    return true;
 }
 
 void DockTileHelper::removeInstalled() {

@@ -180,6 +180,9 @@ public:
     const ImportCounts &importCounts() const { return m_importCounts; }
     /// The current import stage text.
     const QString &importStage() const { return m_importStage; }
+    /// The library status line: the import stage, followed by " · " and the total of the
+    /// import counts with " items" once anything has been counted.
+    QString libraryStatusText() const;
     /// At least one album list has been applied.
     bool hasImportedAlbums() const { return m_hasImportedAlbums; }
     /// Library albums.

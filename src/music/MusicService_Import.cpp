@@ -4,6 +4,7 @@
 
 #include "platform/applemusic/PageTrail.h"
 
+#include <QLocale>
 #include <QPointer>
 
 namespace lirn {
@@ -23,6 +24,15 @@ const QString playlistsWord = QStringLiteral("playlists");
 constexpr int maxLibraryPages = 1000;
 
 } // namespace
+
+QString MusicService::libraryStatusText() const {
+    qlonglong total = 0;
+    for (int count : m_importCounts)
+        total += count;
+    if (total <= 0)
+        return m_importStage;
+    return m_importStage + QStringLiteral(" · ") + QLocale().toString(total) + QStringLiteral(" items");
+}
 
 void MusicService::appendPreviewAlbums(const QList<MusicItemSummary> &albums) {
     constexpr qsizetype maxPreviews = 512;

@@ -54,12 +54,15 @@ struct WindowFixture {
     QString resourceRoot;
     /// Another music service for the window (a signed-in one); none: the fixture's own.
     MusicService *musicOverride = nullptr;
+    /// The canvas's artwork lookup (item id to image link); none: every item is unknown.
+    LirnArtworkSchemeHandler::ArtworkLookup artwork;
 
     ContentView &window() {
         ContentView::Environment environment;
         environment.modelContext = &storage->workspace();
         environment.defaults = defaults.get();
         environment.resourceRoot = resourceRoot;
+        environment.artwork = artwork;
         view = std::make_unique<ContentView>(&storage->knowledge(),
                                              musicOverride ? musicOverride : music.get(), nullptr,
                                              research.get(), embedding.get(), bridge.get(), environment);

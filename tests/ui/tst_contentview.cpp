@@ -9,6 +9,10 @@
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestImages.h"
+#include "ui/drawer/AIStudioPanel.h"
+#include "ui/drawer/CardThumbnail.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/nowplaying/SymbolButton.h"
@@ -71,6 +75,7 @@ private slots:
     void favouritesGoOnlyToTheBoardThatAsked();
     void theCanvasFollowsTheAppearance();
     void nowPlayingSitsWhereTheWindowPutsIt();
+    void launcherShowsTheCanvasArtwork();
 
 private:
     QTemporaryDir m_noPage;
@@ -532,6 +537,42 @@ void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {
     QVERIFY(waitUntil([&] { return !w.musicError().isEmpty(); }, 10000));
     QCOMPARE(w.musicError(), QStringLiteral("Authorize Apple Music in Settings (Ctrl+,) to play tracks."));
     QCOMPARE(w.music->sourceShapeID(), std::optional<QString>(QStringLiteral("n1")));
+}
+
+void TestContentView::launcherShowsTheCanvasArtwork() {
+    // The image host the canvas's artwork comes from.
+    const QByteArray png = test::pngBytes(QSize(64, 64), QColor(200, 80, 40));
+    test::LoopbackHttpServer host;
+    QVERIFY(host.isListening());
+    host.respond("GET", QStringLiteral("/portrait.png"), test::CannedResponse::bytes(png, "image/png"));
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.artwork = [&host](const QString &id) -> std::optional<QUrl> {
+        if (id == QLatin1String("a1"))
+            return host.url(QStringLiteral("/portrait.png"));
+        return std::nullopt;
+    };
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    view.openBoard(board);
+    QVERIFY(view.isBoardShowing());
+    WebCanvasCard artist;
+    artist.shapeID = QStringLiteral("n1");
+    artist.kind = QStringLiteral("artist");
+    artist.title = QStringLiteral("Portishead");
+    artist.artworkURL = QStringLiteral("lirn-art://item/a1");
+    w.bridge->setSelectedCards({artist});
+    view.openRightDrawer(RightPanelTab::ai);
+    auto *launcher = view.findChild<AIStudioPanel *>();
+    QVERIFY(launcher);
+    // The window hands the launcher the canvas's own artwork handler.
+    auto *thumbnail = launcher->findChild<CardThumbnail *>();
+    QVERIFY(thumbnail);
+    QSignalSpy shown(thumbnail, &CardThumbnail::imageShown);
+    QVERIFY(thumbnail->hasImage() || shown.wait(10000));
+    QVERIFY(!host.requestsTo(QStringLiteral("/portrait.png")).isEmpty());
+    // As tall as its head and its list, which fits the window.
+    QCOMPARE(launcher->height(), launcher->sizeHint().height());
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

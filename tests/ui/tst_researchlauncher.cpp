@@ -4,17 +4,24 @@
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/host/LirnArtworkSchemeHandler.h"
 #include "core/Defaults.h"
 #include "research/OmbrelResearchService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempXdg.h"
+#include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
+#include "ui/drawer/CardThumbnail.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,11 +105,12 @@ struct Fixture {
         ai.setProvider(AIProviderKind::customOpenAI);
         ai.setCustomBaseURL(QStringLiteral("http://localhost:11434/v1/chat/completions"));
     }
-    std::unique_ptr<AIStudioPanel> panel() {
+    std::unique_ptr<AIStudioPanel> panel(LirnArtworkSchemeHandler *artwork = nullptr) {
         AIStudioPanel::Services services;
         services.bridge = &bridge;
         services.research = &research;
         services.aiSettings = &ai;
+        services.artwork = artwork;
         auto made = std::make_unique<AIStudioPanel>(board, services, nullptr);
         made->onClose = [this] { ++closes; };
         made->onOpenSettings = [this] { ++settingsOpened; };
@@ -133,6 +141,10 @@ private slots:
     void escapeSteps();
     void selectionChangeResets();
     void blockedFormOpensSettings();
+    void thumbnails_data();
+    void thumbnails();
+    void scrollAreaFitsContent_data();
+    void scrollAreaFitsContent();
 };
 
 void ResearchLauncherTest::initTestCase() {
@@ -371,6 +383,100 @@ void ResearchLauncherTest::blockedFormOpensSettings() {
     button->click();
     QCOMPARE(world.settingsOpened, 1);
     QVERIFY(world.jobMessages.isEmpty());
+}
+
+void ResearchLauncherTest::thumbnails_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("artwork");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("round");
+    QTest::newRow("an artist's artwork is round") << "artist"
+                                                  << "lirn-art://item/portrait" << true << true;
+    QTest::newRow("an album's artwork is a rounded square") << "album"
+                                                            << "lirn-art://item/cover" << true << false;
+    QTest::newRow("a direct link comes the same way") << "song"
+                                                      << "/cover.png" << true << false;
+    QTest::newRow("an item the lookup does not know keeps the symbol")
+        << "album"
+        << "lirn-art://item/unknown" << false << false;
+    QTest::newRow("a card without artwork keeps the symbol") << "artist"
+                                                             << "" << false << true;
+}
+
+void ResearchLauncherTest::thumbnails() {
+    QFETCH(QString, kind);
+    QFETCH(QString, artwork);
+    QFETCH(bool, shown);
+    QFETCH(bool, round);
+    // A wide picture: the thumbnail fills its square and crops the sides.
+    const QColor colour(20, 140, 160);
+    test::LoopbackHttpServer host;
+    QVERIFY(host.isListening());
+    host.respond("GET", QStringLiteral("/cover.png"),
+                 test::CannedResponse::bytes(test::pngBytes(QSize(96, 64), colour), "image/png"));
+    LirnArtworkSchemeHandler handler([&host](const QString &id) -> std::optional<QUrl> {
+        if (id == QLatin1String("cover") || id == QLatin1String("portrait"))
+            return host.url(QStringLiteral("/cover.png"));
+        return std::nullopt;
+    });
+    Fixture world;
+    WebCanvasCard selected = card(QStringLiteral("s1"), kind, QStringLiteral("Card"));
+    if (artwork.startsWith(u'/'))
+        selected.artworkURL = host.url(artwork).toString();
+    else if (!artwork.isEmpty())
+        selected.artworkURL = artwork;
+    world.bridge.setSelectedCards({selected});
+    auto panel = world.panel(&handler);
+    auto *thumbnail = panel->findChild<CardThumbnail *>(QStringLiteral("cardThumbnail"));
+    QVERIFY(thumbnail);
+    QCOMPARE(thumbnail->cornerRadius(), round ? 12.0 : 5.0);
+    if (!shown) {
+        QVERIFY(!thumbnail->hasImage());
+        return;
+    }
+    QSignalSpy arrived(thumbnail, &CardThumbnail::imageShown);
+    QVERIFY(thumbnail->hasImage() || arrived.wait(10000));
+    QImage shot(CardThumbnail::side, CardThumbnail::side, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    thumbnail->render(&shot, QPoint(), QRegion(), QWidget::RenderFlags());
+    QCOMPARE(shot.pixelColor(12, 12), colour);
+    QCOMPARE(shot.pixelColor(12, 1), colour);
+    // Inside a rounded square's corner, outside a circle.
+    QCOMPARE(shot.pixelColor(2, 2).alpha() == 0, round);
+}
+
+void ResearchLauncherTest::scrollAreaFitsContent_data() {
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("a short list shrinks the area to it") << 0 << false;
+    QTest::newRow("a long list stops it at 340 and scrolls") << 10 << true;
+}
+
+void ResearchLauncherTest::scrollAreaFitsContent() {
+    QFETCH(int, jobs);
+    QFETCH(bool, scrolls);
+    Fixture world;
+    auto panel = world.panel();
+    panel->show();
+    // Running research of other boards is listed too, one row a job.
+    QList<ResearchJob> running;
+    for (int i = 0; i < jobs; ++i) {
+        ResearchJob job;
+        job.id = QUuid::createUuid();
+        job.message = QStringLiteral("Researching artist %1…").arg(i);
+        running.append(job);
+    }
+    world.research.setActiveJobs(running);
+    QCoreApplication::sendPostedEvents();
+    auto *scroll = panel->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->height() == 340, scrolls);
+    QVERIFY(scroll->height() <= 340);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+    if (!scrolls)
+        QCOMPARE(scroll->height(), scroll->widget()->sizeHint().height());
+    // The panel asks for its head and exactly that area.
+    QVERIFY(panel->sizeHint().height() < scroll->height() + 120);
 }
 
 QTEST_MAIN(ResearchLauncherTest)

@@ -1,16 +1,24 @@
 // The settings page over the real AI settings store and a throwaway keyring: the key round
 // trip, the key never shown as saved when the keychain refused it, the endpoint rules, the
 // icon tiles and the appearance segments.
+#include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
 #include "ui/drawer/AppIconChoice.h"
+#include "ui/drawer/SettingsPanel.h"
 #include "ui/drawer/SettingsView.h"
+#include "ui/window/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +45,13 @@ private slots:
     void endpointRules_data();
     void endpointRules();
     void iconAndAppearance();
+    void libraryStatusCountsItems();
+    void panelFitsItsPage_data();
+    void panelFitsItsPage();
+    void windowIconFollowsChoice_data();
+    void windowIconFollowsChoice();
+    void switchToLocalAdoptsServer_data();
+    void switchToLocalAdoptsServer();
 
 private:
     bool m_noKeyring = false;
@@ -149,6 +164,125 @@ void SettingsViewTest::iconAndAppearance() {
     QVERIFY(tiles.at(2)->isChecked());
     view.findChild<QPushButton *>(QStringLiteral("appearanceLight"))->click();
     QCOMPARE(defaults.string(QStringLiteral("lirn.appearance")), QStringLiteral("Light"));
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::libraryStatusCountsItems() {
+    if (m_noKeyring)
+        QSKIP("needs the keyring");
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    test::SignedInMusicService music;
+    music.start(defaults, QStringLiteral("lirn.test.settingsview"));
+    if (QTest::currentTestFailed())
+        return;
+    AISettingsStore store(defaults);
+    SettingsView view(music.service.get(), &store, &defaults, nullptr, false);
+    auto *status = view.findChild<QLabel *>(QStringLiteral("libraryStatus"));
+    QVERIFY(status->isHidden());
+    // What the line says each time the running count moves (the page redraws first).
+    QStringList said;
+    connect(music.service.get(), &MusicService::importCountsChanged, &view, [&] {
+        if (music.service->isLoadingLibrary())
+            said.append(status->isHidden() ? QString() : status->text());
+    });
+    QCoro::waitFor(music.service->importLibrary());
+    const QRegularExpression counted(QStringLiteral("^Importing library · [1-9][0-9]* items$"));
+    QVERIFY2(!said.filter(counted).isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+    // Finished without failures: the line goes.
+    QVERIFY(status->isHidden());
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::panelFitsItsPage_data() {
+    QTest::addColumn<bool>("room");
+    QTest::newRow("with room the whole page shows, unscrolled") << true;
+    QTest::newRow("with too little room the page scrolls") << false;
+}
+
+void SettingsViewTest::panelFitsItsPage() {
+    QFETCH(bool, room);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    AISettingsStore store(defaults);
+    Theme theme(&defaults, nullptr);
+    SettingsPanel panel(nullptr, &store, &defaults, &theme);
+    const int fitted = panel.fittedHeight(324);
+    // The whole page is shorter than the most the window gives it.
+    QVERIFY(fitted < 620);
+    panel.resize(324, room ? fitted : fitted / 2);
+    panel.show();
+    QCoreApplication::sendPostedEvents();
+    auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, !room);
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::windowIconFollowsChoice_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("the default is the application's own icon")
+        << int(AppIconChoice::obsidianHalation) << ":/lirn/icons/lirn.svg";
+    QTest::newRow("another theme shows its own image")
+        << int(AppIconChoice::cobaltShutter) << ":/appicons/AppIconCobaltShutter.svg";
+}
+
+void SettingsViewTest::windowIconFollowsChoice() {
+    QFETCH(int, choice);
+    QFETCH(QString, image);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    // Re-applying at start stores nothing and tells no one.
+    QVERIFY(applyAppIcon(static_cast<AppIconChoice>(choice), false, &defaults));
+    QVERIFY(!defaults.contains(QStringLiteral("lirn.appIcon")));
+    QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), QIcon(image).pixmap(32, 32).toImage());
+}
+
+void SettingsViewTest::switchToLocalAdoptsServer_data() {
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("takesEndpoint");
+    QTest::addColumn<QString>("modelAfter");
+    QTest::newRow("an empty endpoint takes the server's, an unoffered model its first")
+        << ""
+        << "mistral" << true << "llama3.3:latest";
+    QTest::newRow("a set endpoint stays, an offered model stays")
+        << "http://localhost:11434/v1/chat/completions"
+        << "qwen2.5:7b" << false << "qwen2.5:7b";
+}
+
+void SettingsViewTest::switchToLocalAdoptsServer() {
+    QFETCH(QString, endpoint);
+    QFETCH(QString, model);
+    QFETCH(bool, takesEndpoint);
+    QFETCH(QString, modelAfter);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    // Ollama answers on loopback with two models; the LM Studio port refuses.
+    test::LoopbackHttpServer ollama;
+    test::LoopbackHttpServer refusing;
+    ollama.respond(
+        "GET", QStringLiteral("/api/tags"),
+        test::CannedResponse::jsonText(R"({"models":[{"name":"llama3.3:latest"},{"name":"qwen2.5:7b"}]})"));
+    refusing.respond("GET", QStringLiteral("/v1/models"), test::CannedResponse::empty(404));
+    defaults.setValue(AISettingsKeys::ollamaProbePort(), int(ollama.port()));
+    defaults.setValue(AISettingsKeys::lmStudioProbePort(), int(refusing.port()));
+    AISettingsStore store(defaults);
+    QVERIFY(settle(store));
+    store.setProvider(AIProviderKind::customOpenAI);
+    store.setModel(model);
+    store.setCustomBaseURL(endpoint);
+    store.setProvider(AIProviderKind::openAI);
+    QVERIFY(settle(store));
+    SettingsView view(nullptr, &store, &defaults, nullptr, false);
+    QSignalSpy scans(&view, &SettingsView::scanFinished);
+    QVERIFY(scans.wait(10000));
+    store.setProvider(AIProviderKind::customOpenAI);
+    QVERIFY(scans.wait(10000));
+    const QString found = QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(ollama.port());
+    QCOMPARE(store.customBaseURL(), takesEndpoint ? found : endpoint);
+    QCOMPARE(store.model(), modelAfter);
     QVERIFY(settle(store));
 }
 

@@ -90,19 +90,56 @@ void LirnArtworkSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job) {
         reply(job, *cached);
         return;
     }
-    load(QPointer<QWebEngineUrlRequestJob>(job), id);
+    QPointer<QWebEngineUrlRequestJob> pending(job);
+    const std::optional<QUrl> source = m_lookup ? m_lookup(id) : std::nullopt;
+    download(source.value_or(QUrl()), id, [pending](std::optional<CachedImage> image) {
+        // A request the page withdrew meanwhile gets nothing, but its image stays cached.
+        if (!pending)
+            return;
+        if (image)
+            reply(pending, *image);
+        else
+            pending->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    });
 }
 
-void LirnArtworkSchemeHandler::load(QPointer<QWebEngineUrlRequestJob> job, const QString &id) {
-    std::optional<QUrl> source = m_lookup ? m_lookup(id) : std::nullopt;
-    // Plain http is accepted only from a loopback host (local test servers); everything the
-    // page shows otherwise comes over https.
-    if (!source || !isLoopbackHttpAllowed(*source)) {
-        if (job)
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+void LirnArtworkSchemeHandler::fetchImage(const QUrl &address, QObject *context,
+                                          std::function<void(std::optional<CachedImage>)> done) {
+    QPointer<QObject> guard(context);
+    Delivery deliver = [guard, done = std::move(done)](std::optional<CachedImage> image) {
+        if (guard)
+            done(std::move(image));
+    };
+    QUrl source;
+    QString key;
+    if (address.scheme() == QString::fromLatin1(schemeName())) {
+        key = itemID(address);
+        if (!key.isEmpty() && m_lookup)
+            source = m_lookup(key).value_or(QUrl());
+    } else if (address.isValid() && !address.isRelative()) {
+        // A direct link is kept under its own text, which no item id looks like.
+        key = address.toString(QUrl::FullyEncoded);
+        source = address;
+    }
+    if (key.isEmpty()) {
+        deliver(std::nullopt);
         return;
     }
-    QNetworkRequest request(*source);
+    if (const auto cached = cachedImage(key)) {
+        deliver(*cached);
+        return;
+    }
+    download(source, key, std::move(deliver));
+}
+
+void LirnArtworkSchemeHandler::download(const QUrl &source, const QString &key, Delivery deliver) {
+    // Plain http is accepted only from a loopback host (local test servers); everything the
+    // page shows otherwise comes over https.
+    if (source.isEmpty() || !isLoopbackHttpAllowed(source)) {
+        deliver(std::nullopt);
+        return;
+    }
+    QNetworkRequest request(source);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
     // One deadline for the whole download: a transfer time-out only fires when nothing arrives,
@@ -114,11 +151,11 @@ void LirnArtworkSchemeHandler::load(QPointer<QWebEngineUrlRequestJob> job, const
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, job, id] { finishDownload(reply, job, id); });
+            [this, reply, key, deliver = std::move(deliver)] { finishDownload(reply, key, deliver); });
 }
 
-void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply,
-                                              QPointer<QWebEngineUrlRequestJob> job, const QString &id) {
+void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply, const QString &key,
+                                              const Delivery &deliver) {
     networkReply->deleteLater();
     const int status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::optional<QByteArray> contentType;
@@ -132,18 +169,15 @@ void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply,
     // Error pages, empty bodies and anything that is not an image are neither kept nor served,
     // so the next request for the item tries the host again.
     if (!contentType) {
-        if (job)
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        deliver(std::nullopt);
         return;
     }
     const CachedImage image{bytes, *contentType};
     {
         QMutexLocker locker(&m_lock);
-        m_bytesCache.insert(id, ArtworkByteCache::Image{image.bytes, image.contentType});
+        m_bytesCache.insert(key, ArtworkByteCache::Image{image.bytes, image.contentType});
     }
-    // A request the page withdrew meanwhile gets nothing, but its image stays cached.
-    if (job)
-        reply(job, image);
+    deliver(image);
 }
 
 std::optional<QByteArray> LirnArtworkSchemeHandler::imageContentType(const QByteArray &statedType,

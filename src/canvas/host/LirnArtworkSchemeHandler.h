@@ -55,6 +55,13 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
+    /// Gives the image bytes behind an artwork address as the page writes it, for native views
+    /// that show the same artwork: "lirn-art://item/<id>" through the lookup, or an https link
+    /// (plain http only from a loopback host). Served from the same cache and downloaded the
+    /// same way as the page's requests; done runs on this thread, with nothing on any failure,
+    /// and not at all once context is gone.
+    void fetchImage(const QUrl &address, QObject *context,
+                    std::function<void(std::optional<CachedImage>)> done);
     /// The cached image of an item, if one was served and is still kept.
     std::optional<CachedImage> cachedImage(const QString &itemID) const;
     /// The total size of the images kept.
@@ -64,8 +71,9 @@ public:
     void setDownloadDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
 private:
-    void load(QPointer<QWebEngineUrlRequestJob> job, const QString &id);
-    void finishDownload(QNetworkReply *reply, QPointer<QWebEngineUrlRequestJob> job, const QString &id);
+    using Delivery = std::function<void(std::optional<CachedImage>)>;
+    void download(const QUrl &source, const QString &key, Delivery deliver);
+    void finishDownload(QNetworkReply *reply, const QString &key, const Delivery &deliver);
     static void reply(QWebEngineUrlRequestJob *job, const CachedImage &image);
     static std::optional<QByteArray> imageContentType(const QByteArray &statedType, const QByteArray &bytes);
 

@@ -50,8 +50,13 @@ AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme 
     m_content = new QWidget(m_scroll);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setSpacing(10);
+    // Keeps the items at the top while the area is taller than them (during the spring).
+    m_contentLayout->addStretch(1);
     m_scroll->setWidget(m_content);
-    m_layout->addWidget(m_scroll, 1);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->installEventFilter(this);
+    m_layout->addWidget(m_scroll);
+    m_layout->addStretch(1);
 
     if (TldrawCanvasBridge *bridge = m_services.bridge) {
         m_lastSelection = shapeIDs(bridge->selectedCards());
@@ -68,9 +73,11 @@ AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme 
     if (m_theme)
         connect(m_theme, &Theme::changed, this, [this] {
             m_formTopic.reset();
+            m_summaryCards.reset();
             rebuild();
         });
     rebuild();
+    fitScrollArea(false);
 }
 
 AIStudioPanel::~AIStudioPanel() = default;
@@ -147,9 +154,11 @@ void AIStudioPanel::setIndex(int index) {
 }
 
 void AIStudioPanel::setChoice(std::optional<ResearchTopic> topic) {
+    const bool changed = topic != m_choice;
     m_choice = topic;
     m_focus.reset();
     rebuild();
+    fitScrollArea(changed);
 }
 
 ResearchTopicGate AIStudioPanel::gate(ResearchTopic topic) const {
@@ -182,21 +191,6 @@ QString AIStudioPanel::blockedText() const {
                       : tr("Add an API key to start research.");
 }
 
-QString AIStudioPanel::selectionLabel() const {
-    if (!m_services.bridge)
-        return {};
-    const QList<WebCanvasCard> &cards = m_services.bridge->selectedCards();
-    if (cards.isEmpty())
-        return {};
-    if (cards.size() <= 2) {
-        QStringList titles;
-        for (const WebCanvasCard &card : cards)
-            titles.append(card.title);
-        return titles.join(QStringLiteral(" · "));
-    }
-    return QString::number(cards.size()) + tr(" selected");
-}
-
 void AIStudioPanel::selectionChanged() {
     const QStringList now = shapeIDs(m_services.bridge->selectedCards());
     if (now == m_lastSelection)
@@ -226,8 +220,13 @@ void AIStudioPanel::rebuildHead() {
     m_head = nullptr;
     m_search = nullptr;
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    // The head's row, then a 1-point line under it (the search field's, or the form header's divider).
     auto *head = new QWidget(this);
-    auto *row = new QHBoxLayout(head);
+    auto *stack = new QVBoxLayout(head);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto *bar = new QWidget(head);
+    auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
     if (formMode) {
@@ -265,16 +264,28 @@ void AIStudioPanel::rebuildHead() {
         m_search->setObjectName(QStringLiteral("researchSearch"));
         m_search->setFrame(false);
         m_search->setPlaceholderText(tr("What would you like to explore?"));
+        QFont fieldFont = m_search->font();
+        fieldFont.setPixelSize(14);
+        m_search->setFont(fieldFont);
         m_search->setText(m_query);
         m_search->installEventFilter(this);
         connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
         auto *hint = new QLabel(QStringLiteral("ESC"), head);
         hint->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(cssColor(secondary)));
-        row->setContentsMargins(14, 12, 14, 12);
         row->addWidget(icon);
         row->addWidget(m_search, 1);
         row->addWidget(hint);
     }
+    stack->addWidget(bar);
+    auto *line = new QWidget(head);
+    line->setObjectName(QStringLiteral("headLine"));
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::Window,
+                         m_theme ? m_theme->color(PaletteColor::hairline) : QColor(0, 0, 0, 28));
+    line->setPalette(linePalette);
+    stack->addWidget(line);
     m_head = head;
     m_layout->insertWidget(0, head);
     if (m_search)
@@ -290,39 +301,7 @@ void AIStudioPanel::rebuildContent() {
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     const QColor tertiary = m_theme ? m_theme->color(PaletteColor::textTertiary) : QColor(Qt::gray);
 
-    // The selection summary.
-    delete m_summary;
-    m_summary = nullptr;
-    const QString label = selectionLabel();
-    if (!label.isEmpty()) {
-        m_summary = new QWidget(m_content);
-        m_summary->setObjectName(QStringLiteral("selectionSummary"));
-        auto *row = new QHBoxLayout(m_summary);
-        row->setContentsMargins(6, 0, 6, 0);
-        row->setSpacing(8);
-        const QList<WebCanvasCard> &cards = m_services.bridge->selectedCards();
-        for (qsizetype i = 0; i < std::min<qsizetype>(3, cards.size()); ++i) {
-            auto *thumb = new QLabel(m_summary);
-            thumb->setPixmap(SymbolImages::pixmap(QStringLiteral("music.note"), secondary, QSize(24, 24)));
-            thumb->setFixedSize(24, 24);
-            row->addWidget(thumb);
-        }
-        auto *text = new QLabel(label, m_summary);
-        text->setObjectName(QStringLiteral("selectionLabel"));
-        text->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(cssColor(secondary)));
-        row->addWidget(text);
-        row->addStretch(1);
-        auto *use = new QPushButton(tr("Use board"), m_summary);
-        use->setObjectName(QStringLiteral("useBoard"));
-        use->setFlat(true);
-        use->setToolTip(tr("Use board (⌥⌘B)"));
-        use->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
-        use->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(accent)));
-        connect(use, &QPushButton::clicked, this, [this] { useBoard(); });
-        row->addWidget(use);
-        m_contentLayout->insertWidget(0, m_summary);
-    }
+    rebuildSummary();
 
     if (formMode) {
         const ResearchTopicGate g = gate(*m_choice);
@@ -400,35 +379,12 @@ void AIStudioPanel::rebuildContent() {
     m_contentLayout->insertWidget(m_summary ? 1 : 0, m_body);
 }
 
-void AIStudioPanel::rebuildJobs() {
-    delete m_jobs;
-    m_jobs = new QWidget(m_content);
-    m_jobs->setObjectName(QStringLiteral("jobRows"));
-    auto *column = new QVBoxLayout(m_jobs);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (OmbrelResearchService *research = m_services.research) {
-        for (const ResearchJob &job : research->activeJobs()) {
-            auto *row = new QWidget(m_jobs);
-            row->setObjectName(QStringLiteral("jobRow"));
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            auto *message = new QLabel(job.message, row);
-            message->setWordWrap(true);
-            message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
-            auto *cancel = new QPushButton(tr("Cancel"), row);
-            cancel->setObjectName(QStringLiteral("cancelJob"));
-            const QUuid id = job.id;
-            connect(cancel, &QPushButton::clicked, research, [research, id] { research->cancel(id); });
-            line->addWidget(message, 1);
-            line->addWidget(cancel);
-            column->addWidget(row);
-        }
-    }
-    m_contentLayout->addWidget(m_jobs);
-    m_contentLayout->addStretch(0);
-}
-
 bool AIStudioPanel::eventFilter(QObject *watched, QEvent *event) {
+    // Every layout change of the content is measured again.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        fitScrollArea(false);
+        return false;
+    }
     if (event->type() == QEvent::Enter && watched->property("position").isValid()) {
         const int position = watched->property("position").toInt();
         // The row under the pointer takes the highlight; rebuilding the list later keeps it.

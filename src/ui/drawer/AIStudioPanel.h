@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/page/WebCanvasCard.h"
 #include "research/CurateCountOption.h"
 #include "store/CanvasBoard.h"
 #include "ui/drawer/ResearchTopic.h"
@@ -16,17 +17,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace lirn {
 
 class AISettingsStore;
+class LirnArtworkSchemeHandler;
 class MusicService;
 class OmbrelResearchService;
 class StoreContext;
 class Theme;
 class TldrawCanvasBridge;
-struct WebCanvasCard;
 
 /// The research launcher, the drawer's "Research" page: a searchable list of the research
 /// topics that fit the canvas selection, each topic's form, a summary of the selected cards
@@ -34,7 +36,8 @@ struct WebCanvasCard;
 /// defaults each time it is made; the research service registers every job it starts.
 ///
 /// Definitions: AIStudioPanel.cpp (state, list, keys), AIStudioPanel_Form.cpp (the forms),
-/// AIStudioPanel_Run.cpp (running a topic).
+/// AIStudioPanel_Run.cpp (running a topic), AIStudioPanel_Summary.cpp (the selection summary,
+/// the job rows, the scroll area's height).
 class AIStudioPanel : public QFrame {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
         AISettingsStore *aiSettings = nullptr;
         /// The knowledge store's context, for the influence research.
         StoreContext *knowledge = nullptr;
+        /// The canvas's artwork handler, for the selected cards' thumbnails.
+        LirnArtworkSchemeHandler *artwork = nullptr;
     };
 
     AIStudioPanel(const CanvasBoard &board, Services services, Theme *theme, QWidget *parent = nullptr);
@@ -108,15 +113,28 @@ public:
     /// The selection summary's label ("A · B", "5 selected"); empty with nothing selected.
     QString selectionLabel() const;
 
+    /// The height of the scroll content, padding included, as last measured.
+    int contentHeight() const { return m_contentHeight; }
+    /// The height the scroll area settles at: the content's, at most 340.
+    int scrollHeight() const;
+
+signals:
+    /// The panel's preferred height changed (the list or form grew or shrank).
+    void preferredHeightChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
     void rebuildHead();
     void rebuildContent();
     void rebuildJobs();
+    void rebuildSummary();
+    /// Measures the content and fits the scroll area to it, following the spring when asked.
+    void fitScrollArea(bool animated);
     QWidget *buildForm(ResearchTopic topic);
     QWidget *buildOptionRow(const QString &label, const QStringList &values, std::function<void(int)> choose,
                             ResearchFormField field);
@@ -152,6 +170,10 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_summary = nullptr;
+    // The cards the summary shows, so it is rebuilt (and its artwork fetched) only when they change.
+    std::optional<QList<WebCanvasCard>> m_summaryCards;
+    int m_contentHeight = 340;
+    QVariantAnimation *m_heightAnimation = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_jobs = nullptr;
     QHash<int, QWidget *> m_fieldWidgets;

@@ -5,6 +5,7 @@
 #include "canvas/CurateEntityMix.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "ui/drawer/AIStudioPanel.h"
+#include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
 #include <QCheckBox>
@@ -97,7 +98,12 @@ QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
                                              ? tr("Bristol, 1988–1998")
                                              : tr("Describe a sound, era or listening journey"));
             m_prompt->setText(topic == ResearchTopic::scene ? m_scene : m_curatePrompt);
+            m_prompt->setFrame(false);
             m_prompt->setTextMargins(12, 12, 12, 12);
+            const QColor fill = m_theme ? m_theme->color(PaletteColor::controlFill) : QColor(240, 242, 246);
+            m_prompt->setStyleSheet(QStringLiteral("QLineEdit#promptField { background: %1; border: none;"
+                                                   " border-radius: 10px; }")
+                                        .arg(fill.name(QColor::HexArgb)));
             m_prompt->setProperty("formField", static_cast<int>(ResearchFormField::prompt));
             m_prompt->installEventFilter(this);
             connect(m_prompt, &QLineEdit::textEdited, this, [this, topic](const QString &text) {
@@ -175,6 +181,9 @@ QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
     line->addStretch(1);
     m_submit = new QPushButton(g.blocked ? tr("Open Settings") : researchTopicActionLabel(topic), footer);
     m_submit->setObjectName(QStringLiteral("submit"));
+    // The title, then the Return symbol after it.
+    m_submit->setLayoutDirection(Qt::RightToLeft);
+    m_submit->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("return"), secondary, QSize(11, 11))));
     m_submit->setFocusPolicy(Qt::StrongFocus);
     // Not a default button: Return is handled once, by the panel.
     m_submit->setAutoDefault(false);

@@ -61,8 +61,11 @@ AppIconChoice currentAppIconChoice(const Defaults &defaults) {
 }
 
 bool applyAppIcon(AppIconChoice choice, bool persist, Defaults *defaults) {
-    // The default theme is the application's own icon.
-    QApplication::setWindowIcon(appIconImage(choice));
+    // The default theme gives back the application's own icon (its tile image is for the
+    // settings page only); the others show their own image.
+    QApplication::setWindowIcon(choice == AppIconChoice::obsidianHalation
+                                    ? QIcon(QStringLiteral(":/lirn/icons/lirn.svg"))
+                                    : appIconImage(choice));
     if (!persist || !defaults)
         return true;
     // Stored and written to the file before the helper is told, so it reads the new value.

@@ -4,38 +4,42 @@
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace lirn {
 
+namespace {
+
+constexpr int panelWidth = 324;
+
+} // namespace
+
 SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSettings, Defaults *defaults,
                              Theme *theme, QWidget *parent)
-    : QFrame(parent), m_theme(theme) {
+    : FloatingPanelSurface(theme, 18, parent) {
     setObjectName(QStringLiteral("settingsPanel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *header = new QWidget(this);
-    auto *line = new QHBoxLayout(header);
+    m_header = new QWidget(this);
+    auto *line = new QHBoxLayout(m_header);
     line->setContentsMargins(16, 16, 16, 16);
-    auto *title = new QLabel(tr("Settings"), header);
+    auto *title = new QLabel(tr("Settings"), m_header);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
-    auto *close = new QPushButton(header);
+    auto *close = new QPushButton(m_header);
     close->setObjectName(QStringLiteral("closeSettings"));
     close->setFlat(true);
     close->setToolTip(tr("Close Settings"));
-    close->setIcon(QIcon(SymbolImages::pixmap(
-        QStringLiteral("xmark"), theme ? theme->color(PaletteColor::textSecondary) : QColor(Qt::gray),
-        QSize(12, 12))));
+    close->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("xmark"),
+                                              theme->color(PaletteColor::textSecondary), QSize(12, 12))));
     connect(close, &QPushButton::clicked, this, [this] {
         if (onClose)
             onClose();
@@ -43,19 +47,39 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     line->addWidget(title);
     line->addStretch(1);
     line->addWidget(close);
-    column->addWidget(header);
+    column->addWidget(m_header);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
+    m_divider = divider;
     column->addWidget(divider);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_view = new SettingsView(musicService, aiSettings, defaults, theme, false, scroll);
-    scroll->setWidget(m_view);
-    column->addWidget(scroll, 1);
-    if (m_theme)
-        connect(m_theme, &Theme::changed, this, [this] { update(); });
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_view = new SettingsView(musicService, aiSettings, defaults, theme, false, m_scroll);
+    m_view->setAutoFillBackground(false);
+    m_scroll->setWidget(m_view);
+    column->addWidget(m_scroll, 1);
+    // The page grows and shrinks (editors, status lines): the window fits the panel again.
+    m_view->installEventFilter(this);
+}
+
+int SettingsPanel::fittedHeight(int width) const {
+    const int page =
+        m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : m_view->sizeHint().height();
+    return m_header->sizeHint().height() + m_divider->sizeHint().height() + page;
+}
+
+QSize SettingsPanel::sizeHint() const {
+    return {panelWidth, fittedHeight(panelWidth)};
+}
+
+bool SettingsPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_view && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return FloatingPanelSurface::eventFilter(watched, event);
 }
 
 void SettingsPanel::keyPressEvent(QKeyEvent *event) {
@@ -64,18 +88,7 @@ void SettingsPanel::keyPressEvent(QKeyEvent *event) {
             onClose();
         return;
     }
-    QFrame::keyPressEvent(event);
-}
-
-void SettingsPanel::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    const bool dark = m_theme && m_theme->isDark();
-    painter.fillPath(shape, paletteColor(PaletteColor::surfaceBackground, dark));
-    painter.setPen(QPen(paletteColor(PaletteColor::hairline, dark), 1));
-    painter.drawPath(shape);
+    FloatingPanelSurface::keyPressEvent(event);
 }
 
 } // namespace lirn

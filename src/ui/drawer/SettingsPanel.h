@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QFrame>
+#include "ui/window/FloatingPanelSurface.h"
 
 #include <functional>
+
+class QScrollArea;
 
 namespace lirn {
 
@@ -13,8 +15,10 @@ class SettingsView;
 class Theme;
 
 /// The drawer's settings page: a "Settings" header with a close button above the whole
-/// settings view, on the floating panel surface. Escape closes it like the button.
-class SettingsPanel : public QFrame {
+/// settings view, on the shared floating panel surface. It asks for the height of its whole
+/// content, so the window shows it without scrolling when there is room and lets it scroll
+/// only when there is not. Escape closes it like the button.
+class SettingsPanel : public FloatingPanelSurface {
     Q_OBJECT
 public:
     SettingsPanel(MusicService *musicService, AISettingsStore *aiSettings, Defaults *defaults, Theme *theme,
@@ -24,12 +28,18 @@ public:
     std::function<void()> onClose;
     SettingsView *settingsView() const { return m_view; }
 
+    /// The height of the header, the divider and the whole page at the given width.
+    int fittedHeight(int width) const;
+    QSize sizeHint() const override;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
-    Theme *m_theme;
+    QWidget *m_header;
+    QWidget *m_divider;
+    QScrollArea *m_scroll;
     SettingsView *m_view;
 };
 

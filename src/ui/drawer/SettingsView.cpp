@@ -7,6 +7,7 @@
 #include "ui/drawer/DrawerSettingsKeys.h"
 #include "ui/window/AppAppearance.h"
 #include "ui/window/AppearanceSettingsKeys.h"
+#include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -148,6 +149,12 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
         }
     });
     m_musicMenu->setMenu(menu);
+    // While the library is imported, a small turning indicator stands before the menu.
+    if (m_theme) {
+        m_importSpinner = new ProgressSpinner(m_theme, 10, m_musicControl);
+        m_importSpinner->setObjectName(QStringLiteral("importSpinner"));
+        musicLine->addWidget(m_importSpinner);
+    }
     musicLine->addWidget(m_connect);
     musicLine->addWidget(m_musicMenu);
     column->addWidget(settingRow(QStringLiteral("music.note"), tr("Apple Music"), m_musicControl));
@@ -169,9 +176,10 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
                 syncGeneral();
         });
     if (m_music) {
-        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
-                            &MusicService::failedLibraryRequestsChanged,
-                            &MusicService::canPlayCatalogContentChanged, &MusicService::importStageChanged})
+        for (auto signal :
+             {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
+              &MusicService::failedLibraryRequestsChanged, &MusicService::canPlayCatalogContentChanged,
+              &MusicService::importStageChanged, &MusicService::importCountsChanged})
             connect(m_music, signal, this, [this] { syncGeneral(); });
     }
 }
@@ -215,16 +223,21 @@ void SettingsView::syncGeneral() {
     const bool loading = m_music && m_music->isLoadingLibrary();
     m_connect->setVisible(!authorized);
     m_musicMenu->setVisible(authorized);
+    if (m_importSpinner)
+        m_importSpinner->setVisible(authorized && loading);
     if (m_music) {
         m_musicMenu->setText(m_music->canPlayCatalogContent() ? tr("Connected") : tr("Playback unverified"));
         m_musicMenu->menu()->actions().first()->setEnabled(!loading);
     }
     QString status;
     if (loading)
-        status = m_music->importStage();
+        status = m_music->libraryStatusText();
     else if (m_music && !m_music->failedLibraryRequests().isEmpty())
         status = tr("Could not refresh ") + m_music->failedLibraryRequests().join(QStringLiteral(", ")) +
                  QStringLiteral(".");
+    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    m_libraryStatus->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px;").arg(secondary.name(QColor::HexArgb)));
     m_libraryStatus->setText(status);
     m_libraryStatus->setVisible(!status.isEmpty());
 }

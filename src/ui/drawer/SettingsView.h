@@ -26,7 +26,8 @@ class Theme;
 /// providerOnly), then the AI provider group (provider, model, local server and endpoint,
 /// API key). Every control writes straight into the user defaults or the AI settings store,
 /// which persist each change; the page keeps only view state, which starts afresh each time
-/// it is made. Definitions: SettingsView.cpp (frame, general rows), SettingsView_Provider.cpp.
+/// it is made. Definitions: SettingsView.cpp (frame, general rows), SettingsView_Provider.cpp,
+/// SettingsView_LocalServers.cpp.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +71,8 @@ private:
     void syncGeneral();
     void syncProvider();
     void providerChanged();
+    /// One scan for local servers; adoptServer: then take the found server's endpoint and model.
+    void startScan(bool adoptServer);
     void chooseIcon(int index);
 
     MusicService *m_music;
@@ -91,6 +94,7 @@ private:
     QWidget *m_musicControl = nullptr;
     QPushButton *m_connect = nullptr;
     QToolButton *m_musicMenu = nullptr;
+    QWidget *m_importSpinner = nullptr;
     QLabel *m_libraryStatus = nullptr;
     // Provider group.
     QToolButton *m_providerMenu = nullptr;

@@ -4,7 +4,6 @@
 #include "ai/AIProviderKind.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
-#include "ai/LocalAIDetector.h"
 #include "core/Defaults.h"
 #include "ui/drawer/SettingsView.h"
 #include "ui/window/SymbolImages.h"
@@ -15,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +37,19 @@ const QStringList suggestedModels[] = {
     {QStringLiteral("llama3.3"), QStringLiteral("qwen2.5"), QStringLiteral("mistral")},
 };
 
+// The 6-point green mark of a detected local server.
+QIcon serverDot() {
+    QPixmap dot(12, 12);
+    dot.setDevicePixelRatio(2.0);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(52, 199, 89));
+    painter.drawEllipse(QRectF(0, 0, 6, 6));
+    return QIcon(dot);
+}
+
 int indexOf(AIProviderKind kind) {
     return static_cast<int>(allAIProviderKinds().indexOf(kind));
 }
@@ -50,19 +63,6 @@ QString SettingsView::providerShortLabel(int providerIndex) {
     return labels.value(providerIndex);
 }
 
-std::optional<DetectedLocalServer> SettingsView::currentLocalServer() const {
-    const QString endpoint = m_ai ? m_ai->customBaseURL() : QString();
-    for (const DetectedLocalServer &server : m_detectedLocal) {
-        const QString marker =
-            server.id == QStringLiteral("ollama") ? QStringLiteral(":11434") : QStringLiteral(":1234");
-        if (endpoint.contains(marker))
-            return server;
-    }
-    if (m_detectedLocal.isEmpty())
-        return std::nullopt;
-    return m_detectedLocal.first();
-}
-
 QStringList SettingsView::modelOptions() const {
     if (!m_ai)
         return {};
@@ -72,34 +72,6 @@ QStringList SettingsView::modelOptions() const {
             return server->models;
     }
     return suggestedModels[indexOf(m_ai->provider())];
-}
-
-void SettingsView::useLocalServer(const DetectedLocalServer &server) {
-    if (!m_ai)
-        return;
-    m_ai->setProvider(AIProviderKind::customOpenAI);
-    m_ai->setCustomBaseURL(server.endpointURL);
-    if (!server.models.isEmpty())
-        m_ai->setModel(server.models.first());
-    m_editingModel = false;
-    syncProvider();
-}
-
-void SettingsView::scanLocalServers() {
-    if (!m_defaults)
-        return;
-    m_scanningLocal = true;
-    syncProvider();
-    const int generation = ++m_scanGeneration;
-    QCoro::connect(LocalAIDetector::detect(*m_defaults), this,
-                   [this, generation](const QList<DetectedLocalServer> &servers) {
-                       // Scans are not serialised: the list stored last wins.
-                       m_detectedLocal = servers;
-                       if (generation == m_scanGeneration)
-                           m_scanningLocal = false;
-                       syncProvider();
-                       emit scanFinished();
-                   });
 }
 
 void SettingsView::toggleKeyEditor() {
@@ -307,31 +279,6 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     }
 }
 
-void SettingsView::providerChanged() {
-    m_editingKey = false;
-    m_showKey = false;
-    m_editingModel = false;
-    syncProvider();
-    if (!m_ai || m_ai->provider() != AIProviderKind::customOpenAI || !m_defaults)
-        return;
-    const int generation = ++m_scanGeneration;
-    m_scanningLocal = true;
-    QCoro::connect(LocalAIDetector::detect(*m_defaults), this,
-                   [this, generation](const QList<DetectedLocalServer> &servers) {
-                       m_detectedLocal = servers;
-                       if (generation == m_scanGeneration)
-                           m_scanningLocal = false;
-                       if (const std::optional<DetectedLocalServer> server = currentLocalServer()) {
-                           if (m_ai->customBaseURL().isEmpty())
-                               m_ai->setCustomBaseURL(server->endpointURL);
-                           if (!server->models.isEmpty() && !server->models.contains(m_ai->model()))
-                               m_ai->setModel(server->models.first());
-                       }
-                       syncProvider();
-                       emit scanFinished();
-                   });
-}
-
 void SettingsView::syncProvider() {
     if (!m_ai)
         return;
@@ -356,15 +303,22 @@ void SettingsView::syncProvider() {
     m_localStatus->setVisible(m_detectedLocal.isEmpty());
     qDeleteAll(m_chips->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly));
     for (const DetectedLocalServer &server : m_detectedLocal) {
-        auto *chip = new QPushButton(QStringLiteral("● ") + server.name + QStringLiteral(" (") +
+        auto *chip = new QPushButton(server.name + QStringLiteral(" (") +
                                          QString::number(server.models.size()) + QStringLiteral(")"),
                                      m_chips);
         chip->setObjectName(QStringLiteral("serverChip"));
+        chip->setIcon(serverDot());
+        chip->setIconSize(QSize(6, 6));
         chip->setFlat(true);
         const bool selected = m_ai->customBaseURL() == server.endpointURL;
         chip->setProperty("selected", selected);
-        chip->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 500; color: %1;")
-                                .arg((selected ? accent : secondary).name(QColor::HexArgb)));
+        const QColor fill =
+            m_theme ? m_theme->color(selected ? PaletteColor::accentWash : PaletteColor::controlFill)
+                    : QColor(240, 242, 246);
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { font-size: 11px; font-weight: 500; color: %1;"
+                           " background: %2; border: none; border-radius: 9px; padding: 3px 8px; }")
+                .arg((selected ? accent : secondary).name(QColor::HexArgb), fill.name(QColor::HexArgb)));
         connect(chip, &QPushButton::clicked, this, [this, server] { useLocalServer(server); });
         m_chips->layout()->addWidget(chip);
     }
@@ -379,9 +333,10 @@ void SettingsView::syncProvider() {
     if (hint) {
         const DetectedLocalServer &first = m_detectedLocal.first();
         const qsizetype count = first.models.size();
-        m_useLocal->setText(QStringLiteral("● ") + tr("Detected ") + first.name + QStringLiteral(" (") +
-                            QString::number(count) + (count == 1 ? tr(" model") : tr(" models")) +
-                            tr(") — Use local"));
+        m_useLocal->setIcon(serverDot());
+        m_useLocal->setIconSize(QSize(6, 6));
+        m_useLocal->setText(tr("Detected ") + first.name + QStringLiteral(" (") + QString::number(count) +
+                            (count == 1 ? tr(" model") : tr(" models")) + tr(") — Use local"));
     }
 
     const bool providerOnlyForm = m_providerOnly && !local;
@@ -392,6 +347,15 @@ void SettingsView::syncProvider() {
     }
     m_keyRow->setVisible(!providerOnlyForm);
     m_keyButton->setText(keyButtonText());
+    // A saved key: the six bullets, spaced out, with the pencil after them.
+    const bool saved = !m_editingKey && keyButtonText() == QStringLiteral("••••••");
+    QFont keyFont = m_keyButton->font();
+    keyFont.setLetterSpacing(QFont::AbsoluteSpacing, saved ? 1.5 : 0);
+    m_keyButton->setFont(keyFont);
+    m_keyButton->setLayoutDirection(Qt::RightToLeft);
+    m_keyButton->setIcon(
+        saved ? QIcon(SymbolImages::pixmap(QStringLiteral("pencil"), secondary, QSize(11, 11))) : QIcon());
+    m_keyButton->setAccessibleName(saved ? tr("Edit saved API key") : keyButtonText());
     m_keyEditor->setVisible(!providerOnlyForm && m_editingKey);
     m_keyField->setEchoMode(m_showKey ? QLineEdit::Normal : QLineEdit::Password);
     if (m_keyField->text() != m_ai->apiKey())

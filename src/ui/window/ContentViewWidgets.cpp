@@ -159,7 +159,8 @@ QList<StatusPill *> ContentViewWidgets::pills() const {
 }
 
 bool ContentViewWidgets::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Resize) {
+    // A drawer page that grows or shrinks asks its parent for a new layout.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
         if (watched == m_area)
             layoutArea();
         else if (watched == m_view)
@@ -176,10 +177,13 @@ void ContentViewWidgets::layoutArea() {
     m_browse->setGeometry(all);
     m_home->setGeometry(all);
     m_frame->setGeometry(all);
+    // Top-aligned, 14 from the top and trailing edges, 74 kept free at the bottom, at most 620
+    // tall: the whole page when it fits, else it scrolls inside.
     const int width = 324;
-    const int height = std::min(620, std::max(0, all.height() - 14 - 74));
+    const int room = std::min(620, std::max(0, all.height() - 14 - 74));
     if (m_settings)
-        m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width, height);
+        m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width,
+                                std::min(room, m_settings->fittedHeight(width)));
     m_statusColumn->adjustSize();
     const int top = m_view->bridge() && m_view->bridge()->mapVisible() ? 56 : 0;
     const QSize column = m_statusColumn->sizeHint();
@@ -188,8 +192,10 @@ void ContentViewWidgets::layoutArea() {
 
 void ContentViewWidgets::layoutOverlays() {
     const QRect all = m_view->rect();
+    // The launcher is as tall as its head and its list or form, within the window.
     if (m_launcher)
-        m_launcher->setGeometry(all.right() - 14 - 360, 58, 360, std::min(560, all.height() - 120));
+        m_launcher->setGeometry(all.right() - 14 - 360, 58, 360,
+                                std::min(m_launcher->sizeHint().height(), std::max(0, all.height() - 120)));
     m_player->setGeometry(all);
 }
 
@@ -267,7 +273,9 @@ void ContentViewWidgets::updateDrawer() {
         services.research = v->researchService();
         services.aiSettings = v->aiSettings();
         services.knowledge = v->knowledge();
+        services.artwork = v->canvasView() ? v->canvasView()->artworkHandler() : nullptr;
         m_launcher = new AIStudioPanel(*board, services, m_theme, v);
+        connect(m_launcher, &AIStudioPanel::preferredHeightChanged, this, [this] { layoutOverlays(); });
         m_launcher->onClose = [v] { v->closeRightDrawer(); };
         m_launcher->onOpenSettings = [v] { v->setRightDrawerTab(RightPanelTab::settings); };
         const QUuid boardID = board->id;
