@@ -55,7 +55,9 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     // Everything that could still write is stopped first: the research jobs and the map task,
     // then the quit path lets go of the content, the main content (with its pending saves)
     // leaves, the bridge goes with its previews, and the music service cancels its play, cache
-    // and album work.
+    // and album work. A play request still on its way would otherwise start the previous
+    // account's music after the reset.
+    m_music->cancelPlayRequest();
     m_research->cancelAll();
     if (CanvasTask *map = m_bridge->mapTask())
         map->cancel();

@@ -4,6 +4,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
+#include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -79,6 +80,9 @@ private slots:
             QVERIFY(QDir().mkpath(Defaults::standardPath()));
         }
 
+        // A play request on its way when the user logs out must not start the old account's music.
+        const CancelToken playRequest = app.music()->activePlayRequest();
+        QVERIFY(!playRequest.isCancelled());
         QPointer<OmbrelResearchService> oldResearch = app.research();
         QPointer<EmbeddingService> oldEmbedding = app.embedding();
         QSignalSpy finished(&app, &LirnApp::resetFinished);
@@ -92,6 +96,7 @@ private slots:
         QCOMPARE(app.quitController()->content(), nullptr);
         // The research and sonic map services are new objects.
         QVERIFY(!oldResearch && !oldEmbedding);
+        QVERIFY(playRequest.isCancelled());
         QVERIFY(app.research() && app.embedding() && app.bridge());
 
         StoreContext &workspace = app.storage()->workspace();

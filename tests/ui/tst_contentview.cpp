@@ -9,10 +9,12 @@
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "platform/desktop/ReduceMotion.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
+#include "ui/home/BoardsHomeView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/nowplaying/SymbolButton.h"
@@ -20,6 +22,9 @@
 #include "ui/window/CommandCenter.h"
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentViewWidgets.h"
+#include "ui/window/Motion.h"
+#include "ui/window/PlaceholderPanel.h"
+#include "ui/window/StatusPill.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowSettingsKeys.h"
@@ -72,10 +77,12 @@ private slots:
     void deletionAsksFirst();
     void commandsActOnlyWhereTheyShould();
     void researchRequestsReachTheResearchService();
-    void favouritesGoOnlyToTheBoardThatAsked();
+    void favouritesPayloadIsWhatThePageExpects();
     void theCanvasFollowsTheAppearance();
     void nowPlayingSitsWhereTheWindowPutsIt();
     void launcherShowsTheCanvasArtwork();
+    void viewChangesMoveUnlessMotionIsReduced_data();
+    void viewChangesMoveUnlessMotionIsReduced();
 
 private:
     QTemporaryDir m_noPage;
@@ -467,7 +474,7 @@ void TestContentView::researchRequestsReachTheResearchService() {
     QVERIFY(!view.showRightDrawer());
 }
 
-void TestContentView::favouritesGoOnlyToTheBoardThatAsked() {
+void TestContentView::favouritesPayloadIsWhatThePageExpects() {
     // The payload of the favourites, with the artwork and optional keys as the page expects.
     MusicItemSummary withArt;
     withArt.id = QStringLiteral("1");
@@ -526,7 +533,7 @@ void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {
     QCOMPARE(player->geometry(), view.rect());
     QTest::keyClick(player, Qt::Key_Escape);
     QVERIFY(!view.showExpandedPlayer());
-    QVERIFY(!player->isVisible());
+    QVERIFY(waitUntil([&] { return !player->isVisible(); }));
 
     // A card played on the page reaches the music service, which asks for Apple Music first.
     WebCanvasCard card;
@@ -573,6 +580,72 @@ void TestContentView::launcherShowsTheCanvasArtwork() {
     QVERIFY(!host.requestsTo(QStringLiteral("/portrait.png")).isEmpty());
     // As tall as its head and its list, which fits the window.
     QCOMPARE(launcher->height(), launcher->sizeHint().height());
+}
+
+void TestContentView::viewChangesMoveUnlessMotionIsReduced_data() {
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("motion allowed: each change animates to its end") << false;
+    QTest::newRow("motion reduced: each change is final at once") << true;
+}
+
+void TestContentView::viewChangesMoveUnlessMotionIsReduced() {
+    QFETCH(bool, reduced);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.reduceMotion()->setEnabled(reduced);
+    // Moving right after the change only while motion is allowed; in the end as asked, drawn
+    // without the transition's effect.
+    auto settles = [&](QWidget *widget, bool shown) {
+        if (Transition::isRunning(widget) == reduced)
+            return false;
+        return waitUntil([&] { return !Transition::isRunning(widget); }) && widget->isVisible() == shown &&
+               !widget->graphicsEffect();
+    };
+    auto *tabBar = view.findChild<TopTabBarView *>();
+    auto *browse = view.findChild<PlaceholderPanel *>(QStringLiteral("browse"));
+    auto *home = view.findChild<BoardsHomeView *>();
+    auto *dock = view.findChild<NowPlayingDockView *>();
+    auto *player = view.findChild<ExpandedNowPlayingView *>();
+    QVERIFY(tabBar && browse && home && dock && player);
+
+    // Opening a board uncovers it; the tab bar's home button covers it again.
+    view.openBoard(board);
+    QVERIFY(settles(browse, false));
+    emit tabBar->homeRequested();
+    QVERIFY(settles(home, true));
+    view.openBoard(board);
+    QVERIFY(settles(home, false));
+
+    // The dock opens the expanded player; Escape closes it.
+    w.music->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    QTest::mouseClick(dock->expandButton(), Qt::LeftButton);
+    QVERIFY(settles(player, true));
+    QTest::keyClick(player, Qt::Key_Escape);
+    QVERIFY(settles(player, false));
+
+    // The research drawer from the tab bar; a closed panel goes once it has faded.
+    emit tabBar->researchDrawerToggled();
+    QPointer<AIStudioPanel> launcher = view.findChild<AIStudioPanel *>();
+    QVERIFY(launcher && settles(launcher, true));
+    emit tabBar->researchDrawerToggled();
+    QVERIFY(!view.showRightDrawer());
+    QVERIFY(Transition::isRunning(launcher) != reduced);
+    QVERIFY(waitUntil([&] { return launcher.isNull(); }));
+
+    // A status pill comes and goes.
+    w.music->setLastError(QStringLiteral("No next track in queue."));
+    StatusPill *pill = nullptr;
+    for (StatusPill *candidate : view.findChildren<StatusPill *>())
+        if (candidate->text() == QStringLiteral("No next track in queue."))
+            pill = candidate;
+    QVERIFY(pill && settles(pill, true));
+    view.dismissErrorPill();
+    QVERIFY(view.statusTexts().isEmpty());
+    QVERIFY(settles(pill, false));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

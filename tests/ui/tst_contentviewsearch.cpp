@@ -1,7 +1,8 @@
 // The page's catalog search through the window, with the real music service signed in over
 // real HTTP against the loopback Apple Music fake: only the newest request answers, and a
 // search overtaken by another search of the music service (the command palette's) sends
-// nothing instead of an empty list that would read as "no results".
+// nothing instead of an empty list that would read as "no results". Favourites fetched for a
+// board go to that board only.
 
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
@@ -25,6 +26,8 @@ private slots:
     void supersededSearchSendsNothing();
     void onlyTheNewestRequestAnswers();
     void trackListsAnswerEveryRequest();
+    void favouritesGoOnlyToTheBoardThatAsked_data();
+    void favouritesGoOnlyToTheBoardThatAsked();
 
 private:
     QStringList answers(const QString &function) const {
@@ -119,6 +122,35 @@ void TestContentViewSearch::trackListsAnswerEveryRequest() {
     // A song has no track list: the page hears at once, with an empty list, under its card.
     QVERIFY(waitUntil([&] { return !answers(QStringLiteral("receiveCardTracks")).isEmpty(); }));
     QVERIFY(answers(QStringLiteral("receiveCardTracks")).first().contains(QStringLiteral("\"s1\"")));
+}
+
+void TestContentViewSearch::favouritesGoOnlyToTheBoardThatAsked_data() {
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("the board that asked still shows: they are placed") << false;
+    QTest::newRow("another board shows when they arrive: they are dropped") << true;
+}
+
+void TestContentViewSearch::favouritesGoOnlyToTheBoardThatAsked() {
+    QFETCH(bool, switched);
+    const CanvasBoard asking(QStringLiteral("Asking"), QString(), QString());
+    const CanvasBoard other(QStringLiteral("Other"), QString(), QString());
+    m_w->bridge->loadBoard(asking);
+    bool done = false;
+    auto add = [&]() -> QCoro::Task<void> {
+        co_await m_view->addFavoritesToBoard();
+        done = true;
+    };
+    QCoro::Task<void> adding = add();
+    // The favourites are still on their way over HTTP when the page changes board.
+    QVERIFY(!done);
+    if (switched)
+        m_w->bridge->loadBoard(other);
+    QVERIFY(waitUntil([&] { return done; }, 30000));
+    QVERIFY(!m_music->service->favoriteSongs().isEmpty());
+    const QStringList placed = answers(QStringLiteral("applyAIGeneration("));
+    QCOMPARE(placed.isEmpty(), switched);
+    if (!placed.isEmpty())
+        QVERIFY(placed.first().contains(QStringLiteral("Favorite Songs")));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewSearch)

@@ -2,6 +2,7 @@
 // driven offscreen over the real music service and player.
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
+#include "platform/desktop/ReduceMotion.h"
 #include "ui/nowplaying/ConnectionRow.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/FavoriteButton.h"
@@ -14,6 +15,8 @@
 #include "ui/nowplaying/QueuePopover.h"
 #include "ui/nowplaying/QueueRowsView.h"
 #include "ui/nowplaying/SymbolButton.h"
+#include "ui/window/TactilePress.h"
+#include "ui/window/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -61,6 +64,8 @@ private slots:
     void timelineWithoutDuration();
     void spinnerTurnsWhileShown();
     void playingBars();
+    void hoverLooksMoveUnlessMotionIsReduced_data();
+    void hoverLooksMoveUnlessMotionIsReduced();
     void expandedPlayerMeasures_data();
     void expandedPlayerMeasures();
     void detailsButtonAndPanes_data();
@@ -324,10 +329,17 @@ void NowPlayingTest::timelineWithoutDuration() {
 }
 
 void NowPlayingTest::spinnerTurnsWhileShown() {
-    InvertedSpinnerView spinner(nullptr, 18, 2.2);
+    Theme theme(nullptr, nullptr);
+    InvertedSpinnerView spinner(&theme, 18, 2.2);
     QVERIFY(!spinner.isRotating());
     QCOMPARE(spinner.size(), QSize(18, 18));
     spinner.show();
+    QVERIFY(spinner.isRotating());
+    // Reduced motion stops the arc unrotated; allowed again, it turns again.
+    theme.motion()->setEnabled(true);
+    QVERIFY(!spinner.isRotating());
+    QCOMPARE(spinner.angle(), 0.0);
+    theme.motion()->setEnabled(false);
     QVERIFY(spinner.isRotating());
     spinner.hide();
     QVERIFY(!spinner.isRotating());
@@ -344,12 +356,71 @@ void NowPlayingTest::playingBars() {
         QVERIFY(PlayingBarsView::barHeights(t, 8).first() >= 3.0);
     PlayingBarsView bars(Qt::blue, 2.5, 12);
     QCOMPARE(bars.height(), 12);
-    bars.setReduceMotion(true);
+    // The bars follow the window's reduce-motion source.
+    Theme theme(nullptr, nullptr);
+    theme.motion()->setEnabled(true);
+    bars.followReduceMotion(theme.motion());
     bars.show();
     QVERIFY(!bars.isAnimating());
     QCOMPARE(bars.currentTime(), 0.0);
-    bars.setReduceMotion(false);
+    theme.motion()->setEnabled(false);
     QVERIFY(bars.isAnimating());
+}
+
+void NowPlayingTest::hoverLooksMoveUnlessMotionIsReduced_data() {
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("motion allowed: the looks move to their end") << false;
+    QTest::newRow("motion reduced: the looks are final at once") << true;
+}
+
+// The dock's artwork springs into its hover look, the timeline eases into its active one and a
+// transport button into its pressed one.
+void NowPlayingTest::hoverLooksMoveUnlessMotionIsReduced() {
+    QFETCH(bool, reduced);
+    Theme theme(nullptr, nullptr);
+    theme.motion()->setEnabled(reduced);
+    loadTrack(QStringLiteral("1"), QStringLiteral("Song"), QStringLiteral("Artist"));
+    m_music->setPlaybackDuration(200);
+    NowPlayingArtwork artwork(m_music.get(), &theme, 48, 4, true);
+    PlaybackTimeline timeline(m_music.get(), &theme, false);
+    timeline.resize(300, timeline.height());
+    artwork.show();
+    timeline.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&artwork) && QTest::qWaitForWindowExposed(&timeline));
+
+    const QPointF corner(5, 5);
+    QEnterEvent enter(corner, corner, corner);
+    QApplication::sendEvent(&artwork, &enter);
+    const QPointF onTrack = QRectF(timeline.scrubberRect()).center();
+    QMouseEvent move(QEvent::MouseMove, onTrack, timeline.mapToGlobal(onTrack), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&timeline, &move);
+    QVERIFY(artwork.showsScrim() && timeline.isActive());
+    QCOMPARE(artwork.isHoverMoving(), !reduced);
+    QCOMPARE(timeline.isActiveLookMoving(), !reduced);
+    QTRY_VERIFY(!artwork.isHoverMoving() && !timeline.isActiveLookMoving());
+    QCOMPARE(artwork.hoverAmount(), 1.0);
+    QCOMPARE(timeline.activeAmount(), 1.0);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&artwork, &leave);
+    QApplication::sendEvent(&timeline, &leave);
+    QCOMPARE(artwork.isHoverMoving(), !reduced);
+    QCOMPARE(timeline.isActiveLookMoving(), !reduced);
+    QTRY_VERIFY(!artwork.isHoverMoving() && !timeline.isActiveLookMoving());
+    QCOMPARE(artwork.hoverAmount(), 0.0);
+    QCOMPARE(timeline.activeAmount(), 0.0);
+
+    SymbolButton next(&theme, QStringLiteral("forward.fill"), PaletteColor::textSecondary, 13, QSize(30, 28));
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    auto *press = next.findChild<TactilePress *>();
+    QVERIFY(press);
+    QTest::mousePress(&next, Qt::LeftButton);
+    QCOMPARE(press->isMoving(), !reduced);
+    QTRY_COMPARE(press->amount(), 1.0);
+    QTest::mouseRelease(&next, Qt::LeftButton);
+    QTRY_COMPARE(press->amount(), 0.0);
 }
 
 void NowPlayingTest::expandedPlayerMeasures_data() {

@@ -1,9 +1,9 @@
 #include "ui/nowplaying/InvertedSpinnerView.h"
 
+#include "ui/window/Motion.h"
 #include "ui/window/Theme.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -11,28 +11,24 @@ namespace lirn {
 
 InvertedSpinnerView::InvertedSpinnerView(Theme *theme, double size, double lineWidth, QWidget *parent)
     : QWidget(parent), m_theme(theme), m_size(size), m_lineWidth(lineWidth),
-      m_rotation(new QVariantAnimation(this)) {
+      m_rotation(new AnimatedValue(0, theme ? theme->motion() : nullptr, this, this)) {
     const int side = int(std::ceil(size));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_rotation->setStartValue(0.0);
-    m_rotation->setEndValue(360.0);
-    m_rotation->setDuration(750);
-    m_rotation->setLoopCount(-1);
-    connect(m_rotation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toDouble();
-        update();
-    });
 }
 
 bool InvertedSpinnerView::isRotating() const {
-    return m_rotation->state() == QAbstractAnimation::Running;
+    return m_rotation->isRunning();
+}
+
+double InvertedSpinnerView::angle() const {
+    return m_rotation->value();
 }
 
 void InvertedSpinnerView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    m_angle = 0;
-    m_rotation->start();
+    // One turn every 0.75 s, starting unrotated at each showing.
+    m_rotation->loop(0, 360, Motion::linear(0.75));
 }
 
 void InvertedSpinnerView::hideEvent(QHideEvent *event) {
@@ -52,7 +48,7 @@ void InvertedSpinnerView::paintEvent(QPaintEvent *) {
     painter.drawEllipse(ring);
     painter.setPen(QPen(ink, m_lineWidth, Qt::SolidLine, Qt::RoundCap));
     // Qt angles run counter-clockwise in sixteenths of a degree; the arc turns clockwise.
-    const int start = int(std::lround((90.0 - m_angle) * 16));
+    const int start = int(std::lround((90.0 - angle()) * 16));
     painter.drawArc(ring, start, -int(0.7 * 360 * 16));
 }
 

@@ -2,15 +2,14 @@
 
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace lirn {
 
+class AnimatedValue;
 class Theme;
 
 /// The ring that turns inside the play/pause button while a start is pending: a faint full
 /// circle and a 70 % arc with round caps in the dock's background colour, one turn every 0.75 s
-/// from the moment it is shown.
+/// from the moment it is shown; under reduced motion the arc stands still.
 class InvertedSpinnerView : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +19,7 @@ public:
     double lineWidth() const { return m_lineWidth; }
     bool isRotating() const;
     /// The arc's current turn, in degrees.
-    double angle() const { return m_angle; }
+    double angle() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -31,8 +30,7 @@ private:
     Theme *m_theme;
     double m_size;
     double m_lineWidth;
-    double m_angle = 0;
-    QVariantAnimation *m_rotation;
+    AnimatedValue *m_rotation;
 };
 
 } // namespace lirn

@@ -2,6 +2,7 @@
 
 #include "music/ArtworkLinks.h"
 #include "music/MusicService.h"
+#include "ui/window/Motion.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -11,12 +12,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lirn {
 
 NowPlayingArtwork::NowPlayingArtwork(MusicService *musicService, Theme *theme, int side, double cornerRadius,
                                      bool dockStyle, QWidget *parent)
     : QWidget(parent), m_music(musicService), m_theme(theme), m_side(side), m_radius(cornerRadius),
-      m_dockStyle(dockStyle) {
+      m_dockStyle(dockStyle), m_hover(new AnimatedValue(0, theme ? theme->motion() : nullptr, this, this)) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_Hover);
     if (m_music) {
@@ -76,15 +80,28 @@ void NowPlayingArtwork::reload() {
     }(self, QPointer<MusicService>(m_music), link);
 }
 
-void NowPlayingArtwork::enterEvent(QEnterEvent *event) {
-    m_hovered = true;
+double NowPlayingArtwork::hoverAmount() const {
+    return m_hover->value();
+}
+
+bool NowPlayingArtwork::isHoverMoving() const {
+    return m_hover->isRunning();
+}
+
+void NowPlayingArtwork::setHovered(bool hovered) {
+    m_hovered = hovered;
+    // The hover look springs in and out (response 0.2 s, damping 0.78).
+    m_hover->animateTo(hovered ? 1 : 0, Motion::spring(0.2, 0.78));
     update();
+}
+
+void NowPlayingArtwork::enterEvent(QEnterEvent *event) {
+    setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void NowPlayingArtwork::leaveEvent(QEvent *event) {
-    m_hovered = false;
-    update();
+    setHovered(false);
     QWidget::leaveEvent(event);
 }
 
@@ -98,10 +115,15 @@ void NowPlayingArtwork::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool dark = m_theme && m_theme->isDark();
-    const bool enlarged = showsScrim();
+    // The outline follows the hover alone; with a loaded track the square also grows to 1.03
+    // and takes the expand scrim.
+    const double hover = m_dockStyle ? m_hover->value() : 0;
+    const bool loaded = m_music && m_music->currentTitle();
+    const double enlarged = loaded ? hover : 0;
+    const double inset = 1 - std::clamp(enlarged, 0.0, 1.5); // room for the 1.03 enlargement
     QRectF square(0, 0, m_side, m_side);
-    if (m_dockStyle && !enlarged)
-        square = square.adjusted(1, 1, -1, -1); // room for the 1.03 enlargement
+    if (m_dockStyle)
+        square = square.adjusted(inset, inset, -inset, -inset);
     QPainterPath shape;
     shape.addRoundedRect(square, m_radius, m_radius);
     painter.fillPath(shape, paletteColor(PaletteColor::controlFill, dark));
@@ -117,18 +139,25 @@ void NowPlayingArtwork::paintEvent(QPaintEvent *) {
         SymbolImages::paint(painter, QRectF(square.center().x() - 8, square.center().y() - 8, 16, 16),
                             QStringLiteral("music.note"), paletteColor(PaletteColor::textTertiary, dark));
     }
-    if (enlarged) {
-        painter.fillPath(shape, QColor(0, 0, 0, 89));
+    if (enlarged > 0.01) {
+        painter.fillPath(shape, QColor(0, 0, 0, int(std::lround(89 * std::clamp(enlarged, 0.0, 1.0)))));
+        painter.setOpacity(std::clamp(enlarged, 0.0, 1.0));
         SymbolImages::paint(painter, QRectF(square.center().x() - 6, square.center().y() - 6, 12, 12),
                             QStringLiteral("arrow.up.left.and.arrow.down.right"), Qt::white);
+        painter.setOpacity(1);
     }
     QColor outline =
         m_dockStyle ? paletteColor(PaletteColor::hairlineStrong, dark) : QColor(255, 255, 255, 31);
     double width = m_dockStyle ? 0.5 : 0.75;
-    if (m_dockStyle && m_hovered) {
-        outline = paletteColor(PaletteColor::accent, dark);
-        outline.setAlphaF(0.75);
-        width = 1;
+    if (m_dockStyle && hover > 0) {
+        QColor accent = paletteColor(PaletteColor::accent, dark);
+        accent.setAlphaF(0.75);
+        const double t = std::clamp(hover, 0.0, 1.0);
+        outline = QColor::fromRgbF(outline.redF() + (accent.redF() - outline.redF()) * t,
+                                   outline.greenF() + (accent.greenF() - outline.greenF()) * t,
+                                   outline.blueF() + (accent.blueF() - outline.blueF()) * t,
+                                   outline.alphaF() + (accent.alphaF() - outline.alphaF()) * t);
+        width = 0.5 + 0.5 * t;
     }
     painter.setPen(QPen(outline, width));
     painter.drawPath(shape);

@@ -6,6 +6,7 @@
 
 namespace lirn {
 
+class AnimatedValue;
 class MusicService;
 class Theme;
 
@@ -27,6 +28,9 @@ public:
     /// and the expand scrim.
     bool isHovered() const { return m_hovered; }
     bool showsScrim() const;
+    /// How far the hover look has come in (0 resting, 1 hovered; a spring may overshoot).
+    double hoverAmount() const;
+    bool isHoverMoving() const;
 
 signals:
     void clicked();
@@ -39,6 +43,7 @@ protected:
 
 private:
     void reload();
+    void setHovered(bool hovered);
 
     MusicService *m_music;
     Theme *m_theme;
@@ -46,6 +51,7 @@ private:
     double m_radius;
     bool m_dockStyle;
     bool m_hovered = false;
+    AnimatedValue *m_hover;
     QUrl m_loading;
     QImage m_image;
 };

@@ -3,7 +3,7 @@
 #include "music/MusicService.h"
 #include "ui/nowplaying/InvertedSpinnerView.h"
 #include "ui/window/SymbolImages.h"
-#include "ui/window/TactileChromeButtonStyle.h"
+#include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
 
 #include <QLinearGradient>
@@ -15,7 +15,8 @@ namespace lirn {
 
 PlayPauseButton::PlayPauseButton(MusicService *musicService, Theme *theme, Sizes sizes, QWidget *parent)
     : QAbstractButton(parent), m_music(musicService), m_theme(theme), m_sizes(sizes),
-      m_spinner(new InvertedSpinnerView(theme, sizes.spinner, sizes.spinnerLine, this)) {
+      m_spinner(new InvertedSpinnerView(theme, sizes.spinner, sizes.spinnerLine, this)),
+      m_press(new TactilePress(this, theme)) {
     // Room around the circle for its shadow (radius 5, two down).
     const int side = int(std::ceil(sizes.diameter)) + 12;
     setFixedSize(side, side);
@@ -48,12 +49,8 @@ void PlayPauseButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = m_theme && m_theme->isDark();
-    const TactileChromeButtonStyle style{m_theme && m_theme->reduceMotion()};
-    painter.setOpacity(style.opacity(isDown()));
+    m_press->apply(painter);
     const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(style.scale(isDown()), style.scale(isDown()));
-    painter.translate(-centre);
 
     const QColor accent = paletteColor(PaletteColor::accent, dark);
     const double d = m_sizes.diameter;

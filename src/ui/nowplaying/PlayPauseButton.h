@@ -6,6 +6,7 @@ namespace lirn {
 
 class InvertedSpinnerView;
 class MusicService;
+class TactilePress;
 class Theme;
 
 /// The accent circle of play/pause: "pause.fill" while playing, "play.fill" (nudged right)
@@ -43,6 +44,7 @@ private:
     Theme *m_theme;
     Sizes m_sizes;
     InvertedSpinnerView *m_spinner;
+    TactilePress *m_press;
 };
 
 } // namespace lirn

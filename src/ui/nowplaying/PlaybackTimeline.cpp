@@ -1,12 +1,14 @@
 #include "ui/nowplaying/PlaybackTimeline.h"
 
 #include "music/MusicService.h"
+#include "ui/window/Motion.h"
 #include "ui/window/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +30,8 @@ QFont labelFont(double size) {
 } // namespace
 
 PlaybackTimeline::PlaybackTimeline(MusicService *musicService, Theme *theme, bool expanded, QWidget *parent)
-    : QWidget(parent), m_music(musicService), m_theme(theme), m_expanded(expanded) {
+    : QWidget(parent), m_music(musicService), m_theme(theme), m_expanded(expanded),
+      m_active(new AnimatedValue(0, theme ? theme->motion() : nullptr, this, this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(expanded ? 16 + 6 + 14 : 14);
@@ -83,6 +86,18 @@ double PlaybackTimeline::trackHeight() const {
     return isActive() ? 5 : 3;
 }
 
+double PlaybackTimeline::activeAmount() const {
+    return m_active->value();
+}
+
+bool PlaybackTimeline::isActiveLookMoving() const {
+    return m_active->isRunning();
+}
+
+void PlaybackTimeline::followActive() {
+    m_active->animateTo(isActive() ? 1 : 0, Motion::easeOut(0.14));
+}
+
 QRect PlaybackTimeline::scrubberRect() const {
     if (m_expanded)
         return QRect(0, 0, width(), 16);
@@ -109,7 +124,15 @@ void PlaybackTimeline::setHovering(bool hovering) {
     if (m_isHoveringScrubber == hovering)
         return;
     m_isHoveringScrubber = hovering;
+    followActive();
     update();
+}
+
+void PlaybackTimeline::setScrubbing(bool scrubbing) {
+    if (m_isScrubbing == scrubbing)
+        return;
+    m_isScrubbing = scrubbing;
+    followActive();
 }
 
 void PlaybackTimeline::mousePressEvent(QMouseEvent *event) {
@@ -119,7 +142,7 @@ void PlaybackTimeline::mousePressEvent(QMouseEvent *event) {
     // A press without movement counts as the drag's first change.
     const double d = duration();
     if (d > 0) {
-        m_isScrubbing = true;
+        setScrubbing(true);
         m_scrubPosition = d * fractionAt(event->position().x());
         update();
     }
@@ -132,7 +155,7 @@ void PlaybackTimeline::mouseMoveEvent(QMouseEvent *event) {
     const double d = duration();
     if (d <= 0)
         return;
-    m_isScrubbing = true;
+    setScrubbing(true);
     m_scrubPosition = d * fractionAt(event->position().x());
     update();
 }
@@ -145,7 +168,7 @@ void PlaybackTimeline::mouseReleaseEvent(QMouseEvent *event) {
     if (d <= 0)
         return;
     m_scrubPosition = d * fractionAt(event->position().x());
-    m_isScrubbing = false;
+    setScrubbing(false);
     if (m_music)
         m_music->seek(m_scrubPosition);
     update();
@@ -165,7 +188,10 @@ void PlaybackTimeline::paintEvent(QPaintEvent *) {
 
     const QRect area = scrubberRect();
     const double w = std::max(double(area.width()), 1.0);
-    const double h = trackHeight();
+    // The drawn look moves between resting and active: track height, knob scale and opacity.
+    const double a = std::clamp(m_active->value(), 0.0, 1.0);
+    const double restingHeight = m_expanded ? 4 : 3;
+    const double h = restingHeight + 2 * a;
     const double top = area.center().y() + 0.5 - h / 2;
     QPainterPath track;
     track.addRoundedRect(QRectF(area.left(), top, w, h), h / 2, h / 2);
@@ -176,9 +202,13 @@ void PlaybackTimeline::paintEvent(QPaintEvent *) {
         fill.addRoundedRect(QRectF(area.left(), top, p * w, h), h / 2, h / 2);
         painter.fillPath(fill, accent);
     }
-    if (duration() > 0 && isActive()) {
+    if (duration() > 0 && a > 0) {
         const double k = knobSize();
-        const QRectF knob(area.left() + knobOffset(p, w, k), area.center().y() + 0.5 - k / 2, k, k);
+        const QRectF full(area.left() + knobOffset(p, w, k), area.center().y() + 0.5 - k / 2, k, k);
+        const double scale = 0.01 + 0.99 * a;
+        const QRectF knob(full.center() - QPointF(k * scale / 2, k * scale / 2),
+                          QSizeF(k * scale, k * scale));
+        painter.setOpacity(a);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, m_expanded ? 77 : 61));
         painter.drawEllipse(knob.translated(0, 1).adjusted(-1, -1, 1, 1));
@@ -186,6 +216,7 @@ void PlaybackTimeline::paintEvent(QPaintEvent *) {
         if (!m_expanded)
             painter.setPen(QPen(accent, 1.5));
         painter.drawEllipse(m_expanded ? knob : knob.adjusted(0.75, 0.75, -0.75, -0.75));
+        painter.setOpacity(1);
     }
 
     painter.setPen(tertiary);

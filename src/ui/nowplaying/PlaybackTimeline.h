@@ -4,6 +4,7 @@
 
 namespace lirn {
 
+class AnimatedValue;
 class MusicService;
 class Theme;
 
@@ -31,6 +32,10 @@ public:
     bool isActive() const { return m_isHoveringScrubber || m_isScrubbing; }
     /// Track height and knob size for the current state.
     double trackHeight() const;
+    /// How far the drawn look has moved towards the active one (0 resting, 1 active); changes
+    /// ease out over 0.14 s.
+    double activeAmount() const;
+    bool isActiveLookMoving() const;
     double knobSize() const { return m_expanded ? 12 : 10; }
     /// The scrubber's rectangle and the two labels' texts.
     QRect scrubberRect() const;
@@ -48,6 +53,9 @@ protected:
 private:
     double fractionAt(double x) const;
     void setHovering(bool hovering);
+    void setScrubbing(bool scrubbing);
+    /// Starts the drawn look towards the state's.
+    void followActive();
 
     MusicService *m_music;
     Theme *m_theme;
@@ -56,6 +64,7 @@ private:
     double m_scrubPosition = 0;
     bool m_isHoveringScrubber = false;
     bool m_dragging = false;
+    AnimatedValue *m_active;
 };
 
 } // namespace lirn

@@ -1,5 +1,7 @@
 #include "ui/nowplaying/PlayingBarsView.h"
 
+#include "platform/desktop/ReduceMotion.h"
+
 #include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +44,13 @@ void PlayingBarsView::setReduceMotion(bool reduce) {
     m_reduceMotion = reduce;
     updateTimer();
     update();
+}
+
+void PlayingBarsView::followReduceMotion(ReduceMotion *source) {
+    if (!source)
+        return;
+    setReduceMotion(source->enabled());
+    connect(source, &ReduceMotion::changed, this, &PlayingBarsView::setReduceMotion);
 }
 
 bool PlayingBarsView::isAnimating() const {

@@ -8,6 +8,8 @@ class QTimer;
 
 namespace lirn {
 
+class ReduceMotion;
+
 /// Three thin bars, bottom-aligned, whose heights move out of step while a track plays; they
 /// stand still under reduced motion. Redrawn at most 24 times a second.
 class PlayingBarsView : public QWidget {
@@ -21,6 +23,8 @@ public:
     static QList<double> barHeights(double t, double maxHeight);
 
     void setReduceMotion(bool reduce);
+    /// Follows the window's reduce-motion source from now on.
+    void followReduceMotion(ReduceMotion *source);
     bool reduceMotion() const { return m_reduceMotion; }
     bool isAnimating() const;
     /// The time the bars are drawn at: 0 under reduced motion, else seconds since 2001-01-01 UTC.

@@ -1,7 +1,7 @@
 #include "ui/nowplaying/SymbolButton.h"
 
 #include "ui/window/SymbolImages.h"
-#include "ui/window/TactileChromeButtonStyle.h"
+#include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
 
 #include <QPainter>
@@ -13,7 +13,7 @@ namespace lirn {
 SymbolButton::SymbolButton(Theme *theme, const QString &symbolName, PaletteColor color, double glyphSize,
                            QSize frame, QWidget *parent)
     : QAbstractButton(parent), m_theme(theme), m_symbol(symbolName), m_color(color), m_glyphSize(glyphSize),
-      m_frame(frame) {
+      m_frame(frame), m_press(new TactilePress(this, theme)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
@@ -56,13 +56,7 @@ QSize SymbolButton::sizeHint() const {
 void SymbolButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const TactileChromeButtonStyle style{m_theme && m_theme->reduceMotion()};
-    const bool pressed = isDown();
-    painter.setOpacity(style.opacity(pressed));
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(style.scale(pressed), style.scale(pressed));
-    painter.translate(-centre);
+    m_press->apply(painter);
     const QColor ink = paletteColor(m_color, m_theme && m_theme->isDark());
     const double g = m_glyphSize;
     const double glyphLeft = m_count > 0 ? (m_frame.width() - g) / 2 : (width() - g) / 2;

@@ -6,6 +6,7 @@
 
 namespace lirn {
 
+class TactilePress;
 class Theme;
 
 /// A borderless button that draws one symbol in a palette colour, with the chrome buttons'
@@ -36,6 +37,7 @@ private:
     double m_glyphSize;
     QSize m_frame;
     int m_count = 0;
+    TactilePress *m_press;
 };
 
 } // namespace lirn

@@ -2,39 +2,16 @@
 
 #include "ui/window/SymbolImages.h"
 #include "ui/window/TabBackground.h"
-#include "ui/window/TactileChromeButtonStyle.h"
+#include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace lirn {
 
 ChromeButton::ChromeButton(Theme *theme, const QString &hoverName, const QString &symbolName, QWidget *parent)
     : QAbstractButton(parent), m_theme(theme), m_symbolName(symbolName),
-      m_background(new TabBackgroundState(this, theme)), m_press(new QVariantAnimation(this)) {
-    // The spring back is eased over its 0.22 s; with reduced motion the dimming is immediate.
-    m_press->setDuration(TactileChromeButtonStyle{}.animationMs());
-    QEasingCurve spring(QEasingCurve::OutBack);
-    spring.setOvershoot(0.6); // a lightly damped spring
-    m_press->setEasingCurve(spring);
-    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_pressAmount = value.toDouble();
-        update();
-    });
-    auto pressTo = [this](double target) {
-        m_press->stop();
-        if (m_theme->reduceMotion()) {
-            m_pressAmount = target;
-            update();
-            return;
-        }
-        m_press->setStartValue(m_pressAmount);
-        m_press->setEndValue(target);
-        m_press->start();
-    };
-    connect(this, &QAbstractButton::pressed, this, [pressTo] { pressTo(1); });
-    connect(this, &QAbstractButton::released, this, [pressTo] { pressTo(0); });
+      m_background(new TabBackgroundState(this, theme)), m_press(new TactilePress(this, theme)) {
     setObjectName(hoverName);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -88,14 +65,8 @@ void ChromeButton::leaveEvent(QEvent *event) {
 void ChromeButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const TactileChromeButtonStyle style{m_theme->reduceMotion()};
-    const double pressAmount = qBound(0.0, m_pressAmount, 1.2);
-    painter.setOpacity(qBound(0.0, style.opacityAt(pressAmount), 1.0));
+    m_press->apply(painter);
     const QPointF centre = QRectF(rect()).center();
-    const double scale = style.scaleAt(pressAmount);
-    painter.translate(centre);
-    painter.scale(scale, scale);
-    painter.translate(-centre);
     if (m_drawsBackground)
         paintTabBackground(painter, QRectF(rect()), *m_theme, m_background->activeAmount(),
                            m_background->hoverAmount());

@@ -2,10 +2,9 @@
 
 #include <QAbstractButton>
 
-class QVariantAnimation;
-
 namespace lirn {
 
+class TactilePress;
 class TabBackgroundState;
 class Theme;
 
@@ -43,8 +42,7 @@ private:
     bool m_drawsBackground = true;
     int m_symbolSize = 14;
     TabBackgroundState *m_background;
-    QVariantAnimation *m_press;
-    double m_pressAmount = 0;
+    TactilePress *m_press;
 };
 
 } // namespace lirn

@@ -11,6 +11,8 @@
 #include "store/StoreContext.h"
 #include "ui/window/ContentViewWidgets.h"
 #include "ui/window/StatusPill.h"
+#include "ui/window/Theme.h"
+#include "ui/window/WindowMotions.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 namespace lirn {
@@ -236,8 +238,10 @@ void ContentView::toggleExpandedPlayer() {
 }
 
 void ContentView::jumpFromExpandedPlayer() {
-    m_showExpandedPlayer = false;
-    refresh();
+    withAnimation(windowmotion::closeExpandedPlayer(), [this] {
+        m_showExpandedPlayer = false;
+        refresh();
+    });
     QCoro::Task<void> jump = jumpToPlayingCard();
     Q_UNUSED(jump);
 }
@@ -260,6 +264,16 @@ void ContentView::setShowCommandPalette(bool show) {
 void ContentView::setShowExpandedPlayer(bool show) {
     m_showExpandedPlayer = show;
     refresh();
+}
+
+void ContentView::withAnimation(const Motion &motion, const std::function<void()> &change) {
+    const Motion outer = std::exchange(m_motion, motion);
+    change();
+    m_motion = outer;
+}
+
+ReduceMotion *ContentView::reduceMotion() const {
+    return m_widgets ? m_widgets->theme()->motion() : nullptr;
 }
 
 void ContentView::requestDeletion(const CanvasBoard &board) {
@@ -389,7 +403,7 @@ QStringList ContentView::statusTexts() const {
     QStringList texts;
     if (m_widgets)
         for (StatusPill *pill : m_widgets->pills())
-            if (!pill->isHidden())
+            if (Transition::isShownOrAppearing(pill))
                 texts.append(pill->text());
     return texts;
 }

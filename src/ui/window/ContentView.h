@@ -6,6 +6,7 @@
 #include "canvas/page/WebCanvasCard.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasBoard.h"
+#include "ui/window/Motion.h"
 #include "ui/window/RightPanelTab.h"
 
 #include <QList>
@@ -16,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,7 @@ class DesktopPortalSettings;
 class EmbeddingService;
 class MusicService;
 class OmbrelResearchService;
+class ReduceMotion;
 class StoreContext;
 class Theme;
 class TldrawCanvasView;
@@ -42,8 +45,8 @@ struct WebCardConnectionSummary;
 /// service and owns none.
 ///
 /// Definitions by concern: ContentView.cpp (state, derived values, view-state operations),
-/// ContentView_Layout.cpp (widgets), ContentView_Tabs.cpp, ContentView_Boards.cpp,
-/// ContentView_Bridge.cpp, ContentView_Search.cpp, ContentView_Research.cpp,
+/// ContentViewWidgets.cpp and ContentViewWidgets_Overlays.cpp (widgets), ContentView_Tabs.cpp,
+/// ContentView_Boards.cpp, ContentView_Bridge.cpp, ContentView_Search.cpp, ContentView_Research.cpp,
 /// ContentView_Music.cpp, ContentView_Commands.cpp.
 class ContentView : public QWidget {
     Q_OBJECT
@@ -136,6 +139,13 @@ public:
     void requestDeletion(const CanvasBoard &board);
     /// The answer of the delete confirmation: true deletes the board; either clears it.
     void answerDeletion(bool confirmed);
+    /// Runs a change of the view state inside an animation: the screens and overlays it shows or
+    /// hides move with this motion. Outside of one, changes show at once.
+    void withAnimation(const Motion &motion, const std::function<void()> &change);
+    /// The motion of the change under way (none outside withAnimation()).
+    const Motion &currentMotion() const { return m_motion; }
+    /// The window's reduce-motion source (its theme's).
+    ReduceMotion *reduceMotion() const;
     /// Dismisses the error pill: clears the three error texts together.
     void dismissErrorPill();
     void dismissStatusPill();
@@ -236,6 +246,7 @@ private:
     EmbeddingService *m_embeddingService;
     QPointer<TldrawCanvasBridge> m_bridge;
     Environment m_env;
+    Motion m_motion;
 
     QList<CanvasBoard> m_boards;
     std::optional<QUuid> m_selectedBoardID;

@@ -18,11 +18,13 @@
 #include "ui/window/StatusPill.h"
 #include "ui/window/Theme.h"
 #include "ui/window/TopTabBarView.h"
+#include "ui/window/WindowMotions.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace lirn {
@@ -85,14 +87,19 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
         QCoro::Task<void> jump = view->jumpToPlayingCard();
         Q_UNUSED(jump);
     };
-    m_dock->onToggleExpandedPlayer = [view] { view->toggleExpandedPlayer(); };
+    m_dock->onToggleExpandedPlayer = [view] {
+        view->withAnimation(windowmotion::toggleExpandedPlayer(), [view] { view->toggleExpandedPlayer(); });
+    };
     column->addWidget(m_dock);
 
     // Overlays over the whole window.
     m_paletteSource = std::make_unique<BridgeCommandPaletteSource>(view->bridge(), view->musicService());
     m_player = new ExpandedNowPlayingView(view->musicService(), view->bridge(), m_theme, view);
     m_player->onJumpToBoard = [view] { view->jumpFromExpandedPlayer(); };
-    m_player->onClose = [view] { view->setShowExpandedPlayer(false); };
+    m_player->onClose = [view] {
+        view->withAnimation(windowmotion::closeExpandedPlayer(),
+                            [view] { view->setShowExpandedPlayer(false); });
+    };
     m_player->onPlayNeighbor = [view](const WebCardConnectionSummary &summary) {
         view->playNeighbor(summary);
     };
@@ -107,7 +114,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     };
     connect(m_tabBar, &TopTabBarView::homeRequested, view, [view] {
         view->setBrowsing(false);
-        view->setShowingHome(true);
+        view->withAnimation(windowmotion::homeArea(), [view] { view->setShowingHome(true); });
     });
     connect(m_tabBar, &TopTabBarView::browseRequested, view, [view] { view->showBrowse(); });
     connect(m_tabBar, &TopTabBarView::selected, view, [view, boardNamed](const QString &id) {
@@ -128,7 +135,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     connect(m_tabBar, &TopTabBarView::searchRequested, view, [view] { view->toggleQuickSearch(); });
     connect(m_tabBar, &TopTabBarView::researchDrawerToggled, view, [view] {
         if (view->isBoardShowing())
-            view->toggleResearchDrawer();
+            view->withAnimation(windowmotion::rightDrawer(), [view] { view->toggleResearchDrawer(); });
     });
     connect(m_tabBar, &TopTabBarView::mapToggled, view, [view] {
         view->closeRightDrawer();
@@ -216,18 +223,21 @@ void ContentViewWidgets::update() {
     m_tabBar->setSettingsVisible(v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings);
     m_tabBar->setMapVisible(v->bridge() && v->bridge()->mapVisible());
 
+    // Screens and overlays come and go with the motion of the change that moved them.
+    const Motion &motion = v->currentMotion();
+    const ReduceMotion *reduce = m_theme->motion();
     m_emptyCanvas->setVisible(!v->selectedBoard());
     // Hidden, Browse keeps its state; the rebuild reads the boards given first.
     m_browse->setBoards(v->boards());
     m_browse->setSearchTrigger(v->browseSearch());
     m_browse->setScreenVisible(v->isBrowseVisible());
-    m_browse->setVisible(v->isBrowseVisible());
+    Transition::setShown(m_browse, v->isBrowseVisible(), motion, reduce);
     m_browse->setEnabled(v->isBrowseVisible());
     m_home->setBoards(v->boards());
-    m_home->setVisible(v->isBoardsHomeVisible());
+    Transition::setShown(m_home, v->isBoardsHomeVisible(), motion, reduce);
     updateDrawer();
     updatePalette();
-    m_player->setVisible(v->showExpandedPlayer());
+    Transition::setShown(m_player, v->showExpandedPlayer(), motion, reduce);
     for (QWidget *layer :
          {static_cast<QWidget *>(m_emptyCanvas), static_cast<QWidget *>(m_browse),
           static_cast<QWidget *>(m_home), static_cast<QWidget *>(m_settings.data()), m_statusColumn})
@@ -244,63 +254,27 @@ void ContentViewWidgets::update() {
     updateDeleteAlert();
 }
 
-void ContentViewWidgets::updateDrawer() {
-    ContentView *v = m_view;
-    // Each page exists only while it shows, so it starts from its defaults every time.
-    const bool settingsShown = v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::settings;
-    if (!settingsShown && m_settings) {
-        m_settings->hide();
-        m_settings->deleteLater();
-        m_settings = nullptr;
-    } else if (settingsShown && !m_settings) {
-        m_settings =
-            new SettingsPanel(v->musicService(), v->aiSettings(), v->m_env.defaults, m_theme, m_area);
-        m_settings->onClose = [v] { v->closeRightDrawer(); };
-        m_settings->show();
-    }
-    const std::optional<CanvasBoard> board = v->selectedBoard();
-    const bool launcherShown =
-        v->showRightDrawer() && v->rightDrawerTab() == RightPanelTab::ai && v->isBoardShowing() && board;
-    if (m_launcher && (!launcherShown || m_launcher->boardID() != board->id)) {
-        m_launcher->hide();
-        m_launcher->deleteLater();
-        m_launcher = nullptr;
-    }
-    if (launcherShown && !m_launcher) {
-        AIStudioPanel::Services services;
-        services.bridge = v->bridge();
-        services.music = v->musicService();
-        services.research = v->researchService();
-        services.aiSettings = v->aiSettings();
-        services.knowledge = v->knowledge();
-        services.artwork = v->canvasView() ? v->canvasView()->artworkHandler() : nullptr;
-        m_launcher = new AIStudioPanel(*board, services, m_theme, v);
-        connect(m_launcher, &AIStudioPanel::preferredHeightChanged, this, [this] { layoutOverlays(); });
-        m_launcher->onClose = [v] { v->closeRightDrawer(); };
-        m_launcher->onOpenSettings = [v] { v->setRightDrawerTab(RightPanelTab::settings); };
-        const QUuid boardID = board->id;
-        m_launcher->onDraftRename = [v, boardID](const QString &prompt) {
-            v->renameDraftFromPrompt(boardID, prompt);
-        };
-        m_launcher->show();
-    } else if (m_launcher && board) {
-        m_launcher->setBoard(*board);
-    }
-}
-
 void ContentViewWidgets::updatePills() {
     ContentView *v = m_view;
+    // Pills fade in and out; one that stays changes its text in place.
+    const Motion motion = windowmotion::statusPills();
+    const ReduceMotion *reduce = m_theme->motion();
+    QList<bool> wasShown;
+    for (StatusPill *pill : pills())
+        wasShown.append(Transition::isShownOrAppearing(pill));
+    QSet<StatusPill *> dismissed;
+    auto dismiss = [&](StatusPill *pill) { dismissed.insert(pill); };
     if (!v->unsavedBoardIDs().isEmpty())
         m_saveFailurePill->showContent(StatusPill::Mark::error, ContentView::saveFailureText(),
                                        QStringLiteral("Try Again"), QStringLiteral("Save the board again"),
                                        [v] { v->retryUnsavedBoards(); });
     else
-        m_saveFailurePill->hide();
+        dismiss(m_saveFailurePill);
     const QString loadError = v->bridge() ? v->bridge()->boardLoadError() : QString();
     if (!loadError.isEmpty())
         m_loadErrorPill->showContent(StatusPill::Mark::error, loadError, QString(), QString(), {});
     else
-        m_loadErrorPill->hide();
+        dismiss(m_loadErrorPill);
 
     OmbrelResearchService *research = v->researchService();
     EmbeddingService *map = v->embeddingService();
@@ -334,55 +308,17 @@ void ContentViewWidgets::updatePills() {
         m_pill->showContent(StatusPill::Mark::status, *music->statusBanner(), QStringLiteral("✕"),
                             QStringLiteral("Dismiss"), [v] { v->dismissStatusPill(); });
     } else {
-        m_pill->hide();
+        dismiss(m_pill);
     }
-}
-
-void ContentViewWidgets::updatePalette() {
-    // A palette is built each time it opens and goes when it closes.
-    if (!m_view->showCommandPalette()) {
-        if (m_palette) {
-            CommandPaletteView *palette = m_palette;
-            m_palette = nullptr;
-            palette->hide();
-            palette->deleteLater();
+    const QList<StatusPill *> all = pills();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (dismissed.contains(all[i])) {
+            Transition::setShown(all[i], false, motion, reduce);
+        } else if (!wasShown[i]) {
+            all[i]->hide();
+            Transition::fadeIn(all[i], motion, reduce);
         }
-        return;
     }
-    if (m_palette)
-        return;
-    m_palette = new CommandPaletteView(m_theme, m_paletteSource.get(), m_view);
-    m_palette->setObjectName(QStringLiteral("commandPalette"));
-    ContentView *view = m_view;
-    connect(m_palette, &CommandPaletteView::closed, view, [view] { view->setShowCommandPalette(false); });
-    m_palette->show();
-    m_palette->raise();
-}
-
-void ContentViewWidgets::updateDeleteAlert() {
-    const std::optional<CanvasBoard> &pending = m_view->pendingDeletion();
-    if (!pending) {
-        if (m_deleteAlert) {
-            QMessageBox *alert = m_deleteAlert;
-            m_deleteAlert = nullptr;
-            alert->deleteLater();
-        }
-        return;
-    }
-    if (m_deleteAlert)
-        return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Board?"),
-                                  QStringLiteral("This will permanently delete “") + pending->name +
-                                      QStringLiteral("” and its cards. You cannot undo this action."),
-                                  QMessageBox::NoButton, m_view);
-    alert->setObjectName(QStringLiteral("deleteBoardAlert"));
-    QPushButton *remove = alert->addButton(QStringLiteral("Delete Board"), QMessageBox::DestructiveRole);
-    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    m_deleteAlert = alert;
-    ContentView *view = m_view;
-    connect(alert, &QMessageBox::finished, view,
-            [view, alert, remove] { view->answerDeletion(alert->clickedButton() == remove); });
-    alert->open();
 }
 
 } // namespace lirn

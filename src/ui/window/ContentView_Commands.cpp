@@ -3,6 +3,7 @@
 #include "music/MusicService.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/WindowMotions.h"
 
 namespace lirn {
 
@@ -15,13 +16,17 @@ void ContentView::runCanvasCommand(const QString &script) {
 void ContentView::subscribeToCommands() {
     CommandCenter *center = &CommandCenter::defaultCenter();
     connect(center, &CommandCenter::openSettings, this, [this] {
+        // The palette and the player close at once; only the drawer moves.
         m_showCommandPalette = false;
         m_showExpandedPlayer = false;
-        openRightDrawer(RightPanelTab::settings);
+        refresh();
+        withAnimation(windowmotion::rightDrawer(), [this] { openRightDrawer(RightPanelTab::settings); });
     });
     connect(center, &CommandCenter::newBoard, this, [this] { createBoard(); });
-    connect(center, &CommandCenter::showHome, this, [this] { toggleHome(); });
-    connect(center, &CommandCenter::toggleSidebar, this, [this] { toggleHome(); });
+    connect(center, &CommandCenter::showHome, this,
+            [this] { withAnimation(windowmotion::homeArea(), [this] { toggleHome(); }); });
+    connect(center, &CommandCenter::toggleSidebar, this,
+            [this] { withAnimation(windowmotion::homeArea(), [this] { toggleHome(); }); });
     connect(center, &CommandCenter::browse, this, [this] { showBrowse(); });
     connect(center, &CommandCenter::closeTab, this, [this] { closeSelectedTab(); });
     connect(center, &CommandCenter::reopenTab, this, [this] { reopenClosedTab(); });
@@ -40,7 +45,7 @@ void ContentView::subscribeToCommands() {
     });
     connect(center, &CommandCenter::toggleRightDrawer, this, [this] {
         if (isBoardShowing())
-            toggleResearchDrawer();
+            withAnimation(windowmotion::rightDrawer(), [this] { toggleResearchDrawer(); });
     });
     connect(center, &CommandCenter::zoomFit, this,
             [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomToFit()")); });

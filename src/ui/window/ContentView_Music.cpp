@@ -6,6 +6,7 @@
 #include "music/MusicService.h"
 #include "store/StoreContext.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/WindowMotions.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -183,7 +184,9 @@ QCoro::Task<void> ContentView::jumpToPlayingCard() {
     } else if (m_isShowingHome) {
         if (!selectedBoard())
             co_return;
-        setShowingHome(false);
+        // A local, not the coroutine's own `this`, goes into the closure.
+        ContentView *view = self.data();
+        withAnimation(windowmotion::homeArea(), [view] { view->setShowingHome(false); });
         co_await QCoro::sleepFor(160ms);
     }
     if (!self || !bridge || !music)

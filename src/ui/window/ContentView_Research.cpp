@@ -6,6 +6,7 @@
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/WindowMotions.h"
 
 #include <QPointer>
 
@@ -100,7 +101,7 @@ void ContentView::researchPreview() {
 }
 
 void ContentView::openAIPanel() {
-    openRightDrawer(RightPanelTab::ai);
+    withAnimation(windowmotion::rightDrawer(), [this] { openRightDrawer(RightPanelTab::ai); });
 }
 
 QCoro::Task<void> ContentView::mapRequest(TldrawCanvasBridge::MapRequest request) {

@@ -10,6 +10,7 @@
 #include "store/BoardContent.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/ContentViewWidgets.h"
+#include "ui/window/WindowMotions.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QPointer>
@@ -26,9 +27,15 @@ void ContentView::openBoard(const CanvasBoard &board) {
     }
     m_showRightDrawer = false;
     setSelectedBoardID(board.id);
-    if (m_isShowingHome)
-        m_isShowingHome = false;
+    if (!m_isShowingHome) {
+        refresh();
+        return;
+    }
     refresh();
+    withAnimation(windowmotion::homeArea(), [this] {
+        m_isShowingHome = false;
+        refresh();
+    });
 }
 
 void ContentView::closeTab(const CanvasBoard &board) {

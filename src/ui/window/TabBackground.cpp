@@ -1,9 +1,10 @@
 #include "ui/window/TabBackground.h"
 
+#include "ui/window/Motion.h"
 #include "ui/window/Theme.h"
 
+#include <QEasingCurve>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QWidget>
 
 namespace lirn {
@@ -38,43 +39,23 @@ void paintTabBackground(QPainter &painter, const QRectF &rect, const Theme &them
 }
 
 TabBackgroundState::TabBackgroundState(QWidget *widget, const Theme *theme)
-    : QObject(widget), m_widget(widget), m_theme(theme), m_activeAnimation(new QVariantAnimation(this)),
-      m_hoverAnimation(new QVariantAnimation(this)) {
-    m_activeAnimation->setDuration(180);
-    m_hoverAnimation->setDuration(150);
-    for (QVariantAnimation *animation : {m_activeAnimation, m_hoverAnimation})
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_activeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_active = value.toDouble();
-        m_widget->update();
-    });
-    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_hover = value.toDouble();
-        m_widget->update();
-    });
+    : QObject(widget), m_active(new AnimatedValue(0, theme->motion(), widget, this)),
+      m_hover(new AnimatedValue(0, theme->motion(), widget, this)) {}
+
+double TabBackgroundState::activeAmount() const {
+    return m_active->value();
+}
+
+double TabBackgroundState::hoverAmount() const {
+    return m_hover->value();
 }
 
 void TabBackgroundState::setActive(bool active) {
-    animate(m_activeAnimation, m_active, active ? 1 : 0);
+    m_active->animateTo(active ? 1 : 0, Motion::withCurve(QEasingCurve::OutCubic, 0.18));
 }
 
 void TabBackgroundState::setHovered(bool hovered) {
-    animate(m_hoverAnimation, m_hover, hovered ? 1 : 0);
-}
-
-void TabBackgroundState::animate(QVariantAnimation *animation, double &amount, double target) {
-    if (animation->state() == QAbstractAnimation::Running ? animation->endValue().toDouble() == target
-                                                          : amount == target)
-        return;
-    animation->stop();
-    if (m_theme->reduceMotion() || !m_widget->isVisible()) {
-        amount = target;
-        m_widget->update();
-        return;
-    }
-    animation->setStartValue(amount);
-    animation->setEndValue(target);
-    animation->start();
+    m_hover->animateTo(hovered ? 1 : 0, Motion::withCurve(QEasingCurve::OutCubic, 0.15));
 }
 
 } // namespace lirn

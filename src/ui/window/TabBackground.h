@@ -4,11 +4,11 @@
 #include <QRectF>
 
 class QPainter;
-class QVariantAnimation;
 class QWidget;
 
 namespace lirn {
 
+class AnimatedValue;
 class Theme;
 
 /// The rounded background shared by tabs, toolbar icons and the new-board button: the accent
@@ -26,18 +26,12 @@ public:
 
     void setActive(bool active);
     void setHovered(bool hovered);
-    double activeAmount() const { return m_active; }
-    double hoverAmount() const { return m_hover; }
+    double activeAmount() const;
+    double hoverAmount() const;
 
 private:
-    void animate(QVariantAnimation *animation, double &amount, double target);
-
-    QWidget *m_widget;
-    const Theme *m_theme;
-    QVariantAnimation *m_activeAnimation;
-    QVariantAnimation *m_hoverAnimation;
-    double m_active = 0;
-    double m_hover = 0;
+    AnimatedValue *m_active;
+    AnimatedValue *m_hover;
 };
 
 } // namespace lirn
