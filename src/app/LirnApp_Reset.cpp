@@ -7,6 +7,7 @@
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
+#include "browse/BrowseCaches.h"
 #include "canvas/CanvasTask.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -74,6 +75,9 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     m_client->resetStorefront();
 
     failures += m_storage->resetLocalData();
+    // The browse screens' albums, pictures and citation links belong to the account too; loads
+    // still under way keep nothing of what they bring.
+    resetBrowseCaches();
 
     m_aiSettings.reset();
     const auto keysDeleted = co_await APIKeyStore::deleteAllAPIKeys();

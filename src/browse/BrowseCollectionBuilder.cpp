@@ -4,9 +4,8 @@
 #include "browse/BrowseText.h"
 #include "core/Clock.h"
 #include "core/NameKeys.h"
+#include "store/BoardDocument.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -56,26 +55,11 @@ std::optional<double> numberField(const QJsonObject &object, QLatin1StringView k
 }
 
 void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnapshot &board) {
-    const QJsonDocument document = QJsonDocument::fromJson(board.documentJSON.toUtf8());
-    if (!document.isObject())
-        return;
-    const QJsonValue nodesValue = document.object().value(QLatin1StringView("nodes"));
-    if (!nodesValue.isArray())
-        return;
-    const QJsonArray nodes = nodesValue.toArray();
     // "an array of objects": a board whose array holds anything else contributes nothing.
-    for (const QJsonValue &node : nodes)
-        if (!node.isObject())
-            return;
-
-    for (const QJsonValue &nodeValue : nodes) {
-        const QJsonObject node = nodeValue.toObject();
-        if (node.value(QLatin1StringView("type")) != QJsonValue(QStringLiteral("music")))
-            continue;
-        const QJsonValue dataValue = node.value(QLatin1StringView("data"));
-        if (!dataValue.isObject())
-            continue;
-        const QJsonObject data = dataValue.toObject();
+    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(board.documentJSON);
+    if (!cards)
+        return;
+    for (const QJsonObject &data : *cards) {
         if (data.value(QLatin1StringView("isPlaceholder")) == QJsonValue(true))
             continue;
         const QString kind = stringField(data, QLatin1StringView("kind")).value_or(QString());

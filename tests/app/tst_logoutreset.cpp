@@ -1,6 +1,8 @@
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
 #include "app/QuitController.h"
+#include "browse/BrowseAlbumCache.h"
+#include "browse/BrowseArtwork.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
@@ -14,8 +16,10 @@
 #include "ui/onboarding/FirstLaunchView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -51,6 +55,55 @@ class LogOutResetTest : public QObject {
     }
 
 private slots:
+    void browseCachesAreEmptiedByTheReset() {
+        test::TempXdg xdg;
+        prepare(xdg);
+        if (QTest::currentTestFailed())
+            return;
+        LirnApp app;
+        launch(app);
+
+        // First of the tests, so that the shared caches make their folders in this one's home.
+        // An artist's albums in memory and on disk, and a Discover cover read back from its file.
+        BrowseAlbumCache &albums = BrowseAlbumCache::shared();
+        MusicItemSummary album;
+        album.id = QStringLiteral("1");
+        album.kind = CanvasNodeKind::album;
+        album.title = QStringLiteral("Blue Hours");
+        album.subtitle = QStringLiteral("Mara");
+        const BrowseAlbums known{{album}, {}, std::nullopt};
+        const QString key = QStringLiteral("mara");
+        albums.store(known, key, albums.generation()).waitForFinished();
+        QFuture<std::optional<BrowseAlbums>> before = albums.load(key);
+        before.waitForFinished();
+        QCOMPARE(before.result(), std::optional<BrowseAlbums>(known));
+        QVERIFY(QFile::exists(albums.fileURL(QStringLiteral("catalog:") + key)));
+
+        BrowseArtwork &artwork = BrowseArtwork::shared();
+        const QUrl cover(QStringLiteral("https://img.example/blue-hours.jpg"));
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        const QString coverFile = artwork.coverFileMap({cover}).value(cover);
+        QVERIFY(QDir().mkpath(QFileInfo(coverFile).path()));
+        QFile file(coverFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QCoro::waitFor(artwork.prepareDiscoverCovers({cover}));
+        QVERIFY(artwork.cachedCover(cover));
+
+        const QStringList failures = QCoro::waitFor(app.performReset());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+        QFuture<std::optional<BrowseAlbums>> after = albums.load(key);
+        after.waitForFinished();
+        QCOMPARE(after.result(), std::nullopt);
+        QVERIFY(!QFile::exists(albums.fileURL(QStringLiteral("catalog:") + key)));
+        QVERIFY(!artwork.cachedCover(cover));
+        QVERIFY(!QFile::exists(coverFile));
+    }
+
     void removesEverythingAndShowsWhatRemained_data() {
         QTest::addColumn<bool>("obstacles");
         QTest::newRow("everything removable") << false;

@@ -1,80 +1,221 @@
 #include "ui/home/BoardsHomeView.h"
 
-#include <QHBoxLayout>
+#include "browse/BrowseArtwork.h"
+#include "ui/home/BoardsHomeGrid.h"
+#include "ui/home/BoardsHomeModel.h"
+#include "ui/home/BoardsHomeRenameField.h"
+#include "ui/window/Theme.h"
+
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lirn {
 
-BoardsHomeView::BoardsHomeView(QWidget *parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("boardsHome"));
-    setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 24, 28, 24);
-    auto *header = new QHBoxLayout();
-    auto *title = new QLabel(QStringLiteral("All Boards"), this);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    title->setFont(font);
-    auto *create = new QPushButton(QStringLiteral("New Board"), this);
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(create);
-    column->addLayout(header);
-    auto *note =
-        new QLabel(QStringLiteral("The grid of board collages is not built yet; your boards are listed "
-                                  "here. Double-click a board to open it."),
-                   this);
-    note->setWordWrap(true);
-    column->addWidget(note);
-    m_list = new QListWidget(this);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    column->addWidget(m_list, 1);
+namespace {
 
-    connect(create, &QPushButton::clicked, this, [this] {
-        if (onCreateBoard)
-            onCreateBoard();
+QFont sized(const QWidget *widget, int pixels, QFont::Weight weight) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+/// The empty state: a title, a line under it at most 330 wide and one prominent button.
+QWidget *makeEmptyState(Theme *theme, QWidget *parent, std::function<void()> action) {
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("boardsHomeEmpty"));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto *title = new QLabel(QStringLiteral("Your first board"), page);
+    title->setObjectName(QStringLiteral("emptyTitle"));
+    title->setFont(sized(title, 24, QFont::DemiBold));
+    title->setAlignment(Qt::AlignCenter);
+    auto *detail = new QLabel(QStringLiteral("Collect songs, albums and artists on a canvas."), page);
+    detail->setObjectName(QStringLiteral("emptyDetail"));
+    detail->setFont(sized(detail, 14, QFont::Normal));
+    detail->setAlignment(Qt::AlignCenter);
+    detail->setWordWrap(true);
+    detail->setMaximumWidth(330);
+    auto *button = new QPushButton(QStringLiteral("New Board"), page);
+    button->setObjectName(QStringLiteral("emptyAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    column->addWidget(detail, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    QObject::connect(button, &QPushButton::clicked, page, [action = std::move(action)] { action(); });
+
+    auto restyle = [theme, title, detail, button] {
+        const bool dark = theme && theme->isDark();
+        const auto hex = [dark](PaletteColor colour) {
+            return paletteColor(colour, dark).name(QColor::HexArgb);
+        };
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textPrimary)));
+        detail->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textSecondary)));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                           "border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
+                           "QPushButton:pressed { background: %2; }")
+                .arg(hex(PaletteColor::accent),
+                     paletteColor(PaletteColor::accent, dark).darker(120).name(QColor::HexArgb)));
+    };
+    restyle();
+    if (theme)
+        QObject::connect(theme, &Theme::changed, page, restyle);
+    return page;
+}
+
+} // namespace
+
+BoardsHomeView::BoardsHomeView(Theme *theme, QWidget *parent, BrowseArtwork *artwork)
+    : QFrame(parent), m_theme(theme) {
+    setObjectName(QStringLiteral("boardsHome"));
+    m_model = new BoardsHomeModel(this);
+    m_grid = new BoardsHomeGrid(theme, artwork ? artwork : &BrowseArtwork::shared(), this);
+    m_grid->setHomeModel(m_model);
+    m_empty = makeEmptyState(theme, this, [this] { createBoard(); });
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_grid);
+    m_stack->setCurrentWidget(m_empty);
+
+    connect(m_grid, &BoardsHomeGrid::cellClicked, this, &BoardsHomeView::cellClicked);
+    connect(m_grid, &BoardsHomeGrid::boardMenuRequested, this, [this](int row, const QPoint &where) {
+        if (const std::optional<CanvasBoard> board = m_model->boardAt(row))
+            makeBoardMenu(*board)->popup(where);
     });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        const int row = m_list->row(item);
-        if (row >= 0 && row < m_boards.size() && onOpenBoard)
-            onOpenBoard(m_boards.at(row));
-    });
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &point) {
-        const int row = m_list->row(m_list->itemAt(point));
-        if (row < 0 || row >= m_boards.size())
+    BoardsHomeRenameField *field = m_grid->renameField();
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { m_renameDraft = text; });
+    connect(field, &QLineEdit::returnPressed, this, [this] {
+        if (!m_renamingBoardID)
             return;
-        const CanvasBoard board = m_boards.at(row);
-        QMenu menu(this);
-        QAction *open = menu.addAction(QStringLiteral("Open Board"));
-        QAction *remove = menu.addAction(QStringLiteral("Delete Board"));
-        QAction *chosen = menu.exec(m_list->viewport()->mapToGlobal(point));
-        if (chosen == open && onOpenBoard)
-            onOpenBoard(board);
-        else if (chosen == remove && onDeleteBoard)
-            onDeleteBoard(board);
+        if (const std::optional<CanvasBoard> board = boardWithID(*m_renamingBoardID))
+            commitRename(*board);
+    });
+    connect(field, &BoardsHomeRenameField::cancelled, this, &BoardsHomeView::cancelRename);
+    if (m_theme)
+        connect(m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+BoardsHomeView::~BoardsHomeView() = default;
+
+void BoardsHomeView::setBoards(const QList<CanvasBoard> &boards) {
+    m_boards = boards;
+    m_model->setBoards(boards);
+    if (m_renamingBoardID && !boardWithID(*m_renamingBoardID))
+        cancelRename();
+    m_stack->setCurrentWidget(boards.isEmpty() ? m_empty : static_cast<QWidget *>(m_grid));
+}
+
+std::optional<CanvasBoard> BoardsHomeView::boardWithID(const QUuid &id) const {
+    for (const CanvasBoard &board : m_boards)
+        if (board.id == id)
+            return board;
+    return std::nullopt;
+}
+
+void BoardsHomeView::createBoard() {
+    if (onCreateBoard)
+        onCreateBoard();
+}
+
+void BoardsHomeView::cellClicked(int row) {
+    if (row == 0) {
+        createBoard();
+        return;
+    }
+    const std::optional<CanvasBoard> board = m_model->boardAt(row);
+    // The tile being renamed keeps its clicks for the field.
+    if (!board || m_renamingBoardID == board->id)
+        return;
+    if (onOpenBoard)
+        onOpenBoard(*board);
+}
+
+QMenu *BoardsHomeView::makeBoardMenu(const CanvasBoard &board) {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("boardTileMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QUuid id = board.id;
+    // Each entry acts on the board as it is when chosen.
+    menu->addAction(QStringLiteral("Open Board"), this, [this, id] {
+        if (const std::optional<CanvasBoard> current = boardWithID(id); current && onOpenBoard)
+            onOpenBoard(*current);
+    });
+    menu->addAction(QStringLiteral("Rename"), this, [this, id] {
+        if (const std::optional<CanvasBoard> current = boardWithID(id))
+            beginRename(*current);
+    });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QStringLiteral("Delete Board"), this, [this, id] {
+        if (const std::optional<CanvasBoard> current = boardWithID(id); current && onDeleteBoard)
+            onDeleteBoard(*current);
+    });
+    remove->setObjectName(QStringLiteral("destructive"));
+    return menu;
+}
+
+void BoardsHomeView::beginRename(const CanvasBoard &board) {
+    m_renameDraft = board.name;
+    m_renamingBoardID = board.id;
+    BoardsHomeRenameField *field = m_grid->renameField();
+    field->setText(m_renameDraft);
+    m_grid->setRenamingBoardID(m_renamingBoardID);
+    m_grid->scrollTo(m_model->index(m_model->rowOf(board.id)));
+    // The focus goes to the field once it is in place, after this update.
+    QTimer::singleShot(0, field, [field] {
+        if (field->isVisible()) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
     });
 }
 
-void BoardsHomeView::setBoards(const QList<CanvasBoard> &boards) {
-    QStringList lines;
-    for (const CanvasBoard &board : boards)
-        lines.append(board.name + QStringLiteral("  ·  ") +
-                     (board.cachedItemCount == 1
-                          ? QStringLiteral("1 card")
-                          : QString::number(board.cachedItemCount) + QStringLiteral(" cards")));
-    QStringList shown;
-    for (int i = 0; i < m_list->count(); ++i)
-        shown.append(m_list->item(i)->text());
-    m_boards = boards;
-    if (shown != lines) {
-        m_list->clear();
-        m_list->addItems(lines);
-    }
+void BoardsHomeView::commitRename(const CanvasBoard &board) {
+    const QString trimmed = m_renameDraft.trimmed();
+    m_renamingBoardID.reset();
+    m_grid->setRenamingBoardID(std::nullopt);
+    if (!trimmed.isEmpty() && onRenameBoard)
+        onRenameBoard(board, trimmed);
+}
+
+void BoardsHomeView::cancelRename() {
+    m_renamingBoardID.reset();
+    m_grid->setRenamingBoardID(std::nullopt);
+}
+
+std::optional<QUuid> BoardsHomeView::hoveredBoardID() const {
+    return m_grid->hoveredBoardID();
+}
+
+bool BoardsHomeView::hoveringNewBoard() const {
+    return m_grid->hoveringNewBoard();
+}
+
+bool BoardsHomeView::showsEmptyState() const {
+    return m_stack->currentWidget() == m_empty;
+}
+
+void BoardsHomeView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), paletteColor(PaletteColor::appBackground, m_theme && m_theme->isDark()));
+}
+
+void BoardsHomeView::hideEvent(QHideEvent *event) {
+    // Leaving the home drops what was under way there: hover and an unsubmitted rename; a
+    // picture that failed is tried again the next time the home shows.
+    cancelRename();
+    m_grid->clearHover();
+    m_grid->forgetFailedPictures();
+    QFrame::hideEvent(event);
 }
 
 } // namespace lirn

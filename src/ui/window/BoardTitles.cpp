@@ -1,9 +1,8 @@
 #include "ui/window/BoardTitles.h"
 
 #include "core/TextLimits.h"
+#include "store/BoardDocument.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -34,25 +33,10 @@ QString trimTrailingWhiteSpace(const QString &text) {
 } // namespace
 
 std::optional<QString> boardTitleFromSnapshot(const QString &snapshotJSON) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(snapshotJSON.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(snapshotJSON);
+    if (!cards)
         return std::nullopt;
-    const QJsonValue nodesValue = document.object().value(QStringLiteral("nodes"));
-    if (!nodesValue.isArray())
-        return std::nullopt;
-    const QJsonArray nodes = nodesValue.toArray();
-    for (const QJsonValue &node : nodes)
-        if (!node.isObject())
-            return std::nullopt;
-    for (const QJsonValue &nodeValue : nodes) {
-        const QJsonObject node = nodeValue.toObject();
-        if (node.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("music")))
-            continue;
-        const QJsonValue dataValue = node.value(QStringLiteral("data"));
-        if (!dataValue.isObject())
-            continue;
-        const QJsonObject data = dataValue.toObject();
+    for (const QJsonObject &data : *cards) {
         if (data.value(QStringLiteral("isPlaceholder")) == QJsonValue(true))
             continue;
         const QJsonValue titleValue = data.value(QStringLiteral("title"));

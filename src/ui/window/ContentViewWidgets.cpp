@@ -65,10 +65,13 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     };
     m_browse->onAddItemToBoard = [view](const MusicItemSummary &item, const CanvasBoard &board,
                                         bool research) { view->openBoardWithItem(item, board, research); };
-    m_home = new BoardsHomeView(m_area);
+    m_home = new BoardsHomeView(m_theme, m_area);
     m_home->onOpenBoard = [view](const CanvasBoard &board) { view->openBoard(board); };
     m_home->onCreateBoard = [view] { view->createBoard(); };
     m_home->onDeleteBoard = [view](const CanvasBoard &board) { view->requestDeletion(board); };
+    m_home->onRenameBoard = [view](const CanvasBoard &board, const QString &name) {
+        view->renameBoard(board.id, name);
+    };
 
     m_frame = new ContentAreaFrame(m_theme, m_area);
     m_statusColumn = new QWidget(m_area);

@@ -1,0 +1,297 @@
+#include "ui/home/BoardsHomeGrid.h"
+
+#include "ui/home/BoardsHomeDelegate.h"
+#include "ui/home/BoardsHomeModel.h"
+#include "ui/home/BoardsHomeRenameField.h"
+#include "ui/window/TactileChromeButtonStyle.h"
+#include "ui/window/Theme.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace lirn {
+
+BoardsHomeGrid::BoardsHomeGrid(Theme *theme, BrowseArtwork *artwork, QWidget *parent)
+    : QAbstractItemView(parent), m_theme(theme) {
+    setObjectName(QStringLiteral("boardsHomeGrid"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(ScrollPerPixel);
+    viewport()->setMouseTracking(true);
+    // An opaque page colour, so that scrolling moves pixels instead of repainting what is behind.
+    viewport()->setAutoFillBackground(true);
+    paintBackground();
+    m_delegate = new BoardsHomeDelegate(theme, artwork, this);
+    setItemDelegate(m_delegate);
+    connect(m_delegate, &BoardsHomeDelegate::pictureArrived, viewport(), qOverload<>(&QWidget::update));
+    m_renameField = new BoardsHomeRenameField(theme, viewport());
+    m_renameField->hide();
+    m_press = new QVariantAnimation(this);
+    m_press->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_delegate->setNewBoardPressAmount(value.toDouble());
+        viewport()->update();
+    });
+    if (m_theme)
+        connect(m_theme, &Theme::changed, this, [this] {
+            paintBackground();
+            viewport()->update();
+        });
+}
+
+void BoardsHomeGrid::paintBackground() {
+    QPalette colours = viewport()->palette();
+    colours.setColor(QPalette::Base, paletteColor(PaletteColor::appBackground, m_theme && m_theme->isDark()));
+    viewport()->setPalette(colours);
+    viewport()->setBackgroundRole(QPalette::Base);
+}
+
+BoardsHomeGrid::~BoardsHomeGrid() = default;
+
+void BoardsHomeGrid::setHomeModel(BoardsHomeModel *model) {
+    m_model = model;
+    setModel(model);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, [this] { relayout(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
+    connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    relayout();
+}
+
+void BoardsHomeGrid::clearHover() {
+    m_hoveredBoardID.reset();
+    m_hoveringNewBoard = false;
+    viewport()->update();
+}
+
+void BoardsHomeGrid::forgetFailedPictures() {
+    m_delegate->forgetFailedPictures();
+}
+
+void BoardsHomeGrid::setRenamingBoardID(const std::optional<QUuid> &boardID) {
+    m_renamingBoardID = boardID;
+    placeRenameField();
+    viewport()->update();
+}
+
+void BoardsHomeGrid::relayout() {
+    const int count = m_model ? m_model->rowCount() : 0;
+    m_layout = BoardsHomeLayout::make(viewport()->width(), count, BoardsHomeDelegate::captionHeight());
+    const int content = int(std::ceil(m_layout.contentHeight()));
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(24);
+    placeRenameField();
+    viewport()->update();
+}
+
+void BoardsHomeGrid::updateGeometries() {
+    relayout();
+    QAbstractItemView::updateGeometries();
+}
+
+void BoardsHomeGrid::resizeEvent(QResizeEvent *event) {
+    QAbstractItemView::resizeEvent(event);
+    relayout();
+}
+
+void BoardsHomeGrid::scrollContentsBy(int dx, int dy) {
+    QAbstractItemView::scrollContentsBy(dx, dy);
+    placeRenameField();
+}
+
+QRectF BoardsHomeGrid::cellInViewport(int row) const {
+    if (row < 0 || row >= m_layout.count)
+        return {};
+    const QRectF cell = row == 0 ? m_layout.squareRect(0) : m_layout.cellRect(row);
+    return cell.translated(0, -verticalOffset());
+}
+
+void BoardsHomeGrid::placeRenameField() {
+    if (!m_renameField)
+        return;
+    const int row = m_renamingBoardID && m_model ? m_model->rowOf(*m_renamingBoardID) : -1;
+    if (row < 1) {
+        m_renameField->hide();
+        return;
+    }
+    const QRectF square = m_layout.squareRect(row).translated(0, -verticalOffset());
+    m_renameField->setGeometry(BoardsHomeDelegate::nameLineRect(square).toAlignedRect());
+    m_renameField->show();
+}
+
+QRect BoardsHomeGrid::visualRect(const QModelIndex &index) const {
+    if (!index.isValid())
+        return {};
+    return cellInViewport(index.row()).toRect();
+}
+
+void BoardsHomeGrid::scrollTo(const QModelIndex &index, ScrollHint) {
+    const QRect cell = visualRect(index);
+    if (cell.isEmpty())
+        return;
+    if (cell.top() < 0)
+        verticalScrollBar()->setValue(verticalOffset() + cell.top() - int(BoardsHomeLayout::verticalPadding));
+    else if (cell.bottom() > viewport()->height())
+        verticalScrollBar()->setValue(verticalOffset() + cell.bottom() - viewport()->height() +
+                                      int(BoardsHomeLayout::verticalPadding));
+}
+
+QModelIndex BoardsHomeGrid::indexAt(const QPoint &point) const {
+    if (!m_model)
+        return {};
+    const int row = m_layout.cellAt(QPointF(point) + QPointF(0, verticalOffset()));
+    if (row < 0 || !cellInViewport(row).contains(point))
+        return {};
+    return m_model->index(row);
+}
+
+QModelIndex BoardsHomeGrid::moveCursor(CursorAction, Qt::KeyboardModifiers) {
+    return currentIndex();
+}
+
+int BoardsHomeGrid::horizontalOffset() const {
+    return 0;
+}
+
+int BoardsHomeGrid::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+bool BoardsHomeGrid::isIndexHidden(const QModelIndex &) const {
+    return false;
+}
+
+void BoardsHomeGrid::setSelection(const QRect &, QItemSelectionModel::SelectionFlags) {}
+
+QRegion BoardsHomeGrid::visualRegionForSelection(const QItemSelection &) const {
+    return {};
+}
+
+void BoardsHomeGrid::paintEvent(QPaintEvent *event) {
+    if (!m_model)
+        return;
+    QPainter painter(viewport());
+    const double top = verticalOffset() + event->rect().top();
+    const double bottom = verticalOffset() + event->rect().bottom() + 1;
+    int first = 0;
+    int last = -1;
+    m_layout.cellsIn(top, bottom, first, last);
+    for (int row = first; row <= last; ++row) {
+        // Only tiles in sight ask for their collage; the rest is read when they scroll in.
+        if (row > 0)
+            m_model->artURLs(row);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = cellInViewport(row).toRect();
+        option.state = QStyle::State_Enabled;
+        const std::optional<CanvasBoard> board = m_model->boardAt(row);
+        if (row == 0 ? m_hoveringNewBoard : (board && m_hoveredBoardID == board->id))
+            option.state |= QStyle::State_MouseOver;
+        if (board && m_renamingBoardID == board->id)
+            option.state |= QStyle::State_Editing;
+        m_delegate->paint(&painter, option, m_model->index(row));
+    }
+}
+
+void BoardsHomeGrid::followPointer(const QPoint &point) {
+    const QModelIndex index = indexAt(point);
+    const bool overNewBoard = index.isValid() && index.row() == 0;
+    std::optional<QUuid> over;
+    if (const std::optional<CanvasBoard> board =
+            index.isValid() ? m_model->boardAt(index.row()) : std::nullopt)
+        over = board->id;
+    // One id is kept: entering a tile stores it, leaving clears it only while it is still that
+    // tile's, so the neighbour entered first stays lit whatever order the two events come in.
+    if (over != m_hoveredBoardID || overNewBoard != m_hoveringNewBoard) {
+        if (over)
+            m_hoveredBoardID = over;
+        else
+            m_hoveredBoardID.reset();
+        m_hoveringNewBoard = overNewBoard;
+        viewport()->update();
+    }
+}
+
+void BoardsHomeGrid::mouseMoveEvent(QMouseEvent *event) {
+    followPointer(event->position().toPoint());
+    if (m_pressedRow == 0)
+        pressNewBoard(indexAt(event->position().toPoint()).row() == 0);
+}
+
+void BoardsHomeGrid::pressNewBoard(bool pressed) {
+    const double target = pressed ? 1.0 : 0.0;
+    const TactileChromeButtonStyle style{m_theme && m_theme->reduceMotion()};
+    m_press->stop();
+    if (style.animationMs() == 0) {
+        m_delegate->setNewBoardPressAmount(target);
+        viewport()->update();
+        return;
+    }
+    m_press->setStartValue(m_press->currentValue().isValid() ? m_press->currentValue().toDouble()
+                                                             : 1.0 - target);
+    m_press->setEndValue(target);
+    m_press->setDuration(style.animationMs());
+    m_press->start();
+}
+
+void BoardsHomeGrid::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressedRow = index.isValid() ? index.row() : -1;
+    if (m_pressedRow == 0)
+        pressNewBoard(true);
+    event->accept();
+}
+
+void BoardsHomeGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+    // Each click counts by itself; a double click is a second single click.
+    mousePressEvent(event);
+}
+
+void BoardsHomeGrid::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const int pressed = m_pressedRow;
+    m_pressedRow = -1;
+    if (pressed == 0)
+        pressNewBoard(false);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    event->accept();
+    if (pressed >= 0 && index.isValid() && index.row() == pressed)
+        emit cellClicked(pressed);
+}
+
+void BoardsHomeGrid::contextMenuEvent(QContextMenuEvent *event) {
+    // In viewport coordinates, as every event the viewport hands on.
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || index.row() == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit boardMenuRequested(index.row(), event->globalPos());
+}
+
+bool BoardsHomeGrid::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::Leave)
+        clearHover();
+    return QAbstractItemView::viewportEvent(event);
+}
+
+} // namespace lirn

@@ -1,0 +1,514 @@
+// The boards home on real store files, inside the real main window: the grid and its order,
+// the tiles' clicks and menus reaching the window, rename in place, the empty state, and the
+// collages read from the boards' documents with pictures from a loopback image host.
+
+#include "WindowFixture.h"
+#include "canvas/CanvasPageTestMain.h"
+#include "canvas/WaitUntil.h"
+#include "support/LoopbackHttpServer.h"
+#include "ui/home/BoardCollage.h"
+#include "ui/home/BoardsHomeGrid.h"
+#include "ui/home/BoardsHomeLayout.h"
+#include "ui/home/BoardsHomeModel.h"
+#include "ui/home/BoardsHomeRenameField.h"
+#include "ui/home/BoardsHomeView.h"
+#include "ui/window/Theme.h"
+
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+QString musicNode(const QString &id, const QJsonValue &artwork,
+                  const QString &type = QStringLiteral("music")) {
+    QJsonObject data{{QStringLiteral("kind"), QStringLiteral("album")}, {QStringLiteral("title"), id}};
+    if (!artwork.isUndefined())
+        data.insert(QStringLiteral("artworkUrl"), artwork);
+    const QJsonObject node{
+        {QStringLiteral("id"), id}, {QStringLiteral("type"), type}, {QStringLiteral("data"), data}};
+    return QString::fromUtf8(QJsonDocument(node).toJson(QJsonDocument::Compact));
+}
+
+QString documentOf(const QStringList &nodes) {
+    return QStringLiteral("{\"version\":\"reactflow-1\",\"nodes\":[") + nodes.join(QLatin1Char(',')) +
+           QStringLiteral("],\"edges\":[]}");
+}
+
+QString art(int n) {
+    return QStringLiteral("https://img.example/%1.jpg").arg(n);
+}
+
+QByteArray png(const QColor &colour) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+/// A board created some minutes ago, so that boards made in a row keep their order.
+CanvasBoard addBoard(WindowFixture &w, const QString &name, int minutesAgo,
+                     std::optional<QString> document = std::nullopt, qint64 cards = 0) {
+    CanvasBoard board(name, QString(), QStringLiteral("square.grid.2x2"));
+    board.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+    board.updatedAt = board.createdAt;
+    board.tldrawSnapshotJSON = document;
+    board.cachedItemCount = cards;
+    w.storage->workspace().insert(board);
+    [[maybe_unused]] const bool saved = w.storage->workspace().save().ok();
+    return board;
+}
+
+QStringList cellNames(BoardsHomeModel *model) {
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row).data().toString());
+    return names;
+}
+
+} // namespace
+
+class BoardsHomeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void collagePicksArtwork_data();
+    void collagePicksArtwork();
+    void collageCellsRepeatThePictures_data();
+    void collageCellsRepeatThePictures();
+    void cardCountReadsAsWords_data();
+    void cardCountReadsAsWords();
+    void columnsFitTheWidth_data();
+    void columnsFitTheWidth();
+    void noBoardsShowsOnlyTheInvitation();
+    void tilesShowNewestFirstAndOpenThroughTheWindow();
+    void deleteOnlyAsksTheWindow();
+    void renameInPlace_data();
+    void renameInPlace();
+    void renameGivesWayToOtherTiles();
+    void hoverFollowsThePointer();
+    void collageShowsTheDocumentsPictures();
+    void onlyTheNewestDocumentsCollageShows();
+
+private:
+    BoardsHomeView *showHome(ContentView &view);
+    QPoint centreOf(BoardsHomeView *home, int row);
+    QMenu *openMenu(BoardsHomeView *home, int row);
+    QTemporaryDir m_noPage;
+};
+
+void BoardsHomeTest::collagePicksArtwork_data() {
+    QTest::addColumn<std::optional<QString>>("document");
+    QTest::addColumn<QStringList>("expected");
+    const std::optional<QString> none;
+    QTest::newRow("no document") << none << QStringList();
+    QTest::newRow("text that is not JSON")
+        << std::optional<QString>(QStringLiteral("{nodes")) << QStringList();
+    QTest::newRow("an array at the top")
+        << std::optional<QString>(QStringLiteral("[{\"nodes\":[]}]")) << QStringList();
+    QTest::newRow("no nodes") << std::optional<QString>(QStringLiteral("{\"version\":\"reactflow-1\"}"))
+                              << QStringList();
+    QTest::newRow("one node that is not an object rejects them all")
+        << std::optional<QString>(documentOf({musicNode(QStringLiteral("a"), art(1)), QStringLiteral("7")}))
+        << QStringList();
+    QTest::newRow("the same address counts once")
+        << std::optional<QString>(
+               documentOf({musicNode(QStringLiteral("a"), art(1)), musicNode(QStringLiteral("b"), art(1)),
+                           musicNode(QStringLiteral("c"), art(2))}))
+        << QStringList{art(1), art(2)};
+    QStringList six;
+    for (int i = 1; i <= 6; ++i)
+        six.append(musicNode(QStringLiteral("n%1").arg(i), art(i)));
+    QTest::newRow("six pictures: the first four in document order")
+        << std::optional<QString>(documentOf(six)) << QStringList{art(1), art(2), art(3), art(4)};
+    QTest::newRow("other kinds, capitals, other schemes, numbers and gaps are skipped")
+        << std::optional<QString>(documentOf({
+               musicNode(QStringLiteral("a"), art(1), QStringLiteral("note")),
+               musicNode(QStringLiteral("b"), art(2), QStringLiteral("Music")),
+               musicNode(QStringLiteral("c"), QStringLiteral("HTTPS://img.example/3.jpg")),
+               musicNode(QStringLiteral("d"), QStringLiteral("lirn-art://item/4")),
+               musicNode(QStringLiteral("e"), 5),
+               musicNode(QStringLiteral("f"), QJsonValue::Undefined),
+               QStringLiteral("{\"id\":\"g\",\"type\":\"music\",\"data\":\"x\"}"),
+               musicNode(QStringLiteral("h"), QStringLiteral("http://img.example/plain.jpg")),
+           }))
+        << QStringList{QStringLiteral("http://img.example/plain.jpg")};
+}
+
+void BoardsHomeTest::collagePicksArtwork() {
+    QFETCH(std::optional<QString>, document);
+    QFETCH(QStringList, expected);
+    QCOMPARE(BoardCollage::extractArtURLs(document), expected);
+}
+
+void BoardsHomeTest::collageCellsRepeatThePictures_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("cells");
+    QTest::newRow("one picture fills the square") << 1 << QList<int>{0};
+    QTest::newRow("two: the rows repeat") << 2 << QList<int>{0, 1, 0, 1};
+    QTest::newRow("three: the fourth cell is the first") << 3 << QList<int>{0, 1, 2, 0};
+    QTest::newRow("four: one each") << 4 << QList<int>{0, 1, 2, 3};
+}
+
+void BoardsHomeTest::collageCellsRepeatThePictures() {
+    QFETCH(int, count);
+    QFETCH(QList<int>, cells);
+    const int side = BoardCollage::side(count);
+    QList<int> shown;
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+            shown.append(BoardCollage::addressIndex(row, column, count));
+    QCOMPARE(shown, cells);
+}
+
+void BoardsHomeTest::cardCountReadsAsWords_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << QStringLiteral("0 cards");
+    QTest::newRow("one") << qint64(1) << QStringLiteral("1 card");
+    QTest::newRow("two") << qint64(2) << QStringLiteral("2 cards");
+}
+
+void BoardsHomeTest::cardCountReadsAsWords() {
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+    QCOMPARE(BoardsHomeModel::cardCountText(count), text);
+}
+
+void BoardsHomeTest::columnsFitTheWidth_data() {
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<double>("columnWidth");
+    QTest::addColumn<double>("left");
+    // 1000 - 72 = 928 between the paddings: 4 columns of (928 - 72) / 4.
+    QTest::newRow("columns stretch to fill the width") << 1000.0 << 4 << 214.0 << 36.0;
+    // Two columns at most 226 wide leave room either side: the grid is centred.
+    QTest::newRow("two columns share what is left") << 500.0 << 2 << 202.0 << 36.0;
+    QTest::newRow("wider than the columns may grow: centred") << 600.0 << 2 << 226.0 << 62.0;
+    QTest::newRow("too narrow for one column: still one") << 150.0 << 1 << 78.0 << 36.0;
+}
+
+void BoardsHomeTest::columnsFitTheWidth() {
+    QFETCH(double, width);
+    QFETCH(int, columns);
+    QFETCH(double, columnWidth);
+    QFETCH(double, left);
+    const BoardsHomeLayout layout = BoardsHomeLayout::make(width, 5, 40);
+    QCOMPARE(layout.columns, columns);
+    QCOMPARE(layout.columnWidth, columnWidth);
+    QCOMPARE(layout.left, left);
+}
+
+BoardsHomeView *BoardsHomeTest::showHome(ContentView &view) {
+    view.show();
+    view.setBrowsing(false);
+    view.setShowingHome(true);
+    auto *home = view.findChild<BoardsHomeView *>();
+    return home && home->isVisible() ? home : nullptr;
+}
+
+QPoint BoardsHomeTest::centreOf(BoardsHomeView *home, int row) {
+    return home->grid()->visualRect(home->model()->index(row)).center();
+}
+
+QMenu *BoardsHomeTest::openMenu(BoardsHomeView *home, int row) {
+    const QPoint at = centreOf(home, row);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, home->grid()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(home->grid()->viewport(), &event);
+    for (QMenu *menu : home->findChildren<QMenu *>(QStringLiteral("boardTileMenu")))
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
+}
+
+static void choose(QMenu *menu, const QString &text) {
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            action->trigger();
+    menu->close();
+}
+
+void BoardsHomeTest::noBoardsShowsOnlyTheInvitation() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    QVERIFY(home->showsEmptyState());
+    QVERIFY(!home->grid()->isVisible());
+    QCOMPARE(home->emptyState()->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(),
+             QStringLiteral("Your first board"));
+    QCOMPARE(home->emptyState()->findChild<QLabel *>(QStringLiteral("emptyDetail"))->text(),
+             QStringLiteral("Collect songs, albums and artists on a canvas."));
+    auto *action = home->emptyState()->findChild<QPushButton *>(QStringLiteral("emptyAction"));
+    QCOMPARE(action->text(), QStringLiteral("New Board"));
+    action->click();
+    // The window made the board and opened it; the home now has its grid.
+    QCOMPARE(view.boards().size(), 1);
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(view.boards().first().id));
+    QVERIFY(!view.isBoardsHomeVisible());
+    QVERIFY(!home->showsEmptyState());
+    QCOMPARE(home->model()->rowCount(), 2);
+}
+
+void BoardsHomeTest::tilesShowNewestFirstAndOpenThroughTheWindow() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard a = addBoard(w, QStringLiteral("Alpha"), 30, std::nullopt, 1);
+    const CanvasBoard b = addBoard(w, QStringLiteral("Beta"), 20, std::nullopt, 2);
+    const CanvasBoard c = addBoard(w, QStringLiteral("Gamma"), 10);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    QCOMPARE(cellNames(home->model()), (QStringList{QStringLiteral("New Board"), QStringLiteral("Gamma"),
+                                                    QStringLiteral("Beta"), QStringLiteral("Alpha")}));
+    QCOMPARE(home->model()->index(3).data(BoardsHomeModel::cardCountTextRole).toString(),
+             QStringLiteral("1 card"));
+
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, 2));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(b.id));
+    QVERIFY(view.isBoardShowing());
+
+    // "Open Board" from the menu, then the "New Board" tile.
+    QVERIFY(showHome(view));
+    QMenu *menu = openMenu(home, 3);
+    QVERIFY(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+    QCOMPARE(entries, (QStringList{QStringLiteral("Open Board"), QStringLiteral("Rename"),
+                                   QStringLiteral("|"), QStringLiteral("Delete Board")}));
+    choose(menu, QStringLiteral("Open Board"));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(a.id));
+
+    QVERIFY(showHome(view));
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, 0));
+    QCOMPARE(view.boards().size(), 4);
+    QVERIFY(view.selectedBoardID() != std::optional<QUuid>(a.id));
+    QVERIFY(showHome(view));
+    // The new board comes right after the "New Board" tile; the others keep their tiles.
+    QCOMPARE(home->model()->index(1).data(BoardsHomeModel::boardIDRole).toUuid(), *view.selectedBoardID());
+    QCOMPARE(home->model()->rowOf(c.id), 2);
+}
+
+void BoardsHomeTest::deleteOnlyAsksTheWindow() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    addBoard(w, QStringLiteral("Keep"), 20);
+    const CanvasBoard doomed = addBoard(w, QStringLiteral("Doomed"), 10);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    QCOMPARE(home->model()->rowOf(doomed.id), 1);
+    choose(openMenu(home, 1), QStringLiteral("Delete Board"));
+    QCOMPARE(view.pendingDeletion()->id, doomed.id);
+    // The tile stays until the window has deleted the board.
+    QCOMPARE(home->model()->rowOf(doomed.id), 1);
+    auto *alert = view.findChild<QMessageBox *>(QStringLiteral("deleteBoardAlert"));
+    QVERIFY(alert);
+    for (QAbstractButton *button : alert->buttons())
+        if (button->text() == QStringLiteral("Delete Board"))
+            button->click();
+    QVERIFY(!w.storedBoard(doomed.id));
+    QCOMPARE(home->model()->rowOf(doomed.id), -1);
+    QCOMPARE(home->model()->rowCount(), 2);
+}
+
+void BoardsHomeTest::renameInPlace_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("blanks around the name are dropped")
+        << QStringLiteral("  Night Drive   ") << int(Qt::Key_Return) << QStringLiteral("Night Drive") << true;
+    QTest::newRow("only blanks keep the old name")
+        << QStringLiteral("    ") << int(Qt::Key_Return) << QStringLiteral("Before") << false;
+    QTest::newRow("Escape keeps the old name")
+        << QStringLiteral("Other") << int(Qt::Key_Escape) << QStringLiteral("Before") << false;
+}
+
+void BoardsHomeTest::renameInPlace() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, stored);
+    QFETCH(bool, moved);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = addBoard(w, QStringLiteral("Before"), 10);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    choose(openMenu(home, 1), QStringLiteral("Rename"));
+    BoardsHomeRenameField *field = home->grid()->renameField();
+    QCOMPARE(home->renamingBoardID(), std::optional<QUuid>(board.id));
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("Before"));
+    // The field sits on the tile's name line, under its square.
+    const QRect tile = home->grid()->visualRect(home->model()->index(1));
+    QVERIFY(tile.contains(field->geometry().center()));
+    QVERIFY(field->geometry().top() >= tile.top() + tile.width());
+
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key(key));
+    QVERIFY(!home->renamingBoardID());
+    QVERIFY(!field->isVisible());
+    const std::optional<CanvasBoard> after = w.storedBoard(board.id);
+    QCOMPARE(after->name, stored);
+    QCOMPARE(after->updatedAt > board.updatedAt, moved);
+    QCOMPARE(home->model()->index(1).data().toString(), stored);
+}
+
+void BoardsHomeTest::renameGivesWayToOtherTiles() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard first = addBoard(w, QStringLiteral("First"), 20);
+    const CanvasBoard second = addBoard(w, QStringLiteral("Second"), 10);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    BoardsHomeRenameField *field = home->grid()->renameField();
+    const int firstRow = home->model()->rowOf(first.id);
+    const int secondRow = home->model()->rowOf(second.id);
+
+    // A click on the tile being renamed does nothing; its menu still opens it.
+    choose(openMenu(home, firstRow), QStringLiteral("Rename"));
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, firstRow));
+    QVERIFY(view.isBoardsHomeVisible());
+    QCOMPARE(home->renamingBoardID(), std::optional<QUuid>(first.id));
+
+    // "Rename" on another tile drops the first field unwritten and opens the second.
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Dropped"));
+    choose(openMenu(home, secondRow), QStringLiteral("Rename"));
+    QCOMPARE(home->renamingBoardID(), std::optional<QUuid>(second.id));
+    QCOMPARE(field->text(), QStringLiteral("Second"));
+    // The focus goes to the field once it is in place (the window need not be active for that).
+    QVERIFY(waitUntil([&] { return field->window()->focusWidget() == field; }, 5000));
+    QCOMPARE(w.storedBoard(first.id)->name, QStringLiteral("First"));
+
+    // A click on another tile opens it; the pending rename is not written and does not
+    // survive leaving the home.
+    QTest::keyClicks(field, QStringLiteral("Dropped too"));
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, firstRow));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(first.id));
+    QCOMPARE(w.storedBoard(second.id)->name, QStringLiteral("Second"));
+    // The home fades out before it is gone.
+    QVERIFY(waitUntil([&] { return !home->isVisible(); }));
+    QVERIFY(showHome(view));
+    QVERIFY(!home->renamingBoardID());
+    QVERIFY(!field->isVisible());
+    choose(openMenu(home, firstRow), QStringLiteral("Rename"));
+    choose(openMenu(home, firstRow), QStringLiteral("Open Board"));
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(first.id));
+}
+
+void BoardsHomeTest::hoverFollowsThePointer() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard a = addBoard(w, QStringLiteral("A"), 20);
+    const CanvasBoard b = addBoard(w, QStringLiteral("B"), 10);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    QWidget *viewport = home->grid()->viewport();
+    QTest::mouseMove(viewport, centreOf(home, 0));
+    QVERIFY(home->hoveringNewBoard());
+    QVERIFY(!home->hoveredBoardID());
+    // Straight from one tile onto its neighbour: only the neighbour is lit.
+    QTest::mouseMove(viewport, centreOf(home, home->model()->rowOf(a.id)));
+    QCOMPARE(home->hoveredBoardID(), std::optional<QUuid>(a.id));
+    QVERIFY(!home->hoveringNewBoard());
+    QTest::mouseMove(viewport, centreOf(home, home->model()->rowOf(b.id)));
+    QCOMPARE(home->hoveredBoardID(), std::optional<QUuid>(b.id));
+    // The gap between two tiles belongs to neither.
+    const QRect left = home->grid()->visualRect(home->model()->index(1));
+    QTest::mouseMove(viewport, QPoint(left.right() + 12, left.center().y()));
+    QVERIFY(!home->hoveredBoardID());
+}
+
+void BoardsHomeTest::collageShowsTheDocumentsPictures() {
+    LoopbackHttpServer images;
+    QVERIFY(images.isListening());
+    images.respond("GET", QStringLiteral("/red.png"), CannedResponse::bytes(png(Qt::red), "image/png"));
+    images.respond("GET", QStringLiteral("/green.png"), CannedResponse::bytes(png(Qt::green), "image/png"));
+    images.respond("GET", QStringLiteral("/broken.png"), CannedResponse::empty(404));
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const QString red = images.url(QStringLiteral("/red.png")).toString();
+    const QString green = images.url(QStringLiteral("/green.png")).toString();
+    const QString broken = images.url(QStringLiteral("/broken.png")).toString();
+    const CanvasBoard three =
+        addBoard(w, QStringLiteral("Three"), 10,
+                 documentOf({musicNode(QStringLiteral("a"), red), musicNode(QStringLiteral("b"), green),
+                             musicNode(QStringLiteral("c"), broken)}),
+                 3);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    QWidget *viewport = home->grid()->viewport();
+    const QRectF square = home->grid()->gridLayout().squareRect(1);
+    auto colourAt = [&](double x, double y) {
+        const QImage shot = viewport->grab().toImage();
+        return shot.pixelColor(
+            QPointF(square.left() + square.width() * x, square.top() + square.height() * y).toPoint() *
+            shot.devicePixelRatio());
+    };
+    // Three pictures: [red, green] over [broken, red]; the one that fails stays a plain cell.
+    QVERIFY(waitUntil([&] {
+        return colourAt(0.25, 0.25) == QColor(Qt::red) && colourAt(0.75, 0.25) == QColor(Qt::green);
+    }));
+    QCOMPARE(colourAt(0.75, 0.75), QColor(Qt::red));
+    QVERIFY(waitUntil([&] { return images.requestsTo(QStringLiteral("/broken.png")).size() == 1; }));
+    const Theme *theme = w.view->findChild<Theme *>();
+    QCOMPARE(colourAt(0.25, 0.75), paletteColor(PaletteColor::surfaceBackground, theme && theme->isDark()));
+    // A failed picture is asked for once more the next time the home shows.
+    view.openBoard(three);
+    QVERIFY(waitUntil([&] { return !home->isVisible(); }));
+    QVERIFY(showHome(view));
+    colourAt(0.5, 0.5);
+    QVERIFY(waitUntil([&] { return images.requestsTo(QStringLiteral("/broken.png")).size() == 2; }));
+}
+
+void BoardsHomeTest::onlyTheNewestDocumentsCollageShows() {
+    Theme theme(nullptr, nullptr);
+    BoardsHomeView home(&theme);
+    CanvasBoard board(QStringLiteral("Board"), QString(), QString());
+    board.tldrawSnapshotJSON = documentOf({musicNode(QStringLiteral("a"), art(1))});
+    home.setBoards({board});
+    BoardsHomeModel *model = home.model();
+    // Nothing is read until the tile asks.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(model->index(1).data(BoardsHomeModel::artURLsRole).toStringList().isEmpty());
+    model->artURLs(1);
+    QVERIFY(waitUntil([&] {
+        return model->index(1).data(BoardsHomeModel::artURLsRole).toStringList() == QStringList{art(1)};
+    }));
+
+    board.tldrawSnapshotJSON = documentOf({musicNode(QStringLiteral("b"), art(2))});
+    home.setBoards({board});
+    board.tldrawSnapshotJSON = documentOf({musicNode(QStringLiteral("c"), art(3))});
+    home.setBoards({board});
+    // Until a result arrives the old addresses stay.
+    QCOMPARE(model->index(1).data(BoardsHomeModel::artURLsRole).toStringList(), QStringList{art(1)});
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(model->index(1).data(BoardsHomeModel::artURLsRole).toStringList(), QStringList{art(3)});
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(BoardsHomeTest)
+
+#include "tst_boardshome.moc"
