@@ -1,10 +1,10 @@
 // Takes the README's pictures of the main window: starts the real application (the same
 // composition as the lirn program) on the data folder it is given, with boards of a few cards
-// and some cited evidence, and writes the Browse screen and then the window with a board open
-// to PNG files, each once the window has drawn it.
+// and some cited evidence, and writes the Browse screen, the boards home and then the window
+// with a board open to PNG files, each once the window has drawn it.
 //
-// Usage: lirn_screenshot <board.png> [<browse.png>]   (run by scripts/screenshot, on temporary
-// XDG folders)
+// Usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]   (run by scripts/screenshot,
+// on temporary XDG folders)
 
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
@@ -186,6 +186,7 @@ bool seedBrowse(StoreContext &workspace, StoreContext &knowledge) {
                                    {QStringLiteral("edges"), QJsonArray{}}};
         CanvasBoard board(QString::fromUtf8(boardNames[b]), QString(), QStringLiteral("square.grid.2x2"));
         board.tldrawSnapshotJSON = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+        board.cachedItemCount = nodes.size();
         workspace.insert(board);
     }
     const char *evidence[][3] = {
@@ -223,7 +224,7 @@ bool seedBrowse(StoreContext &workspace, StoreContext &knowledge) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lirn_screenshot <board.png> [<browse.png>]\n");
+        std::fprintf(stderr, "usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]\n");
         return 2;
     }
     registerCanvasUrlSchemes();
@@ -263,6 +264,18 @@ int main(int argc, char **argv) {
     }
     // The window opens on Browse; All Boards twice goes to the boards home and back to the board.
     CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
+    if (argc > 3) {
+        if (!waitUntil([&] { return content->isBoardsHomeVisible(); }, 30000)) {
+            std::fprintf(stderr, "The boards home did not show.\n");
+            return 1;
+        }
+        pause(1500);
+        if (!app.window()->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+            std::fprintf(stderr, "Could not write %s\n", argv[3]);
+            return 1;
+        }
+        std::printf("Wrote %s\n", argv[3]);
+    }
     CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
     TldrawCanvasBridge *bridge = content->bridge();
     if (!waitUntil([&] { return bridge->isReady() && bridge->currentBoardID() && content->isBoardShowing(); },
