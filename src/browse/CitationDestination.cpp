@@ -21,16 +21,6 @@ namespace {
 constexpr int kTimeoutMs = 4000;
 const QLatin1StringView kRedirectPathPrefix("/grounding-api-redirect/");
 
-std::optional<QUrl> acceptedDestination(const QString &text) {
-    const std::optional<QString> accepted = normalizedSourceURL(text);
-    if (!accepted)
-        return std::nullopt;
-    const QUrl url(*accepted, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 } // namespace
 
 CitationDestination &CitationDestination::shared() {
@@ -80,8 +70,7 @@ QCoro::Task<QUrl> CitationDestination::resolve(QUrl link) {
     if (!m_pending.contains(target)) {
         QFile cached(file);
         if (cached.open(QIODevice::ReadOnly)) {
-            if (const std::optional<QUrl> destination =
-                    acceptedDestination(QString::fromUtf8(cached.readAll())))
+            if (const std::optional<QUrl> destination = publicSourceLink(QString::fromUtf8(cached.readAll())))
                 co_return *destination;
         }
     }
@@ -126,8 +115,7 @@ QCoro::Task<std::optional<QUrl>> CitationDestination::fetchDestination(QUrl link
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 300 || status > 399 || !reply->hasRawHeader("Location"))
         co_return std::nullopt;
-    const std::optional<QUrl> destination =
-        acceptedDestination(QString::fromUtf8(reply->rawHeader("Location")));
+    const std::optional<QUrl> destination = publicSourceLink(QString::fromUtf8(reply->rawHeader("Location")));
     if (!destination || isGroundingRedirect(*destination))
         co_return std::nullopt;
     co_return destination;

@@ -81,13 +81,7 @@ QString playHelp(const SharedFinding &finding) {
 }
 
 std::optional<QUrl> sourceLink(const SharedFinding &finding) {
-    const std::optional<QString> accepted = normalizedSourceURL(finding.sourceURL);
-    if (!accepted)
-        return std::nullopt;
-    const QUrl url(*accepted, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return publicSourceLink(finding.sourceURL);
 }
 
 QString sourceLabel(const SharedFinding &finding) {

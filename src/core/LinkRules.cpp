@@ -151,6 +151,16 @@ std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
     return trimmed;
 }
 
+std::optional<QUrl> publicSourceLink(const QString &text) {
+    const std::optional<QString> accepted = normalizedSourceURL(text);
+    if (!accepted)
+        return std::nullopt;
+    const QUrl url(*accepted, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 bool isLoopbackHttpAllowed(const QUrl &url) {
     if (!url.isValid() || url.host().isEmpty())
         return false;

@@ -32,6 +32,10 @@ bool isPublicLink(const QString &text);
 /// written: nothing is lowercased or removed (canonicalSourceURL() is for comparing).
 std::optional<QString> normalizedSourceURL(const std::optional<QString> &text);
 
+/// normalizedSourceURL() as a URL, parsed strictly: the one form in which an untrusted link
+/// is opened or followed; none when it is not a public link.
+std::optional<QUrl> publicSourceLink(const QString &text);
+
 /// True for https links and for plain http to a loopback host (127.0.0.0/8, ::1,
 /// "localhost"); services use it to accept http only for local test servers.
 bool isLoopbackHttpAllowed(const QUrl &url);

@@ -54,6 +54,9 @@ void MusicService::cancelCacheWrites() {
     m_cacheCancel.cancel();
     m_cacheCancel = CancelToken();
     PersistedLibraryCache::advanceEpoch();
+    // Queued writes now end at once; one already past its last check is committing its file.
+    // Waiting for it means a removal that follows cannot be undone by that file arriving.
+    cacheWriter().waitForDone();
 }
 
 QCoro::Task<void> MusicService::loadLibraryCache() {

@@ -1,0 +1,106 @@
+#include "ui/home/BrowseConnectionsPanel.h"
+
+#include "ui/home/BrowseConnectionRow.h"
+#include "ui/home/BrowsePageStyle.h"
+#include "ui/nowplaying/SymbolButton.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
+                                               const QHash<QString, BrowseArtist> &artists,
+                                               const BrowsePageServices &services,
+                                               const BrowsePageHooks &hooks, QWidget *parent)
+    : QFrame(parent) {
+    using namespace BrowsePageStyle;
+    Theme *theme = services.theme;
+    setMinimumSize(660, 520);
+    fillBackground(this, theme, PaletteColor::panelBackground);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(28, 20, 28, 20);
+    header->setSpacing(16);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(
+        label(QStringLiteral("Connections"), 23, QFont::DemiBold, PaletteColor::textPrimary, theme, this));
+    titles->addWidget(label(record.title + QStringLiteral(" · ") + record.artist, 13, QFont::Normal,
+                            PaletteColor::textSecondary, theme, this));
+    header->addLayout(titles);
+    header->addStretch(1);
+    auto *closeButton =
+        new SymbolButton(theme, QStringLiteral("xmark"), PaletteColor::textPrimary, 13, QSize(32, 32), this);
+    closeButton->setAccessibleName(QStringLiteral("Close connections"));
+    closeButton->setObjectName(QStringLiteral("closeConnections"));
+    connect(closeButton, &QAbstractButton::clicked, this, &BrowseConnectionsPanel::requestClose);
+    header->addWidget(closeButton);
+    column->addLayout(header);
+    column->addWidget(hairline(theme, this));
+
+    // Every way out of a row closes the panel first; a credit opens a moment later, once the
+    // sheet has gone.
+    QPointer<BrowseConnectionsPanel> self(this);
+    BrowsePageHooks rowHooks = hooks;
+    rowHooks.onOpenArtist = [self, open = hooks.onOpenArtist](const QString &name,
+                                                              const std::optional<BrowseRecord> &from) {
+        if (self)
+            self->requestClose();
+        if (open)
+            open(name, from);
+    };
+    rowHooks.onOpenCredit = [self, open = hooks.onOpenCredit](const CreditLookupTarget &target) {
+        if (self)
+            self->requestClose();
+        QTimer::singleShot(kCreditDelayMs, qApp, [open, target] {
+            if (open)
+                open(target);
+        });
+    };
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(28, 24, 28, 24);
+    rows->setSpacing(24);
+    for (qsizetype i = 0; i < record.sources.size(); ++i) {
+        if (i > 0)
+            rows->addWidget(hairline(theme, content));
+        auto *row =
+            new BrowseConnectionRow(record.sources.at(i), record, artists, services, rowHooks, content);
+        m_rows.append(row);
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+}
+
+void BrowseConnectionsPanel::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        requestClose();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void BrowseConnectionsPanel::requestClose() {
+    if (onClose)
+        onClose();
+}
+
+} // namespace lirn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/window/PaletteColor.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace lirn {
+
+class Theme;
+
+/// The small building blocks the browse pages share: fonts in points, palette colours of the
+/// appearance in force, plain-text labels and flat text buttons.
+namespace BrowsePageStyle {
+
+QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
+QColor color(const Theme *theme, PaletteColor name);
+/// A plain-text label (never rich text: the texts come from boards, models and servers).
+QLabel *label(const QString &text, double pointSize, QFont::Weight weight, PaletteColor color,
+              const Theme *theme, QWidget *parent);
+/// A symbol drawn at the given size.
+QLabel *symbol(const QString &name, double size, PaletteColor color, const Theme *theme, QWidget *parent);
+/// A flat text button that underlines on hover (the artist and credit links).
+QAbstractButton *textLink(const QString &text, double pointSize, QFont::Weight weight, PaletteColor color,
+                          const Theme *theme, QWidget *parent);
+
+/// Fills the widget's background with a palette colour (sheets and panels).
+void fillBackground(QWidget *widget, const Theme *theme, PaletteColor color);
+/// A separator line one pixel high in the hairline colour.
+QFrame *hairline(const Theme *theme, QWidget *parent);
+/// The "Explore on Board" menu button; fill adds the entries each time the menu opens, so that
+/// it lists the boards as they are then.
+QToolButton *exploreOnBoardButton(const Theme *theme, const std::function<void(QMenu &)> &fill,
+                                  QWidget *parent);
+
+} // namespace BrowsePageStyle
+
+} // namespace lirn

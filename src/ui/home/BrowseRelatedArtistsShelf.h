@@ -1,0 +1,40 @@
+#pragma once
+
+#include "browse/BrowseRelatedArtist.h"
+#include "ui/home/BrowsePageHooks.h"
+
+#include <QWidget>
+
+class QMenu;
+
+namespace lirn {
+
+/// "Related artists": one tile per artist related by cited evidence, in a strip that scrolls
+/// sideways; a tile shows the portrait and name (both open that artist's page) and the reason,
+/// a link to the cited source. Its secondary click offers "View Artist" and the board entries.
+///
+/// Made by the artist page (or the browse screen's artist-page factory) with the open artist's
+/// related artists. Reports: onOpenArtist (the person's name, no album) and the board hooks.
+class BrowseRelatedArtistsShelf : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kStride = 236;
+
+    BrowseRelatedArtistsShelf(const QList<BrowseRelatedArtist> &related, const BrowsePageServices &services,
+                              const BrowsePageHooks &hooks, QWidget *parent = nullptr);
+
+    QList<QWidget *> tiles() const { return m_tiles; }
+    /// The menu of a tile: "View Artist" and the board entries (the caller owns it).
+    QMenu *makeMenu(const BrowseArtist &person, QWidget *parent);
+    /// "reason · sourceTitle", the non-empty ones.
+    static QString relatedHelp(const BrowseRelatedArtist &related);
+
+private:
+    QWidget *buildTile(const BrowseRelatedArtist &related, QWidget *parent);
+
+    BrowsePageServices m_services;
+    BrowsePageHooks m_hooks;
+    QList<QWidget *> m_tiles;
+};
+
+} // namespace lirn
