@@ -15,7 +15,7 @@ class BrowseView;
 
 /// The places the browse screen opens besides its own section pages, one factory each. The
 /// screen asks a factory for a fresh widget every time the place opens and owns what it gets.
-/// A place whose screen is not built yet answers with a plain panel that says so.
+/// Each place is the widget of its own screen, reporting back through the screen.
 enum class BrowseDestination {
     artistPage,
     albumPage,
