@@ -69,6 +69,10 @@ BrowsePageHooks hooks(BrowseView &screen) {
                 view->setCreditTarget(target);
         });
     };
+    to.onAlbumItemFound = [view](const BrowseRecord &record) {
+        if (view)
+            view->noteAlbumFound(record);
+    };
     to.onBack = [view] {
         if (view)
             view->goBack();

@@ -244,6 +244,12 @@ void BrowseView::submitSearch() {
         select(std::nullopt);
 }
 
+void BrowseView::noteAlbumFound(const BrowseRecord &record) {
+    // The page stays (it is keyed by the record's id); Back and the board menus see the album.
+    if (m_nav.selected && m_nav.selected->id == record.id)
+        m_nav.selected = record;
+}
+
 void BrowseView::setConnections(const std::optional<BrowseRecord> &record) {
     m_nav.connections = record;
     refresh();

@@ -115,6 +115,8 @@ public:
     void setQuery(const QString &query);
     /// Return in the search field: opens the first record of the first group, if any.
     void submitSearch();
+    /// The album page found its record's catalog album: the open record carries it from now on.
+    void noteAlbumFound(const BrowseRecord &record);
     void setConnections(const std::optional<BrowseRecord> &record);
     void setCreditTarget(const std::optional<CreditLookupTarget> &target);
     /// The album page's track loading writes these.
