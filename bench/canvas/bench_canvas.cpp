@@ -1,15 +1,25 @@
-// Canvas benchmark: a board of 1,000 cards and 1,200 connections in the real host view.
+// Canvas benchmark: boards of 250, 1,000 and 4,000 cards (1.2 connections per card) in the real
+// host view.
 //
-// Prints the time from loadBoard to the page showing the board (a stored document) and to the
-// page's first "snapshotChanged" (a board laid out from its native records), then the page's
-// frame times while panning and while dragging a card. Goals: load under 1.5 s, median frame
-// under 16.7 ms. It only reports figures; it never fails on a time.
+// For each size it prints the time from loadBoard to the page showing a stored document, the
+// same load timed inside the page, and the time to the page's first "snapshotChanged" for a
+// board laid out from its native records; every load starts from an empty board. Then it pans
+// the board and drags a card with the real mouse, sent to the host view as a user's pointer
+// would be, while the page records the time of every frame it draws; it prints the median, the
+// 95th percentile and the longest frame. Last, the growth of each figure from one size to the
+// next. Goals: at 1,000 cards a median frame of at most 16.7 ms and a 95th percentile of at most
+// 33 ms; at 4,000 cards a median frame of at most 16.7 ms.
 //
-// Usage: bench_canvas [--quick]   (--quick: a small board and short runs, to prove it works)
+// It never fails on a time, but it fails (exit status 1) when a board is not drawn, a run gives
+// no figures, or the mouse did not pan the view or move the card.
+//
+// Usage: bench_canvas [--quick | --cards N]   (--quick: small boards and short runs, to prove it
+// works; --cards: one board of N cards)
 
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "canvas/host/CanvasWebPage.h"
+#include "canvas/host/CanvasWebView.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "store/CanvasBoard.h"
@@ -17,15 +27,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,10 +47,34 @@ using namespace lirn;
 namespace {
 
 struct Settings {
-    int cards = 1000;
-    int edges = 1200;
-    int frames = 180;
+    std::vector<int> sizes{250, 1000, 4000};
+    /// Mouse moves per pan or drag, one per 60 Hz frame.
+    int moves = 240;
 };
+
+struct Frames {
+    int frames = 0;
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+    int nodes = 0;
+    int edges = 0;
+};
+
+struct Figures {
+    int cards = 0;
+    double hostLoadMs = 0;
+    double pageLoadMs = 0;
+    double seedMs = 0;
+    Frames pan;
+    Frames drag;
+};
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
     QElapsedTimer clock;
@@ -45,58 +82,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
+        spin(2);
     }
     return true;
-}
-
-/// Evaluates a script in the page and waits for its (synchronous) value.
-QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 30000) {
-    QVariant value;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &result) {
-        value = result;
-        done = true;
-    });
-    waitUntil([&] { return done; }, timeoutMs);
-    return value;
-}
-
-/// Starts one of the page's perf runs and waits for its result object.
-std::optional<QVariantMap> perfRun(QWebEnginePage *page, const QString &call, int timeoutMs) {
-    if (!evaluate(page, QStringLiteral("window.__lirnPerf.") + call).toBool())
-        return std::nullopt;
-    QVariantMap result;
-    const bool finished = waitUntil(
-        [&] {
-            const QVariant value = evaluate(page, QStringLiteral("window.__lirnPerf.result()"));
-            if (value.typeId() != QMetaType::QVariantMap)
-                return false;
-            result = value.toMap();
-            return true;
-        },
-        timeoutMs);
-    if (!finished)
-        return std::nullopt;
-    return result;
-}
-
-void printFrames(const char *what, const std::optional<QVariantMap> &result) {
-    if (!result) {
-        std::printf("%-34s no result (the page did not finish the run)\n", what);
-        return;
-    }
-    const QVariantMap &r = *result;
-    std::printf(
-        "%-34s median frame %6.2f ms  p95 %6.2f ms  max %6.2f ms  | work median %6.2f ms  p95 %6.2f ms"
-        "  (%d frames, %d cards and %d connections drawn)  goal: median frame < 16.7 ms\n",
-        what, r.value(QStringLiteral("medianFrameMs")).toDouble(),
-        r.value(QStringLiteral("p95FrameMs")).toDouble(), r.value(QStringLiteral("maxFrameMs")).toDouble(),
-        r.value(QStringLiteral("medianWorkMs")).toDouble(), r.value(QStringLiteral("p95WorkMs")).toDouble(),
-        r.value(QStringLiteral("frames")).toInt(), r.value(QStringLiteral("renderedNodes")).toInt(),
-        r.value(QStringLiteral("renderedEdges")).toInt());
 }
 
 /// Native records for a board laid out by the page: cards on a grid, connections mostly to
@@ -122,110 +110,311 @@ BoardNativeRecords nativeBoard(int cards, int edges) {
     return records;
 }
 
-int run(const Settings &settings) {
-    QTemporaryDir config;
-    Defaults defaults(config.filePath(QStringLiteral("Lirn.conf")));
-    TldrawCanvasBridge bridge(defaults);
-    std::optional<qint64> firstReportMs;
-    QElapsedTimer sinceLoad;
-    bridge.onSnapshotChanged = [&](const QUuid &, const QString &, qint64, bool) {
-        if (!firstReportMs)
-            firstReportMs = sinceLoad.elapsed();
-        return true;
-    };
-    BoardNativeRecords native;
-    bridge.nativeRecords = [&](const QUuid &) { return native; };
-
-    TldrawCanvasView view(&bridge, LirnArtworkSchemeHandler::ArtworkLookup());
-    view.resize(1440, 900);
-    view.show();
-    QElapsedTimer pageClock;
-    pageClock.start();
-    if (view.isShowingMissingPage() || !waitUntil([&] { return bridge.isReady(); }, 60000)) {
-        std::fprintf(
-            stderr,
-            "The canvas page did not load; build it with \"npm ci && npm run build\" in canvas-web/.\n");
-        return 1;
+class CanvasBench {
+public:
+    explicit CanvasBench(const Settings &settings) : m_settings(settings) {
+        m_defaults = std::make_unique<Defaults>(m_config.filePath(QStringLiteral("Lirn.conf")));
+        m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
+        m_bridge->onSnapshotChanged = [this](const QUuid &, const QString &, qint64, bool) {
+            if (!m_firstReportMs)
+                m_firstReportMs = m_sinceLoad.elapsed();
+            return true;
+        };
+        // Only the seeded board has native records; every other board starts empty.
+        m_bridge->nativeRecords = [this](const QUuid &id) {
+            return id == m_seededID ? m_native : BoardNativeRecords();
+        };
+        m_view =
+            std::make_unique<TldrawCanvasView>(m_bridge.get(), LirnArtworkSchemeHandler::ArtworkLookup());
+        m_view->resize(1440, 900);
+        // A board window that is not shown keeps its page inert; this one is the shown board.
+        m_bridge->setBoardVisible(true);
     }
-    QWebEnginePage *page = view.webPage();
-    std::printf("canvas benchmark: %d cards, %d connections, %d frames per run\n", settings.cards,
-                settings.edges, settings.frames);
-    std::printf("%-34s %6lld ms\n", "page ready after", static_cast<long long>(pageClock.elapsed()));
 
-    // 1. A stored board document, loaded the way the application loads it.
-    const QString document = evaluate(page, QStringLiteral("window.__lirnPerf.syntheticDocument(%1, %2)")
-                                                .arg(settings.cards)
-                                                .arg(settings.edges))
-                                 .toString();
-    CanvasBoard stored(QStringLiteral("Bench stored"), QString(), QStringLiteral("square.grid.2x2"));
-    stored.tldrawSnapshotJSON = document;
-    CanvasBoard empty(QStringLiteral("Bench empty"), QString(), QStringLiteral("square.grid.2x2"));
-    for (const char *round : {"load stored board (first)", "load stored board (again)"}) {
-        view.setBoard(empty);
-        waitUntil(
+    int run() {
+        m_view->show();
+        QElapsedTimer pageClock;
+        pageClock.start();
+        if (m_view->isShowingMissingPage() || !waitUntil([&] { return m_bridge->isReady(); }, 60000)) {
+            std::fprintf(stderr, "The canvas page did not load; build it with \"npm ci && npm run build\" in "
+                                 "canvas-web/.\n");
+            return 1;
+        }
+        m_page = m_view->webPage();
+        m_input = m_view->webView()->focusProxy();
+        if (!m_input) {
+            std::fprintf(stderr, "The host view has no widget that takes the mouse.\n");
+            return 1;
+        }
+        std::printf("canvas benchmark: %d mouse moves per run, one per 60 Hz frame\n", m_settings.moves);
+        std::printf("%-36s %8lld ms\n", "page ready after", static_cast<long long>(pageClock.elapsed()));
+
+        std::vector<Figures> all;
+        for (const int cards : m_settings.sizes)
+            all.push_back(measure(cards, cards * 6 / 5));
+        printGrowth(all);
+        std::fflush(stdout);
+        if (m_failures > 0) {
+            std::fprintf(stderr, "canvas benchmark: %d run(s) did not finish\n", m_failures);
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    QVariant evaluate(const QString &script, int timeoutMs = 30000) {
+        QVariant value;
+        bool done = false;
+        m_page->runJavaScript(script, [&](const QVariant &result) {
+            value = result;
+            done = true;
+        });
+        if (!waitUntil([&] { return done; }, timeoutMs))
+            fail("a script in the page did not answer");
+        return value;
+    }
+    QVariant perf(const QString &call) { return evaluate(QStringLiteral("window.__lirnPerf.") + call); }
+
+    void fail(const char *what) {
+        ++m_failures;
+        std::printf("  FAILED: %s\n", what);
+    }
+
+    int manifestSize() { return evaluate(QStringLiteral("window.lirnBridge.getManifest().length")).toInt(); }
+
+    bool showEmptyBoard() {
+        m_view->setBoard(
+            CanvasBoard(QStringLiteral("Bench empty"), QString(), QStringLiteral("square.grid.2x2")));
+        return waitUntil([&] { return manifestSize() == 0; }, 60000);
+    }
+
+    /// Shows the board and waits until its cards and connections are drawn.
+    bool showBoard(const CanvasBoard &board, int cards) {
+        m_view->setBoard(board);
+        return waitUntil(
             [&] {
-                return evaluate(page, QStringLiteral("window.lirnBridge.getManifest().length")).toInt() == 0;
-            },
-            60000);
-        sinceLoad.start();
-        view.setBoard(stored);
-        // Scripts run in order: this answers once the page has taken the board in.
-        evaluate(page, QStringLiteral("0"));
-        const qint64 sentMs = sinceLoad.elapsed();
-        const bool drawn = waitUntil(
-            [&] {
-                return evaluate(page,
-                                QStringLiteral("document.querySelectorAll('.react-flow__node').length > 0 && "
+                return evaluate(QStringLiteral("document.querySelectorAll('.react-flow__node').length > 0 && "
                                                "document.querySelectorAll('.react-flow__edge').length > 0 && "
                                                "window.lirnBridge.getManifest().length >= %1")
-                                    .arg(settings.cards))
+                                    .arg(cards))
                     .toBool();
             },
             60000);
-        const qint64 drawnMs = sinceLoad.elapsed();
-        std::printf("%-34s %6lld ms until the page has taken the document, %6lld ms until its cards and "
-                    "connections are drawn%s  goal: < 1500 ms\n",
-                    round, static_cast<long long>(sentMs), static_cast<long long>(drawnMs),
-                    drawn ? "" : " (did not finish)");
     }
-    // The same load timed inside the page, from its load call to the frame after the first paint.
-    if (const auto inPage =
-            perfRun(page, QStringLiteral("load(%1, %2)").arg(settings.cards).arg(settings.edges), 60000))
-        std::printf("%-34s %6.0f ms (timed inside the page)\n", "load stored board, page's own",
-                    inPage->value(QStringLiteral("totalMs")).toDouble());
 
-    // 2. A board without a document: the page lays out the native records and reports at once.
-    native = nativeBoard(settings.cards, settings.edges);
-    CanvasBoard seeded(QStringLiteral("Bench seeded"), QString(), QStringLiteral("square.grid.2x2"));
-    firstReportMs.reset();
-    sinceLoad.start();
-    view.setBoard(seeded);
-    const bool reported = waitUntil([&] { return firstReportMs.has_value(); }, 60000);
-    std::printf("%-34s %6lld ms to the first \"snapshotChanged\"%s  goal: < 1500 ms\n", "load seed layout",
-                static_cast<long long>(reported ? *firstReportMs : sinceLoad.elapsed()),
-                reported ? "" : " (no report)");
+    Figures measure(int cards, int edges) {
+        Figures figures;
+        figures.cards = cards;
+        std::printf("\n%d cards, %d connections\n", cards, edges);
 
-    // 3. Frames while panning and while dragging, on the stored board.
-    view.setBoard(stored);
-    waitUntil(
-        [&] {
-            return evaluate(page, QStringLiteral("window.lirnBridge.getManifest().length")).toInt() >=
-                   settings.cards;
-        },
-        60000);
-    printFrames("pan", perfRun(page, QStringLiteral("pan(%1)").arg(settings.frames), 120000));
-    printFrames("drag a card", perfRun(page, QStringLiteral("drag(%1)").arg(settings.frames), 120000));
-    std::fflush(stdout);
-    return 0;
-}
+        // 1. A stored board document, loaded the way the application loads it.
+        CanvasBoard stored(QStringLiteral("Bench stored"), QString(), QStringLiteral("square.grid.2x2"));
+        stored.tldrawSnapshotJSON =
+            perf(QStringLiteral("syntheticDocument(%1, %2)").arg(cards).arg(edges)).toString();
+        if (!showEmptyBoard())
+            fail("the empty board was not shown");
+        m_sinceLoad.start();
+        if (showBoard(stored, cards)) {
+            figures.hostLoadMs = static_cast<double>(m_sinceLoad.elapsed());
+            std::printf("  %-34s %8.0f ms until its cards and connections are drawn  goal: < 1500 ms\n",
+                        "load stored board", figures.hostLoadMs);
+        } else
+            fail("the stored board was not drawn");
+
+        // The same load timed inside the page, from its load call to the frame after the first
+        // paint; the page shows an empty board first.
+        if (perf(QStringLiteral("load(%1, %2)").arg(cards).arg(edges)).toBool()) {
+            QVariantMap result;
+            const bool finished = waitUntil(
+                [&] {
+                    const QVariant value = perf(QStringLiteral("result()"));
+                    result = value.toMap();
+                    return value.typeId() == QMetaType::QVariantMap;
+                },
+                60000);
+            if (finished && result.value(QStringLiteral("drawn")).toBool()) {
+                figures.pageLoadMs = result.value(QStringLiteral("totalMs")).toDouble();
+                std::printf("  %-34s %8.0f ms (timed inside the page)\n", "load stored board, page's own",
+                            figures.pageLoadMs);
+            } else
+                fail("the page's own load did not draw the board");
+        } else
+            fail("the page's own load did not start");
+
+        // 2. A board without a document: the page lays out the native records and reports at once.
+        if (!showEmptyBoard())
+            fail("the empty board was not shown");
+        CanvasBoard seeded(QStringLiteral("Bench seeded"), QString(), QStringLiteral("square.grid.2x2"));
+        m_seededID = seeded.id;
+        m_native = nativeBoard(cards, edges);
+        m_firstReportMs.reset();
+        m_sinceLoad.start();
+        m_view->setBoard(seeded);
+        if (waitUntil([&] { return m_firstReportMs.has_value(); }, 60000)) {
+            figures.seedMs = static_cast<double>(*m_firstReportMs);
+            std::printf("  %-34s %8.0f ms to the first \"snapshotChanged\"  goal: < 1500 ms\n",
+                        "load seed layout", figures.seedMs);
+        } else
+            fail("the seed layout was never reported");
+
+        // 3. Frames while panning and while dragging a card with the mouse, on the stored board.
+        if (!showBoard(stored, cards))
+            fail("the stored board was not drawn for the frame runs");
+        figures.pan = pan();
+        printFrames("pan with the mouse", figures.pan, cards);
+        figures.drag = drag();
+        printFrames("drag a card with the mouse", figures.drag, cards);
+        return figures;
+    }
+
+    /// Presses at `at`, moves the mouse along a zigzag of `step` per move (turning every `leg`
+    /// moves), one move per 60 Hz frame, while the page records its frames; then releases.
+    /// `checkMoved` is asked at the end of the first leg whether the move took effect.
+    std::optional<Frames> gesture(QPoint at, QPoint step, int leg, const std::function<bool()> &checkMoved) {
+        QTest::mouseMove(m_input, at);
+        spin(50);
+        QTest::mousePress(m_input, Qt::LeftButton, Qt::NoModifier, at);
+        // Past the drag threshold first, so the run times the gesture, not its start.
+        QPoint p = at + QPoint(step.x() > 0 ? 4 : -4, 0);
+        QTest::mouseMove(m_input, p);
+        spin(100);
+        perf(QStringLiteral("recordFrames()"));
+        QElapsedTimer clock;
+        clock.start();
+        bool moved = true;
+        for (int i = 0; i < m_settings.moves; ++i) {
+            const int direction = (i / leg) % 2 == 0 ? 1 : -1;
+            p += step * direction;
+            QTest::mouseMove(m_input, p);
+            if (i == leg - 1)
+                moved = checkMoved();
+            // Hold the pace of a 60 Hz pointer, whatever the page does meanwhile.
+            const qint64 due = static_cast<qint64>(std::llround((i + 1) * 1000.0 / 60.0));
+            const qint64 wait = due - clock.elapsed();
+            spin(wait > 0 ? static_cast<int>(wait) : 0);
+        }
+        const QVariantMap r = perf(QStringLiteral("frameTimes()")).toMap();
+        QTest::mouseRelease(m_input, Qt::LeftButton, Qt::NoModifier, p);
+        spin(100);
+        if (!moved || r.isEmpty())
+            return std::nullopt;
+        Frames f;
+        f.frames = r.value(QStringLiteral("frames")).toInt();
+        f.median = r.value(QStringLiteral("medianFrameMs")).toDouble();
+        f.p95 = r.value(QStringLiteral("p95FrameMs")).toDouble();
+        f.max = r.value(QStringLiteral("maxFrameMs")).toDouble();
+        f.nodes = r.value(QStringLiteral("renderedNodes")).toInt();
+        f.edges = r.value(QStringLiteral("renderedEdges")).toInt();
+        if (f.frames < 2)
+            return std::nullopt;
+        return f;
+    }
+
+    Frames pan() {
+        const QVariantList at = perf(QStringLiteral("panePoint()")).toList();
+        if (at.size() != 2) {
+            fail("no empty spot of the canvas to press on for the pan");
+            return {};
+        }
+        const QVariantList before = perf(QStringLiteral("viewport()")).toList();
+        const auto moved = [&] { return perf(QStringLiteral("viewport()")).toList() != before; };
+        const auto frames =
+            gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(9, 4), 60, moved);
+        if (!frames) {
+            fail("the mouse did not pan the view, or the page recorded no frames");
+            return {};
+        }
+        return *frames;
+    }
+
+    Frames drag() {
+        const QVariantList at = perf(QStringLiteral("cardPoint()")).toList();
+        if (at.size() != 3) {
+            fail("no card on screen to drag");
+            return {};
+        }
+        const QString position = QStringLiteral("nodePosition(%1)")
+                                     .arg(QString(QStringLiteral("'%1'")).arg(at.value(2).toString()));
+        const QVariantList before = perf(position).toList();
+        const auto moved = [&] { return perf(position).toList() != before; };
+        const auto frames =
+            gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(3, 2), 45, moved);
+        if (!frames) {
+            fail("the mouse did not move the card, or the page recorded no frames");
+            return {};
+        }
+        // Put the card back, so the next run starts from the same board.
+        evaluate(
+            QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
+        return *frames;
+    }
+
+    void printFrames(const char *what, const Frames &f, int cards) {
+        if (f.frames == 0)
+            return;
+        const char *goal = cards >= 4000   ? "goal: median <= 16.7 ms"
+                           : cards >= 1000 ? "goal: median <= 16.7 ms, p95 <= 33 ms"
+                                           : "";
+        std::printf("  %-34s median frame %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%d frames; at most %d cards "
+                    "and %d connections in the page)  %s\n",
+                    what, f.median, f.p95, f.max, f.frames, f.nodes, f.edges, goal);
+    }
+
+    static void printGrowth(const std::vector<Figures> &all) {
+        if (all.size() < 2)
+            return;
+        std::printf("\ngrowth (factor, and the power of the card count it follows)\n");
+        std::printf("  %-34s", "");
+        for (std::size_t i = 1; i < all.size(); ++i)
+            std::printf("  %5d -> %-5d       ", all[i - 1].cards, all[i].cards);
+        std::printf("\n");
+        const auto row = [&](const char *what, const std::function<double(const Figures &)> &value) {
+            std::printf("  %-34s", what);
+            for (std::size_t i = 1; i < all.size(); ++i) {
+                const double a = value(all[i - 1]);
+                const double b = value(all[i]);
+                if (a > 0 && b > 0) {
+                    const double power = std::log(b / a) / std::log(double(all[i].cards) / all[i - 1].cards);
+                    std::printf("  x%5.2f  (n^%5.2f)    ", b / a, power);
+                } else
+                    std::printf("  %-20s", "  -");
+            }
+            std::printf("\n");
+        };
+        row("load stored board", [](const Figures &f) { return f.hostLoadMs; });
+        row("load stored board, page's own", [](const Figures &f) { return f.pageLoadMs; });
+        row("load seed layout", [](const Figures &f) { return f.seedMs; });
+        row("pan, median frame", [](const Figures &f) { return f.pan.median; });
+        row("pan, p95 frame", [](const Figures &f) { return f.pan.p95; });
+        row("drag, median frame", [](const Figures &f) { return f.drag.median; });
+        row("drag, p95 frame", [](const Figures &f) { return f.drag.p95; });
+    }
+
+    Settings m_settings;
+    QTemporaryDir m_config;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<TldrawCanvasBridge> m_bridge;
+    std::unique_ptr<TldrawCanvasView> m_view;
+    QWebEnginePage *m_page = nullptr;
+    QWidget *m_input = nullptr;
+    BoardNativeRecords m_native;
+    QUuid m_seededID;
+    QElapsedTimer m_sinceLoad;
+    std::optional<qint64> m_firstReportMs;
+    int m_failures = 0;
+};
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // Figures appear as they are measured, also when the output goes to a log.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Settings settings;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
-            settings = Settings{200, 240, 30};
+            settings = Settings{{60, 240}, 40};
+        else if (qstrcmp(argv[i], "--cards") == 0 && i + 1 < argc)
+            settings.sizes = {std::max(1, std::atoi(argv[++i]))};
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -234,5 +423,6 @@ int main(int argc, char **argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);
-    return run(settings);
+    CanvasBench bench(settings);
+    return bench.run();
 }

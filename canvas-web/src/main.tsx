@@ -5,6 +5,7 @@ import { installBridge } from './core/bridge';
 import { hostPost } from './core/messages';
 import { PageController } from './core/page';
 import { App } from './ui/App';
+import { installKindGlyphs } from './ui/icons';
 import { installPerfHook } from './ui/perf';
 
 // The renderer's size observers can take more than one round in a frame while a
@@ -26,6 +27,7 @@ const applyTheme = () => {
 };
 applyTheme();
 page.ui.subscribe(applyTheme);
+installKindGlyphs(document.documentElement);
 
 // Music dropped on the canvas is the app's to handle (it adds the items through
 // addMusicItem); anything that reaches the page must not make the view navigate

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { Node, NodeChange, applyNodeChanges } from '@xyflow/react';
 import { classifyNodeChanges } from '../src/core/changes';
 import { nodeSize } from '../src/core/records';
 import { BoardNode } from '../src/core/types';
-import { BOARD_A, doc, makePage, music } from './helpers';
+import { BOARD_A, BOARD_B, doc, makePage, music } from './helpers';
 
 const note = (id: string, text: string) => ({
   id,
@@ -116,6 +117,31 @@ describe('resizing', () => {
     page.undo();
     expect(page.nodes[0].width).toBe(220);
     expect(page.model.getState().canUndo).toBe(false);
+  });
+
+  it('keeps the size a card is resized to in the document, and a load gives it back', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('m', 'Song')]), undefined);
+    // The change the view reports at the end of a resize by the bottom-right grip.
+    const change = {
+      id: 'm',
+      type: 'dimensions',
+      resizing: false,
+      setAttributes: true,
+      dimensions: { width: 320, height: 132 },
+    } as NodeChange<Node>;
+    page.edit(applyNodeChanges([change], page.nodes as Node[]) as BoardNode[]);
+    const stored = JSON.parse(page.model.takePendingSnapshot()!.snapshotJSON);
+    expect(stored.nodes[0]).toMatchObject({ id: 'm', width: 320, height: 132 });
+    expect(stored.nodes[0].measured).toBeUndefined();
+
+    page.loadBoard(BOARD_B, JSON.stringify(stored), undefined);
+    expect(nodeSize(page.nodes[0])).toEqual({ w: 320, h: 132 });
+    // The view is told the new size before it draws the card, connection points included.
+    expect(page.nodes[0].measured).toEqual({ width: 320, height: 132 });
+    expect(page.nodes[0].handles).toContainEqual(
+      expect.objectContaining({ type: 'source', x: 315 }),
+    );
   });
 });
 

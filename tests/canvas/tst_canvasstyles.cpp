@@ -1,6 +1,7 @@
 // The page's look as the host's engine draws it, read from computed styles: resize grips that
 // show where they belong, buttons that keep their colour under the pointer, readable text in
-// both themes, long notes that scroll; and a resize by a grip with the real pointer.
+// both themes, long notes that scroll, a connection that takes a click beside its line; and a
+// resize by a grip with the real pointer, stored and restored.
 
 #include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
@@ -56,7 +57,9 @@ private slots:
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
-    void resizingANoteByItsGripIsOneUndoStep();
+    void aClickBesideAConnectionSelectsIt();
+    void resizingByTheGripIsOneUndoStepAndStored_data();
+    void resizingByTheGripIsOneUndoStepAndStored();
 
 private:
     /// A host showing the note, the section and a card, with the contrast helper installed.
@@ -88,6 +91,7 @@ void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges_data() {
     QTest::addColumn<QString>("id");
     QTest::newRow("note") << "n";
     QTest::newRow("section") << "f";
+    QTest::newRow("music card") << "m";
 }
 
 void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges() {
@@ -126,23 +130,27 @@ void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
     QVERIFY(host);
     QWidget *target = host->view->webView()->focusProxy();
     QVERIFY(target);
-    const auto hover = [&](const QString &selector) {
+    // Points at the middle of `at`, then waits for `hovered` (which may appear only then) to be
+    // under the pointer.
+    const auto hover = [&](const QString &at, const QString &hovered) {
         const QVariantList centre =
             host->evaluate(
                     QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
                                    " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                        .arg(selector))
+                        .arg(at))
                 .toList();
         QTest::mouseMove(target, QPoint(centre.value(0).toInt(), centre.value(1).toInt()));
         return waitUntil([&] {
             return host
-                ->evaluate(QStringLiteral("document.querySelector('%1').matches(':hover')").arg(selector))
+                ->evaluate(
+                    QStringLiteral("document.querySelector('%1')?.matches(':hover') ?? false").arg(hovered))
                 .toBool();
         });
     };
 
     // The play disc on the card's artwork stays a dark disc with a white glyph.
-    QVERIFY(hover(QStringLiteral(".react-flow__node[data-id=\"m\"] .art-play")));
+    QVERIFY(hover(QStringLiteral(".react-flow__node[data-id=\"m\"] .art"),
+                  QStringLiteral(".react-flow__node[data-id=\"m\"] .art-play")));
     // (It fades in over a moment.)
     QString disc;
     QVERIFY(waitUntil([&] {
@@ -161,7 +169,7 @@ void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
     QVERIFY(waitUntil([&] {
         return host->evaluate(QStringLiteral("!!document.querySelector('.empty button.primary')")).toBool();
     }));
-    QVERIFY(hover(QStringLiteral(".empty button.primary")));
+    QVERIFY(hover(QStringLiteral(".empty button.primary"), QStringLiteral(".empty button.primary")));
     const double contrast =
         host
             ->evaluate(QStringLiteral(
@@ -206,29 +214,73 @@ void CanvasStylesTest::longNoteTextScrolls() {
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
 }
 
-void CanvasStylesTest::resizingANoteByItsGripIsOneUndoStep() {
+void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Linked"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = QStringLiteral(
+        R"({"version":"reactflow-1","nodes":[)"
+        R"({"id":"a","type":"music","position":{"x":0,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"One","subtitle":"A","musicKitId":""}},)"
+        R"({"id":"b","type":"music","position":{"x":600,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"Two","subtitle":"B","musicKitId":""}})"
+        R"(],"edges":[{"id":"e","source":"a","target":"b","type":"evidence","data":{}}],"viewport":{"x":100,"y":120,"zoom":1}})");
+    host.bridge.setBoardVisible(true);
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QWidget *target = host.view->webView()->focusProxy();
+    QVERIFY(target);
+    // A point a quarter along the drawn line, 6 pixels off it: on the wide unseen stroke that
+    // takes the pointer, not on the line.
+    const QString beside =
+        QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
+                       ".react-flow__edge-path');"
+                       " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() / 4); const m = "
+                       "p.getScreenCTM();"
+                       " return [at.x * m.a + m.e, at.y * m.d + m.f + 6]; })()");
+    QVariantList at;
+    QVERIFY(waitUntil([&] {
+        at = host.evaluate(beside).toList();
+        return at.size() == 2;
+    }));
+    const QPoint p(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QVERIFY(waitUntil([&] {
+        return host
+            .evaluate(QStringLiteral("!!document.querySelector('.react-flow__edge.selected[data-id=\"e\"]')"))
+            .toBool();
+    }));
+}
+
+void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("note") << "n";
+    QTest::newRow("music card") << "m";
+}
+
+void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored() {
+    QFETCH(QString, id);
     auto host = showBoard();
     QVERIFY(host);
     QWidget *target = host->view->webView()->focusProxy();
     QVERIFY(target);
-    host->bridge.focusShape(QStringLiteral("n"));
+    host->bridge.focusShape(id);
     const QString grip =
-        QStringLiteral("(() => { const g = document.querySelector('.react-flow__node[data-id=\"n\"] "
+        QStringLiteral("(() => { const g = document.querySelector('.react-flow__node[data-id=\"%1\"] "
                        ".react-flow__resize-control.handle.bottom.right');"
                        " if (!g) return []; const r = g.getBoundingClientRect(); return [r.left + r.width / "
-                       "2, r.top + r.height / 2]; })()");
+                       "2, r.top + r.height / 2]; })()")
+            .arg(id);
     QVariantList at;
     QVERIFY(waitUntil([&] {
         at = host->evaluate(grip).toList();
         return at.size() == 2;
     }));
-    const auto width = [&] {
+    const auto size = [&] {
         for (const WebCanvasManifestItem &item : host->manifest())
-            if (item.shapeID == QLatin1String("n"))
-                return item.w;
-        return -1.0;
+            if (item.shapeID == id)
+                return QSizeF(item.w, item.h);
+        return QSizeF();
     };
-    const double before = width();
+    const QSizeF before = size();
     // Let the focus animation settle before grabbing the grip.
     QTest::qWait(400);
     at = host->evaluate(grip).toList();
@@ -238,11 +290,43 @@ void CanvasStylesTest::resizingANoteByItsGripIsOneUndoStep() {
     for (int step = 1; step <= 8; ++step)
         QTest::mouseMove(target, p + QPoint(10 * step, 6 * step));
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p + QPoint(80, 48));
-    QVERIFY(waitUntil([&] { return width() > before + 40; }));
+    QVERIFY(waitUntil([&] { return size().width() > before.width() + 40; }));
+    const QSizeF resized = size();
 
+    // The new size is in the document the app stores.
+    QString stored;
+    QVERIFY(waitUntil([&] {
+        if (host->reports.isEmpty())
+            return false;
+        for (const QJsonValue &node : host->reports.last().object().value(QLatin1String("nodes")).toArray())
+            if (node[QLatin1String("id")].toString() == id &&
+                qAbs(node[QLatin1String("width")].toDouble() - resized.width()) < 0.5 &&
+                qAbs(node[QLatin1String("height")].toDouble() - resized.height()) < 0.5) {
+                stored = host->reports.last().document;
+                return true;
+            }
+        return false;
+    }));
+
+    // One undo takes the whole resize back.
     host->evaluate(
         QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
-    QVERIFY2(waitUntil([&] { return qAbs(width() - before) < 0.5; }), qPrintable(QString::number(width())));
+    QVERIFY2(waitUntil([&] { return qAbs(size().width() - before.width()) < 0.5; }),
+             qPrintable(QString::number(size().width())));
+
+    // A board opened from the stored document shows the card at the size it was given.
+    CanvasBoard reopened(QStringLiteral("Reopened"), QString(), QStringLiteral("music.note"));
+    reopened.tldrawSnapshotJSON = stored;
+    host->view->setBoard(reopened);
+    const QString drawnSize =
+        QStringLiteral("(() => { const n = document.querySelector('.react-flow__node[data-id=\"%1\"]');"
+                       " return n ? [n.offsetWidth, n.offsetHeight] : []; })()")
+            .arg(id);
+    QVERIFY(waitUntil([&] {
+        const QVariantList drawn = host->evaluate(drawnSize).toList();
+        return size() == resized && drawn.size() == 2 && qAbs(drawn[0].toDouble() - resized.width()) < 1 &&
+               qAbs(drawn[1].toDouble() - resized.height()) < 1;
+    }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasStylesTest)

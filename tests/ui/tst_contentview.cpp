@@ -236,6 +236,16 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     view.curateFromSearch(QStringLiteral("  late night   jazz from tokyo "));
     QCOMPARE(w.storedBoard(third.id)->name, QStringLiteral("Late night jazz from tokyo"));
     QVERIFY(!w.defaults->contains(windowkeys::draftKey(third.id)));
+
+    // A board another part of the application staged is written by the next snapshot save,
+    // and the list learns of it.
+    const CanvasBoard staged(QStringLiteral("Staged elsewhere"), QString(),
+                             QStringLiteral("square.grid.2x2"));
+    w.storage->workspace().insert(staged);
+    QVERIFY(view.saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Later Song")), 1, true));
+    QVERIFY(w.storedBoard(staged.id));
+    QVERIFY(std::any_of(view.boards().cbegin(), view.boards().cend(),
+                        [&](const CanvasBoard &listed) { return listed.id == staged.id; }));
 }
 
 void TestContentView::untouchedDraftIsDiscardedOnClose() {

@@ -112,6 +112,8 @@ export interface Viewport {
 export const MUSIC_SIZE = { width: 248, height: 88 };
 export const NOTE_SIZE = { width: 220, height: 132 };
 export const FRAME_MIN = { width: 320, height: 220 };
+/** The smallest a music card can be resized to: its artwork and two lines of text still fit. */
+export const MUSIC_MIN = { width: 200, height: 80 };
 
 export function isObject(v: unknown): v is JsonObject {
   return typeof v === 'object' && v !== null && !Array.isArray(v);

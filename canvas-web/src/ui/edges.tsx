@@ -1,5 +1,5 @@
-import { memo } from 'react';
-import { BaseEdge, EdgeProps, InternalNode, useInternalNode } from '@xyflow/react';
+import { memo, useCallback, useRef } from 'react';
+import { BaseEdge, EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
 import { useEdgeBusy } from './context';
 
 function box(n: InternalNode) {
@@ -30,18 +30,15 @@ const ACTION_CLASS: Record<string, string> = {
   attachCluster: 'cluster',
 };
 
-/** A connection drawn between the card borders, with its label and the number of sources behind it. */
-export const EvidenceEdge = memo(function EvidenceEdge({
-  id,
-  source,
-  target,
-  data,
-  selected,
-}: EdgeProps) {
-  const s = useInternalNode(source);
-  const t = useInternalNode(target);
-  const busy = useEdgeBusy(id);
-  if (!s || !t) return null;
+interface Geometry {
+  path: string;
+  len: number;
+  mx: number;
+  my: number;
+}
+
+/** The curve between two cards' borders, bowed a little to one side. */
+function geometryOf(s: InternalNode, t: InternalNode): Geometry {
   const a = box(s);
   const b = box(t);
   const p0 = border(a, b.cx, b.cy);
@@ -52,9 +49,51 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   const bend = Math.min(60, len * 0.12);
   const cx = (p0.x + p1.x) / 2 - (dy / len) * bend;
   const cy = (p0.y + p1.y) / 2 + (dx / len) * bend;
-  const path = `M${p0.x},${p0.y} Q${cx},${cy} ${p1.x},${p1.y}`;
-  const mx = 0.25 * p0.x + 0.5 * cx + 0.25 * p1.x;
-  const my = 0.25 * p0.y + 0.5 * cy + 0.25 * p1.y;
+  return {
+    path: `M${p0.x},${p0.y} Q${cx},${cy} ${p1.x},${p1.y}`,
+    len,
+    mx: 0.25 * p0.x + 0.5 * cx + 0.25 * p1.x,
+    my: 0.25 * p0.y + 0.5 * cy + 0.25 * p1.y,
+  };
+}
+
+/**
+ * The edge's curve, from one subscription to the view's store. The renderer replaces a node's
+ * record only when that node changes, so the curve is worked out again only when an end moved
+ * or changed size; on every other change of the store (each frame of a pan, a drag elsewhere)
+ * the selector answers the same object and the edge does not render.
+ */
+function useGeometry(source: string, target: string): Geometry | null {
+  const memo = useRef<{ s?: InternalNode; t?: InternalNode; g: Geometry | null }>({ g: null });
+  const select = useCallback(
+    (state: ReactFlowState) => {
+      const s = state.nodeLookup.get(source);
+      const t = state.nodeLookup.get(target);
+      const m = memo.current;
+      if (s !== m.s || t !== m.t) {
+        // A selected or renamed end is a new record with the same box: keep the same curve.
+        const g = s && t ? geometryOf(s, t) : null;
+        memo.current = { s, t, g: g && m.g && g.path === m.g.path ? m.g : g };
+      }
+      return memo.current.g;
+    },
+    [source, target],
+  );
+  return useStore(select);
+}
+
+/** A connection drawn between the card borders, with its label and the number of sources behind it. */
+export const EvidenceEdge = memo(function EvidenceEdge({
+  id,
+  source,
+  target,
+  data,
+  selected,
+}: EdgeProps) {
+  const geometry = useGeometry(source, target);
+  const busy = useEdgeBusy(id);
+  if (!geometry) return null;
+  const { path, len, mx, my } = geometry;
   const d = (data ?? {}) as Record<string, unknown>;
   const label = typeof d.label === 'string' ? d.label : '';
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;

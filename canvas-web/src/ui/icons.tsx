@@ -18,6 +18,40 @@ const svg = (size: number, children: React.ReactNode) => (
   </svg>
 );
 
+/** The glyphs of the card kinds, as SVG markup on a 24-unit grid, stroked. */
+const KIND_GLYPHS = {
+  song: '<path d="M9 18V5l12-2v13"/><circle cx="6" cy="18" r="3"/><circle cx="18" cy="16" r="3"/>',
+  album: '<circle cx="12" cy="12" r="9"/><circle cx="12" cy="12" r="2.5"/>',
+  artist: '<circle cx="12" cy="8" r="4"/><path d="M4 21c0-4 3.6-7 8-7s8 3 8 7"/>',
+  playlist: '<path d="M8 6h13M8 12h13M8 18h13"/><path d="M3 6h.01M3 12h.01M3 18h.01"/>',
+};
+type KindGlyph = keyof typeof KIND_GLYPHS;
+
+const kindIcon =
+  (kind: KindGlyph) =>
+  ({ size = 14 }: P) =>
+    svg(size, <g dangerouslySetInnerHTML={{ __html: KIND_GLYPHS[kind] }} />);
+export const NoteIcon = kindIcon('song');
+export const DiscIcon = kindIcon('album');
+export const PersonIcon = kindIcon('artist');
+export const ListIcon = kindIcon('playlist');
+
+/**
+ * Gives the root the kind glyphs as CSS mask images ("--glyph-song", …). A card draws its
+ * glyph with a pseudo-element: a thousand cards then hold no SVG elements of their own.
+ */
+export function installKindGlyphs(root: HTMLElement): void {
+  for (const [kind, markup] of Object.entries(KIND_GLYPHS)) {
+    const doc =
+      '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" ' +
+      `stroke-width="2" stroke-linecap="round" stroke-linejoin="round">${markup}</svg>`;
+    root.style.setProperty(
+      `--glyph-${kind}`,
+      `url("data:image/svg+xml,${encodeURIComponent(doc)}")`,
+    );
+  }
+}
+
 export const PlayIcon = ({ size = 16 }: P) => (
   <svg width={size} height={size} viewBox="0 0 24 24" aria-hidden="true">
     <path d="M7 4.5v15l13-7.5z" fill="currentColor" />
@@ -44,31 +78,6 @@ export const HeadphonesIcon = ({ size = 14 }: P) =>
       <path d="M21 19a2 2 0 0 1-2 2h-1v-7h3zM3 19a2 2 0 0 0 2 2h1v-7H3z" />
     </>,
   );
-export const NoteIcon = ({ size = 14 }: P) =>
-  svg(
-    size,
-    <>
-      <path d="M9 18V5l12-2v13" />
-      <circle cx="6" cy="18" r="3" />
-      <circle cx="18" cy="16" r="3" />
-    </>,
-  );
-export const DiscIcon = ({ size = 14 }: P) =>
-  svg(
-    size,
-    <>
-      <circle cx="12" cy="12" r="9" />
-      <circle cx="12" cy="12" r="2.5" />
-    </>,
-  );
-export const PersonIcon = ({ size = 14 }: P) =>
-  svg(
-    size,
-    <>
-      <circle cx="12" cy="8" r="4" />
-      <path d="M4 21c0-4 3.6-7 8-7s8 3 8 7" />
-    </>,
-  );
 export const SearchIcon = ({ size = 16 }: P) =>
   svg(
     size,
@@ -86,14 +95,6 @@ export const StickyIcon = ({ size = 16 }: P) =>
     <>
       <path d="M4 4h16v11l-5 5H4z" />
       <path d="M15 20v-5h5" />
-    </>,
-  );
-export const ListIcon = ({ size = 16 }: P) =>
-  svg(
-    size,
-    <>
-      <path d="M8 6h13M8 12h13M8 18h13" />
-      <path d="M3 6h.01M3 12h.01M3 18h.01" />
     </>,
   );
 export const SparkIcon = ({ size = 16 }: P) =>

@@ -11,19 +11,10 @@ import {
   MARK_PREVIEW_WAIT,
 } from '../core/marks';
 import { cardOf } from '../core/records';
-import { BoardNode, FRAME_MIN } from '../core/types';
+import { BoardNode, FRAME_MIN, MUSIC_MIN } from '../core/types';
 import { artworkSrc, formatDuration, initialsOf, toneOf } from './art';
 import { useCardFlags, usePage, useUi } from './context';
-import {
-  DiscIcon,
-  HeadphonesIcon,
-  HeartIcon,
-  ListIcon,
-  NoteIcon,
-  PersonIcon,
-  PlayIcon,
-  PlayingBars,
-} from './icons';
+import { HeadphonesIcon, HeartIcon, PlayIcon, PlayingBars } from './icons';
 
 type AnyProps = NodeProps & { data: Record<string, unknown> };
 
@@ -34,14 +25,10 @@ const KIND_LABEL: Record<string, string> = {
   artist: 'Artist',
 };
 
-const KIND_GLYPH: Record<string, (p: { size?: number }) => JSX.Element> = {
-  song: NoteIcon,
-  album: DiscIcon,
-  artist: PersonIcon,
-  playlist: ListIcon,
-};
-
-/** The card's artwork, or while there is none (or it cannot be had) a tinted tile with initials and the kind's glyph. */
+/**
+ * The card's artwork, or while there is none (or it cannot be had) a tinted tile with the
+ * title's initials; the kind's glyph is drawn by the stylesheet, so the tile is one element.
+ */
 function Artwork({
   src,
   kind,
@@ -55,12 +42,9 @@ function Artwork({
 }) {
   const [failed, setFailed] = useState(false);
   useEffect(() => setFailed(false), [src]);
-  const Glyph = KIND_GLYPH[kind] ?? NoteIcon;
-  const initials = initialsOf(title);
-  const showImage = src && !failed;
-  return (
-    <div className={`art art-${kind} ${showImage ? '' : `art-tile tone-${toneOf(tone)}`}`}>
-      {showImage ? (
+  if (src && !failed)
+    return (
+      <div className={`art art-${kind}`}>
         <img
           src={src}
           alt=""
@@ -69,19 +53,33 @@ function Artwork({
           decoding="async"
           onError={() => setFailed(true)}
         />
-      ) : initials ? (
-        <>
-          <span className="art-initials">{initials}</span>
-          <span className="art-kind">
-            <Glyph size={11} />
-          </span>
-        </>
-      ) : (
-        <span className="art-glyph">
-          <Glyph size={22} />
-        </span>
-      )}
+      </div>
+    );
+  const initials = initialsOf(title);
+  return (
+    <div
+      className={`art art-${kind} art-tile tone-${toneOf(tone)} ${initials ? 'with-initials' : ''}`}
+    >
+      {initials}
     </div>
+  );
+}
+
+const NOTE_MIN = { width: 160, height: 80 };
+
+/** The four resize grips of a selected card, note or section; one resize is one undo step. */
+function Grips({ visible, min }: { visible: boolean; min: { width: number; height: number } }) {
+  const page = usePage();
+  return (
+    <NodeResizer
+      isVisible={visible}
+      minWidth={min.width}
+      minHeight={min.height}
+      lineClassName="resize-line"
+      handleClassName="resize-handle"
+      onResizeStart={() => page.model.begin()}
+      onResizeEnd={() => page.model.end()}
+    />
   );
 }
 
@@ -97,6 +95,9 @@ function nodeOf(props: AnyProps): BoardNode {
 export const MusicNode = memo(function MusicNode(props: AnyProps) {
   const { id, data, selected } = props;
   const page = usePage();
+  // The play disc and the preview button are drawn only under the pointer: a card at rest is
+  // a handful of elements, so a board of thousands stays light to draw and to move.
+  const [hovered, setHovered] = useState(false);
   const kind = typeof data.kind === 'string' && KIND_LABEL[data.kind] ? data.kind : 'song';
   const title = String(data.title ?? '');
   const subtitle = String(data.subtitle ?? '');
@@ -109,13 +110,16 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
     .join(' · ');
   const previewing = (flags & MARK_PREVIEW_PLAYING) !== 0;
   const waiting = (flags & MARK_PREVIEW_WAIT) !== 0;
+  const playing = (flags & MARK_PLAYING) !== 0;
+  const favorite = (flags & MARK_FAVORITE) !== 0;
+  const showPreview = kind !== 'playlist' && (hovered || previewing || waiting);
   const cls = [
     'card',
     'music',
     `kind-${kind}`,
     selected ? 'selected' : '',
     flags & MARK_BUSY ? 'busy' : '',
-    flags & MARK_PLAYING ? 'playing' : '',
+    playing ? 'playing' : '',
     flags & MARK_HEARD ? 'heard' : '',
     flags & MARK_LAST_HEARD ? 'last-heard' : '',
     flags & MARK_FOCUS ? 'focus' : '',
@@ -128,16 +132,19 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
     <div
       className={cls}
       onDoubleClick={() => page.messenger.playItem(card())}
+      onPointerEnter={() => setHovered(true)}
+      onPointerLeave={() => setHovered(false)}
       title={data.notes ? String(data.notes) : undefined}
     >
+      <Grips visible={selected} min={MUSIC_MIN} />
       <Handle type="target" position={Position.Left} className="handle" />
-      <div className="art-wrap">
-        <Artwork
-          src={artworkSrc(data.artworkUrl, musicKitId)}
-          kind={kind}
-          title={title}
-          tone={musicKitId || title}
-        />
+      <Artwork
+        src={artworkSrc(data.artworkUrl, musicKitId)}
+        kind={kind}
+        title={title}
+        tone={musicKitId || title}
+      />
+      {hovered && (
         <button
           className="art-play nodrag"
           title="Play"
@@ -148,40 +155,33 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
         >
           <PlayIcon size={18} />
         </button>
-      </div>
-      <div className="card-text">
-        <div className="card-title">{title || 'Untitled'}</div>
-        {subtitle && <div className="card-sub">{subtitle}</div>}
-        <div className="card-meta">
-          {meta}
-          {data.notes ? (
-            <span className="has-notes" title="Has notes">
-              ✎
+      )}
+      <div className="card-title">{title || 'Untitled'}</div>
+      {subtitle && <div className="card-sub">{subtitle}</div>}
+      <div className={`card-meta ${data.notes ? 'has-notes' : ''}`}>{meta}</div>
+      {(playing || favorite || showPreview) && (
+        <div className="card-badges">
+          {playing ? <PlayingBars /> : null}
+          {favorite ? (
+            <span className="fav" title="Favourite">
+              <HeartIcon size={12} />
             </span>
           ) : null}
+          {showPreview && (
+            <button
+              className={`preview nodrag ${previewing ? 'on' : ''} ${waiting ? 'wait' : ''}`}
+              title={previewing ? 'Stop preview' : 'Preview'}
+              onClick={(e) => {
+                e.stopPropagation();
+                if (previewing || waiting) page.stopPreview(id);
+                else page.startPreview(card());
+              }}
+            >
+              <HeadphonesIcon size={12} />
+            </button>
+          )}
         </div>
-      </div>
-      <div className="card-badges">
-        {flags & MARK_PLAYING ? <PlayingBars /> : null}
-        {flags & MARK_FAVORITE ? (
-          <span className="fav" title="Favourite">
-            <HeartIcon size={12} />
-          </span>
-        ) : null}
-        {kind !== 'playlist' && (
-          <button
-            className={`preview nodrag ${previewing ? 'on' : ''} ${waiting ? 'wait' : ''}`}
-            title={previewing ? 'Stop preview' : 'Preview'}
-            onClick={(e) => {
-              e.stopPropagation();
-              if (previewing || waiting) page.stopPreview(id);
-              else page.startPreview(card());
-            }}
-          >
-            <HeadphonesIcon size={12} />
-          </button>
-        )}
-      </div>
+      )}
       <Handle type="source" position={Position.Right} className="handle" />
     </div>
   );
@@ -277,15 +277,7 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
       className={`card note ${selected ? 'selected' : ''} ${flags & MARK_BUSY ? 'busy' : ''} ${flags & MARK_FOCUS ? 'focus' : ''}`}
       onDoubleClick={() => page.ui.set({ editingId: id })}
     >
-      <NodeResizer
-        isVisible={selected && !editing}
-        minWidth={160}
-        minHeight={80}
-        lineClassName="resize-line"
-        handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()}
-        onResizeEnd={() => page.model.end()}
-      />
+      <Grips visible={selected && !editing} min={NOTE_MIN} />
       <Handle type="target" position={Position.Left} className="handle" />
       {editing ? (
         <InlineText value={text} onType={type} onDone={done} multiline className="note-edit" />
@@ -311,15 +303,7 @@ export const FrameNode = memo(function FrameNode({ id, data, selected }: AnyProp
   };
   return (
     <div className={`frame ${selected ? 'selected' : ''}`}>
-      <NodeResizer
-        isVisible={selected}
-        minWidth={FRAME_MIN.width}
-        minHeight={FRAME_MIN.height}
-        lineClassName="resize-line"
-        handleClassName="resize-handle"
-        onResizeStart={() => page.model.begin()}
-        onResizeEnd={() => page.model.end()}
-      />
+      <Grips visible={selected} min={FRAME_MIN} />
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>
         {editing ? (
           <InlineText value={title} onType={type} onDone={done} className="frame-edit" />

@@ -1,22 +1,28 @@
 // A small hook for the benchmark program: it builds a large synthetic board,
-// times its load, and pans or drags programmatically while it records frame
-// times. Every call returns at once with plain values (the host cannot await);
-// the host polls result() until it is not null.
+// times its load from an empty board, records the frames drawn while the host
+// moves the real mouse, and finds the points the host presses on. Every call
+// returns at once with plain values (the host cannot await); the host polls
+// result() until it is not null.
 
-import { flushSync } from 'react-dom';
 import { DOCUMENT_VERSION } from '../core/document';
 import { PageController } from '../core/page';
 import { MUSIC_SIZE } from '../core/types';
 
-export interface PerfResult {
-  kind: 'load' | 'pan' | 'drag';
-  frames: number;
+export interface LoadResult {
+  /** From the load call to the frame after the board's cards and connections were drawn. */
   totalMs: number;
+  /** False when the page gave up waiting for the board to be drawn. */
+  drawn: boolean;
+  renderedNodes: number;
+  renderedEdges: number;
+}
+
+export interface FrameResult {
+  frames: number;
   medianFrameMs: number;
   p95FrameMs: number;
   maxFrameMs: number;
-  medianWorkMs: number;
-  p95WorkMs: number;
+  /** The most cards and connections in the page at one frame of the run. */
   renderedNodes: number;
   renderedEdges: number;
 }
@@ -127,157 +133,143 @@ function rendered() {
   };
 }
 
+const EMPTY_BOARD = '00000000-0000-4000-8000-00000000E000';
+
 export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageController): void {
-  let result: PerfResult | null = null;
-  let running = false;
+  let loadResult: LoadResult | null = null;
+  let loading = false;
+  let recording: { stamps: number[]; nodes: number; edges: number; frame: number } | null = null;
 
-  const finish = (kind: PerfResult['kind'], t0: number, deltas: number[], work: number[]) => {
-    const f = stats(deltas);
-    const w = stats(work);
-    result = {
-      kind,
-      frames: deltas.length,
-      totalMs: performance.now() - t0,
-      medianFrameMs: f.median,
-      p95FrameMs: f.p95,
-      maxFrameMs: f.max,
-      medianWorkMs: w.median,
-      p95WorkMs: w.p95,
-      ...rendered(),
-    };
-    running = false;
-  };
+  /** Calls fn after the given number of frames. */
+  const afterFrames = (n: number, fn: () => void) =>
+    requestAnimationFrame(() => (n <= 1 ? fn() : afterFrames(n - 1, fn)));
 
-  /** Runs step(i) once per animation frame, timing the work it does and the frame intervals. */
-  const animate = (
-    kind: PerfResult['kind'],
-    frames: number,
-    step: (i: number) => void,
-    done?: () => void,
-  ) => {
-    running = true;
-    result = null;
-    const deltas: number[] = [];
-    const work: number[] = [];
-    const t0 = performance.now();
-    let last = 0;
-    let i = 0;
-    const tick = (ts: number) => {
-      if (last) deltas.push(ts - last);
-      last = ts;
-      if (i >= frames) {
-        done?.();
-        finish(kind, t0, deltas, work);
-        return;
-      }
-      const w0 = performance.now();
-      flushSync(() => step(i++));
-      document.body.getBoundingClientRect();
-      work.push(performance.now() - w0);
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+  /** The centre of an element's box, in web view pixels. */
+  const centre = (el: Element): [number, number] => {
+    const r = el.getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
   };
 
   win.__lirnPerf = {
     syntheticDocument,
 
-    /** Loads a synthetic board and times it until its cards and connections are on screen. */
+    /**
+     * Shows an empty board, then loads a synthetic board and times it until its cards and
+     * connections are on screen. The host polls result().
+     */
     load(cards = 1000, edges = 1200, boardId = '00000000-0000-4000-8000-00000000BE4C'): boolean {
-      if (running) return false;
-      running = true;
-      result = null;
+      if (loading) return false;
+      loading = true;
+      loadResult = null;
       const doc = syntheticDocument(cards, edges);
-      const t0 = performance.now();
-      page.loadBoard(boardId, doc, undefined);
-      let frames = 0;
-      const wait = () => {
-        frames++;
-        const r = rendered();
-        if (
-          cards === 0 ||
-          (r.renderedNodes > 0 && (edges === 0 || r.renderedEdges > 0)) ||
-          frames > 600
-        ) {
-          // One more frame so what was committed has been painted.
-          requestAnimationFrame(() => {
-            const total = performance.now() - t0;
-            result = {
-              kind: 'load',
-              frames,
-              totalMs: total,
-              medianFrameMs: 0,
-              p95FrameMs: 0,
-              maxFrameMs: 0,
-              medianWorkMs: total,
-              p95WorkMs: total,
-              ...rendered(),
-            };
-            running = false;
-          });
-          return;
-        }
+      page.loadBoard(EMPTY_BOARD, null, undefined);
+      // Let the empty board be drawn first, so only the new board's load is timed.
+      afterFrames(2, () => {
+        const t0 = performance.now();
+        page.loadBoard(boardId, doc, undefined);
+        let frames = 0;
+        const wait = () => {
+          frames++;
+          const r = rendered();
+          const drawn =
+            cards === 0 || (r.renderedNodes > 0 && (edges === 0 || r.renderedEdges > 0));
+          if (drawn || frames > 600) {
+            // One more frame so what was committed has been painted.
+            requestAnimationFrame(() => {
+              loadResult = { totalMs: performance.now() - t0, drawn, ...rendered() };
+              loading = false;
+            });
+            return;
+          }
+          requestAnimationFrame(wait);
+        };
         requestAnimationFrame(wait);
+      });
+      return true;
+    },
+    result: () => loadResult,
+
+    /** Starts recording the time of every frame the page draws. */
+    recordFrames(): boolean {
+      if (recording) cancelAnimationFrame(recording.frame);
+      const run = { stamps: [] as number[], nodes: 0, edges: 0, frame: 0 };
+      const tick = (ts: number) => {
+        run.stamps.push(ts);
+        const r = rendered();
+        run.nodes = Math.max(run.nodes, r.renderedNodes);
+        run.edges = Math.max(run.edges, r.renderedEdges);
+        run.frame = requestAnimationFrame(tick);
       };
-      requestAnimationFrame(wait);
+      run.frame = requestAnimationFrame(tick);
+      recording = run;
       return true;
     },
 
-    /** Pans the view by (dx, dy) screen pixels per frame. */
-    pan(frames = 180, dx = 9, dy = 4): boolean {
-      if (running) return false;
-      const start = page.port.getViewport();
-      animate(
-        'pan',
-        frames,
-        (i) => {
-          const dir = Math.floor(i / 60) % 2 === 0 ? -1 : 1;
-          const v = page.port.getViewport();
-          page.port.setViewport({ x: v.x + dir * dx, y: v.y + dir * dy, zoom: v.zoom }, false);
-        },
-        () => page.port.setViewport(start, false),
-      );
-      return true;
+    /** Stops recording and returns the frame intervals, or null when nothing was recording. */
+    frameTimes(): FrameResult | null {
+      const run = recording;
+      if (!run) return null;
+      cancelAnimationFrame(run.frame);
+      recording = null;
+      const deltas = run.stamps.slice(1).map((t, i) => t - run.stamps[i]);
+      const f = stats(deltas);
+      return {
+        frames: deltas.length,
+        medianFrameMs: f.median,
+        p95FrameMs: f.p95,
+        maxFrameMs: f.max,
+        renderedNodes: run.nodes,
+        renderedEdges: run.edges,
+      };
     },
 
-    /** Drags a card on screen (the selected one, else one near the centre) and puts it back. */
-    drag(frames = 180, dx = 3, dy = 2): boolean {
-      if (running) return false;
-      const c = page.port.viewCenter();
-      const cards = page.nodes.filter((n) => n.type === 'music');
-      const pick =
-        cards.find((n) => n.selected) ??
-        cards.reduce<(typeof cards)[number] | undefined>((best, n) => {
-          const d = Math.hypot(n.position.x - c.x, n.position.y - c.y);
-          return !best || d < Math.hypot(best.position.x - c.x, best.position.y - c.y) ? n : best;
-        }, undefined);
-      if (!pick) return false;
-      page.model.begin();
-      animate(
-        'drag',
-        frames,
-        (i) => {
-          const dir = Math.floor(i / 45) % 2 === 0 ? 1 : -1;
-          const nodes = page.nodes.map((n) =>
-            n.id === pick.id
-              ? {
-                  ...n,
-                  dragging: true,
-                  position: { x: n.position.x + dir * dx, y: n.position.y + dir * dy },
-                }
-              : n,
-          );
-          page.model.apply(nodes, page.edges);
-        },
-        () => {
-          page.model.end();
-          page.undo();
-        },
-      );
-      return true;
+    /** Where to press to drag a card near the middle of the view: [x, y, id], or null. */
+    cardPoint(): [number, number, string] | null {
+      const cx = window.innerWidth / 2;
+      const cy = window.innerHeight / 2;
+      let best: [number, number, string] | null = null;
+      let bestD = Infinity;
+      for (const el of document.querySelectorAll('.react-flow__node-music')) {
+        const text = el.querySelector('.card-title') ?? el;
+        const [x, y] = centre(text);
+        const d = Math.hypot(x - cx, y - cy);
+        const id = el.getAttribute('data-id');
+        if (
+          id &&
+          d < bestD &&
+          document.elementFromPoint(x, y)?.closest('.react-flow__node') === el
+        ) {
+          best = [x, y, id];
+          bestD = d;
+        }
+      }
+      return best;
     },
 
-    busy: () => running,
-    result: () => result,
+    /** Where to press to pan: a point of the empty canvas near the middle of the view, or null. */
+    panePoint(): [number, number] | null {
+      const w = window.innerWidth;
+      const h = window.innerHeight;
+      let best: [number, number] | null = null;
+      let bestD = Infinity;
+      for (let y = 80; y < h - 80; y += 8)
+        for (let x = 80; x < w - 80; x += 8) {
+          if (!document.elementFromPoint(x, y)?.classList.contains('react-flow__pane')) continue;
+          const d = Math.hypot(x - w / 2, y - h / 2);
+          if (d < bestD) [best, bestD] = [[x, y], d];
+        }
+      return best;
+    },
+
+    /** A node's position on the board, to see that a drag moved it. */
+    nodePosition(id: string): [number, number] | null {
+      const n = page.model.nodeById(id);
+      return n ? [n.position.x, n.position.y] : null;
+    },
+
+    viewport(): [number, number, number] {
+      const v = page.port.getViewport();
+      return [v.x, v.y, v.zoom];
+    },
   };
 }

@@ -382,7 +382,7 @@ void ContentView::connectServices() {
     }
     if (m_env.modelContext) {
         connect(m_env.modelContext, &StoreContext::recordsChanged, this, [this](RecordType type) {
-            if (type != RecordType::canvasBoard)
+            if (type != RecordType::canvasBoard || m_savingListedBoard)
                 return;
             reloadBoards();
             refresh();

@@ -267,6 +267,8 @@ private:
     std::optional<bool> m_lastBrowsing;
 
     QSet<QUuid> m_unsavedBoards;
+    /// True while a snapshot save writes nothing but a board the list already holds as saved.
+    bool m_savingListedBoard = false;
     std::optional<QUuid> m_canvasBoardID;
     int m_switching = 0;
     std::shared_ptr<CanvasTask> m_switchChain;

@@ -57,8 +57,14 @@ bool ContentView::saveBoardSnapshot(const QUuid &boardID, const QString &documen
     replaceBoard(board);
     if (m_canvas && m_canvasBoardID == boardID)
         m_canvas->setBoard(board);
+    // Snapshots are saved every few seconds while the user edits. When nothing else waits to
+    // be written, this save changes only the board just replaced in memory, so reading every
+    // board back (documents and all) would only repeat what the list already holds.
+    const bool onlyThisBoard = !m_env.modelContext->hasChanges();
     m_env.modelContext->update(board);
+    m_savingListedBoard = onlyThisBoard;
     const bool saved = m_env.modelContext->save().ok();
+    m_savingListedBoard = false;
     noteSaveResult(boardID, saved);
     return saved;
 }
