@@ -17,7 +17,11 @@
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
 
 using namespace lirn;
 
@@ -32,6 +36,13 @@ QString artistName(int index) {
 
 QString albumTitle(int artist, int album) {
     return QStringLiteral("Album %1 of %2").arg(album).arg(artist);
+}
+
+// CPU time of the calling thread, so that a busy machine inflates the figures less.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 /// Resident memory in kB (Linux); 0 when unknown.
@@ -160,6 +171,7 @@ int main(int argc, char **argv) {
 
     std::printf("BrowseCollection.build: 200 cards a board, %lld evidence rows, %lld library songs\n",
                 static_cast<long long>(evidence.size()), static_cast<long long>(library.songs.size()));
+    std::vector<std::pair<int, double>> figures;
     for (const int count : {25, 100, 400}) {
         if (count > largest)
             break;
@@ -167,18 +179,31 @@ int main(int argc, char **argv) {
         const long before = residentKilobytes();
         QElapsedTimer timer;
         timer.start();
+        double cpuMs = 0;
         // Off the main thread, as the browse screen runs it.
-        const BrowseCollection collection =
-            QtConcurrent::run([&] { return BrowseCollection::build(boards, evidence, library); }).result();
+        const BrowseCollection collection = QtConcurrent::run([&] {
+                                                const double start = threadCpuMs();
+                                                BrowseCollection built =
+                                                    BrowseCollection::build(boards, evidence, library);
+                                                cpuMs = threadCpuMs() - start;
+                                                return built;
+                                            }).result();
         const qint64 elapsed = timer.elapsed();
         const long after = residentKilobytes();
-        std::printf(
-            "  %3d boards: %5lld ms, +%6.1f MB resident, %lld records, %lld artists, %lld sections%s\n",
-            count, static_cast<long long>(elapsed), (after - before) / 1024.0,
-            static_cast<long long>(collection.records.size()),
-            static_cast<long long>(collection.artists.size()),
-            static_cast<long long>(collection.discoverSections.size()),
-            count == 100 ? "  (goal: < 500 ms, < 150 MB)" : "");
+        figures.emplace_back(count, cpuMs);
+        std::printf("  %3d boards: %5lld ms (CPU %5.0f ms), +%6.1f MB resident, %lld records, %lld artists, "
+                    "%lld sections%s\n",
+                    count, static_cast<long long>(elapsed), cpuMs, (after - before) / 1024.0,
+                    static_cast<long long>(collection.records.size()),
+                    static_cast<long long>(collection.artists.size()),
+                    static_cast<long long>(collection.discoverSections.size()),
+                    count == 100 ? "  (goal: < 500 ms, < 150 MB)" : "");
     }
+    // The build's CPU time grows as n^k in the board count; k <= 1 is no worse than linear.
+    for (std::size_t i = 1; i < figures.size(); ++i)
+        std::printf("growth of the CPU time from %d to %d boards: n^%.2f\n", figures[i - 1].first,
+                    figures[i].first,
+                    std::log(figures[i].second / figures[i - 1].second) /
+                        std::log(double(figures[i].first) / figures[i - 1].first));
     return 0;
 }

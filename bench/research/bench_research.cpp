@@ -22,24 +22,21 @@
 #include "store/LirnStorage.h"
 #include "store/ScoredInfluence.h"
 #include "store/StoreContext.h"
+#include "support/BenchPage.h"
+#include "support/BenchWait.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEnginePage>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-
-#include <unistd.h>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -51,35 +48,6 @@ struct Settings {
     int resultEdges = 300;
     int rounds = 5;
 };
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-QVariant evaluate(QWebEnginePage *page, const QString &script) {
-    QVariant value;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &result) {
-        value = result;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 30000);
-    return value;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 void rankEvidence(const Settings &settings, StoreContext &knowledge) {
     for (int i = 0; i < settings.evidenceRows; ++i) {
@@ -159,17 +127,12 @@ int applyResults(const Settings &settings, StoreContext &workspace, Defaults &de
     TldrawCanvasView view(&bridge, LirnArtworkSchemeHandler::ArtworkLookup());
     view.resize(1440, 900);
     view.show();
-    if (view.isShowingMissingPage() || !waitUntil([&] { return bridge.isReady(); }, 60000)) {
-        std::fprintf(
-            stderr,
-            "The canvas page did not load; build it with \"npm ci && npm run build\" in canvas-web/.\n");
+    if (view.isShowingMissingPage() || !waitUntil([&] { return bridge.isReady(); }, 60000, kPollMs)) {
+        reportMissingPage();
         return 1;
     }
     QWebEnginePage *page = view.webPage();
-    const QString document = evaluate(page, QStringLiteral("window.__lirnPerf.syntheticDocument(%1, %2)")
-                                                .arg(settings.boardCards)
-                                                .arg(settings.boardEdges))
-                                 .toString();
+    const QString document = syntheticBoardDocument(page, settings.boardCards, settings.boardEdges);
     CloudLLMClient client(defaults);
     LLMConfiguration config{AIProviderKind::gemini, QString(), QStringLiteral("model"), QString()};
     QList<double> loadMs, applyMs;
@@ -185,7 +148,7 @@ int applyResults(const Settings &settings, StoreContext &workspace, Defaults &de
         view.setBoard(board);
         const QString loaded =
             QStringLiteral("window.lirnBridge.getManifest().length >= %1").arg(settings.boardCards);
-        waitUntil([&] { return evaluate(page, loaded).toBool(); }, 60000);
+        waitUntil([&] { return evaluate(page, loaded).toBool(); }, 60000, kPollMs);
         loadMs.append(clock.elapsed());
 
         auto research = std::make_shared<BridgeResearchPage>(bridge, workspace);
@@ -197,7 +160,8 @@ int applyResults(const Settings &settings, StoreContext &workspace, Defaults &de
                                   .arg(settings.boardCards + settings.resultCards);
         clock.restart();
         const Result<void, ResearchError> finished = QCoro::waitFor(session.finish(payload));
-        const bool done = finished.ok() && waitUntil([&] { return evaluate(page, drawn).toBool(); }, 60000);
+        const bool done =
+            finished.ok() && waitUntil([&] { return evaluate(page, drawn).toBool(); }, 60000, kPollMs);
         applyMs.append(clock.elapsed());
         if (!done)
             std::fprintf(stderr, "round %d: the result was not drawn\n", round);
@@ -217,11 +181,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--quick") == 0)
             settings = Settings{2000, 100, 100, 20, 30, 1};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine's sandbox cannot start as root; only this program and the tests turn it off.
-    if (::getuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);
     QTemporaryDir dir;

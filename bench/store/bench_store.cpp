@@ -1,6 +1,7 @@
-// Prints how fast the store saves evidence compared with a bare prepared insert, and how
-// fast evidence is scored and ranked. Goals: store within 1.5x of the bare insert; ranking
-// 20,000 statements over 2,000 artists in under 20 ms on one core.
+// Prints how fast the store saves and fetches evidence beside its raw peers, a bare prepared
+// statement through Qt SQL and through SQLite's C API, and how fast evidence is scored and
+// ranked. Goals: store within 1.5x of the bare insert; ranking 20,000 statements over 2,000
+// artists in under 10 ms on one core.
 
 #include "store/ScoredInfluence.h"
 #include "store/StorageValues.h"
@@ -13,14 +14,19 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 using namespace lirn;
 
 namespace {
 
 constexpr int kRows = 10'000;
+constexpr int kFetchRows = 20'000;
 constexpr int kRuns = 9;
 constexpr int kRankingRuns = 25;
 
@@ -67,60 +73,234 @@ double storeSave(const QString &path, const QList<InfluenceEvidence> &rows) {
     return ms;
 }
 
-// The same rows through one prepared statement in one transaction, on a file with the same schema.
-double rawInsert(const QString &path, const QList<InfluenceEvidence> &rows) {
-    { auto created = StoreContext::open(path, StoreSchema::knowledge()); }
-    double ms = -1;
-    {
+const char *const kInsertSQL =
+    "INSERT INTO InfluenceEvidence VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// Half of the rows: makeRows alternates the directness.
+const char *const kSelectSQL = "SELECT * FROM InfluenceEvidence WHERE directness = ?";
+
+// A row's values as the store keeps them, in column order.
+QVariantList storedValues(const InfluenceEvidence &r) {
+    using namespace storage;
+    return {uuid(r.id),
+            text(r.subjectArtist),
+            text(r.subjectArtistNormalized),
+            text(r.influencedArtist),
+            text(r.influencedArtistNormalized),
+            optionalText(r.artistWork),
+            optionalText(r.subjectWork),
+            optionalText(r.subjectKind),
+            text(r.relationTypeRaw),
+            text(r.speaker),
+            text(r.quote),
+            text(r.context),
+            text(r.sourceURL),
+            text(r.canonicalSourceURL),
+            text(r.sourceHost),
+            text(r.sourceTitle),
+            optionalTextList(r.authors),
+            optionalText(r.locator),
+            optionalText(r.researchID),
+            text(r.publisher),
+            optionalText(r.publishedAt),
+            text(r.mediaType),
+            text(r.directness),
+            date(r.discoveredAt)};
+}
+
+// A row read back from its values in column order, the way a hand-written reader would.
+InfluenceEvidence rowFromValues(const auto &value) {
+    using namespace storage;
+    InfluenceEvidence r;
+    int i = 0;
+    r.id = toUuid(value(i++));
+    for (QString *field :
+         {&r.subjectArtist, &r.subjectArtistNormalized, &r.influencedArtist, &r.influencedArtistNormalized})
+        *field = value(i++).toString();
+    for (std::optional<QString> *field : {&r.artistWork, &r.subjectWork, &r.subjectKind})
+        *field = toOptionalText(value(i++));
+    for (QString *field : {&r.relationTypeRaw, &r.speaker, &r.quote, &r.context, &r.sourceURL,
+                           &r.canonicalSourceURL, &r.sourceHost, &r.sourceTitle})
+        *field = value(i++).toString();
+    r.authors = toOptionalTextList(value(i++));
+    r.locator = toOptionalText(value(i++));
+    r.researchID = toOptionalText(value(i++));
+    r.publisher = value(i++).toString();
+    r.publishedAt = toOptionalText(value(i++));
+    r.mediaType = value(i++).toString();
+    r.directness = value(i++).toString();
+    r.discoveredAt = toDate(value(i++));
+    return r;
+}
+
+// The raw peers run on a file made by the store, so the schema and indexes are the same.
+void createStore(const QString &path) {
+    auto created = StoreContext::open(path, StoreSchema::knowledge());
+    if (!created)
+        std::fprintf(stderr, "%s\n", qPrintable(created.error().message()));
+}
+
+// One Qt SQL connection with the store's journal settings, closed when it goes.
+class QtConnection {
+public:
+    explicit QtConnection(const QString &path) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         db.setDatabaseName(path);
         db.open();
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "INSERT INTO InfluenceEvidence VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    }
+    ~QtConnection() { QSqlDatabase::removeDatabase(QStringLiteral("raw")); }
+    QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("raw")); }
+};
+
+// One SQLite connection through the C API with the same settings.
+class CConnection {
+public:
+    explicit CConnection(const QString &path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~CConnection() { sqlite3_close(m_db); }
+    sqlite3 *db() const { return m_db; }
+
+    sqlite3_stmt *prepare(const char *sql) const {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(m_db));
+        return statement;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Binds a value in its stored form; texts as UTF-16, as Qt's driver does.
+void bindValue(sqlite3_stmt *statement, int column, const QVariant &value) {
+    if (value.isNull())
+        sqlite3_bind_null(statement, column);
+    else if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        sqlite3_bind_text16(statement, column, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    } else
+        sqlite3_bind_int64(statement, column, value.toLongLong());
+}
+
+QVariant columnValue(sqlite3_stmt *statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(statement, column));
+    default: {
+        const void *units = sqlite3_column_text16(statement, column);
+        return QString(static_cast<const QChar *>(units), sqlite3_column_bytes16(statement, column) / 2);
+    }
+    }
+}
+
+// The same rows through one prepared statement in one transaction, through Qt SQL.
+double rawQtInsert(const QString &path, const QList<InfluenceEvidence> &rows) {
+    createStore(path);
+    QtConnection connection(path);
+    QSqlDatabase db = connection.db();
+    QSqlQuery query(db);
+    query.prepare(QString::fromLatin1(kInsertSQL));
+    QElapsedTimer timer;
+    timer.start();
+    db.transaction();
+    for (const InfluenceEvidence &r : rows) {
+        int i = 0;
+        for (const QVariant &value : storedValues(r))
+            query.bindValue(i++, value);
+        if (!query.exec())
+            std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+    }
+    query.finish();
+    db.commit();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The same through SQLite's C API.
+double rawCInsert(const QString &path, const QList<InfluenceEvidence> &rows) {
+    createStore(path);
+    CConnection connection(path);
+    sqlite3_stmt *statement = connection.prepare(kInsertSQL);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(connection.db(), "BEGIN", nullptr, nullptr, nullptr);
+    for (const InfluenceEvidence &r : rows) {
+        int i = 1;
+        for (const QVariant &value : storedValues(r))
+            bindValue(statement, i++, value);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(connection.db()));
+        sqlite3_reset(statement);
+    }
+    sqlite3_exec(connection.db(), "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqlite3_finalize(statement);
+    return ms;
+}
+
+// Fetches: the store's, then a plain SELECT of the same rows through Qt SQL and the C API,
+// each read into the same records. Each runs once before it is timed, on its own connection,
+// so that every side reads from a warm page cache.
+// The time of the second of two runs of a fetch; `found` is how many rows it read.
+double secondRunMs(const std::function<QList<InfluenceEvidence>()> &fetch, qsizetype &found) {
+    double ms = 0;
+    for (int pass = 0; pass < 2; ++pass) {
         QElapsedTimer timer;
         timer.start();
-        db.transaction();
-        using namespace storage;
-        for (const InfluenceEvidence &r : rows) {
-            int i = 0;
-            for (const QVariant &value : {uuid(r.id),
-                                          text(r.subjectArtist),
-                                          text(r.subjectArtistNormalized),
-                                          text(r.influencedArtist),
-                                          text(r.influencedArtistNormalized),
-                                          optionalText(r.artistWork),
-                                          optionalText(r.subjectWork),
-                                          optionalText(r.subjectKind),
-                                          text(r.relationTypeRaw),
-                                          text(r.speaker),
-                                          text(r.quote),
-                                          text(r.context),
-                                          text(r.sourceURL),
-                                          text(r.canonicalSourceURL),
-                                          text(r.sourceHost),
-                                          text(r.sourceTitle),
-                                          optionalTextList(r.authors),
-                                          optionalText(r.locator),
-                                          optionalText(r.researchID),
-                                          text(r.publisher),
-                                          optionalText(r.publishedAt),
-                                          text(r.mediaType),
-                                          text(r.directness),
-                                          date(r.discoveredAt)})
-                query.bindValue(i++, value);
-            if (!query.exec())
-                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-        }
-        query.finish();
-        db.commit();
+        const QList<InfluenceEvidence> rows = fetch();
         ms = double(timer.nsecsElapsed()) / 1e6;
+        found = rows.size();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     return ms;
+}
+
+double storeFetch(const QString &path, qsizetype &found) {
+    auto opened = StoreContext::open(path, StoreSchema::knowledge());
+    if (!opened)
+        return -1;
+    FetchDescriptor descriptor;
+    descriptor.where = {Condition::equal(QStringLiteral("directness"), QStringLiteral("direct_quote"))};
+    return secondRunMs([&] { return (*opened)->fetch<InfluenceEvidence>(descriptor).valueOr({}); }, found);
+}
+
+double rawQtFetch(const QString &path, qsizetype &found) {
+    QtConnection connection(path);
+    return secondRunMs(
+        [&] {
+            QSqlQuery query(connection.db());
+            query.setForwardOnly(true);
+            query.prepare(QString::fromLatin1(kSelectSQL));
+            query.bindValue(0, QStringLiteral("direct_quote"));
+            query.exec();
+            QList<InfluenceEvidence> rows;
+            while (query.next())
+                rows.append(rowFromValues([&query](int column) { return query.value(column); }));
+            return rows;
+        },
+        found);
+}
+
+double rawCFetch(const QString &path, qsizetype &found) {
+    CConnection connection(path);
+    return secondRunMs(
+        [&] {
+            sqlite3_stmt *statement = connection.prepare(kSelectSQL);
+            bindValue(statement, 1, QStringLiteral("direct_quote"));
+            QList<InfluenceEvidence> rows;
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.append(
+                    rowFromValues([statement](int column) { return columnValue(statement, column); }));
+            sqlite3_finalize(statement);
+            return rows;
+        },
+        found);
 }
 
 QList<EvidenceDTO> makeStatements() {
@@ -140,52 +320,90 @@ double median(QList<double> values) {
 void benchSave() {
     const QList<InfluenceEvidence> rows = makeRows(kRows);
 
-    QList<double> store;
-    QList<double> raw;
+    QList<double> store, rawQt, rawC;
     for (int run = 0; run < kRuns; ++run) {
         QTemporaryDir dir;
-        // Alternate the order so that neither side always runs on a warm cache.
-        if (run % 2 == 0) {
-            store.append(storeSave(dir.filePath(QStringLiteral("store.sqlite")), rows));
-            raw.append(rawInsert(dir.filePath(QStringLiteral("raw.sqlite")), rows));
-        } else {
-            raw.append(rawInsert(dir.filePath(QStringLiteral("raw.sqlite")), rows));
-            store.append(storeSave(dir.filePath(QStringLiteral("store.sqlite")), rows));
-        }
+        // Rotate the order so that no side always runs on a warm cache.
+        const std::function<void()> sides[] = {
+            [&] { store.append(storeSave(dir.filePath(QStringLiteral("store.sqlite")), rows)); },
+            [&] { rawQt.append(rawQtInsert(dir.filePath(QStringLiteral("qt.sqlite")), rows)); },
+            [&] { rawC.append(rawCInsert(dir.filePath(QStringLiteral("c.sqlite")), rows)); }};
+        for (int side = 0; side < 3; ++side)
+            sides[(run + side) % 3]();
     }
     const double storeMs = median(store);
-    const double rawMs = median(raw);
     std::printf("save of %d new evidence rows (median of %d runs)\n", kRows, kRuns);
     std::printf("  store insert + save      %8.2f ms\n", storeMs);
-    std::printf("  raw prepared insert      %8.2f ms\n", rawMs);
-    std::printf("  ratio store / raw        %8.2f   (goal <= 1.50)\n", storeMs / rawMs);
+    std::printf("  raw Qt SQL insert        %8.2f ms   store / raw %.2f (goal <= 1.50)\n", median(rawQt),
+                storeMs / median(rawQt));
+    std::printf("  raw SQLite C API insert  %8.2f ms   store / raw %.2f\n", median(rawC),
+                storeMs / median(rawC));
+}
+
+void benchFetch() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fetch.sqlite"));
+    if (storeSave(path, makeRows(kFetchRows)) < 0)
+        return;
+    QList<double> store, rawQt, rawC;
+    qsizetype found[3] = {};
+    for (int run = 0; run < kRuns; ++run) {
+        const std::function<void()> sides[] = {[&] { store.append(storeFetch(path, found[0])); },
+                                               [&] { rawQt.append(rawQtFetch(path, found[1])); },
+                                               [&] { rawC.append(rawCFetch(path, found[2])); }};
+        for (int side = 0; side < 3; ++side)
+            sides[(run + side) % 3]();
+    }
+    if (found[0] != found[1] || found[0] != found[2])
+        std::fprintf(stderr, "the fetches disagree: %lld, %lld and %lld rows\n", qlonglong(found[0]),
+                     qlonglong(found[1]), qlonglong(found[2]));
+    const double storeMs = median(store);
+    std::printf("fetch of %lld of %d rows into records (median of %d runs)\n", qlonglong(found[0]),
+                kFetchRows, kRuns);
+    std::printf("  store fetch              %8.2f ms\n", storeMs);
+    std::printf("  raw Qt SQL SELECT        %8.2f ms   store / raw %.2f\n", median(rawQt),
+                storeMs / median(rawQt));
+    std::printf("  raw SQLite C API SELECT  %8.2f ms   store / raw %.2f\n", median(rawC),
+                storeMs / median(rawC));
+}
+
+// CPU time of the calling thread, so that a busy machine inflates the figures less.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 void benchRanking() {
     const QList<EvidenceDTO> statements = makeStatements();
-    QList<double> ranking;
+    QList<double> ranking, cpu;
     qsizetype groups = 0;
     for (int run = 0; run < kRankingRuns; ++run) {
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         const QList<ScoredInfluence> ranked = rankInfluences(statements, 5000);
         ranking.append(double(timer.nsecsElapsed()) / 1e6);
+        cpu.append(threadCpuMs() - cpuStart);
         groups = ranked.size();
     }
     std::printf("scoring and ranking %lld statements into %lld artists (median of %d runs)\n",
                 qlonglong(statements.size()), qlonglong(groups), kRankingRuns);
-    std::printf("  rankInfluences           %8.2f ms median, %.2f ms best   (goal < 20 ms)\n",
-                median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()));
+    std::printf(
+        "  rankInfluences           %8.2f ms median, %.2f ms best; CPU median %.2f ms   (goal < 10 ms)\n",
+        median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()), median(cpu));
 }
 
 } // namespace
 
-// "save" or "ranking" runs only that part (handy under a profiler); no argument runs both.
+// "save", "fetch" or "ranking" runs only that part (handy under a profiler); no argument runs all.
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.contains(QStringLiteral("save")))
         benchSave();
+    if (args.isEmpty() || args.contains(QStringLiteral("fetch")))
+        benchFetch();
     if (args.isEmpty() || args.contains(QStringLiteral("ranking")))
         benchRanking();
     return 0;

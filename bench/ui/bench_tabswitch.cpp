@@ -20,22 +20,19 @@
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/BenchPage.h"
+#include "support/BenchWait.h"
 #include "ui/window/ContentView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEnginePage>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-
-#include <unistd.h>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -44,38 +41,6 @@ struct Settings {
     int edges = 1200;
     int rounds = 7;
 };
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-QVariant evaluate(QWebEnginePage *page, const QString &script) {
-    QVariant value;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &result) {
-        value = result;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 30000);
-    return value;
-}
-
-double median(QList<qint64> values) {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype mid = values.size() / 2;
-    return values.size() % 2 ? double(values.at(mid)) : (values.at(mid - 1) + values.at(mid)) / 2.0;
-}
 
 int run(const Settings &settings) {
     QTemporaryDir folder;
@@ -102,17 +67,12 @@ int run(const Settings &settings) {
     view.openBoard(a);
     view.show();
     if (!view.canvasView() || view.canvasView()->isShowingMissingPage() ||
-        !waitUntil([&] { return bridge.isReady() && bridge.currentBoardID() == a.id; }, 60000)) {
-        std::fprintf(
-            stderr,
-            "The canvas page did not load; build it with \"npm ci && npm run build\" in canvas-web/.\n");
+        !waitUntil([&] { return bridge.isReady() && bridge.currentBoardID() == a.id; }, 60000, kPollMs)) {
+        reportMissingPage();
         return 1;
     }
     QWebEnginePage *page = view.canvasView()->webPage();
-    const QString document = evaluate(page, QStringLiteral("window.__lirnPerf.syntheticDocument(%1, %2)")
-                                                .arg(settings.cards)
-                                                .arg(settings.edges))
-                                 .toString();
+    const QString document = syntheticBoardDocument(page, settings.cards, settings.edges);
     for (const CanvasBoard &board : {a, b})
         view.saveBoardSnapshot(board.id, document, settings.cards, false);
 
@@ -120,14 +80,9 @@ int run(const Settings &settings) {
         return waitUntil(
             [&] {
                 return bridge.currentBoardID() == id && !view.isSwitchingBoards() &&
-                       evaluate(page,
-                                QStringLiteral("document.querySelectorAll('.react-flow__node').length > 0 && "
-                                               "document.querySelectorAll('.react-flow__edge').length > 0 && "
-                                               "window.lirnBridge.getManifest().length >= %1")
-                                    .arg(settings.cards))
-                           .toBool();
+                       evaluate(page, boardDrawnScript(settings.cards)).toBool();
             },
-            60000);
+            60000, kPollMs);
     };
     auto boardNamed = [&](const QUuid &id) {
         for (const CanvasBoard &board : view.boards())
@@ -141,9 +96,9 @@ int run(const Settings &settings) {
 
     std::printf("tab switch benchmark: two boards of %d cards and %d connections, %d rounds\n",
                 settings.cards, settings.edges, settings.rounds);
-    QList<qint64> withEdit;
-    QList<qint64> nothingPending;
-    QList<qint64> plainLoad;
+    QList<double> withEdit;
+    QList<double> nothingPending;
+    QList<double> plainLoad;
     QUuid shown = a.id;
     for (int round = 0; round < settings.rounds; ++round) {
         const QUuid other = shown == a.id ? b.id : a.id;
@@ -190,11 +145,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--quick") == 0)
             settings = Settings{150, 180, 2};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine's sandbox cannot start as root; only this program and the tests turn it off.
-    if (::getuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);
     return run(settings);

@@ -287,11 +287,11 @@ private:
     const LinkForms &linkForms(const QString &raw) {
         auto it = m_links.find(raw);
         if (it == m_links.end()) {
-            LinkForms forms{normalizedSourceURL(raw), QString()};
-            if (forms.link) {
-                const QString canonical = canonicalSourceURL(*forms.link);
-                if (!canonical.isEmpty())
-                    forms.articleID = idOf(Kind::article, canonical);
+            LinkForms forms;
+            if (std::optional<PublicSourceForms> link = publicSourceForms(raw)) {
+                if (!link->canonical.isEmpty())
+                    forms.articleID = idOf(Kind::article, link->canonical);
+                forms.link = std::move(link->link);
             }
             it = m_links.insert(raw, forms);
         }

@@ -118,11 +118,11 @@ QJsonObject ResearchSession::annotateSources(const QJsonObject &object) {
         *it = annotateValue(it.value());
 
     const QJsonValue link = result.value(QStringLiteral("sourceUrl"));
-    const std::optional<QString> normalized =
-        link.isString() ? normalizedSourceURL(link.toString()) : std::nullopt;
+    const std::optional<PublicSourceForms> normalized =
+        link.isString() ? publicSourceForms(link.toString()) : std::nullopt;
     if (!normalized)
         return result;
-    const QString sourceID = canonicalSourceURL(*normalized);
+    const QString &sourceID = normalized->canonical;
     QList<ProviderCitation> matching;
     for (const ProviderCitation &citation : m_citations) {
         if (canonicalSourceURL(citation.url) == sourceID)

@@ -23,3 +23,6 @@ struct BrowseArtist {
 };
 
 } // namespace lirn
+
+// Only texts, none pointing into the value itself: a list may move its elements as bytes.
+Q_DECLARE_TYPEINFO(lirn::BrowseArtist, Q_RELOCATABLE_TYPE);

@@ -19,15 +19,8 @@ BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
     rows.reserve(size_t(evidence.size()));
     for (const EvidenceDTO &row : evidence) {
         auto source = sources.constFind(row.sourceURL);
-        if (source == sources.cend()) {
-            std::optional<QUrl> url;
-            if (const std::optional<QString> publicText = normalizedSourceURL(row.sourceURL)) {
-                const QUrl parsed(*publicText, QUrl::StrictMode);
-                if (parsed.isValid())
-                    url = parsed;
-            }
-            source = sources.insert(row.sourceURL, url);
-        }
+        if (source == sources.cend())
+            source = sources.insert(row.sourceURL, publicSourceLink(row.sourceURL));
         rows.push_back(Row{keyOf(row.subjectArtist), keyOf(row.influencedArtist), *source});
     }
 }

@@ -20,3 +20,7 @@ struct BrowseRelatedArtist {
 };
 
 } // namespace lirn
+
+// Only texts and a link, none pointing into the value itself: a list may move its elements as
+// bytes, which keeps growing the long lists of related artists cheap.
+Q_DECLARE_TYPEINFO(lirn::BrowseRelatedArtist, Q_RELOCATABLE_TYPE);

@@ -55,9 +55,10 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
     const auto add = [&](const QString &pageKey, const QString &shownKey, const QString &shownName,
                          const QString &reason, const QUrl &url, const QString &sourceTitle) {
         QSet<QString> &keys = listed[pageKey];
-        if (keys.contains(shownKey))
-            return;
+        const qsizetype before = keys.size();
         keys.insert(shownKey);
+        if (keys.size() == before)
+            return;
         const auto known = artists.constFind(shownKey);
         BrowseArtist person =
             known != artists.cend() ? *known : BrowseArtist{shownName, shownKey, {}, {}, {}, {}};

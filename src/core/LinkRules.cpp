@@ -71,13 +71,8 @@ HostSpan hostSpan(const QString &text) {
     return {at, hostEnd - at};
 }
 
-} // namespace
-
-QString canonicalSourceURL(const QString &text) {
-    const QString trimmed = text.trimmed();
-    if (!QUrl(trimmed, QUrl::StrictMode).isValid())
-        return trimmed.toLower();
-
+// The canonical form of a trimmed text that parses strictly as a URL.
+QString canonicalOfLink(const QString &trimmed) {
     // The parse only decides whether the text is a link; the result is the text as written,
     // so escapes, international hosts and the case of scheme, user, port and path stay.
     QString result = trimmed;
@@ -106,6 +101,15 @@ QString canonicalSourceURL(const QString &text) {
     return result;
 }
 
+} // namespace
+
+QString canonicalSourceURL(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (!QUrl(trimmed, QUrl::StrictMode).isValid())
+        return trimmed.toLower();
+    return canonicalOfLink(trimmed);
+}
+
 QString sourceHost(const QString &text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -123,14 +127,20 @@ bool isPublicLink(const QString &text) {
     return text.startsWith(QLatin1String("https:")) && isPublicLink(QUrl(text, QUrl::StrictMode));
 }
 
-std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
+namespace {
+
+// A link normalizedSourceURL() accepts: the trimmed text and its strict parse.
+struct PublicLink {
+    QString text;
+    QUrl url;
+};
+
+std::optional<PublicLink> publicLink(const QString &text) {
+    QString trimmed = text.trimmed();
     // The scheme as written, not as the parser folds it.
     if (!trimmed.startsWith(QLatin1String("https:")))
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.host().contains(QLatin1Char('.')))
         return std::nullopt;
     // An "@" in the authority means a user part, even an empty one the parser would drop.
@@ -148,17 +158,34 @@ std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
             .contains(QLatin1Char('@')) ||
         !url.userInfo().isEmpty())
         return std::nullopt;
-    return trimmed;
+    return PublicLink{std::move(trimmed), std::move(url)};
+}
+
+} // namespace
+
+std::optional<PublicSourceForms> publicSourceForms(const QString &text) {
+    std::optional<PublicLink> link = publicLink(text);
+    if (!link)
+        return std::nullopt;
+    // The link parsed already, so its canonical form needs no second parse.
+    QString canonical = canonicalOfLink(link->text);
+    return PublicSourceForms{std::move(link->text), std::move(canonical)};
 }
 
 std::optional<QUrl> publicSourceLink(const QString &text) {
-    const std::optional<QString> accepted = normalizedSourceURL(text);
-    if (!accepted)
+    std::optional<PublicLink> link = publicLink(text);
+    if (!link)
         return std::nullopt;
-    const QUrl url(*accepted, QUrl::StrictMode);
-    if (!url.isValid())
+    return std::move(link->url);
+}
+
+std::optional<QString> normalizedSourceURL(const std::optional<QString> &text) {
+    if (!text)
         return std::nullopt;
-    return url;
+    std::optional<PublicLink> link = publicLink(*text);
+    if (!link)
+        return std::nullopt;
+    return std::move(link->text);
 }
 
 bool isLoopbackHttpAllowed(const QUrl &url) {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
-
-class QUrl;
 
 namespace lirn {
 
@@ -35,6 +34,15 @@ std::optional<QString> normalizedSourceURL(const std::optional<QString> &text);
 /// normalizedSourceURL() as a URL, parsed strictly: the one form in which an untrusted link
 /// is opened or followed; none when it is not a public link.
 std::optional<QUrl> publicSourceLink(const QString &text);
+
+/// An untrusted link in both of its forms: as normalizedSourceURL() gives it and as
+/// canonicalSourceURL() gives that, from one parse of the text.
+struct PublicSourceForms {
+    QString link;
+    QString canonical;
+};
+/// Both forms of a link that normalizedSourceURL() accepts; none when it refuses the text.
+std::optional<PublicSourceForms> publicSourceForms(const QString &text);
 
 /// True for https links and for plain http to a loopback host (127.0.0.0/8, ::1,
 /// "localhost"); services use it to accept http only for local test servers.

@@ -236,6 +236,14 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
         runChunk(0);
     }
 
+    for (int bit = 0; bit < kSignatureBits; ++bit) {
+        const std::uint64_t *slice = data.slice(bit);
+        std::uint32_t entries = 0;
+        for (std::size_t w = 0; w < data.sliceWords; ++w)
+            entries += std::uint32_t(__builtin_popcountll(slice[w]));
+        data.sliceCounts[std::size_t(bit)] = entries;
+    }
+
     std::size_t total = LocalLibrarySearchData::kTextPadding;
     for (const std::string &block : blocks)
         total += block.size();

@@ -314,11 +314,19 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         flagMask = EntryKindMask, flagValue = scopeKind;
     // The slices of the bits every match must have: ANDing them gives, 64 entries at a time,
     // the only entries whose text needs to be read.
-    std::vector<const std::uint64_t *> neededSlices;
+    std::vector<int> neededBits;
     for (int w = 0; w < TextSignature::Words; ++w) {
         for (std::uint64_t bits = needed.bits[std::size_t(w)]; bits; bits &= bits - 1)
-            neededSlices.push_back(data.slice(w * 64 + __builtin_ctzll(bits)));
+            neededBits.push_back(w * 64 + __builtin_ctzll(bits));
     }
+    // The sparsest slice first: for most words it alone leaves no candidate.
+    std::sort(neededBits.begin(), neededBits.end(), [&data](int a, int b) {
+        return data.sliceCounts[std::size_t(a)] < data.sliceCounts[std::size_t(b)];
+    });
+    std::vector<const std::uint64_t *> neededSlices;
+    neededSlices.reserve(neededBits.size());
+    for (int bit : neededBits)
+        neededSlices.push_back(data.slice(bit));
     const std::uint8_t *allFlags = data.flags.data();
 
     // Every score up to `cut` is out of the results for good: the kept matches scoring above it
@@ -398,9 +406,8 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     static_assert(kCancelCheckInterval % 64 == 0, "cancellation is checked at word boundaries");
     const std::size_t wordsPerCheck = std::size_t(kCancelCheckInterval) / 64;
     const std::size_t words = (count + 63) / 64;
-    for (std::size_t word = 0; word < words; ++word) {
-        if (word % wordsPerCheck == 0 && isCancelled && isCancelled())
-            return {};
+    // The candidates of one word of entries: those whose signature holds every needed bit.
+    const auto candidatesOf = [&](std::size_t word) {
         std::uint64_t candidates = ~std::uint64_t(0);
         if (word == words - 1 && count % 64 != 0)
             candidates = (std::uint64_t(1) << (count % 64)) - 1;
@@ -408,6 +415,43 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
             candidates &= slice[word];
             if (!candidates)
                 break;
+        }
+        return candidates;
+    };
+    // The candidates' texts lie all over the text block. They are asked for in two steps ahead
+    // of their turn, the short reference two words ahead and the text it points to one word
+    // ahead, so that their loads overlap instead of each one stalling the search in turn.
+    const bool prefetchTexts = bytewise;
+    const auto prefetchReferences = [&](std::size_t word, std::uint64_t candidates) {
+        for (; candidates; candidates &= candidates - 1) {
+            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
+            if ((allFlags[i] & flagMask) == flagValue)
+                __builtin_prefetch(&data.textRefs[i]);
+        }
+    };
+    const auto prefetchText = [&](std::size_t word, std::uint64_t candidates) {
+        for (; candidates; candidates &= candidates - 1) {
+            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
+            const std::uint8_t flags = allFlags[i];
+            if ((flags & flagMask) == flagValue && !(flags & EntryLongText))
+                __builtin_prefetch(data.text.data() + data.textRefs[i].offset);
+        }
+    };
+    std::uint64_t ahead[2] = {words > 0 ? candidatesOf(0) : 0, words > 1 ? candidatesOf(1) : 0};
+    if (prefetchTexts) {
+        prefetchReferences(0, ahead[0]);
+        prefetchReferences(1, ahead[1]);
+        prefetchText(0, ahead[0]);
+    }
+    for (std::size_t word = 0; word < words; ++word) {
+        if (word % wordsPerCheck == 0 && isCancelled && isCancelled())
+            return {};
+        std::uint64_t candidates = ahead[0];
+        ahead[0] = ahead[1];
+        ahead[1] = word + 2 < words ? candidatesOf(word + 2) : 0;
+        if (prefetchTexts) {
+            prefetchReferences(word + 2, ahead[1]);
+            prefetchText(word + 1, ahead[0]);
         }
         for (; candidates; candidates &= candidates - 1) {
             const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));

@@ -89,6 +89,9 @@ struct LocalLibrarySearchData {
     // its terms' bits and ANDs them, 64 entries per word.
     std::size_t sliceWords = 0;
     std::vector<std::uint64_t> slices;
+    /// How many entries have each bit: a search ANDs its sparsest slices first, so that most
+    /// words are settled by the first one.
+    std::array<std::uint32_t, TextSignature::kBits> sliceCounts{};
     // One array per concern, so that an entry that passes reads only what it needs.
     std::vector<std::uint8_t> flags;
     std::vector<LocalLibraryTextRef> textRefs;

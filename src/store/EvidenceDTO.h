@@ -45,3 +45,7 @@ struct EvidenceDTO {
 size_t qHash(const EvidenceDTO &value, size_t seed = 0);
 
 } // namespace lirn
+
+// Only texts, none pointing into the value itself: a list may move its elements as bytes,
+// which keeps growing the long evidence lists cheap.
+Q_DECLARE_TYPEINFO(lirn::EvidenceDTO, Q_RELOCATABLE_TYPE);

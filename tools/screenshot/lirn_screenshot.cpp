@@ -17,6 +17,7 @@
 #include "store/InfluenceEvidence.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/BenchWait.h"
 #include "ui/home/BrowseView.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
@@ -25,8 +26,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,33 +33,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
 
 using namespace lirn;
+using lirn::bench::pause;
+using lirn::bench::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void pause(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 bool seedBrowse(StoreContext &workspace, StoreContext &knowledge);
 
