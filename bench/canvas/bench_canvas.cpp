@@ -23,6 +23,8 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "store/CanvasBoard.h"
+#include "support/BenchPage.h"
+#include "support/BenchWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,6 +47,11 @@
 using namespace lirn;
 
 namespace {
+
+// The page is asked often, so that waiting adds little to what is measured.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
+    return bench::waitUntil(condition, timeoutMs, bench::kPollMs);
+}
 
 struct Settings {
     std::vector<int> sizes{250, 1000, 4000};
@@ -69,46 +76,6 @@ struct Figures {
     Frames pan;
     Frames drag;
 };
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        spin(2);
-    }
-    return true;
-}
-
-/// Native records for a board laid out by the page: cards on a grid, connections mostly to
-/// near neighbours.
-BoardNativeRecords nativeBoard(int cards, int edges) {
-    BoardNativeRecords records;
-    for (int i = 0; i < cards; ++i) {
-        CanvasNodeInit init;
-        init.kind = i % 3 == 0 ? CanvasNodeKind::album : CanvasNodeKind::song;
-        init.title = QStringLiteral("Title %1").arg(i);
-        init.subtitle = QStringLiteral("Performer %1").arg(i % 300);
-        init.musicKitID = QStringLiteral("bench-%1").arg(i);
-        init.x = (i % 40) * 28.0 - 560;
-        init.y = (i / 40) * 26.0 - 320;
-        records.nodes.append(CanvasNode(init));
-    }
-    for (int e = 0; e < edges; ++e) {
-        const int a = (e * 7919) % cards;
-        const int b = (a + 1 + e % 11) % cards;
-        records.edges.append(CanvasEdge(records.nodes.at(a).id, records.nodes.at(b).id,
-                                        e % 2 ? QStringLiteral("Influenced") : QString(), false));
-    }
-    return records;
-}
 
 class CanvasBench {
 public:
@@ -136,8 +103,7 @@ public:
         QElapsedTimer pageClock;
         pageClock.start();
         if (m_view->isShowingMissingPage() || !waitUntil([&] { return m_bridge->isReady(); }, 60000)) {
-            std::fprintf(stderr, "The canvas page did not load; build it with \"npm ci && npm run build\" in "
-                                 "canvas-web/.\n");
+            bench::reportMissingPage();
             return 1;
         }
         m_page = m_view->webPage();
@@ -246,7 +212,7 @@ private:
             fail("the empty board was not shown");
         CanvasBoard seeded(QStringLiteral("Bench seeded"), QString(), QStringLiteral("square.grid.2x2"));
         m_seededID = seeded.id;
-        m_native = nativeBoard(cards, edges);
+        m_native = bench::nativeBoard(cards, edges);
         m_firstReportMs.reset();
         m_sinceLoad.start();
         m_view->setBoard(seeded);
@@ -272,12 +238,12 @@ private:
     /// `checkMoved` is asked at the end of the first leg whether the move took effect.
     std::optional<Frames> gesture(QPoint at, QPoint step, int leg, const std::function<bool()> &checkMoved) {
         QTest::mouseMove(m_input, at);
-        spin(50);
+        bench::pause(50);
         QTest::mousePress(m_input, Qt::LeftButton, Qt::NoModifier, at);
         // Past the drag threshold first, so the run times the gesture, not its start.
         QPoint p = at + QPoint(step.x() > 0 ? 4 : -4, 0);
         QTest::mouseMove(m_input, p);
-        spin(100);
+        bench::pause(100);
         perf(QStringLiteral("recordFrames()"));
         QElapsedTimer clock;
         clock.start();
@@ -291,11 +257,11 @@ private:
             // Hold the pace of a 60 Hz pointer, whatever the page does meanwhile.
             const qint64 due = static_cast<qint64>(std::llround((i + 1) * 1000.0 / 60.0));
             const qint64 wait = due - clock.elapsed();
-            spin(wait > 0 ? static_cast<int>(wait) : 0);
+            bench::pause(wait > 0 ? static_cast<int>(wait) : 0);
         }
         const QVariantMap r = perf(QStringLiteral("frameTimes()")).toMap();
         QTest::mouseRelease(m_input, Qt::LeftButton, Qt::NoModifier, p);
-        spin(100);
+        bench::pause(100);
         if (!moved || r.isEmpty())
             return std::nullopt;
         Frames f;
@@ -416,11 +382,7 @@ int main(int argc, char **argv) {
         else if (qstrcmp(argv[i], "--cards") == 0 && i + 1 < argc)
             settings.sizes = {std::max(1, std::atoi(argv[++i]))};
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine's sandbox cannot start as root; only this program and the tests turn it off.
-    if (::getuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);
     CanvasBench bench(settings);

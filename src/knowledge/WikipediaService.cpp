@@ -28,6 +28,27 @@ std::optional<QUrl> absoluteURL(const std::optional<QString> &text) {
     return url;
 }
 
+// One GET with the service's time-out and agent: the body of a 200 reply; otherwise a passing
+// failure (no reply, or a "later" status) or a definite miss (any other status).
+QCoro::Task<LookupAnswer<QByteArray>> fetchBody(QNetworkAccessManager *network, QUrl url,
+                                                CancelToken cancel) {
+    QNetworkAccessManager *const manager = network;
+    const CancelToken token = cancel;
+    KnowledgeRequest request;
+    request.url = url;
+    request.timeout = std::chrono::milliseconds(12000);
+    request.withHeader("User-Agent", WikipediaService::userAgent());
+
+    auto sending = sendOnce(manager, request, WikipediaService::maxRedirects, token);
+    const auto sent = co_await sending;
+    if (!sent)
+        co_return LookupAnswer<QByteArray>::passingFailure();
+    if (sent->status != 200)
+        co_return isPassingHTTPStatus(sent->status) ? LookupAnswer<QByteArray>::passingFailure()
+                                                    : LookupAnswer<QByteArray>::definiteMiss();
+    co_return LookupAnswer<QByteArray>::found(sent->body);
+}
+
 } // namespace
 
 WikipediaService &WikipediaService::shared() {
@@ -146,18 +167,11 @@ QCoro::Task<LookupAnswer<WikipediaSummary>> WikipediaService::fetchSummary(QStri
     const std::optional<QUrl> url = pageSummaryURL(m_baseURL, title);
     if (!url)
         co_return Answer::definiteMiss();
-    KnowledgeRequest request;
-    request.url = *url;
-    request.timeout = std::chrono::milliseconds(12000);
-    request.withHeader("User-Agent", userAgent());
-
-    auto sending = sendOnce(m_network, request, maxRedirects, cancel);
-    const auto sent = co_await sending;
-    if (!sent)
-        co_return Answer::passingFailure();
-    if (sent->status != 200)
-        co_return isPassingHTTPStatus(sent->status) ? Answer::passingFailure() : Answer::definiteMiss();
-    const std::optional<RestSummary> reply = decodeRestSummary(sent->body);
+    auto fetching = fetchBody(m_network, *url, cancel);
+    const LookupAnswer<QByteArray> body = co_await fetching;
+    if (!body.value)
+        co_return body.transientFailure ? Answer::passingFailure() : Answer::definiteMiss();
+    const std::optional<RestSummary> reply = decodeRestSummary(*body.value);
     if (!reply || reply->type == u"disambiguation" || !reply->extract || reply->extract->trimmed().isEmpty())
         co_return Answer::definiteMiss();
     co_return Answer::found(WikipediaSummary{reply->title, reply->description, reply->extract->trimmed(),
@@ -176,18 +190,11 @@ QCoro::Task<LookupAnswer<QList<WikipediaService::SearchHit>>> WikipediaService::
                  QUrl::StrictMode);
     if (!url.isValid())
         co_return Answer::definiteMiss();
-    KnowledgeRequest request;
-    request.url = url;
-    request.timeout = std::chrono::milliseconds(12000);
-    request.withHeader("User-Agent", userAgent());
-
-    auto sending = sendOnce(m_network, request, maxRedirects, cancel);
-    const auto sent = co_await sending;
-    if (!sent)
-        co_return Answer::passingFailure();
-    if (sent->status != 200)
-        co_return isPassingHTTPStatus(sent->status) ? Answer::passingFailure() : Answer::definiteMiss();
-    std::optional<QList<SearchHit>> hits = decodeSearchResponse(sent->body);
+    auto fetching = fetchBody(m_network, url, cancel);
+    const LookupAnswer<QByteArray> body = co_await fetching;
+    if (!body.value)
+        co_return body.transientFailure ? Answer::passingFailure() : Answer::definiteMiss();
+    std::optional<QList<SearchHit>> hits = decodeSearchResponse(*body.value);
     if (!hits)
         co_return Answer::definiteMiss();
     co_return Answer::found(*hits);

@@ -584,6 +584,11 @@ public:
     QCoro::Task<void> playByID(QString id, CanvasNodeKind kind, QString title, QString subtitle,
                                std::optional<QString> albumTitle, bool allowFallback, CanvasNode *card,
                                CancelToken token);
+    /// Plays an item's search match in its place. True when the request ends there (the match
+    /// played, or the request was cancelled or outlived the service); false when no other match.
+    QCoro::Task<bool> playCatalogMatch(QString id, CanvasNodeKind kind, QString title, QString subtitle,
+                                       std::optional<QString> albumTitle, CanvasNode *card,
+                                       CancelToken token);
     /// Plays one board card (not a note). Returns the card with what playing wrote onto it
     /// (a matched id, artwork and accent), for the caller to keep.
     QCoro::Task<CanvasNode> playCard(CanvasNode card);

@@ -23,6 +23,23 @@ namespace {
 
 constexpr int maxFavoritePages = 200;
 
+// One page of a paged read: the address resolved and admitted to the trail, then fetched.
+QCoro::Task<AppleMusicResult<applemusic::DataResponse>> fetchPage(applemusic::AppleMusicClient *client,
+                                                                  PageTrail *trail, QString path) {
+    const QString next = path;
+    PageTrail *const pages = trail;
+    if (!client)
+        co_return AppleMusicError::cancelled;
+    const std::optional<QUrl> address = client->resolveAddress(next);
+    if (!address)
+        co_return AppleMusicError::invalidAddress;
+    if (AppleMusicResult<void> admitted = pages->admit(*address); !admitted)
+        co_return admitted.error();
+    auto request = client->dataRequest(address->toString(QUrl::FullyEncoded));
+    AppleMusicResult<applemusic::DataResponse> response = co_await std::move(request);
+    co_return response;
+}
+
 // The "data" array of a reply, or decoding when the reply is not an object holding one.
 AppleMusicResult<std::pair<QJsonArray, QString>> dataAndNext(const QByteArray &body) {
     QJsonParseError error{};
@@ -92,14 +109,7 @@ QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicService::favoritesPla
     PageTrail trail(maxFavoritePages);
     QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
     while (!next.isEmpty() && !trail.isFull()) {
-        if (!m_client)
-            co_return AppleMusicError::cancelled;
-        const std::optional<QUrl> address = m_client->resolveAddress(next);
-        if (!address)
-            co_return AppleMusicError::invalidAddress;
-        if (AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
-            co_return admitted.error();
-        auto request = m_client->dataRequest(address->toString(QUrl::FullyEncoded));
+        auto request = fetchPage(m_client, &trail, next);
         const auto response = co_await std::move(request);
         if (!self)
             co_return AppleMusicError::cancelled;
@@ -135,14 +145,7 @@ MusicService::favoritesPlaylistTracks(QString playlistID) {
     QString next = QStringLiteral("/v1/me/library/playlists/") +
                    applemusic::AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks?limit=100");
     while (!next.isEmpty() && !trail.isFull()) {
-        if (!m_client)
-            co_return AppleMusicError::cancelled;
-        const std::optional<QUrl> address = m_client->resolveAddress(next);
-        if (!address)
-            co_return AppleMusicError::invalidAddress;
-        if (AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
-            co_return admitted.error();
-        auto request = m_client->dataRequest(address->toString(QUrl::FullyEncoded));
+        auto request = fetchPage(m_client, &trail, next);
         const auto response = co_await std::move(request);
         if (!self)
             co_return AppleMusicError::cancelled;

@@ -223,6 +223,32 @@ QCoro::Task<QList<applemusic::Song>> MusicService::playableSongs(QString id, Can
     co_return QList<Song>();
 }
 
+QCoro::Task<bool> MusicService::playCatalogMatch(QString id, CanvasNodeKind kind, QString title,
+                                                 QString subtitle, std::optional<QString> albumTitle,
+                                                 CanvasNode *card, CancelToken token) {
+    const QString itemID = id;
+    const CanvasNodeKind what = kind;
+    const QString name = title;
+    const QString artist = subtitle;
+    const std::optional<QString> album = albumTitle;
+    CanvasNode *const resolvedCard = card;
+    const CancelToken cancel = token;
+    QPointer<MusicService> self(this);
+    auto searching = resolve(what, name, artist, album);
+    const std::optional<MusicItemSummary> match = co_await std::move(searching);
+    if (!self)
+        co_return true;
+    if (!match || match->id == itemID)
+        co_return false;
+    if (cancel.isCancelled())
+        co_return true;
+    if (resolvedCard)
+        showCardAsNowPlaying(*match, *resolvedCard);
+    auto retry = playByID(match->id, what, name, artist, album, false, nullptr, cancel);
+    co_await std::move(retry);
+    co_return true;
+}
+
 QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QString title, QString subtitle,
                                          std::optional<QString> albumTitle, bool allowFallback,
                                          CanvasNode *card, CancelToken token) {
@@ -239,19 +265,10 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
     // A library song or album plays as its catalog match when there is one.
     if (mayFallBack && !name.isEmpty() && (what == CanvasNodeKind::song || what == CanvasNodeKind::album) &&
         isLibraryID(itemID)) {
-        auto searching = resolve(what, name, artist, album);
-        const std::optional<MusicItemSummary> match = co_await std::move(searching);
-        if (!self)
+        auto matching = playCatalogMatch(itemID, what, name, artist, album, resolvedCard, cancel);
+        const bool ended = co_await std::move(matching);
+        if (ended || !self)
             co_return;
-        if (match && match->id != itemID) {
-            if (cancel.isCancelled())
-                co_return;
-            if (resolvedCard)
-                showCardAsNowPlaying(*match, *resolvedCard);
-            auto retry = playByID(match->id, what, name, artist, album, false, nullptr, cancel);
-            co_await std::move(retry);
-            co_return;
-        }
     }
 
     // Look the item up and build its queue.
@@ -335,19 +352,10 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
     }
 
     if (notFound && mayFallBack && !name.isEmpty()) {
-        auto searching = resolve(what, name, artist, album);
-        const std::optional<MusicItemSummary> match = co_await std::move(searching);
-        if (!self)
+        auto matching = playCatalogMatch(itemID, what, name, artist, album, resolvedCard, cancel);
+        const bool ended = co_await std::move(matching);
+        if (ended || !self)
             co_return;
-        if (match && match->id != itemID) {
-            if (cancel.isCancelled())
-                co_return;
-            if (resolvedCard)
-                showCardAsNowPlaying(*match, *resolvedCard);
-            auto retry = playByID(match->id, what, name, artist, album, false, nullptr, cancel);
-            co_await std::move(retry);
-            co_return;
-        }
         auto verifying = verifyPlaybackStarted(MusicServiceError::itemNotFound(name).errorDescription(), name,
                                                QStringList(), cancel);
         co_await std::move(verifying);

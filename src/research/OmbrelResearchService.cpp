@@ -32,6 +32,11 @@ void OmbrelResearchService::setLastError(const std::optional<QString> &error) {
     emit lastErrorChanged();
 }
 
+void OmbrelResearchService::reportAskFailure(const ResearchError &error) {
+    if (!error.isAbandoned())
+        setLastError(error.description());
+}
+
 ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,
                                                const std::optional<QString> &edgeID,
                                                TldrawCanvasBridge &bridge) {

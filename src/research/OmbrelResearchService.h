@@ -29,6 +29,7 @@ class KnowledgeAPI;
 class LLMClient;
 class MusicService;
 class ResearchSession;
+struct ResearchError;
 class StoreContext;
 class TldrawCanvasBridge;
 
@@ -117,6 +118,8 @@ signals:
     void runningTasksChanged();
 
 private:
+    /// Shows why a model call failed; a call abandoned by a board switch ends as quietly as a cancel.
+    void reportAskFailure(const ResearchError &error);
     /// Clears lastError, appends a job for the bridge's current board and gives it a token.
     ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
                             const std::optional<QString> &edgeID, TldrawCanvasBridge &bridge);

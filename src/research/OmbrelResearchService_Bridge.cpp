@@ -165,8 +165,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
         if (token.isCancelled())
             co_return;
         if (!reply) {
-            if (!reply.error().isAbandoned())
-                setLastError(reply.error().description());
+            reportAskFailure(reply.error());
             co_return;
         }
         replyBytes = reply.value();

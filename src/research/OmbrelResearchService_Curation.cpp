@@ -179,9 +179,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
     if (token.isCancelled())
         co_return;
     if (!reply) {
-        // A board switch during the call ends the run as quietly as a cancel.
-        if (!reply.error().isAbandoned())
-            setLastError(reply.error().description());
+        reportAskFailure(reply.error());
         co_return;
     }
     const Result<CurateBoardResponse, QString> decoded = CurateBoardResponse::decode(reply.value());

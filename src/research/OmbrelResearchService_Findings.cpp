@@ -158,9 +158,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
     if (token.isCancelled())
         co_return;
     if (!reply) {
-        // A board switch during the call ends the run as quietly as a cancel.
-        if (!reply.error().isAbandoned())
-            setLastError(reply.error().description());
+        reportAskFailure(reply.error());
         co_return;
     }
     const Result<ResearchReport, QString> decoded = ResearchReport::decode(reply.value());

@@ -7,6 +7,7 @@
 #include "ui/nowplaying/PlayPauseButton.h"
 #include "ui/nowplaying/PlaybackTimeline.h"
 #include "ui/nowplaying/SymbolButton.h"
+#include "ui/nowplaying/TransportRow.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -22,10 +23,6 @@
 namespace lirn {
 
 namespace {
-
-void startTask(QCoro::Task<void> task) {
-    Q_UNUSED(task);
-}
 
 QLabel *textLine(QWidget *parent, int size, QFont::Weight weight, PaletteColor color, bool dark) {
     auto *label = new QLabel(parent);
@@ -79,19 +76,13 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     info->addLayout(titleBlock);
     m_timeline = new PlaybackTimeline(musicService, theme, true, m_info);
     info->addWidget(m_timeline);
-    auto *transport = new QHBoxLayout;
-    transport->setSpacing(32);
-    m_previous = new SymbolButton(theme, QStringLiteral("backward.fill"), PaletteColor::textPrimary, 20,
-                                  QSize(32, 32), m_info);
-    m_playPause = new PlayPauseButton(musicService, theme, PlayPauseButton::expandedSizes(), m_info);
-    m_next = new SymbolButton(theme, QStringLiteral("forward.fill"), PaletteColor::textPrimary, 20,
-                              QSize(32, 32), m_info);
-    transport->addStretch(1);
-    transport->addWidget(m_previous);
-    transport->addWidget(m_playPause);
-    transport->addWidget(m_next);
-    transport->addStretch(1);
-    info->addLayout(transport);
+    const TransportRow transport = TransportRow::build(
+        musicService, theme,
+        {32, PaletteColor::textPrimary, 20, QSize(32, 32), PlayPauseButton::expandedSizes()}, m_info);
+    m_previous = transport.previous;
+    m_playPause = transport.playPause;
+    m_next = transport.next;
+    info->addLayout(transport.layout);
     m_mainRow->addWidget(m_info, 1, Qt::AlignVCenter);
     m_mainRow->addStretch(1);
 
@@ -143,18 +134,6 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     });
     connect(m_details, &QPushButton::clicked, this, [this] { setShowingDetails(!isShowingDetails()); });
     connect(m_close, &QAbstractButton::clicked, this, &ExpandedNowPlayingView::close);
-    connect(m_previous, &QAbstractButton::clicked, this, [this] {
-        if (m_music)
-            startTask(m_music->previousTrack());
-    });
-    connect(m_playPause, &QAbstractButton::clicked, this, [this] {
-        if (m_music)
-            startTask(m_music->togglePlayPause());
-    });
-    connect(m_next, &QAbstractButton::clicked, this, [this] {
-        if (m_music)
-            startTask(m_music->nextTrack());
-    });
     if (m_music) {
         for (auto signal : {&MusicService::currentTitleChanged, &MusicService::currentSubtitleChanged,
                             &MusicService::currentAlbumTitleChanged, &MusicService::sourceBoardNameChanged,

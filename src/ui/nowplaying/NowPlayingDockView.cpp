@@ -7,6 +7,7 @@
 #include "ui/nowplaying/PlaybackTimeline.h"
 #include "ui/nowplaying/QueuePopover.h"
 #include "ui/nowplaying/SymbolButton.h"
+#include "ui/nowplaying/TransportRow.h"
 #include "ui/window/Theme.h"
 
 #include <QEvent>
@@ -19,12 +20,6 @@
 namespace lirn {
 
 namespace {
-
-/// A transport or favourite press: one task per press, neither kept nor awaited; the outcome
-/// shows through the service's state.
-void startTask(QCoro::Task<void> task) {
-    Q_UNUSED(task);
-}
 
 QLabel *textLine(QWidget *parent, int pixelSize, QFont::Weight weight) {
     auto *label = new QLabel(parent);
@@ -80,19 +75,13 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
     auto *centreColumn = new QVBoxLayout(centre);
     centreColumn->setContentsMargins(0, 2, 0, 6);
     centreColumn->setSpacing(5);
-    auto *transport = new QHBoxLayout;
-    transport->setSpacing(20);
-    m_previous = new SymbolButton(theme, QStringLiteral("backward.fill"), PaletteColor::textSecondary, 13,
-                                  QSize(24, 24), centre);
-    m_playPause = new PlayPauseButton(musicService, theme, PlayPauseButton::dockSizes(), centre);
-    m_next = new SymbolButton(theme, QStringLiteral("forward.fill"), PaletteColor::textSecondary, 13,
-                              QSize(24, 24), centre);
-    transport->addStretch(1);
-    transport->addWidget(m_previous);
-    transport->addWidget(m_playPause);
-    transport->addWidget(m_next);
-    transport->addStretch(1);
-    centreColumn->addLayout(transport);
+    const TransportRow transport = TransportRow::build(
+        musicService, theme,
+        {20, PaletteColor::textSecondary, 13, QSize(24, 24), PlayPauseButton::dockSizes()}, centre);
+    m_previous = transport.previous;
+    m_playPause = transport.playPause;
+    m_next = transport.next;
+    centreColumn->addLayout(transport.layout);
     m_timeline = new PlaybackTimeline(musicService, theme, false, centre);
     centreColumn->addWidget(m_timeline);
 
@@ -127,18 +116,6 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
     connect(m_jump, &QAbstractButton::clicked, this, &NowPlayingDockView::focusTrack);
     connect(m_expand, &QAbstractButton::clicked, this, &NowPlayingDockView::toggleExpanded);
     connect(m_upNext, &QAbstractButton::clicked, this, [this] { setShowQueuePopover(!m_showQueuePopover); });
-    connect(m_previous, &QAbstractButton::clicked, this, [this] {
-        if (m_music)
-            startTask(m_music->previousTrack());
-    });
-    connect(m_playPause, &QAbstractButton::clicked, this, [this] {
-        if (m_music)
-            startTask(m_music->togglePlayPause());
-    });
-    connect(m_next, &QAbstractButton::clicked, this, [this] {
-        if (m_music)
-            startTask(m_music->nextTrack());
-    });
 
     if (m_music) {
         for (auto signal : {&MusicService::currentTitleChanged, &MusicService::currentSubtitleChanged,

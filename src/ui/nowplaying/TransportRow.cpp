@@ -1,0 +1,53 @@
+#include "ui/nowplaying/TransportRow.h"
+
+#include "music/MusicService.h"
+#include "ui/nowplaying/SymbolButton.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+namespace lirn {
+
+namespace {
+
+/// A transport press: one task per press, neither kept nor awaited; the outcome shows through
+/// the service's state.
+void startTask(QCoro::Task<void> task) {
+    Q_UNUSED(task);
+}
+
+} // namespace
+
+TransportRow TransportRow::build(MusicService *musicService, Theme *theme, const Style &style,
+                                 QWidget *parent) {
+    TransportRow row;
+    row.layout = new QHBoxLayout;
+    row.layout->setSpacing(style.spacing);
+    row.previous = new SymbolButton(theme, QStringLiteral("backward.fill"), style.tint, style.glyphSize,
+                                    style.frame, parent);
+    row.playPause = new PlayPauseButton(musicService, theme, style.playPause, parent);
+    row.next = new SymbolButton(theme, QStringLiteral("forward.fill"), style.tint, style.glyphSize,
+                                style.frame, parent);
+    row.layout->addStretch(1);
+    row.layout->addWidget(row.previous);
+    row.layout->addWidget(row.playPause);
+    row.layout->addWidget(row.next);
+    row.layout->addStretch(1);
+
+    const QPointer<MusicService> music(musicService);
+    QObject::connect(row.previous, &QAbstractButton::clicked, row.previous, [music] {
+        if (music)
+            startTask(music->previousTrack());
+    });
+    QObject::connect(row.playPause, &QAbstractButton::clicked, row.playPause, [music] {
+        if (music)
+            startTask(music->togglePlayPause());
+    });
+    QObject::connect(row.next, &QAbstractButton::clicked, row.next, [music] {
+        if (music)
+            startTask(music->nextTrack());
+    });
+    return row;
+}
+
+} // namespace lirn
