@@ -15,6 +15,7 @@
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/home/BrowseView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/nowplaying/SymbolButton.h"
@@ -23,7 +24,6 @@
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentViewWidgets.h"
 #include "ui/window/Motion.h"
-#include "ui/window/PlaceholderPanel.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/TopTabBarView.h"
@@ -616,7 +616,7 @@ void TestContentView::viewChangesMoveUnlessMotionIsReduced() {
                !widget->graphicsEffect();
     };
     auto *tabBar = view.findChild<TopTabBarView *>();
-    auto *browse = view.findChild<PlaceholderPanel *>(QStringLiteral("browse"));
+    auto *browse = view.findChild<BrowseView *>(QStringLiteral("browse"));
     auto *home = view.findChild<BoardsHomeView *>();
     auto *dock = view.findChild<NowPlayingDockView *>();
     auto *player = view.findChild<ExpandedNowPlayingView *>();

@@ -1,24 +1,38 @@
-// Takes the README's picture of the main window: starts the real application (the same
-// composition as the lirn program) on the data folder it is given, with a board of a few
-// cards open, waits until the page has drawn it and writes the window to a PNG file.
+// Takes the README's pictures of the main window: starts the real application (the same
+// composition as the lirn program) on the data folder it is given, with boards of a few cards
+// and some cited evidence, and writes the Browse screen, the boards home and then the window
+// with a board open to PNG files, each once the window has drawn it.
 //
-// Usage: lirn_screenshot <output.png>   (run by scripts/screenshot, on temporary XDG folders)
+// Usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]   (run by scripts/screenshot,
+// on temporary XDG folders)
 
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
+#include "browse/BrowseArtwork.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
 #include "store/CanvasEdge.h"
 #include "store/CanvasNode.h"
+#include "store/InfluenceEvidence.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "support/BenchWait.h"
+#include "ui/home/BrowseView.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -27,6 +41,8 @@ using lirn::bench::pause;
 using lirn::bench::waitUntil;
 
 namespace {
+
+bool seedBrowse(StoreContext &workspace, StoreContext &knowledge);
 
 /// A board with a handful of cards and connections, laid out by the page from its records.
 bool seedBoard() {
@@ -69,7 +85,7 @@ bool seedBoard() {
                               board.id);
         workspace.insert(edge);
     }
-    if (!workspace.save().ok())
+    if (!workspace.save().ok() || !seedBrowse(workspace, (*opened)->knowledge()))
         return false;
     Defaults defaults;
     defaults.setValue(windowkeys::openBoardIDs, windowkeys::boardIDText(board.id));
@@ -78,11 +94,117 @@ bool seedBoard() {
     return defaults.sync();
 }
 
+/// An album as a music card of a board document, with a cover address of its own.
+struct Album {
+    const char *title;
+    const char *artist;
+    QColor from;
+    QColor to;
+};
+
+const Album albums[] = {
+    {"Blue Hour Sessions", "The Harbour Quartet", QColor(0x1d, 0x3b, 0x6e), QColor(0x5f, 0x9e, 0xd8)},
+    {"Tidal Notes", "Ossian Bay Trio", QColor(0x0e, 0x4d, 0x4a), QColor(0x8f, 0xd3, 0xb5)},
+    {"Paper Lanterns", "Mara Lind", QColor(0x7a, 0x2e, 0x1f), QColor(0xf2, 0xa6, 0x5a)},
+    {"Low Tide Hymns", "Ossian Bay Trio", QColor(0x2b, 0x20, 0x4f), QColor(0xb3, 0x8c, 0xe6)},
+    {"Quiet Machines", "Ines Corvo", QColor(0x33, 0x33, 0x3a), QColor(0xd6, 0xd1, 0xc4)},
+    {"North Window", "Mara Lind", QColor(0x12, 0x44, 0x2f), QColor(0xe0, 0xd2, 0x6e)},
+    {"Salt & Cedar", "The Harbour Quartet", QColor(0x5a, 0x1e, 0x3c), QColor(0xf0, 0x8c, 0x9a)},
+};
+
+QString coverAddress(const Album &album) {
+    return QStringLiteral("https://covers.lirn.example/") +
+           QString::fromUtf8(album.title).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) +
+           QStringLiteral(".png");
+}
+
+/// A cover drawn here, so that the picture needs no image host.
+QByteArray coverImage(const Album &album) {
+    QImage image(512, 512, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient wash(0, 0, 512, 512);
+    wash.setColorAt(0, album.from);
+    wash.setColorAt(1, album.to);
+    painter.fillRect(image.rect(), wash);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 46));
+    painter.drawEllipse(QPointF(360, 170), 120, 120);
+    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.drawRect(0, 380, 512, 132);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+/// Boards whose documents hold albums, evidence citing them, and their covers where the
+/// Browse screen keeps the covers of its first shelves.
+bool seedBrowse(StoreContext &workspace, StoreContext &knowledge) {
+    const char *boardNames[] = {"Harbour sounds", "Quiet records"};
+    for (int b = 0; b < 2; ++b) {
+        QJsonArray nodes;
+        int index = 0;
+        for (const Album &album : albums) {
+            if (index++ % 2 != b)
+                continue;
+            const QJsonObject data{{QStringLiteral("kind"), QStringLiteral("album")},
+                                   {QStringLiteral("title"), QString::fromUtf8(album.title)},
+                                   {QStringLiteral("subtitle"), QString::fromUtf8(album.artist)},
+                                   {QStringLiteral("artworkUrl"), coverAddress(album)}};
+            nodes.append(
+                QJsonObject{{QStringLiteral("id"), QString::fromUtf8(album.title)},
+                            {QStringLiteral("type"), QStringLiteral("music")},
+                            {QStringLiteral("position"),
+                             QJsonObject{{QStringLiteral("x"), index * 220}, {QStringLiteral("y"), 0}}},
+                            {QStringLiteral("data"), data}});
+        }
+        const QJsonObject document{{QStringLiteral("version"), QStringLiteral("reactflow-1")},
+                                   {QStringLiteral("nodes"), nodes},
+                                   {QStringLiteral("edges"), QJsonArray{}}};
+        CanvasBoard board(QString::fromUtf8(boardNames[b]), QString(), QStringLiteral("square.grid.2x2"));
+        board.tldrawSnapshotJSON = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+        board.cachedItemCount = nodes.size();
+        workspace.insert(board);
+    }
+    const char *evidence[][3] = {
+        {"The Harbour Quartet", "Ossian Bay Trio", "Tidal Notes"},
+        {"Mara Lind", "Ossian Bay Trio", "Low Tide Hymns"},
+        {"Ines Corvo", "Mara Lind", "Paper Lanterns"},
+        {"The Harbour Quartet", "Mara Lind", "North Window"},
+        {"Ossian Bay Trio", "The Harbour Quartet", "Blue Hour Sessions"},
+    };
+    int n = 0;
+    for (const auto &row : evidence) {
+        InfluenceEvidenceInit init;
+        init.subjectArtist = QString::fromUtf8(row[0]);
+        init.influencedArtist = QString::fromUtf8(row[1]);
+        init.artistWork = QString::fromUtf8(row[2]);
+        init.sourceURL = QStringLiteral("https://press.lirn.example/interview-") + QString::number(++n);
+        init.sourceTitle = QStringLiteral("Interview");
+        knowledge.insert(InfluenceEvidence(init));
+    }
+    QSet<QUrl> covers;
+    for (const Album &album : albums)
+        covers.insert(QUrl(coverAddress(album)));
+    const QHash<QUrl, QString> files = BrowseArtwork::shared().coverFileMap(covers);
+    for (const Album &album : albums) {
+        const QString file = files.value(QUrl(coverAddress(album)));
+        QDir().mkpath(QFileInfo(file).path());
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(coverImage(album)) < 0 || !out.commit())
+            return false;
+    }
+    return workspace.save().ok() && knowledge.save().ok();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lirn_screenshot <output.png>\n");
+        std::fprintf(stderr, "usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]\n");
         return 2;
     }
     registerCanvasUrlSchemes();
@@ -106,8 +228,34 @@ int main(int argc, char **argv) {
     if (!content || !content->bridge())
         return 1;
     app.window()->resize(1440, 900);
+    if (argc > 2) {
+        // The window opens on Browse: wait for its collection and the covers of its shelves.
+        BrowseView *browse = content->findChild<BrowseView *>();
+        if (!browse || !waitUntil([&] { return !browse->loading() && !browse->resolving(); }, 30000)) {
+            std::fprintf(stderr, "The Browse screen did not show its collection.\n");
+            return 1;
+        }
+        pause(1200);
+        if (!app.window()->grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+            std::fprintf(stderr, "Could not write %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("Wrote %s\n", argv[2]);
+    }
     // The window opens on Browse; All Boards twice goes to the boards home and back to the board.
     CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
+    if (argc > 3) {
+        if (!waitUntil([&] { return content->isBoardsHomeVisible(); }, 30000)) {
+            std::fprintf(stderr, "The boards home did not show.\n");
+            return 1;
+        }
+        pause(1500);
+        if (!app.window()->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+            std::fprintf(stderr, "Could not write %s\n", argv[3]);
+            return 1;
+        }
+        std::printf("Wrote %s\n", argv[3]);
+    }
     CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
     TldrawCanvasBridge *bridge = content->bridge();
     if (!waitUntil([&] { return bridge->isReady() && bridge->currentBoardID() && content->isBoardShowing(); },

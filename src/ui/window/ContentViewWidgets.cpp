@@ -8,13 +8,13 @@
 #include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/home/BrowseView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentAreaFrame.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/PlaceholderPanel.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/Theme.h"
 #include "ui/window/TopTabBarView.h"
@@ -28,14 +28,6 @@
 #include <QVBoxLayout>
 
 namespace lirn {
-
-namespace {
-
-QString notBuilt(const QString &what) {
-    return what + QStringLiteral(" is not built yet in this version of Lirn.");
-}
-
-} // namespace
 
 ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_view(view) {
     auto *column = new QVBoxLayout(view);
@@ -65,13 +57,14 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
 
     m_emptyCanvas = new QWidget(m_area);
     m_emptyCanvas->setAutoFillBackground(true);
-    m_browse = new PlaceholderPanel(QStringLiteral("Browse"),
-                                    notBuilt(QStringLiteral("Browsing your library and researched artists")),
-                                    m_area);
-    m_browse->setObjectName(QStringLiteral("browse"));
-    m_browse->addAction(QStringLiteral("All Boards"), [view] {
-        view->withAnimation(windowmotion::homeArea(), [view] { view->toggleHome(); });
-    });
+    m_browse = new BrowseView(view->knowledge(), view->musicService(), m_theme, m_area);
+    m_browse->createBoard = [view] { view->createBoard(); };
+    m_browse->onOpenBoard = [view](const CanvasBoard &board) { view->openBoard(board); };
+    m_browse->onNewBoardWithItem = [view](const MusicItemSummary &item, bool research) {
+        view->createBoardWithItem(item, research);
+    };
+    m_browse->onAddItemToBoard = [view](const MusicItemSummary &item, const CanvasBoard &board,
+                                        bool research) { view->openBoardWithItem(item, board, research); };
     m_home = new BoardsHomeView(m_theme, m_area);
     m_home->onOpenBoard = [view](const CanvasBoard &board) { view->openBoard(board); };
     m_home->onCreateBoard = [view] { view->createBoard(); };
@@ -237,6 +230,10 @@ void ContentViewWidgets::update() {
     const Motion &motion = v->currentMotion();
     const ReduceMotion *reduce = m_theme->motion();
     m_emptyCanvas->setVisible(!v->selectedBoard());
+    // Hidden, Browse keeps its state; the rebuild reads the boards given first.
+    m_browse->setBoards(v->boards());
+    m_browse->setSearchTrigger(v->browseSearch());
+    m_browse->setScreenVisible(v->isBrowseVisible());
     Transition::setShown(m_browse, v->isBrowseVisible(), motion, reduce);
     m_browse->setEnabled(v->isBrowseVisible());
     m_home->setBoards(v->boards());

@@ -16,12 +16,12 @@ class QWidget;
 namespace lirn {
 
 class BoardsHomeView;
+class BrowseView;
 class ContentAreaFrame;
 class BridgeCommandPaletteSource;
 class ContentView;
 class ExpandedNowPlayingView;
 class NowPlayingDockView;
-class PlaceholderPanel;
 class Theme;
 class TopTabBarView;
 class StatusPill;
@@ -43,7 +43,7 @@ public:
     TopTabBarView *tabBar() const { return m_tabBar; }
     Theme *theme() const { return m_theme; }
     BoardsHomeView *boardsHome() const { return m_home; }
-    PlaceholderPanel *browse() const { return m_browse; }
+    BrowseView *browse() const { return m_browse; }
     /// The drawer's pages while they show; null otherwise (each is made afresh when shown).
     SettingsPanel *settingsPanel() const { return m_settings; }
     AIStudioPanel *researchLauncher() const { return m_launcher; }
@@ -71,7 +71,7 @@ private:
     QWidget *m_area;
     QPointer<TldrawCanvasView> m_canvas;
     QWidget *m_emptyCanvas;
-    PlaceholderPanel *m_browse;
+    BrowseView *m_browse;
     BoardsHomeView *m_home;
     QPointer<SettingsPanel> m_settings;
     ContentAreaFrame *m_frame;

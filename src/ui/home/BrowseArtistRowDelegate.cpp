@@ -1,0 +1,67 @@
+#include "ui/home/BrowseArtistRowDelegate.h"
+
+#include "browse/BrowseArtwork.h"
+#include "ui/home/BrowseArtistModel.h"
+#include "ui/window/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lirn {
+
+BrowseArtistRowDelegate::BrowseArtistRowDelegate(Theme *theme, MusicService *music, QObject *parent)
+    : QStyledItemDelegate(parent), m_theme(theme), m_music(music) {}
+
+void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const {
+    const auto *model = qobject_cast<const BrowseArtistModel *>(index.model());
+    if (!model || index.row() >= model->rowCount())
+        return;
+    const BrowseArtist &artist = model->artist(index.row());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect.adjusted(0, 1, 0, -1);
+    if (artist.id == m_currentKey) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_theme->color(PaletteColor::accentWash));
+        painter->drawRoundedRect(row, 8, 8);
+    } else if (option.state & QStyle::State_MouseOver) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_theme->color(PaletteColor::rowHoverFill));
+        painter->drawRoundedRect(row, 8, 8);
+    }
+    const QRect face(row.left() + 7, row.center().y() - 11, 24, 24);
+    BrowseArtwork &art = BrowseArtwork::shared();
+    const QString key = BrowseArtwork::portraitKey(artist);
+    const std::optional<QImage> portrait = art.cachedPortrait(key);
+    if (portrait) {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(face));
+        painter->setClipPath(circle);
+        painter->drawImage(face, portrait->scaled(face.size() * painter->device()->devicePixelRatioF(),
+                                                  Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        painter->setClipping(false);
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_theme->color(PaletteColor::controlFill));
+        painter->drawEllipse(face);
+        if (!m_requested.contains(key)) {
+            m_requested.insert(key);
+            QCoro::Task<std::optional<QImage>> load = art.loadPortrait(artist, m_music);
+            Q_UNUSED(load);
+        }
+    }
+    painter->setPen(
+        m_theme->color(artist.id == m_currentKey ? PaletteColor::accent : PaletteColor::textPrimary));
+    painter->setFont(option.font);
+    const QRect text(face.right() + 10, row.top(), row.right() - face.right() - 16, row.height());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(artist.name, Qt::ElideRight, text.width()));
+    painter->restore();
+}
+
+QSize BrowseArtistRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    return QSize(option.rect.width(), 36);
+}
+
+} // namespace lirn

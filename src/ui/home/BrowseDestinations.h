@@ -1,0 +1,44 @@
+#pragma once
+
+#include "browse/BrowseArtist.h"
+#include "browse/BrowseRecord.h"
+#include "browse/BrowseRelatedArtist.h"
+#include "knowledge/CreditLookupTarget.h"
+
+#include <QList>
+
+class QWidget;
+
+namespace lirn {
+
+class BrowseView;
+
+/// The places the browse screen opens besides its own section pages, one factory each. The
+/// screen asks a factory for a fresh widget every time the place opens and owns what it gets.
+/// Each place is the widget of its own screen, reporting back through the screen.
+enum class BrowseDestination {
+    artistPage,
+    albumPage,
+    writersAndPublications,
+    connectionsPanel,
+    creditExplorer
+};
+
+namespace BrowseDestinations {
+
+/// What an artist page shows above its albums: the artist's portrait and related artists.
+/// None when there is nothing to show there.
+QWidget *artistPage(BrowseView &screen, const BrowseArtist &artist, const QList<BrowseRelatedArtist> &related,
+                    QWidget *parent);
+/// The page of one album, laid over the list.
+QWidget *albumPage(BrowseView &screen, const BrowseRecord &record, QWidget *parent);
+/// The strip of most cited writers and publications on the Discover page.
+QWidget *writersAndPublications(BrowseView &screen, QWidget *parent);
+/// The content of the connections sheet of one album.
+QWidget *connectionsPanel(BrowseView &screen, const BrowseRecord &record, QWidget *parent);
+/// The content of the credit explorer sheet.
+QWidget *creditExplorer(BrowseView &screen, const CreditLookupTarget &target, QWidget *parent);
+
+} // namespace BrowseDestinations
+
+} // namespace lirn

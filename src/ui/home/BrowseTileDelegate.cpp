@@ -1,0 +1,204 @@
+#include "ui/home/BrowseTileDelegate.h"
+
+#include "browse/BrowseArtwork.h"
+#include "core/NameKeys.h"
+#include "ui/home/BrowseRecordModel.h"
+#include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace lirn {
+
+namespace {
+
+QFont sized(QFont font, int pixels, QFont::Weight weight) {
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+void drawRoundImage(QPainter *painter, const QRect &rect, const QImage &image, qreal radius) {
+    QPainterPath clip;
+    clip.addRoundedRect(rect, radius, radius);
+    painter->save();
+    painter->setClipPath(clip);
+    // Fill the square, cropping the longer side.
+    const QSize scaled = image.size().scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
+    const QRect target(rect.center().x() - scaled.width() / 2 + 1,
+                       rect.center().y() - scaled.height() / 2 + 1, scaled.width(), scaled.height());
+    painter->drawImage(target, image);
+    painter->restore();
+}
+
+const BrowseRecord *recordAt(const QModelIndex &index) {
+    const auto *model = qobject_cast<const BrowseRecordModel *>(index.model());
+    if (!model || index.row() < 0 || index.row() >= model->rowCount())
+        return nullptr;
+    return &model->record(index.row());
+}
+
+} // namespace
+
+BrowseTileDelegate::BrowseTileDelegate(Theme *theme, BrowseArtwork *artwork, QObject *parent)
+    : QStyledItemDelegate(parent), m_theme(theme), m_artwork(artwork) {}
+
+QStringList BrowseTileDelegate::viaNames(const BrowseRecord &record) const {
+    if (m_artistPage)
+        return {};
+    QStringList names;
+    for (const EvidenceDTO &row : record.sources)
+        if (!names.contains(row.subjectArtist))
+            names.append(row.subjectArtist);
+    // Plain character order: "Zed" before "abe".
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a < b; });
+    return names;
+}
+
+QRect BrowseTileDelegate::badgeRect(const QRect &tile, int tileWidth) {
+    const QRect cover(tile.topLeft(), QSize(tileWidth, tileWidth));
+    return QRect(cover.right() - kBadgeInset - kBadge + 1, cover.bottom() - kBadgeInset - kBadge + 1, kBadge,
+                 kBadge);
+}
+
+QRect BrowseTileDelegate::portraitsRect(const QRect &tile, const BrowseRecord &record) const {
+    const qsizetype count = std::min<qsizetype>(2, viaNames(record).size());
+    if (count == 0)
+        return {};
+    const int width = int(24 + (count - 1) * 17);
+    return QRect(tile.left() + m_tileWidth - width, tile.top() + m_tileWidth + 10 + 6, width, 24);
+}
+
+void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
+    const BrowseRecord *record = recordAt(index);
+    if (!record)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect tile(option.rect.topLeft(), QSize(m_tileWidth, m_tileWidth + kCaptionHeight));
+    const QRect cover(tile.topLeft(), QSize(m_tileWidth, m_tileWidth));
+
+    std::optional<QImage> image;
+    if (record->cover && !record->cover->isEmpty()) {
+        image = m_artwork->cachedCover(QUrl(*record->cover));
+        if (!image)
+            requestCover(*record->cover);
+    }
+    if (image) {
+        drawRoundImage(painter, cover, *image, 4);
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_theme->color(PaletteColor::controlFill));
+        painter->drawRoundedRect(cover, 4, 4);
+        const int mark = std::max(16, m_tileWidth / 4);
+        SymbolImages::paint(
+            *painter, QRectF(cover.center().x() - mark / 2.0, cover.center().y() - mark / 2.0, mark, mark),
+            QStringLiteral("opticaldisc"), m_theme->color(PaletteColor::textTertiary));
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(m_theme->color(PaletteColor::accent), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(cover.adjusted(1, 1, -1, -1), 4, 4);
+    }
+    if (index.row() == m_hoveredRow) {
+        const QRect badge = badgeRect(tile, m_tileWidth);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 166));
+        painter->drawEllipse(badge);
+        SymbolImages::paint(*painter, QRectF(badge).adjusted(10, 10, -10, -10), QStringLiteral("play.fill"),
+                            Qt::white);
+    }
+
+    const QRect portraits = portraitsRect(tile, *record);
+    const int textRight = portraits.isNull() ? tile.right() : portraits.left() - 8;
+    const QRect titleRect(tile.left(), cover.bottom() + 11, textRight - tile.left(), 18);
+    const QFont titleFont = sized(option.font, 13, QFont::DemiBold);
+    painter->setFont(titleFont);
+    painter->setPen(m_theme->color(PaletteColor::textPrimary));
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(titleFont).elidedText(record->title, Qt::ElideRight, titleRect.width()));
+    QString second;
+    if (m_artistPage) {
+        second = record->album && record->album->releaseYear ? QString::number(*record->album->releaseYear)
+                                                             : QStringLiteral(" ");
+    } else {
+        second = record->artist;
+    }
+    const QFont secondFont = sized(option.font, 12, QFont::Normal);
+    painter->setFont(secondFont);
+    painter->setPen(m_theme->color(PaletteColor::textSecondary));
+    const QRect secondRect(tile.left(), titleRect.bottom() + 3, titleRect.width(), 16);
+    painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(secondFont).elidedText(second, Qt::ElideRight, secondRect.width()));
+
+    if (!portraits.isNull() && m_people) {
+        const QStringList names = viaNames(*record);
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, names.size()); ++i) {
+            const auto person = m_people->constFind(normaliseName(names.at(i)));
+            if (person == m_people->cend())
+                continue;
+            const QRect spot(portraits.left() + int(i) * 17, portraits.top(), 24, 24);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(m_theme->color(PaletteColor::appBackground));
+            painter->drawEllipse(spot.adjusted(-2, -2, 2, 2));
+            const std::optional<QImage> face = m_artwork->cachedPortrait(BrowseArtwork::portraitKey(*person));
+            if (face) {
+                drawRoundImage(painter, spot, *face, 12);
+            } else {
+                requestPortrait(*person);
+                painter->setBrush(m_theme->color(PaletteColor::controlFill));
+                painter->drawEllipse(spot);
+            }
+        }
+    }
+    painter->restore();
+}
+
+QSize BrowseTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
+    return QSize(m_tileWidth + kGap, m_tileWidth + kCaptionHeight + kGap);
+}
+
+bool BrowseTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index) {
+    const BrowseRecord *record = recordAt(index);
+    if (!record || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QRect tile(option.rect.topLeft(), QSize(m_tileWidth, m_tileWidth + kCaptionHeight));
+    if (index.row() == m_hoveredRow && badgeRect(tile, m_tileWidth).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Play album"), view);
+        return true;
+    }
+    if (portraitsRect(tile, *record).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           QStringLiteral("Via ") + viaNames(*record).join(QStringLiteral(", ")), view);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+void BrowseTileDelegate::requestCover(const QString &url) const {
+    if (m_requested.contains(url))
+        return;
+    m_requested.insert(url);
+    QCoro::Task<std::optional<QImage>> load = m_artwork->loadCover(QUrl(url));
+    Q_UNUSED(load);
+}
+
+void BrowseTileDelegate::requestPortrait(const BrowseArtist &artist) const {
+    const QString key = QStringLiteral("portrait:") + BrowseArtwork::portraitKey(artist);
+    if (m_requested.contains(key))
+        return;
+    m_requested.insert(key);
+    QCoro::Task<std::optional<QImage>> load = m_artwork->loadPortrait(artist, m_music);
+    Q_UNUSED(load);
+}
+
+} // namespace lirn

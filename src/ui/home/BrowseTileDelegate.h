@@ -1,0 +1,67 @@
+#pragma once
+
+#include "browse/BrowseArtist.h"
+#include "browse/BrowseRecord.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+namespace lirn {
+
+class BrowseArtwork;
+class MusicService;
+class Theme;
+
+/// Draws one album tile: the cover with its rounded corners, the play badge while the pointer
+/// is over it, the title, the artist (or the release year on an artist page) and the portraits
+/// of the first two artists whose research cites the album. Pictures come from the browse
+/// artwork caches; a missing one is asked for once and the view redraws when it arrives.
+class BrowseTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kCaptionHeight = 48;
+    static constexpr int kBadge = 34;
+    static constexpr int kBadgeInset = 9;
+    /// The space after each tile, to its right and below it.
+    static constexpr int kGap = 24;
+
+    BrowseTileDelegate(Theme *theme, BrowseArtwork *artwork, QObject *parent = nullptr);
+
+    void setTileWidth(int width) { m_tileWidth = width; }
+    int tileWidth() const { return m_tileWidth; }
+    void setArtistPage(bool artistPage) { m_artistPage = artistPage; }
+    void setPeople(const QHash<QString, BrowseArtist> *people) { m_people = people; }
+    /// Finds the portraits of artists without a picture of their own.
+    void setMusic(MusicService *music) { m_music = music; }
+    void setHoveredRow(int row) { m_hoveredRow = row; }
+    int hoveredRow() const { return m_hoveredRow; }
+
+    /// The distinct cited subject artists of the record, in plain text order (none on an
+    /// artist page).
+    QStringList viaNames(const BrowseRecord &record) const;
+    /// Where the play badge sits in a tile drawn in rect.
+    static QRect badgeRect(const QRect &tile, int tileWidth);
+    QRect portraitsRect(const QRect &tile, const BrowseRecord &record) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    void requestCover(const QString &url) const;
+    void requestPortrait(const BrowseArtist &artist) const;
+
+    Theme *m_theme;
+    BrowseArtwork *m_artwork;
+    MusicService *m_music = nullptr;
+    const QHash<QString, BrowseArtist> *m_people = nullptr;
+    int m_tileWidth = 180;
+    int m_hoveredRow = -1;
+    bool m_artistPage = false;
+    mutable QSet<QString> m_requested;
+};
+
+} // namespace lirn

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "browse/BrowseCollection.h"
+#include "browse/BrowseNavigation.h"
+#include "core/CancelToken.h"
+#include "knowledge/CreditLookupTarget.h"
+#include "knowledge/CreditSummary.h"
+#include "music/MusicItemSummary.h"
+#include "music/TrackPreviewItem.h"
+#include "store/CanvasBoard.h"
+#include "ui/home/BrowseEmpty.h"
+#include "ui/home/BrowseInputs.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QThread;
+class QToolButton;
+class QVBoxLayout;
+
+namespace lirn {
+
+class BrowseSidebar;
+class BrowseTileView;
+class MusicService;
+class ProgressSpinner;
+class StoreContext;
+class Theme;
+
+/// The Browse screen: the user's albums and artists from the boards, the cited evidence and
+/// the library, with artist pages and album pages, sending albums, artists and tracks to
+/// boards. The collection is built off the main thread and swapped in whole on it; every
+/// board action ends in onNewBoardWithItem or onAddItemToBoard, every play in the music
+/// service. Main thread.
+///
+/// Definitions by concern: BrowseView.cpp (state, operations, hooks), BrowseView_Layout.cpp
+/// (widgets and drawing), BrowseView_Menus.cpp (board menus), BrowseView_Rebuild.cpp
+/// (collection rebuild, shared influences, covers and portraits), BrowseView_Profile.cpp
+/// (artist page refresh, writers and publications).
+class BrowseView : public QWidget {
+    Q_OBJECT
+public:
+    using Section = BrowseSection;
+    using Visit = BrowseNavigation::Visit;
+
+    /// knowledge: where the evidence is read (may be null: no evidence).
+    BrowseView(StoreContext *knowledge, MusicService *music, Theme *theme, QWidget *parent = nullptr);
+    ~BrowseView() override;
+
+    // ---- Inputs -----------------------------------------------------------------------------
+    /// True while Browse is the page on screen.
+    void setScreenVisible(bool visible);
+    void setBoards(const QList<CanvasBoard> &boards);
+    /// Every change (either direction) closes the album page and focuses the search field.
+    void setSearchTrigger(bool trigger);
+    std::function<void()> createBoard;
+    std::function<void(const CanvasBoard &)> onOpenBoard;
+    std::function<void(const MusicItemSummary &, bool research)> onNewBoardWithItem;
+    std::function<void(const MusicItemSummary &, const CanvasBoard &, bool research)> onAddItemToBoard;
+
+    bool screenVisible() const { return m_visible; }
+    const QList<CanvasBoard> &boards() const { return m_boards; }
+    MusicService *music() const;
+    Theme *theme() const { return m_theme; }
+
+    // ---- State ------------------------------------------------------------------------------
+    const BrowseCollection &library() const { return m_library; }
+    const BrowseNavigation &navigation() const { return m_nav; }
+    const QList<BrowseAlbumGroup> &profileSections() const { return m_profileSections; }
+    const std::optional<BrowseInputs> &completedInputs() const { return m_completedInputs; }
+    const QList<QUrl> &preparedCovers() const { return m_preparedCovers; }
+    bool loading() const { return m_loading; }
+    bool resolving() const { return m_resolving; }
+    const std::optional<QUuid> &completedProfileRefresh() const { return m_completedProfileRefresh; }
+    const std::optional<CreditLookupTarget> &creditTarget() const { return m_creditTarget; }
+    const QList<CreditSummary> &topAuthors() const { return m_topAuthors; }
+    const QList<CreditSummary> &topPublishers() const { return m_topPublishers; }
+    const QList<TrackPreviewItem> &tracks() const { return m_tracks; }
+    bool failed() const { return m_failed; }
+    bool tracksUnavailable() const { return m_tracksUnavailable; }
+    int retryTracks() const { return m_retryTracks; }
+    /// The open artist: the collection's artist under the `artist` key, when known.
+    std::optional<BrowseArtist> openArtistEntry() const;
+    /// The open artist's related artists while the search is empty.
+    QList<BrowseRelatedArtist> openArtistRelated() const;
+
+    // ---- Operations -------------------------------------------------------------------------
+    /// Opens (none: closes) the album page with the tracks the music service holds for it.
+    void select(const std::optional<BrowseRecord> &record);
+    /// Leaves the search field, then selects the record.
+    void openRecord(const BrowseRecord &record);
+    void playRecord(const BrowseRecord &record);
+    void showProfile(const BrowseAlbums &albums);
+    /// Goes to a section or an artist page; keepHistory false starts a fresh path.
+    void show(Section section, const std::optional<QString> &artistKey, bool keepHistory);
+    using QWidget::show;
+    /// Opens the artist page of a name, remembering where the user came from.
+    void openArtist(const QString &name, const std::optional<BrowseRecord> &from);
+    void goBack();
+    /// Escape: closes the album page, else goes back, else clears the search, else Discover.
+    void exitCommand();
+    void setQuery(const QString &query);
+    /// Return in the search field: opens the first record of the first group, if any.
+    void submitSearch();
+    /// The album page found its record's catalog album: the open record carries it from now on.
+    void noteAlbumFound(const BrowseRecord &record);
+    void setConnections(const std::optional<BrowseRecord> &record);
+    void setCreditTarget(const std::optional<CreditLookupTarget> &target);
+    /// The album page's track loading writes these.
+    void setTracks(const QList<TrackPreviewItem> &tracks, bool failed, bool unavailable);
+    void retryTrackLoading();
+
+    /// The groups the page shows now.
+    QList<BrowseAlbumGroup> visibleGroups() const;
+    QList<BrowseArtist> visibleArtists() const;
+    /// The empty state laid over the page, or none.
+    std::optional<BrowseEmpty::Content> emptyState() const;
+
+    // ---- Board menus ------------------------------------------------------------------------
+    void boardMenu(QMenu *menu, const QString &kindWord, std::function<void(bool research)> newBoard,
+                   std::function<void(const CanvasBoard &)> addToBoard);
+    /// The board entries of an album record.
+    void recordMenu(QMenu *menu, const BrowseRecord &record);
+    /// The board entries of an artist.
+    void artistMenu(QMenu *menu, const BrowseArtist &artist);
+    QCoro::Task<void> sendRecordToBoard(BrowseRecord record, std::optional<CanvasBoard> board, bool research);
+    QCoro::Task<void> sendArtistToBoard(BrowseArtist person, std::optional<CanvasBoard> board, bool research);
+
+    // ---- Widgets (tests and the window) -----------------------------------------------------
+    BrowseSidebar *sidebar() const { return m_sidebar; }
+    QPushButton *backButton() const { return m_back; }
+    QLabel *titleLabel() const { return m_title; }
+    BrowseEmpty *emptyView() const { return m_empty; }
+    QWidget *listPage() const { return m_listPage; }
+    QWidget *albumPage() const { return m_albumPage; }
+    QWidget *errorBanner() const { return m_banner; }
+    /// The tile views on the page now: the big grid, or the shelves and grids of the page.
+    QList<BrowseTileView *> tileViews() const;
+    QDialog *sheet() const;
+    /// The thread the last collection build ran on (null before the first).
+    QThread *lastBuildThread() const { return m_lastBuildThread.load(); }
+
+    /// Runs the hooks whose keys changed and redraws.
+    void refresh();
+
+signals:
+    /// A rebuilt collection was swapped in.
+    void collectionApplied();
+    /// An artist page refresh pass ended.
+    void profileRefreshed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Hooks (BrowseView.cpp).
+    void scheduleRefresh();
+    void runHooks();
+    void visibilityChanged(bool visible);
+    void sceneChanged(bool active);
+    void authorizationChanged(bool authorized);
+    void searchRequested();
+    bool authorized() const;
+    // Tasks.
+    QCoro::Task<void> rebuildCollection(CancelToken token);
+    QCoro::Task<void> resolveSharedInfluences(BrowseInputs inputs, CancelToken token);
+    QCoro::Task<void> prefetchPortraits(CancelToken token);
+    QCoro::Task<void> refreshProfile(QUuid token, CancelToken cancel);
+    QCoro::Task<void> loadCredits(CancelToken token);
+    QCoro::Task<void> preloadArtistAlbums(BrowseArtist artist);
+    QCoro::Task<void> playRecordTask(BrowseRecord record);
+    BrowseInputs takeInputs() const;
+    std::optional<BrowseEmpty::Content> emptyStateFor(const QList<BrowseAlbumGroup> &groups) const;
+    /// The board entries whose actions run send (a new board: no board given).
+    void sendingMenu(QMenu *menu, const QString &kindWord,
+                     std::function<QCoro::Task<void>(BrowseView &, std::optional<CanvasBoard>, bool)> send);
+    /// The one way out of every board action: the window's callbacks.
+    void deliverToBoard(const MusicItemSummary &item, const std::optional<CanvasBoard> &board, bool research);
+    // Layout (BrowseView_Layout.cpp).
+    void buildWidgets();
+    void applyColors();
+    void render();
+    void renderHeader();
+    void renderPage(const QList<BrowseAlbumGroup> &groups);
+    void renderAlbumPage();
+    void renderSheet();
+    void renderBanner();
+    void placeEmptyState();
+    BrowseTileView *makeTiles(int mode);
+
+    StoreContext *m_knowledge;
+    QPointer<MusicService> m_music;
+    Theme *m_theme;
+
+    // Inputs.
+    bool m_visible = false;
+    QList<CanvasBoard> m_boards;
+    bool m_searchTrigger = false;
+
+    // State.
+    BrowseCollection m_library;
+    BrowseNavigation m_nav;
+    QList<BrowseAlbumGroup> m_profileSections;
+    std::optional<BrowseInputs> m_completedInputs;
+    QList<QUrl> m_preparedCovers;
+    bool m_loading = true;
+    bool m_resolving = false;
+    std::optional<QUuid> m_completedProfileRefresh;
+    std::optional<CreditLookupTarget> m_creditTarget;
+    QList<CreditSummary> m_topAuthors;
+    QList<CreditSummary> m_topPublishers;
+    QList<TrackPreviewItem> m_tracks;
+    bool m_failed = false;
+    bool m_tracksUnavailable = false;
+    int m_retryTracks = 0;
+    QSet<QString> m_preloading;
+
+    // Hook keys as last seen (none: not seen yet).
+    std::optional<bool> m_lastVisible;
+    std::optional<int> m_lastRebuildKey;
+    std::optional<bool> m_lastPortraitKey;
+    std::optional<QUuid> m_lastRefreshID;
+    std::optional<bool> m_lastAuthorized;
+    std::optional<bool> m_lastSearchTrigger;
+    CancelToken m_creditsTask;
+    CancelToken m_rebuildTask;
+    CancelToken m_portraitTask;
+    CancelToken m_refreshTask;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
+    bool m_refreshQueued = false;
+    std::atomic<QThread *> m_lastBuildThread{nullptr};
+    QPointer<QWidget> m_watchedWindow;
+
+    // Widgets.
+    BrowseSidebar *m_sidebar = nullptr;
+    QWidget *m_main = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_listPage = nullptr;
+    QPushButton *m_back = nullptr;
+    QLabel *m_title = nullptr;
+    QToolButton *m_artistMenuButton = nullptr;
+    QLabel *m_status = nullptr;
+    ProgressSpinner *m_spinner = nullptr;
+    QStackedWidget *m_pageStack = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_scrollBody = nullptr;
+    QVBoxLayout *m_blocks = nullptr;
+    QList<BrowseTileView *> m_blockTiles;
+    QWidget *m_gridPage = nullptr;
+    QLabel *m_gridTitle = nullptr;
+    BrowseTileView *m_grid = nullptr;
+    BrowseEmpty *m_empty = nullptr;
+    QPointer<QWidget> m_albumPage;
+    QString m_albumPageID;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+    QPointer<QDialog> m_sheet;
+    QString m_sheetKey;
+    // What the page was last drawn from, so that an unchanged page keeps its widgets.
+    QString m_pageIdentity;
+    QString m_blocksKey;
+    QList<BrowseAlbumGroup> m_renderedGroups;
+};
+
+} // namespace lirn

@@ -1,0 +1,415 @@
+#include "ui/home/BrowseView.h"
+
+#include "music/MusicService.h"
+#include "ui/home/BrowseDestinations.h"
+#include "ui/home/BrowseShelf.h"
+#include "ui/home/BrowseSidebar.h"
+#include "ui/home/BrowseTileView.h"
+#include "ui/window/ProgressSpinner.h"
+#include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lirn {
+
+namespace {
+
+void fillWith(QWidget *widget, const QColor &color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel *heading(const QString &text, int pixels, qreal tracking, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    label->setFont(font);
+    return label;
+}
+
+QString libraryStatusText(const MusicService &music) {
+    qint64 sum = 0;
+    for (const int count : music.importCounts())
+        sum += count;
+    if (sum > 0)
+        return music.importStage() + QStringLiteral(" · ") + QLocale().toString(sum) +
+               QStringLiteral(" items");
+    return music.importStage();
+}
+
+} // namespace
+
+void BrowseView::buildWidgets() {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new BrowseSidebar(m_theme, m_music, this);
+    row->addWidget(m_sidebar);
+    auto *rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("browseRule"));
+    rule->setFixedWidth(1);
+    row->addWidget(rule);
+    m_main = new QWidget(this);
+    row->addWidget(m_main, 1);
+    auto *mainColumn = new QVBoxLayout(m_main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+
+    m_content = new QWidget(m_main);
+    auto *layers = new QGridLayout(m_content);
+    layers->setContentsMargins(0, 0, 0, 0);
+    mainColumn->addWidget(m_content, 1);
+
+    m_listPage = new QWidget(m_content);
+    m_listPage->setObjectName(QStringLiteral("browseListPage"));
+    layers->addWidget(m_listPage, 0, 0);
+    auto *page = new QVBoxLayout(m_listPage);
+    page->setContentsMargins(38, 34, 38, 0);
+    page->setSpacing(24);
+
+    m_back = new QPushButton(QStringLiteral("Back"), m_listPage);
+    m_back->setObjectName(QStringLiteral("browseBack"));
+    m_back->setFlat(true);
+    m_back->setShortcut(QKeySequence(QStringLiteral("Ctrl+[")));
+    m_back->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    page->addWidget(m_back, 0, Qt::AlignLeft);
+    connect(m_back, &QPushButton::clicked, this, &BrowseView::goBack);
+
+    auto *header = new QHBoxLayout();
+    header->setSpacing(12);
+    m_title = heading(QString(), 30, -0.7, m_listPage);
+    m_title->setObjectName(QStringLiteral("browseTitle"));
+    m_title->setWordWrap(true);
+    header->addWidget(m_title, 1);
+    m_artistMenuButton = new QToolButton(m_listPage);
+    m_artistMenuButton->setObjectName(QStringLiteral("browseArtistMenu"));
+    m_artistMenuButton->setAutoRaise(true);
+    m_artistMenuButton->setToolTip(QStringLiteral("Explore on Board"));
+    m_artistMenuButton->setPopupMode(QToolButton::InstantPopup);
+    auto *headerMenu = new QMenu(m_artistMenuButton);
+    m_artistMenuButton->setMenu(headerMenu);
+    connect(headerMenu, &QMenu::aboutToShow, this, [this, headerMenu] {
+        headerMenu->clear();
+        if (const std::optional<BrowseArtist> open = openArtistEntry())
+            artistMenu(headerMenu, *open);
+    });
+    header->addWidget(m_artistMenuButton);
+    m_status = new QLabel(m_listPage);
+    m_status->setObjectName(QStringLiteral("browseStatus"));
+    header->addWidget(m_status);
+    m_spinner = new ProgressSpinner(m_theme, 14, m_listPage);
+    header->addWidget(m_spinner);
+    page->addLayout(header);
+
+    m_pageStack = new QStackedWidget(m_listPage);
+    page->addWidget(m_pageStack, 1);
+    m_scroll = new QScrollArea(m_pageStack);
+    m_scroll->setObjectName(QStringLiteral("browseScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollBody = new QWidget(m_scroll);
+    m_blocks = new QVBoxLayout(m_scrollBody);
+    m_blocks->setContentsMargins(0, 0, 0, 34);
+    m_blocks->setSpacing(24);
+    m_blocks->addStretch(1);
+    m_scroll->setWidget(m_scrollBody);
+    m_pageStack->addWidget(m_scroll);
+
+    m_gridPage = new QWidget(m_pageStack);
+    auto *gridColumn = new QVBoxLayout(m_gridPage);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(16);
+    m_gridTitle = heading(QString(), 18, -0.35, m_gridPage);
+    gridColumn->addWidget(m_gridTitle);
+    m_grid = makeTiles(int(BrowseTileView::Mode::grid));
+    m_grid->setParent(m_gridPage);
+    m_grid->setObjectName(QStringLiteral("browseGrid"));
+    gridColumn->addWidget(m_grid, 1);
+    m_pageStack->addWidget(m_gridPage);
+
+    m_empty = new BrowseEmpty(m_theme, m_listPage);
+    m_empty->hide();
+
+    m_banner = new QWidget(m_main);
+    m_banner->setObjectName(QStringLiteral("browseErrorBanner"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 12, 12, 12);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setWordWrap(true);
+    m_bannerText->setMaximumHeight(2 * m_bannerText->fontMetrics().lineSpacing() + 4);
+    bannerRow->addWidget(m_bannerText, 1);
+    auto *dismiss = new QPushButton(QStringLiteral("Dismiss"), m_banner);
+    bannerRow->addWidget(dismiss);
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        if (m_music && m_music->lastError())
+            m_music->setLastError(std::nullopt);
+    });
+    mainColumn->addWidget(m_banner);
+    m_banner->hide();
+
+    m_sidebar->onQueryEdited = [this](const QString &text) { setQuery(text); };
+    m_sidebar->onSubmit = [this] { submitSearch(); };
+    m_sidebar->onSection = [this](Section section) { show(section, std::nullopt, false); };
+    m_sidebar->onArtist = [this](const BrowseArtist &artist) { show(Section::discover, artist.id, false); };
+    m_sidebar->onArtistBoardMenu = [this](QMenu *menu, const BrowseArtist &artist) {
+        artistMenu(menu, artist);
+    };
+    m_sidebar->onArtistShown = [this](const BrowseArtist &artist) {
+        QCoro::Task<void> preload = preloadArtistAlbums(artist);
+        Q_UNUSED(preload);
+    };
+    applyColors();
+    connect(m_theme, &Theme::changed, this, [this] {
+        applyColors();
+        render();
+    });
+}
+
+BrowseTileView *BrowseView::makeTiles(int mode) {
+    auto *tiles = new BrowseTileView(BrowseTileView::Mode(mode), m_theme, m_music, this);
+    tiles->setPeople(&m_library.artists);
+    tiles->onOpen = [this](const BrowseRecord &record) { openRecord(record); };
+    tiles->onPlay = [this](const BrowseRecord &record) { playRecord(record); };
+    tiles->onBoardMenu = [this](QMenu *menu, const BrowseRecord &record) { recordMenu(menu, record); };
+    return tiles;
+}
+
+QDialog *BrowseView::sheet() const {
+    return m_sheet;
+}
+
+QList<BrowseTileView *> BrowseView::tileViews() const {
+    if (m_pageStack->currentWidget() == m_gridPage)
+        return {m_grid};
+    return m_blockTiles;
+}
+
+void BrowseView::applyColors() {
+    // Palettes reach every child, so they are set only when the appearance changes.
+    fillWith(this, m_theme->color(PaletteColor::appBackground));
+    fillWith(m_sidebar, m_theme->color(PaletteColor::panelBackground));
+    fillWith(findChild<QWidget *>(QStringLiteral("browseRule")), m_theme->color(PaletteColor::hairline));
+    fillWith(m_banner, m_theme->color(PaletteColor::panelBackground));
+}
+
+void BrowseView::render() {
+    const QList<BrowseAlbumGroup> groups = visibleGroups();
+    m_sidebar->show(m_nav.query, m_nav.artist ? std::nullopt : std::optional<Section>(m_nav.filter),
+                    visibleArtists(), m_nav.artist);
+    renderHeader();
+    renderPage(groups);
+    renderAlbumPage();
+    renderBanner();
+    renderSheet();
+}
+
+void BrowseView::renderHeader() {
+    const std::optional<BrowseArtist> open = openArtistEntry();
+    m_back->setVisible(!m_nav.history.isEmpty());
+    m_back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"),
+                                               m_theme->color(PaletteColor::textSecondary), QSize(14, 14),
+                                               devicePixelRatioF())));
+    if (open)
+        m_title->setText(open->name);
+    else if (!m_nav.query.isEmpty())
+        m_title->setText(QStringLiteral("Search results"));
+    else
+        m_title->setText(rawValue(m_nav.filter));
+    m_artistMenuButton->setVisible(open.has_value());
+    m_artistMenuButton->setIcon(
+        QIcon(SymbolImages::pixmap(QStringLiteral("ellipsis"), m_theme->color(PaletteColor::textSecondary),
+                                   QSize(16, 16), devicePixelRatioF())));
+    const bool importing =
+        !open && m_music && m_music->isLoadingLibrary() && m_nav.filter == Section::discover;
+    m_status->setVisible(importing);
+    if (importing)
+        m_status->setText(libraryStatusText(*m_music));
+    m_spinner->setVisible(!open && (importing || m_loading || m_resolving));
+}
+
+void BrowseView::renderPage(const QList<BrowseAlbumGroup> &groups) {
+    const std::optional<BrowseArtist> open = openArtistEntry();
+    const QString identity = m_nav.artist.value_or(rawValue(m_nav.filter)) + QLatin1Char('\n') + m_nav.query;
+    const bool discoverPage = m_nav.filter == Section::discover && !open && m_nav.query.isEmpty();
+    const bool writers = discoverPage && (!m_topAuthors.isEmpty() || !m_topPublishers.isEmpty());
+    const QList<BrowseRelatedArtist> related = openArtistRelated();
+    const bool restart = identity != m_pageIdentity;
+    m_pageIdentity = identity;
+
+    if (!open && !discoverPage) {
+        // A section or a search: one grid that draws only the tiles in view.
+        m_pageStack->setCurrentWidget(m_gridPage);
+        m_gridTitle->setVisible(m_nav.filter == Section::discover && !groups.isEmpty());
+        m_gridTitle->setText(groups.isEmpty() ? QString() : groups.first().id);
+        m_grid->setArtistPage(false);
+        m_grid->setRecords(groups.isEmpty() ? QList<BrowseRecord>{} : groups.first().items);
+        if (restart)
+            m_grid->scrollToTop();
+        m_blocksKey.clear();
+    } else {
+        m_pageStack->setCurrentWidget(m_scroll);
+        const QString key = identity + QStringLiteral("|w") + QString::number(writers) +
+                            QStringLiteral("|r") + QString::number(related.size()) + QStringLiteral("|a") +
+                            (open ? open->id : QString());
+        if (key != m_blocksKey || groups != m_renderedGroups) {
+            m_blocksKey = key;
+            m_renderedGroups = groups;
+            m_blockTiles.clear();
+            while (m_blocks->count() > 1) {
+                QLayoutItem *item = m_blocks->takeAt(0);
+                if (item->widget())
+                    item->widget()->deleteLater();
+                delete item;
+            }
+            int at = 0;
+            auto place = [this, &at](QWidget *block) {
+                if (block)
+                    m_blocks->insertWidget(at++, block);
+            };
+            if (writers)
+                place(BrowseDestinations::writersAndPublications(*this, m_scrollBody));
+            if (open)
+                place(BrowseDestinations::artistPage(*this, *open, related, m_scrollBody));
+            for (const BrowseAlbumGroup &group : groups) {
+                if (discoverPage) {
+                    auto *shelf = new BrowseShelf(group, m_theme, m_music, m_scrollBody);
+                    BrowseTileView *tiles = shelf->tiles();
+                    tiles->setPeople(&m_library.artists);
+                    tiles->onOpen = [this](const BrowseRecord &record) { openRecord(record); };
+                    tiles->onPlay = [this](const BrowseRecord &record) { playRecord(record); };
+                    tiles->onBoardMenu = [this](QMenu *menu, const BrowseRecord &record) {
+                        recordMenu(menu, record);
+                    };
+                    m_blockTiles.append(tiles);
+                    place(shelf);
+                    continue;
+                }
+                auto *section = new QWidget(m_scrollBody);
+                auto *column = new QVBoxLayout(section);
+                column->setContentsMargins(0, 0, 0, 12);
+                column->setSpacing(16);
+                column->addWidget(heading(group.id, 18, -0.35, section));
+                BrowseTileView *tiles = makeTiles(int(BrowseTileView::Mode::grid));
+                tiles->setParent(section);
+                tiles->setArtistPage(open.has_value());
+                tiles->setSizedToContent(true);
+                tiles->setRecords(group.items);
+                column->addWidget(tiles);
+                m_blockTiles.append(tiles);
+                place(section);
+            }
+        }
+        if (restart)
+            m_scroll->verticalScrollBar()->setValue(0);
+    }
+
+    const std::optional<BrowseEmpty::Content> empty = emptyStateFor(groups);
+    m_empty->setVisible(empty.has_value());
+    if (empty)
+        m_empty->setContent(*empty);
+    placeEmptyState();
+}
+
+void BrowseView::placeEmptyState() {
+    m_empty->setGeometry(m_pageStack->geometry());
+    m_empty->raise();
+}
+
+void BrowseView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeEmptyState();
+}
+
+void BrowseView::renderAlbumPage() {
+    const std::optional<BrowseRecord> &selected = m_nav.selected;
+    if (!selected) {
+        if (m_albumPage)
+            m_albumPage->deleteLater();
+        m_albumPage = nullptr;
+        m_albumPageID.clear();
+        m_listPage->setVisible(true);
+        return;
+    }
+    if (!m_albumPage || m_albumPageID != selected->id) {
+        if (m_albumPage)
+            m_albumPage->deleteLater();
+        m_albumPage = BrowseDestinations::albumPage(*this, *selected, m_content);
+        m_albumPageID = selected->id;
+        static_cast<QGridLayout *>(m_content->layout())->addWidget(m_albumPage, 0, 0);
+    }
+    // The list stays in place with its scroll position, out of reach while the album shows.
+    m_listPage->setVisible(false);
+    m_albumPage->show();
+    m_albumPage->raise();
+}
+
+void BrowseView::renderBanner() {
+    const std::optional<QString> error = m_music ? m_music->lastError() : std::nullopt;
+    m_banner->setVisible(error.has_value());
+    if (error)
+        m_bannerText->setText(*error);
+}
+
+void BrowseView::renderSheet() {
+    QString key;
+    if (m_nav.connections)
+        key = QStringLiteral("connections|") + m_nav.connections->id;
+    else if (m_creditTarget)
+        key = QStringLiteral("credit|") + m_creditTarget->id();
+    if (key == m_sheetKey)
+        return;
+    m_sheetKey = key;
+    if (m_sheet) {
+        QDialog *old = m_sheet;
+        m_sheet = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    if (key.isEmpty())
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("browseSheet"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool connections = m_nav.connections.has_value();
+    if (connections) {
+        sheet->setFixedSize(660, 520);
+        fillWith(sheet, m_theme->color(PaletteColor::panelBackground));
+        column->addWidget(BrowseDestinations::connectionsPanel(*this, *m_nav.connections, sheet));
+    } else {
+        column->addWidget(BrowseDestinations::creditExplorer(*this, *m_creditTarget, sheet));
+    }
+    m_sheet = sheet;
+    QPointer<BrowseView> self(this);
+    const QString shown = key;
+    // Closing the sheet clears what it showed.
+    connect(sheet, &QDialog::finished, this, [self, shown, connections] {
+        if (!self || self->m_sheetKey != shown)
+            return;
+        if (connections)
+            self->setConnections(std::nullopt);
+        else
+            self->setCreditTarget(std::nullopt);
+    });
+    sheet->open();
+}
+
+} // namespace lirn
