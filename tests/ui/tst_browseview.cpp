@@ -1,7 +1,9 @@
 #include "../browse/BrowseFixtures.h"
 #include "WindowFixture.h"
 #include "store/InfluenceEvidence.h"
+#include "ui/home/BrowseAlbumGrid.h"
 #include "ui/home/BrowseArtistModel.h"
+#include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseSidebar.h"
 #include "ui/home/BrowseTileView.h"
 #include "ui/home/BrowseView.h"
@@ -93,6 +95,22 @@ struct Screen {
         for (BrowseTileView *grid : tiles)
             for (const BrowseRecord &record : grid->records())
                 titles.append(record.title);
+        return titles;
+    }
+
+    /// The name in the open artist page's header (empty: no artist page shows).
+    QString artistTitle() const {
+        BrowseArtistPage *page = view->artistPage();
+        return page && page->isVisible() ? page->findChild<QLabel *>(QStringLiteral("artistName"))->text()
+                                         : QString();
+    }
+
+    QStringList artistPageTitles() const {
+        QStringList titles;
+        if (BrowseArtistPage *page = view->artistPage())
+            for (BrowseAlbumGrid *grid : page->grids())
+                for (const BrowseRecord &record : grid->gridModel()->records())
+                    titles.append(record.title);
         return titles;
     }
 
@@ -202,9 +220,10 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
     // An artist page open for an artist whose board goes away stays open through the rebuild.
     s.clickArtistRow(QStringLiteral("Miles Davis"));
     Screen::settle();
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Miles Davis"));
-    // The artist page lists the artist's albums on the boards.
-    QCOMPARE(s.gridTitles(), QStringList{QStringLiteral("Kind of Blue")});
+    QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
+    // The artist page lists the artist's albums on the boards; the screen's own title gives way.
+    QCOMPARE(s.artistPageTitles(), QStringList{QStringLiteral("Kind of Blue")});
+    QVERIFY(view.titleLabel()->isHidden());
     s.boards.removeLast();
     s.addBoard(QStringLiteral("Later"),
                QJsonArray{musicCard(QStringLiteral("album"), QStringLiteral("Maxinquaye"),
@@ -221,7 +240,7 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
     QVERIFY(!view.library().records.contains(
         BrowseCollection::recordKey(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis"))));
     QCOMPARE(view.navigation().artist, std::optional<QString>(normaliseName(QStringLiteral("Miles Davis"))));
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Miles Davis"));
+    QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
     // Unchanged inputs shown again within five minutes build nothing: a rebuild would have
     // dropped the completed inputs before it started building.
     view.setScreenVisible(false);
@@ -256,12 +275,12 @@ void BrowseViewTest::artistPagesByNameAndBackHistory() {
 
     // From the album, an artist by name: a name the collection does not know gets a page.
     view.openArtist(QStringLiteral("Isaac Hayes"), dummy);
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Isaac Hayes"));
+    QCOMPARE(s.artistTitle(), QStringLiteral("Isaac Hayes"));
     QVERIFY(!view.navigation().selected);
     QVERIFY(view.backButton()->isVisible());
     // A name of punctuation only does nothing at all.
     view.openArtist(QStringLiteral("?!"), std::nullopt);
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Isaac Hayes"));
+    QCOMPARE(s.artistTitle(), QStringLiteral("Isaac Hayes"));
     QCOMPARE(view.navigation().history.size(), 1);
 
     // Back reopens the album page over the section it came from.
@@ -285,12 +304,11 @@ void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
     s.fill();
     BrowseView &view = s.open();
     s.clickArtistRow(QStringLiteral("Burial"));
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Burial"));
+    QCOMPARE(s.artistTitle(), QStringLiteral("Burial"));
     // An artist with no albums and no related artists says so once its page has been refreshed.
     QTRY_COMPARE(view.completedProfileRefresh(), std::optional<QUuid>(view.navigation().refreshID));
-    QVERIFY(view.emptyView()->isVisible());
-    QCOMPARE(view.emptyView()->titleLabel()->text(), QStringLiteral("No albums available"));
-    QCOMPARE(view.emptyView()->detailLabel()->text(), QStringLiteral("Burial"));
+    QTRY_COMPARE(view.artistPage()->emptyText(), QStringLiteral("No albums available"));
+    QVERIFY(view.emptyView()->isHidden());
     QLineEdit *field = view.sidebar()->searchField();
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ab"));
@@ -299,7 +317,7 @@ void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
     s.escape();
     QCOMPARE(view.navigation().query, QString());
     QCOMPARE(field->text(), QString());
-    QCOMPARE(view.titleLabel()->text(), QStringLiteral("Burial"));
+    QCOMPARE(s.artistTitle(), QStringLiteral("Burial"));
     s.escape();
     QVERIFY(!view.navigation().artist);
     QCOMPARE(view.titleLabel()->text(), QStringLiteral("Discover"));

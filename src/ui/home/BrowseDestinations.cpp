@@ -4,9 +4,9 @@
 #include "browse/CitationDestination.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseAlbumPage.h"
+#include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseConnectionsPanel.h"
 #include "ui/home/BrowsePageHooks.h"
-#include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseView.h"
 #include "ui/home/BrowseWritersStrip.h"
 #include "ui/home/CreditExplorerSheet.h"
@@ -82,13 +82,16 @@ BrowsePageHooks hooks(BrowseView &screen) {
 
 } // namespace
 
-QWidget *artistPage(BrowseView &screen, const BrowseArtist &, const QList<BrowseRelatedArtist> &related,
-                    QWidget *parent) {
-    if (related.isEmpty())
-        return nullptr;
-    auto *shelf = new BrowseRelatedArtistsShelf(related, services(screen), hooks(screen), parent);
-    shelf->setObjectName(QStringLiteral("browseRelatedArtists"));
-    return shelf;
+BrowseArtistPage *artistPage(BrowseView &screen, const BrowseArtist &artist,
+                             const QList<BrowseRelatedArtist> &related, QWidget *parent) {
+    auto *page = new BrowseArtistPage(artist, related, services(screen), hooks(screen), parent);
+    page->setObjectName(QStringLiteral("browseArtistPage"));
+    QPointer<BrowseView> view(&screen);
+    page->onClearSearch = [view] {
+        if (view)
+            view->setQuery(QString());
+    };
+    return page;
 }
 
 QWidget *albumPage(BrowseView &screen, const BrowseRecord &record, QWidget *parent) {

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lirn {
 
+class BrowseArtistPage;
 class BrowseView;
 
 /// The places the browse screen opens besides its own section pages, one factory each. The
@@ -26,10 +27,9 @@ enum class BrowseDestination {
 
 namespace BrowseDestinations {
 
-/// What an artist page shows above its albums: the artist's portrait and related artists.
-/// None when there is nothing to show there.
-QWidget *artistPage(BrowseView &screen, const BrowseArtist &artist, const QList<BrowseRelatedArtist> &related,
-                    QWidget *parent);
+/// The page of one open artist with its related artists; the screen gives it its sections.
+BrowseArtistPage *artistPage(BrowseView &screen, const BrowseArtist &artist,
+                             const QList<BrowseRelatedArtist> &related, QWidget *parent);
 /// The page of one album, laid over the list.
 QWidget *albumPage(BrowseView &screen, const BrowseRecord &record, QWidget *parent);
 /// The strip of most cited writers and publications on the Discover page.

@@ -50,8 +50,6 @@ BrowseTileDelegate::BrowseTileDelegate(Theme *theme, BrowseArtwork *artwork, QOb
     : QStyledItemDelegate(parent), m_theme(theme), m_artwork(artwork) {}
 
 QStringList BrowseTileDelegate::viaNames(const BrowseRecord &record) const {
-    if (m_artistPage)
-        return {};
     QStringList names;
     for (const EvidenceDTO &row : record.sources)
         if (!names.contains(row.subjectArtist))
@@ -124,13 +122,7 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(m_theme->color(PaletteColor::textPrimary));
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(titleFont).elidedText(record->title, Qt::ElideRight, titleRect.width()));
-    QString second;
-    if (m_artistPage) {
-        second = record->album && record->album->releaseYear ? QString::number(*record->album->releaseYear)
-                                                             : QStringLiteral(" ");
-    } else {
-        second = record->artist;
-    }
+    const QString second = record->artist;
     const QFont secondFont = sized(option.font, 12, QFont::Normal);
     painter->setFont(secondFont);
     painter->setPen(m_theme->color(PaletteColor::textSecondary));

@@ -14,7 +14,7 @@ class MusicService;
 class Theme;
 
 /// Draws one album tile: the cover with its rounded corners, the play badge while the pointer
-/// is over it, the title, the artist (or the release year on an artist page) and the portraits
+/// is over it, the title, the artist and the portraits
 /// of the first two artists whose research cites the album. Pictures come from the browse
 /// artwork caches; a missing one is asked for once and the view redraws when it arrives.
 class BrowseTileDelegate : public QStyledItemDelegate {
@@ -30,15 +30,13 @@ public:
 
     void setTileWidth(int width) { m_tileWidth = width; }
     int tileWidth() const { return m_tileWidth; }
-    void setArtistPage(bool artistPage) { m_artistPage = artistPage; }
     void setPeople(const QHash<QString, BrowseArtist> *people) { m_people = people; }
     /// Finds the portraits of artists without a picture of their own.
     void setMusic(MusicService *music) { m_music = music; }
     void setHoveredRow(int row) { m_hoveredRow = row; }
     int hoveredRow() const { return m_hoveredRow; }
 
-    /// The distinct cited subject artists of the record, in plain text order (none on an
-    /// artist page).
+    /// The distinct cited subject artists of the record, in plain text order.
     QStringList viaNames(const BrowseRecord &record) const;
     /// Where the play badge sits in a tile drawn in rect.
     static QRect badgeRect(const QRect &tile, int tileWidth);
@@ -60,7 +58,6 @@ private:
     const QHash<QString, BrowseArtist> *m_people = nullptr;
     int m_tileWidth = 180;
     int m_hoveredRow = -1;
-    bool m_artistPage = false;
     mutable QSet<QString> m_requested;
 };
 

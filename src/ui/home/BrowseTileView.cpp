@@ -77,21 +77,9 @@ const QList<BrowseRecord> &BrowseTileView::records() const {
     return m_model->records();
 }
 
-void BrowseTileView::setArtistPage(bool artistPage) {
-    m_delegate->setArtistPage(artistPage);
-    viewport()->update();
-}
-
 void BrowseTileView::setPeople(const QHash<QString, BrowseArtist> *people) {
     m_delegate->setPeople(people);
     viewport()->update();
-}
-
-void BrowseTileView::setSizedToContent(bool sized) {
-    m_sized = sized;
-    if (sized)
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    relayout();
 }
 
 int BrowseTileView::tileWidth() const {
@@ -119,12 +107,8 @@ void BrowseTileView::relayout() {
         scheduleDelayedItemsLayout();
     }
     const int tileHeight = tile + BrowseTileDelegate::kCaptionHeight + kGap;
-    if (m_mode == Mode::shelf) {
+    if (m_mode == Mode::shelf)
         setFixedHeight(tileHeight);
-    } else if (m_sized) {
-        const int rows = int((m_model->rowCount() + m_columns - 1) / m_columns);
-        setFixedHeight(std::max(1, rows) * tileHeight);
-    }
 }
 
 int BrowseTileView::leadingIndex() const {

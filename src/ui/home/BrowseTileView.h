@@ -36,11 +36,8 @@ public:
 
     void setRecords(const QList<BrowseRecord> &records);
     const QList<BrowseRecord> &records() const;
-    void setArtistPage(bool artistPage);
     /// The artists whose portraits tiles may show (by name key); must outlive the view.
     void setPeople(const QHash<QString, BrowseArtist> *people);
-    /// A grid inside a page that scrolls as a whole: as tall as its rows, no scroll bar.
-    void setSizedToContent(bool sized);
 
     /// Shelf: how many tiles fit side by side, and the tile at the leading edge.
     int columns() const { return m_columns; }
@@ -80,7 +77,6 @@ private:
     BrowseTileDelegate *m_delegate;
     QTimer *m_prefetch;
     int m_columns = 5;
-    bool m_sized = false;
 };
 
 } // namespace lirn

@@ -69,13 +69,6 @@ std::optional<BrowseArtist> BrowseView::openArtistEntry() const {
     return *known;
 }
 
-QList<BrowseRelatedArtist> BrowseView::openArtistRelated() const {
-    const std::optional<BrowseArtist> open = openArtistEntry();
-    if (!open || !m_nav.query.isEmpty())
-        return {};
-    return m_library.related.value(open->id);
-}
-
 QList<BrowseAlbumGroup> BrowseView::visibleGroups() const {
     return m_nav.filteredGroups(m_library, m_profileSections);
 }
@@ -89,12 +82,8 @@ std::optional<BrowseEmpty::Content> BrowseView::emptyState() const {
 }
 
 std::optional<BrowseEmpty::Content> BrowseView::emptyStateFor(const QList<BrowseAlbumGroup> &groups) const {
-    if (!groups.isEmpty() || !openArtistRelated().isEmpty())
-        return std::nullopt;
-    if (m_loading)
-        return std::nullopt;
-    const std::optional<BrowseArtist> open = openArtistEntry();
-    if (open && m_completedProfileRefresh != m_nav.refreshID)
+    // An artist page says itself when it has nothing to show.
+    if (!groups.isEmpty() || m_loading || openArtistEntry())
         return std::nullopt;
     QPointer<BrowseView> self(const_cast<BrowseView *>(this));
     if (!m_nav.query.isEmpty())
@@ -104,8 +93,6 @@ std::optional<BrowseEmpty::Content> BrowseView::emptyStateFor(const QList<Browse
                                         if (self)
                                             self->setQuery(QString());
                                     }};
-    if (open)
-        return BrowseEmpty::Content{QStringLiteral("No albums available"), open->name, std::nullopt, {}};
     if (m_nav.filter == Section::albums)
         return BrowseEmpty::Content{QStringLiteral("No albums on your boards"),
                                     QStringLiteral("Add a song or album to a board to see it here."),

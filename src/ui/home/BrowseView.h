@@ -28,11 +28,11 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QThread;
-class QToolButton;
 class QVBoxLayout;
 
 namespace lirn {
 
+class BrowseArtistPage;
 class BrowseSidebar;
 class BrowseTileView;
 class MusicService;
@@ -94,8 +94,6 @@ public:
     int retryTracks() const { return m_retryTracks; }
     /// The open artist: the collection's artist under the `artist` key, when known.
     std::optional<BrowseArtist> openArtistEntry() const;
-    /// The open artist's related artists while the search is empty.
-    QList<BrowseRelatedArtist> openArtistRelated() const;
 
     // ---- Operations -------------------------------------------------------------------------
     /// Opens (none: closes) the album page with the tracks the music service holds for it.
@@ -146,8 +144,11 @@ public:
     BrowseEmpty *emptyView() const { return m_empty; }
     QWidget *listPage() const { return m_listPage; }
     QWidget *albumPage() const { return m_albumPage; }
+    /// The page of the open artist while it shows, else null.
+    BrowseArtistPage *artistPage() const;
     QWidget *errorBanner() const { return m_banner; }
-    /// The tile views on the page now: the big grid, or the shelves and grids of the page.
+    /// The tile views on the page now: the big grid, or the shelves of Discover (none while an
+    /// artist page shows: it has grids of its own).
     QList<BrowseTileView *> tileViews() const;
     QDialog *sheet() const;
     /// The thread the last collection build ran on (null before the first).
@@ -198,6 +199,7 @@ private:
     void render();
     void renderHeader();
     void renderPage(const QList<BrowseAlbumGroup> &groups);
+    void renderArtistPage(const BrowseArtist &artist, const QList<BrowseAlbumGroup> &groups);
     void renderAlbumPage();
     void renderSheet();
     void renderBanner();
@@ -255,7 +257,6 @@ private:
     QWidget *m_listPage = nullptr;
     QPushButton *m_back = nullptr;
     QLabel *m_title = nullptr;
-    QToolButton *m_artistMenuButton = nullptr;
     QLabel *m_status = nullptr;
     ProgressSpinner *m_spinner = nullptr;
     QStackedWidget *m_pageStack = nullptr;
@@ -268,6 +269,12 @@ private:
     BrowseTileView *m_grid = nullptr;
     BrowseEmpty *m_empty = nullptr;
     QPointer<QWidget> m_albumPage;
+    QPointer<BrowseArtistPage> m_artistPage;
+    // What the artist page was made and last given, so that an unchanged page keeps its widgets.
+    QList<BrowseRelatedArtist> m_artistPageRelated;
+    QList<BrowseAlbumGroup> m_artistPageSections;
+    QString m_artistPageQuery;
+    bool m_artistPageSettled = false;
     QString m_albumPageID;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;

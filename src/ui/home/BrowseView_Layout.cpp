@@ -1,6 +1,7 @@
 #include "ui/home/BrowseView.h"
 
 #include "music/MusicService.h"
+#include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseDestinations.h"
 #include "ui/home/BrowseShelf.h"
 #include "ui/home/BrowseSidebar.h"
@@ -19,7 +20,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lirn {
@@ -97,19 +97,6 @@ void BrowseView::buildWidgets() {
     m_title->setObjectName(QStringLiteral("browseTitle"));
     m_title->setWordWrap(true);
     header->addWidget(m_title, 1);
-    m_artistMenuButton = new QToolButton(m_listPage);
-    m_artistMenuButton->setObjectName(QStringLiteral("browseArtistMenu"));
-    m_artistMenuButton->setAutoRaise(true);
-    m_artistMenuButton->setToolTip(QStringLiteral("Explore on Board"));
-    m_artistMenuButton->setPopupMode(QToolButton::InstantPopup);
-    auto *headerMenu = new QMenu(m_artistMenuButton);
-    m_artistMenuButton->setMenu(headerMenu);
-    connect(headerMenu, &QMenu::aboutToShow, this, [this, headerMenu] {
-        headerMenu->clear();
-        if (const std::optional<BrowseArtist> open = openArtistEntry())
-            artistMenu(headerMenu, *open);
-    });
-    header->addWidget(m_artistMenuButton);
     m_status = new QLabel(m_listPage);
     m_status->setObjectName(QStringLiteral("browseStatus"));
     header->addWidget(m_status);
@@ -198,7 +185,13 @@ QDialog *BrowseView::sheet() const {
 QList<BrowseTileView *> BrowseView::tileViews() const {
     if (m_pageStack->currentWidget() == m_gridPage)
         return {m_grid};
+    if (artistPage())
+        return {};
     return m_blockTiles;
+}
+
+BrowseArtistPage *BrowseView::artistPage() const {
+    return m_artistPage && m_pageStack->currentWidget() == m_artistPage ? m_artistPage.data() : nullptr;
 }
 
 void BrowseView::applyColors() {
@@ -226,16 +219,12 @@ void BrowseView::renderHeader() {
     m_back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"),
                                                m_theme->color(PaletteColor::textSecondary), QSize(14, 14),
                                                devicePixelRatioF())));
-    if (open)
-        m_title->setText(open->name);
-    else if (!m_nav.query.isEmpty())
+    // An artist page draws its own header.
+    m_title->setVisible(!open);
+    if (!m_nav.query.isEmpty())
         m_title->setText(QStringLiteral("Search results"));
     else
         m_title->setText(rawValue(m_nav.filter));
-    m_artistMenuButton->setVisible(open.has_value());
-    m_artistMenuButton->setIcon(
-        QIcon(SymbolImages::pixmap(QStringLiteral("ellipsis"), m_theme->color(PaletteColor::textSecondary),
-                                   QSize(16, 16), devicePixelRatioF())));
     const bool importing =
         !open && m_music && m_music->isLoadingLibrary() && m_nav.filter == Section::discover;
     m_status->setVisible(importing);
@@ -249,25 +238,24 @@ void BrowseView::renderPage(const QList<BrowseAlbumGroup> &groups) {
     const QString identity = m_nav.artist.value_or(rawValue(m_nav.filter)) + QLatin1Char('\n') + m_nav.query;
     const bool discoverPage = m_nav.filter == Section::discover && !open && m_nav.query.isEmpty();
     const bool writers = discoverPage && (!m_topAuthors.isEmpty() || !m_topPublishers.isEmpty());
-    const QList<BrowseRelatedArtist> related = openArtistRelated();
     const bool restart = identity != m_pageIdentity;
     m_pageIdentity = identity;
 
-    if (!open && !discoverPage) {
+    if (open) {
+        renderArtistPage(*open, groups);
+        m_blocksKey.clear();
+    } else if (!discoverPage) {
         // A section or a search: one grid that draws only the tiles in view.
         m_pageStack->setCurrentWidget(m_gridPage);
         m_gridTitle->setVisible(m_nav.filter == Section::discover && !groups.isEmpty());
         m_gridTitle->setText(groups.isEmpty() ? QString() : groups.first().id);
-        m_grid->setArtistPage(false);
         m_grid->setRecords(groups.isEmpty() ? QList<BrowseRecord>{} : groups.first().items);
         if (restart)
             m_grid->scrollToTop();
         m_blocksKey.clear();
     } else {
         m_pageStack->setCurrentWidget(m_scroll);
-        const QString key = identity + QStringLiteral("|w") + QString::number(writers) +
-                            QStringLiteral("|r") + QString::number(related.size()) + QStringLiteral("|a") +
-                            (open ? open->id : QString());
+        const QString key = identity + QStringLiteral("|w") + QString::number(writers);
         if (key != m_blocksKey || groups != m_renderedGroups) {
             m_blocksKey = key;
             m_renderedGroups = groups;
@@ -279,45 +267,27 @@ void BrowseView::renderPage(const QList<BrowseAlbumGroup> &groups) {
                 delete item;
             }
             int at = 0;
-            auto place = [this, &at](QWidget *block) {
-                if (block)
-                    m_blocks->insertWidget(at++, block);
-            };
             if (writers)
-                place(BrowseDestinations::writersAndPublications(*this, m_scrollBody));
-            if (open)
-                place(BrowseDestinations::artistPage(*this, *open, related, m_scrollBody));
+                m_blocks->insertWidget(at++, BrowseDestinations::writersAndPublications(*this, m_scrollBody));
             for (const BrowseAlbumGroup &group : groups) {
-                if (discoverPage) {
-                    auto *shelf = new BrowseShelf(group, m_theme, m_music, m_scrollBody);
-                    BrowseTileView *tiles = shelf->tiles();
-                    tiles->setPeople(&m_library.artists);
-                    tiles->onOpen = [this](const BrowseRecord &record) { openRecord(record); };
-                    tiles->onPlay = [this](const BrowseRecord &record) { playRecord(record); };
-                    tiles->onBoardMenu = [this](QMenu *menu, const BrowseRecord &record) {
-                        recordMenu(menu, record);
-                    };
-                    m_blockTiles.append(tiles);
-                    place(shelf);
-                    continue;
-                }
-                auto *section = new QWidget(m_scrollBody);
-                auto *column = new QVBoxLayout(section);
-                column->setContentsMargins(0, 0, 0, 12);
-                column->setSpacing(16);
-                column->addWidget(heading(group.id, 18, -0.35, section));
-                BrowseTileView *tiles = makeTiles(int(BrowseTileView::Mode::grid));
-                tiles->setParent(section);
-                tiles->setArtistPage(open.has_value());
-                tiles->setSizedToContent(true);
-                tiles->setRecords(group.items);
-                column->addWidget(tiles);
+                auto *shelf = new BrowseShelf(group, m_theme, m_music, m_scrollBody);
+                BrowseTileView *tiles = shelf->tiles();
+                tiles->setPeople(&m_library.artists);
+                tiles->onOpen = [this](const BrowseRecord &record) { openRecord(record); };
+                tiles->onPlay = [this](const BrowseRecord &record) { playRecord(record); };
+                tiles->onBoardMenu = [this](QMenu *menu, const BrowseRecord &record) {
+                    recordMenu(menu, record);
+                };
                 m_blockTiles.append(tiles);
-                place(section);
+                m_blocks->insertWidget(at++, shelf);
             }
         }
         if (restart)
             m_scroll->verticalScrollBar()->setValue(0);
+    }
+    if (!open && m_artistPage) {
+        m_artistPage->deleteLater();
+        m_artistPage = nullptr;
     }
 
     const std::optional<BrowseEmpty::Content> empty = emptyStateFor(groups);
@@ -325,6 +295,29 @@ void BrowseView::renderPage(const QList<BrowseAlbumGroup> &groups) {
     if (empty)
         m_empty->setContent(*empty);
     placeEmptyState();
+}
+
+void BrowseView::renderArtistPage(const BrowseArtist &artist, const QList<BrowseAlbumGroup> &groups) {
+    // The page hides its related artists under a search text itself.
+    const QList<BrowseRelatedArtist> related = m_library.related.value(artist.id);
+    const bool fresh = !m_artistPage || m_artistPage->artist() != artist || m_artistPageRelated != related;
+    if (fresh) {
+        if (m_artistPage)
+            m_artistPage->deleteLater();
+        m_artistPage = BrowseDestinations::artistPage(*this, artist, related, m_pageStack);
+        m_pageStack->addWidget(m_artistPage);
+        m_artistPageRelated = related;
+    }
+    m_pageStack->setCurrentWidget(m_artistPage);
+    // Until the refresh of this opening has ended the page may still find albums.
+    const bool settled = !m_loading && m_completedProfileRefresh == m_nav.refreshID;
+    if (fresh || groups != m_artistPageSections || m_nav.query != m_artistPageQuery ||
+        settled != m_artistPageSettled) {
+        m_artistPageSections = groups;
+        m_artistPageQuery = m_nav.query;
+        m_artistPageSettled = settled;
+        m_artistPage->setSections(groups, m_nav.query, settled);
+    }
 }
 
 void BrowseView::placeEmptyState() {
