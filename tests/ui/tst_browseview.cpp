@@ -313,6 +313,12 @@ void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ab"));
     QCOMPARE(view.navigation().query, QStringLiteral("ab"));
+    // The page's own "Clear Search" clears the screen's search text.
+    QTRY_COMPARE(view.artistPage()->emptyText(), QStringLiteral("No matching albums"));
+    QTest::mouseClick(view.artistPage()->findChild<QPushButton *>(QStringLiteral("clearSearch")),
+                      Qt::LeftButton);
+    QCOMPARE(view.navigation().query, QString());
+    QTest::keyClicks(field, QStringLiteral("ab"));
     // Only the search text goes; the artist page stays.
     s.escape();
     QCOMPARE(view.navigation().query, QString());
