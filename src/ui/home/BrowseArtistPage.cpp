@@ -30,7 +30,8 @@ BrowseArtistPage::BrowseArtistPage(const BrowseArtist &artist, const QList<Brows
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(38, 26, 38, 48);
+    m_column = column;
+    setSideMargins(38);
     column->setSpacing(24);
     column->addWidget(buildHeader());
     auto *body = new QWidget(content);
@@ -126,6 +127,10 @@ void BrowseArtistPage::rebuildBody() {
     m_emptyDetail->setVisible(sayEmpty && !searching);
     if (QWidget *clear = widget()->findChild<QWidget *>(QStringLiteral("clearSearch")))
         clear->setVisible(sayEmpty && searching);
+}
+
+void BrowseArtistPage::setSideMargins(int side) {
+    m_column->setContentsMargins(side, 26, side, 48);
 }
 
 } // namespace lirn

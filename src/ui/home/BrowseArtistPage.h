@@ -37,6 +37,9 @@ public:
     /// The sections to show, the search text they were filtered with, and whether the profile
     /// refresh (or the collection rebuild) has ended, so that an empty page may say so.
     void setSections(const QList<BrowseAlbumGroup> &sections, const QString &query, bool settled);
+    /// The space on either side of the page's content (38 on its own; none inside a screen
+    /// that keeps its own margins).
+    void setSideMargins(int side);
 
     const BrowseArtist &artist() const { return m_artist; }
     /// The related-artists shelf shown now (none under a search text).
@@ -51,6 +54,8 @@ public:
 private:
     QWidget *buildHeader();
     void rebuildBody();
+
+    QVBoxLayout *m_column = nullptr;
 
     BrowseArtist m_artist;
     QList<BrowseRelatedArtist> m_related;

@@ -305,6 +305,8 @@ void BrowseView::renderArtistPage(const BrowseArtist &artist, const QList<Browse
         if (m_artistPage)
             m_artistPage->deleteLater();
         m_artistPage = BrowseDestinations::artistPage(*this, artist, related, m_pageStack);
+        // The list page around the stack already keeps the side margins.
+        m_artistPage->setSideMargins(0);
         m_pageStack->addWidget(m_artistPage);
         m_artistPageRelated = related;
     }
