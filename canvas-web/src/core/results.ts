@@ -60,6 +60,11 @@ const ACTION_TITLES: Record<string, string> = {
   findSimilar: 'Similar',
 };
 
+/** The title a research action is shown under ("Research" when none is given). */
+export function researchActionTitle(action: string): string {
+  return ACTION_TITLES[action] ?? (action ? action : 'Research');
+}
+
 function list(v: unknown): JsonObject[] {
   return Array.isArray(v) ? v.filter(isObject) : [];
 }
@@ -69,7 +74,7 @@ function summary(payload: JsonObject, kind: string): ResultSummary {
   return {
     kind,
     action,
-    title: ACTION_TITLES[action] ?? (action ? action : 'Research'),
+    title: researchActionTitle(action),
     added: 0,
     connected: 0,
     focusIds: [],

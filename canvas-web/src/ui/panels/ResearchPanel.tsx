@@ -1,24 +1,9 @@
 import { useState } from 'react';
-import { applyResearchResult, ResultSummary } from '../../core/results';
+import { applyResearchResult, researchActionTitle, ResultSummary } from '../../core/results';
 import { JsonObject, isObject, str } from '../../core/types';
 import { usePage, useUi } from '../context';
 import { CloseIcon } from '../icons';
 import { SourceLink, hostOf } from './Links';
-
-const TITLES: Record<string, string> = {
-  influences: 'Influences',
-  legacy: 'Legacy',
-  roots: 'Shared roots',
-  credits: 'Credits',
-  missing: 'Missing links',
-  guide: 'Listening guide',
-  liner: 'Liner notes',
-  bridge: 'Lineage bridge',
-  scene: 'Scene',
-  curate: 'Curated board',
-  archive: 'Archive',
-  history: 'Research library',
-};
 
 function when(row: JsonObject): string {
   const run = isObject(row.run) ? row.run : {};
@@ -109,7 +94,7 @@ function Library({ s }: { s: ResultSummary }) {
           return (
             <li key={i}>
               <div>
-                <strong>{TITLES[action] ?? action ?? 'Research'}</strong>
+                <strong>{action === 'archive' ? 'Archive' : researchActionTitle(action)}</strong>
                 <span className="muted">
                   {' '}
                   {when(row)}
