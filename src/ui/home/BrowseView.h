@@ -215,6 +215,8 @@ private:
     QList<QUrl> m_preparedCovers;
     bool m_loading = true;
     bool m_resolving = false;
+    // The latest run of the shared-influence lookups: an overtaken run leaves the flag to it.
+    quint64 m_resolveRun = 0;
     std::optional<QUuid> m_completedProfileRefresh;
     std::optional<CreditLookupTarget> m_creditTarget;
     QList<CreditSummary> m_topAuthors;
