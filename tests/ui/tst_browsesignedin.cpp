@@ -37,6 +37,12 @@ struct SignedInScreen {
     std::unique_ptr<BrowseView> view;
     int sources = 0;
 
+    /// Signs the music service in; false when a step failed (the test has failed then).
+    bool start() {
+        music.start(defaults, QStringLiteral("lirn.test.browsesignedin"));
+        return !QTest::currentTestFailed();
+    }
+
     AppleMusicFake &fake() { return *music.fake; }
 
     void addBoard(const QString &name, const QJsonArray &nodes) {
@@ -188,9 +194,7 @@ void BrowseSignedInTest::artistPageRefresh() {
     QFETCH(QStringList, shown);
     QFETCH(bool, written);
     SignedInScreen s;
-    s.music.start(s.defaults, QStringLiteral("lirn.test.browsesignedin"));
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(s.start());
     if (albumIndex) {
         QCoro::waitFor(s.music.service->importLibrary());
         QVERIFY(s.music.service->hasImportedAlbums());
@@ -238,9 +242,7 @@ void BrowseSignedInTest::artistPageRefresh() {
 
 void BrowseSignedInTest::revisitStartsFromTheScreensMemory() {
     SignedInScreen s;
-    s.music.start(s.defaults, QStringLiteral("lirn.test.browsesignedin"));
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(s.start());
     QCoro::waitFor(s.music.service->importLibrary());
     s.addBoard(QStringLiteral("Jazz"),
                QJsonArray{musicCard(QStringLiteral("artist"), QStringLiteral("Nova Quartet"), QString(),
@@ -300,9 +302,7 @@ void BrowseSignedInTest::sharedInfluenceLookups() {
     QFETCH(QStringList, searched);
     QFETCH(QString, merged);
     SignedInScreen s;
-    s.music.start(s.defaults, QStringLiteral("lirn.test.browsesignedin"));
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(s.start());
     QJsonArray nodes;
     for (const QString &artist : {u"Alpha"_s, u"Beta"_s, u"Gamma"_s})
         nodes.append(musicCard(QStringLiteral("artist"), artist, QString()));
@@ -331,9 +331,7 @@ void BrowseSignedInTest::sharedInfluenceLookups() {
 
 void BrowseSignedInTest::anOvertakenLookupLeavesTheNewOneShowing() {
     SignedInScreen s;
-    s.music.start(s.defaults, QStringLiteral("lirn.test.browsesignedin"));
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(s.start());
     s.addBoard(QStringLiteral("Sources"),
                QJsonArray{musicCard(QStringLiteral("artist"), u"Alpha"_s, QString()),
                           musicCard(QStringLiteral("artist"), u"Beta"_s, QString())});
@@ -367,9 +365,7 @@ void BrowseSignedInTest::anOvertakenLookupLeavesTheNewOneShowing() {
 
 void BrowseSignedInTest::portraitsArePrefetchedInBatches() {
     SignedInScreen s;
-    s.music.start(s.defaults, QStringLiteral("lirn.test.browsesignedin"));
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(s.start());
     // Forty catalog artists, each with a picture on the fake's image host.
     AppleMusicFake &fake = s.fake();
     fake.routeMatch(
