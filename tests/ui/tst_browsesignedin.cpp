@@ -136,6 +136,7 @@ private slots:
     void artistPageRefresh_data();
     void artistPageRefresh();
     void revisitStartsFromTheScreensMemory();
+    void aSlowPassNeverOverwritesANewerPage();
     void sharedInfluenceLookups_data();
     void sharedInfluenceLookups();
     void anOvertakenLookupLeavesTheNewOneShowing();
@@ -263,6 +264,30 @@ void BrowseSignedInTest::revisitStartsFromTheScreensMemory() {
     QCOMPARE(s.view->navigation().profileAlbums, first);
     QVERIFY(s.albumListings().isEmpty());
     QCOMPARE(cache.load(QStringLiteral("3001")).result(), std::optional<BrowseAlbums>(elsewhere));
+}
+
+void BrowseSignedInTest::aSlowPassNeverOverwritesANewerPage() {
+    SignedInScreen s;
+    QVERIFY(s.start());
+    QCoro::waitFor(s.music.service->importLibrary());
+    s.addBoard(QStringLiteral("Jazz"),
+               QJsonArray{musicCard(QStringLiteral("artist"), QStringLiteral("Nova Quartet"), QString(),
+                                    QJsonObject{{QStringLiteral("musicKitId"), QStringLiteral("3001")}}),
+                          musicCard(QStringLiteral("artist"), QStringLiteral("The Paper Moons"), QString(),
+                                    QJsonObject{{QStringLiteral("musicKitId"), QStringLiteral("3003")}})});
+    QVERIFY(s.open());
+    // The first artist's albums answer while the second artist's are still on their way.
+    s.fake().delayResponses(QStringLiteral("/v1/catalog/gb/artists/3001"), 100);
+    s.fake().delayResponses(QStringLiteral("/v1/catalog/gb/artists/3003"), 600);
+    s.view->show(BrowseSection::discover, normaliseName(QStringLiteral("Nova Quartet")), false);
+    QVERIFY(QTest::qWaitFor([&] { return !s.albumListings().isEmpty(); }, 20000));
+    QVERIFY(s.openArtistPage(QStringLiteral("The Paper Moons")));
+    QCOMPARE(s.albumListings(), (QStringList{u"3001"_s, u"3003"_s}));
+    QCOMPARE(fieldOf(s.view->navigation().profileAlbums.catalog, &MusicItemSummary::id),
+             QStringList{u"2004"_s});
+    QVERIFY(!s.view->navigation().visitedAlbums.contains(QStringLiteral("3001")));
+    BrowseAlbumCache reader(BrowseAlbumCache::shared().directory());
+    QCOMPARE(reader.load(QStringLiteral("3001")).result(), std::nullopt);
 }
 
 void BrowseSignedInTest::sharedInfluenceLookups_data() {
