@@ -4,9 +4,7 @@
 #include "browse/BrowseText.h"
 #include "core/Clock.h"
 #include "core/NameKeys.h"
-#include "store/BoardDocument.h"
-
-#include <QJsonObject>
+#include "store/BoardMusicCard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,54 +28,35 @@ private:
     QHash<QString, QString> m_keys;
 };
 
-std::optional<QString> stringField(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
+/// "releaseYear" as an integer: none when missing, not a number or not whole.
+std::optional<qint64> integerValue(const std::optional<double> &number) {
+    if (!number || *number != std::floor(*number) || std::abs(*number) > 9.007199254740992e15)
         return std::nullopt;
-    return value.toString();
-}
-
-std::optional<qint64> integerField(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::floor(number) || std::abs(number) > 9.007199254740992e15)
-        return std::nullopt;
-    return static_cast<qint64>(number);
-}
-
-std::optional<double> numberField(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return value.toDouble();
+    return static_cast<qint64>(*number);
 }
 
 void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnapshot &board) {
     // "an array of objects": a board whose array holds anything else contributes nothing.
-    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(board.documentJSON);
+    const std::optional<QList<BoardMusicCard>> cards = boardMusicCards(board.documentJSON);
     if (!cards)
         return;
-    for (const QJsonObject &data : *cards) {
-        if (data.value(QLatin1StringView("isPlaceholder")) == QJsonValue(true))
+    for (const BoardMusicCard &card : *cards) {
+        if (card.isPlaceholder || !card.kind)
             continue;
-        const QString kind = stringField(data, QLatin1StringView("kind")).value_or(QString());
-        const bool isArtist = kind == QLatin1StringView("artist");
-        const bool isSong = kind == QLatin1StringView("song");
-        const bool isAlbum = kind == QLatin1StringView("album");
+        const bool isArtist = *card.kind == QLatin1StringView("artist");
+        const bool isSong = *card.kind == QLatin1StringView("song");
+        const bool isAlbum = *card.kind == QLatin1StringView("album");
         if (!isArtist && !isSong && !isAlbum)
             continue;
-        const QString title = stringField(data, QLatin1StringView("title")).value_or(QString());
-        if (title.isEmpty())
+        if (!card.title || card.title->isEmpty())
             continue;
-        const QString artistName =
-            isArtist ? title : stringField(data, QLatin1StringView("subtitle")).value_or(QString());
-        const QString artistKey = names.key(artistName);
+        const QString &title = *card.title;
+        const QString artistName = isArtist ? title : card.subtitle.value_or(QString());
+        const QString &artistKey = names.key(artistName);
         if (artistKey.isEmpty())
             continue;
-        const std::optional<QString> artwork = stringField(data, QLatin1StringView("artworkUrl"));
-        const QString musicKitID = stringField(data, QLatin1StringView("musicKitId")).value_or(QString());
+        const std::optional<QString> &artwork = card.artworkURL;
+        const QString musicKitID = card.musicKitID.value_or(QString());
 
         auto artistIt = collection.artists.find(artistKey);
         if (artistIt == collection.artists.end())
@@ -102,10 +81,9 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
         if (isAlbum) {
             albumTitle = title;
         } else {
-            const std::optional<QString> songAlbum = stringField(data, QLatin1StringView("albumTitle"));
-            if (!songAlbum)
+            if (!card.albumTitle)
                 continue;
-            albumTitle = *songAlbum;
+            albumTitle = *card.albumTitle;
         }
         if (albumTitle.isEmpty())
             continue;
@@ -129,7 +107,7 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
             album.subtitle = artistName;
             album.albumTitle = albumTitle;
             album.artworkURLString = artwork;
-            album.releaseYear = integerField(data, QLatin1StringView("releaseYear"));
+            album.releaseYear = integerValue(card.releaseYear);
             record.album = std::move(album);
         }
         if (isSong) {
@@ -144,7 +122,7 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
                 track.trackNumber = record.boardTracks.size() + 1;
                 track.title = title;
                 track.artistName = artistName;
-                track.durationSeconds = numberField(data, QLatin1StringView("durationSeconds"));
+                track.durationSeconds = card.durationSeconds;
                 track.artworkURLString = artwork;
                 record.boardTracks.append(std::move(track));
             }

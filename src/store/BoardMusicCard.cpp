@@ -1,0 +1,497 @@
+#include "store/BoardMusicCard.h"
+
+#include "store/BoardDocument.h"
+
+#include <QByteArrayView>
+#include <QJsonValue>
+
+#include <array>
+#include <utility>
+
+namespace lirn {
+
+namespace {
+
+std::optional<QString> stringField(const QJsonObject &object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<double> numberField(const QJsonObject &object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+/// A string as scanned: a view of the document when it has no escapes, else its decoded text.
+struct ScannedString {
+    QStringView plain;
+    QString decoded;
+    bool escaped = false;
+
+    QStringView text() const { return escaped ? QStringView(decoded) : plain; }
+    QString toString() const { return escaped ? decoded : plain.toString(); }
+};
+
+/// Reads a board document that is plain JSON, in one pass, straight from its UTF-16 text.
+///
+/// Every function returns false as soon as the text leaves the form whose reading by
+/// QJsonDocument is certain: strict JSON, without a byte order mark, lone surrogates, control
+/// characters in strings, escapes QJsonDocument reads loosely, escapes in keys, a repeated key
+/// among those read, numbers it might refuse or whose sign of zero might differ, or deep
+/// nesting. Such a text is handed to QJsonDocument, so the result is the same either way.
+class PlainBoardReader {
+public:
+    explicit PlainBoardReader(QStringView text) : m_at(text.utf16()), m_end(text.utf16() + text.size()) {}
+
+    /// False when the text is not plain; else `cards` holds the verdict.
+    bool read(std::optional<QList<BoardMusicCard>> &cards) {
+        skipSpace();
+        if (m_at == m_end || *m_at != u'{')
+            return false;
+        ++m_at;
+        bool nodesSeen = false;
+        std::optional<QList<BoardMusicCard>> found;
+        const bool read = readMembers([&](QStringView key) {
+            if (key != u"nodes")
+                return skipValue(1);
+            if (nodesSeen)
+                return false;
+            nodesSeen = true;
+            if (peek() != u'[')
+                return skipValue(1);
+            QList<BoardMusicCard> list;
+            bool onlyObjects = true;
+            if (!readNodes(list, onlyObjects))
+                return false;
+            if (onlyObjects)
+                found = std::move(list);
+            return true;
+        });
+        if (!read)
+            return false;
+        skipSpace();
+        if (m_at != m_end)
+            return false;
+        cards = std::move(found);
+        return true;
+    }
+
+private:
+    static constexpr int kMaximumDepth = 256;
+
+    char16_t peek() const { return m_at < m_end ? *m_at : u'\0'; }
+
+    void skipSpace() {
+        while (m_at < m_end && (*m_at == u' ' || *m_at == u'\n' || *m_at == u'\r' || *m_at == u'\t'))
+            ++m_at;
+    }
+
+    bool expect(char16_t c) {
+        skipSpace();
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    /// The members of an object whose "{" was read, through `member(key)` which reads the value.
+    template <typename Member> bool readMembers(Member &&member) {
+        skipSpace();
+        if (peek() == u'}') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            ScannedString key;
+            if (peek() != u'"' || !readString(key) || key.escaped || !expect(u':'))
+                return false;
+            skipSpace();
+            if (!member(key.plain))
+                return false;
+            skipSpace();
+            if (peek() == u',') {
+                ++m_at;
+                continue;
+            }
+            return expect(u'}');
+        }
+    }
+
+    bool readNodes(QList<BoardMusicCard> &cards, bool &onlyObjects) {
+        ++m_at; // "["
+        skipSpace();
+        if (peek() == u']') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (peek() == u'{') {
+                if (!readNode(cards))
+                    return false;
+            } else {
+                onlyObjects = false;
+                if (!skipValue(2))
+                    return false;
+            }
+            skipSpace();
+            if (peek() == u',') {
+                ++m_at;
+                continue;
+            }
+            return expect(u']');
+        }
+    }
+
+    bool readNode(QList<BoardMusicCard> &cards) {
+        ++m_at; // "{"
+        bool typeSeen = false;
+        bool dataSeen = false;
+        bool isMusic = false;
+        bool hasData = false;
+        BoardMusicCard card;
+        const bool read = readMembers([&](QStringView key) {
+            if (key == u"type") {
+                if (std::exchange(typeSeen, true))
+                    return false;
+                if (peek() != u'"')
+                    return skipValue(3);
+                ScannedString type;
+                if (!readString(type))
+                    return false;
+                isMusic = type.text() == u"music";
+                return true;
+            }
+            if (key == u"data") {
+                if (std::exchange(dataSeen, true))
+                    return false;
+                if (peek() != u'{')
+                    return skipValue(3);
+                hasData = true;
+                return readData(card);
+            }
+            return skipValue(3);
+        });
+        if (read && isMusic && hasData)
+            cards.append(std::move(card));
+        return read;
+    }
+
+    bool readData(BoardMusicCard &card) {
+        ++m_at; // "{"
+        struct StringKey {
+            QStringView key;
+            std::optional<QString> BoardMusicCard::*field;
+        };
+        const std::array<StringKey, 6> strings{{{u"kind", &BoardMusicCard::kind},
+                                                {u"title", &BoardMusicCard::title},
+                                                {u"subtitle", &BoardMusicCard::subtitle},
+                                                {u"artworkUrl", &BoardMusicCard::artworkURL},
+                                                {u"musicKitId", &BoardMusicCard::musicKitID},
+                                                {u"albumTitle", &BoardMusicCard::albumTitle}}};
+        // Bits of the keys met: the six strings, then the two numbers, then "isPlaceholder".
+        unsigned seen = 0;
+        return readMembers([&](QStringView key) {
+            for (size_t i = 0; i < strings.size(); ++i) {
+                if (key != strings[i].key)
+                    continue;
+                const unsigned bit = 1u << i;
+                if (seen & bit)
+                    return false;
+                seen |= bit;
+                if (peek() != u'"')
+                    return skipValue(4);
+                ScannedString text;
+                if (!readString(text))
+                    return false;
+                card.*strings[i].field = text.toString();
+                return true;
+            }
+            const bool isYear = key == u"releaseYear";
+            if (isYear || key == u"durationSeconds") {
+                const unsigned bit = isYear ? 1u << 6 : 1u << 7;
+                if (seen & bit)
+                    return false;
+                seen |= bit;
+                const char16_t c = peek();
+                if (c != u'-' && !(c >= u'0' && c <= u'9'))
+                    return skipValue(4);
+                double value = 0;
+                if (!readNumber(&value))
+                    return false;
+                (isYear ? card.releaseYear : card.durationSeconds) = value;
+                return true;
+            }
+            if (key == u"isPlaceholder") {
+                if (seen & (1u << 8))
+                    return false;
+                seen |= 1u << 8;
+                if (peek() == u't') {
+                    if (!readLiteral(u"true"))
+                        return false;
+                    card.isPlaceholder = true;
+                    return true;
+                }
+                return skipValue(4);
+            }
+            return skipValue(4);
+        });
+    }
+
+    bool readLiteral(QStringView word) {
+        if (m_end - m_at < word.size() || QStringView(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+
+    bool skipValue(int depth) {
+        if (depth > kMaximumDepth)
+            return false;
+        switch (peek()) {
+        case u'{':
+            ++m_at;
+            return readMembers([&](QStringView) { return skipValue(depth + 1); });
+        case u'[':
+            ++m_at;
+            skipSpace();
+            if (peek() == u']') {
+                ++m_at;
+                return true;
+            }
+            for (;;) {
+                skipSpace();
+                if (!skipValue(depth + 1))
+                    return false;
+                skipSpace();
+                if (peek() == u',') {
+                    ++m_at;
+                    continue;
+                }
+                return expect(u']');
+            }
+        case u'"': {
+            ScannedString text;
+            return readString(text);
+        }
+        case u't':
+            return readLiteral(u"true");
+        case u'f':
+            return readLiteral(u"false");
+        case u'n':
+            return readLiteral(u"null");
+        default:
+            return readNumber(nullptr);
+        }
+    }
+
+    static int hexValue(char16_t c) {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    }
+
+    /// A string whose opening quote is next.
+    bool readString(ScannedString &out) {
+        const char16_t *start = ++m_at;
+        const char16_t *at = start;
+        for (;;) {
+            if (at == m_end)
+                return false;
+            const char16_t c = *at;
+            if (c == u'"' || c == u'\\')
+                break;
+            if (!plainUnit(at))
+                return false;
+        }
+        if (*at == u'"') {
+            out.plain = QStringView(start, at - start);
+            m_at = at + 1;
+            return true;
+        }
+        out.escaped = true;
+        out.decoded = QStringView(start, at - start).toString();
+        for (;;) {
+            if (at == m_end)
+                return false;
+            const char16_t c = *at;
+            if (c == u'"')
+                break;
+            if (c != u'\\') {
+                const char16_t *unit = at;
+                if (!plainUnit(at))
+                    return false;
+                out.decoded.append(QStringView(unit, at - unit));
+                continue;
+            }
+            if (m_end - at < 2)
+                return false;
+            const char16_t escape = at[1];
+            at += 2;
+            switch (escape) {
+            case u'"':
+            case u'\\':
+            case u'/':
+                out.decoded.append(QChar(escape));
+                break;
+            case u'b':
+                out.decoded.append(QChar(u'\b'));
+                break;
+            case u'f':
+                out.decoded.append(QChar(u'\f'));
+                break;
+            case u'n':
+                out.decoded.append(QChar(u'\n'));
+                break;
+            case u'r':
+                out.decoded.append(QChar(u'\r'));
+                break;
+            case u't':
+                out.decoded.append(QChar(u'\t'));
+                break;
+            case u'u': {
+                if (m_end - at < 4)
+                    return false;
+                int value = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexValue(at[i]);
+                    if (digit < 0)
+                        return false;
+                    value = value * 16 + digit;
+                }
+                // Escaped surrogates are kept as QJsonDocument keeps them only unpaired or
+                // paired by chance: leave them to it.
+                if (value >= 0xD800 && value <= 0xDFFF)
+                    return false;
+                out.decoded.append(QChar(char16_t(value)));
+                at += 4;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        m_at = at + 1;
+        return true;
+    }
+
+    /// One character of a string other than a quote or backslash: no control character, and a
+    /// surrogate only as half of a pair.
+    bool plainUnit(const char16_t *&at) const {
+        const char16_t c = *at;
+        if (c < 0x20)
+            return false;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || m_end - at < 2 || at[1] < 0xDC00 || at[1] > 0xDFFF)
+                return false;
+            at += 2;
+            return true;
+        }
+        ++at;
+        return true;
+    }
+
+    /// A number in strict JSON form; its value (as QJsonValue::toDouble() gives it) when asked.
+    bool readNumber(double *value) {
+        const char16_t *start = m_at;
+        const char16_t *at = m_at;
+        const auto digits = [&] {
+            const char16_t *from = at;
+            while (at < m_end && *at >= u'0' && *at <= u'9')
+                ++at;
+            return at - from;
+        };
+        if (at < m_end && *at == u'-')
+            ++at;
+        const char16_t *integerStart = at;
+        const qsizetype integerDigits = digits();
+        if (integerDigits == 0 || (integerDigits > 1 && *integerStart == u'0'))
+            return false;
+        bool simple = integerDigits <= 18;
+        if (at < m_end && *at == u'.') {
+            ++at;
+            if (digits() == 0)
+                return false;
+            simple = false;
+        }
+        if (at < m_end && (*at == u'e' || *at == u'E')) {
+            ++at;
+            if (at < m_end && (*at == u'+' || *at == u'-'))
+                ++at;
+            if (digits() == 0)
+                return false;
+            simple = false;
+        }
+        m_at = at;
+        if (simple) {
+            // Below 10^18 the integer is exact, and its double is the text's nearest double.
+            if (value) {
+                qint64 n = 0;
+                for (const char16_t *p = integerStart; p < at; ++p)
+                    n = n * 10 + (*p - u'0');
+                *value = double(*start == u'-' ? -n : n);
+            }
+            return true;
+        }
+        // QJsonDocument refuses a document with a number toDouble() refuses (out of range);
+        // a zero might keep or lose its sign there.
+        QByteArray text(at - start, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = char(start[i]);
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok || number == 0)
+            return false;
+        if (value)
+            *value = number;
+        return true;
+    }
+
+    const char16_t *m_at;
+    const char16_t *m_end;
+};
+
+} // namespace
+
+BoardMusicCard BoardMusicCard::fromData(const QJsonObject &data) {
+    BoardMusicCard card;
+    card.isPlaceholder = data.value(QLatin1StringView("isPlaceholder")) == QJsonValue(true);
+    card.kind = stringField(data, QLatin1StringView("kind"));
+    card.title = stringField(data, QLatin1StringView("title"));
+    card.subtitle = stringField(data, QLatin1StringView("subtitle"));
+    card.artworkURL = stringField(data, QLatin1StringView("artworkUrl"));
+    card.musicKitID = stringField(data, QLatin1StringView("musicKitId"));
+    card.albumTitle = stringField(data, QLatin1StringView("albumTitle"));
+    card.releaseYear = numberField(data, QLatin1StringView("releaseYear"));
+    card.durationSeconds = numberField(data, QLatin1StringView("durationSeconds"));
+    return card;
+}
+
+std::optional<QList<BoardMusicCard>> boardMusicCards(const QString &documentJSON) {
+    // Far beyond any board; QJsonDocument has its own limits there.
+    constexpr qsizetype kPlainLimit = qsizetype(1) << 26;
+    if (documentJSON.size() <= kPlainLimit) {
+        std::optional<QList<BoardMusicCard>> cards;
+        if (PlainBoardReader(documentJSON).read(cards))
+            return cards;
+    }
+    const std::optional<QList<QJsonObject>> data = boardMusicCardData(documentJSON);
+    if (!data)
+        return std::nullopt;
+    QList<BoardMusicCard> cards;
+    cards.reserve(data->size());
+    for (const QJsonObject &object : *data)
+        cards.append(BoardMusicCard::fromData(object));
+    return cards;
+}
+
+} // namespace lirn
