@@ -192,10 +192,20 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
     const BrowseEvidenceIndex index(evidence);
     collection.relatedArtists(evidence, index);
 
-    for (qsizetype i = 0; i < evidence.size(); ++i) {
-        const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
-        if (keys.source && collection.artists.contains(keys.subjectKey))
-            collection.byArtist[keys.influenceKey].append(evidence.at(i));
+    {
+        // Retained rows gathered by the influence's key index, then stored once per key.
+        std::vector<char> subjectKnown(index.keys.size());
+        for (size_t k = 0; k < index.keys.size(); ++k)
+            subjectKnown[k] = collection.artists.contains(index.keys[k]);
+        std::vector<QList<EvidenceDTO>> retained(index.keys.size());
+        for (qsizetype i = 0; i < evidence.size(); ++i) {
+            const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
+            if (keys.source && subjectKnown[size_t(keys.subject)])
+                retained[size_t(keys.influence)].append(evidence.at(i));
+        }
+        for (size_t k = 0; k < retained.size(); ++k)
+            if (!retained[k].isEmpty())
+                collection.byArtist.insert(index.keys[k], std::move(retained[k]));
     }
 
     for (const MusicItemSummary &album : library.albums) {
