@@ -1,6 +1,7 @@
 #include "browse/BrowseCollection.h"
 
 #include "browse/BrowseEvidenceIndex.h"
+#include "browse/BrowseNameKeys.h"
 #include "browse/BrowseText.h"
 #include "core/Clock.h"
 #include "core/NameKeys.h"
@@ -14,20 +15,6 @@ namespace lirn {
 
 namespace {
 
-/// Name keys of one build, computed once per distinct text: boards and evidence repeat names.
-class NameKeyMemo {
-public:
-    const QString &key(const QString &text) {
-        auto it = m_keys.constFind(text);
-        if (it == m_keys.cend())
-            it = m_keys.insert(text, normaliseName(text));
-        return *it;
-    }
-
-private:
-    QHash<QString, QString> m_keys;
-};
-
 /// "releaseYear" as an integer: none when missing, not a number or not whole.
 std::optional<qint64> integerValue(const std::optional<double> &number) {
     if (!number || *number != std::floor(*number) || std::abs(*number) > 9.007199254740992e15)
@@ -35,7 +22,7 @@ std::optional<qint64> integerValue(const std::optional<double> &number) {
     return static_cast<qint64>(*number);
 }
 
-void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnapshot &board) {
+void readBoard(BrowseCollection &collection, BrowseNameKeys &names, const BoardSnapshot &board) {
     // "an array of objects": a board whose array holds anything else contributes nothing.
     const std::optional<QList<BoardMusicCard>> cards = boardMusicCards(board.documentJSON);
     if (!cards)
@@ -52,7 +39,7 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
             continue;
         const QString &title = *card.title;
         const QString artistName = isArtist ? title : card.subtitle.value_or(QString());
-        const QString &artistKey = names.key(artistName);
+        const QString artistKey = names.key(artistName);
         if (artistKey.isEmpty())
             continue;
         const std::optional<QString> &artwork = card.artworkURL;
@@ -88,7 +75,7 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
         if (albumTitle.isEmpty())
             continue;
 
-        const QString key = artistKey + QLatin1Char('|') + albumTitle.trimmed().toLower();
+        const QString key = BrowseCollection::recordKey(albumTitle, artistName, names);
         auto recordIt = collection.records.find(key);
         if (recordIt == collection.records.end()) {
             BrowseRecord record;
@@ -144,7 +131,7 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
                                          const QList<EvidenceDTO> &evidence, const DiscoveryLibrary &library,
                                          const QDateTime &now) {
     BrowseCollection collection;
-    NameKeyMemo names;
+    BrowseNameKeys names;
     collection.savedAlbums = library.albums;
     collection.hasAlbumIndex = library.hasAlbumIndex;
 
@@ -212,7 +199,7 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
         const auto rows = collection.byArtist.constFind(names.key(album.subtitle));
         if (rows == collection.byArtist.cend())
             continue;
-        if (collection.records.contains(recordKey(album.title, album.subtitle)))
+        if (collection.records.contains(recordKey(album.title, album.subtitle, names)))
             continue;
         BrowseRecord probe;
         probe.title = album.title;

@@ -24,6 +24,7 @@ BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
         }
         return *it;
     };
+    sources.reserve(evidence.size());
     rows.reserve(size_t(evidence.size()));
     for (const EvidenceDTO &row : evidence) {
         auto source = sources.constFind(row.sourceURL);

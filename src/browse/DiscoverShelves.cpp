@@ -1,5 +1,7 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BrowseNameKeys.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -11,18 +13,14 @@ namespace {
 constexpr int kShelfLimit = 12;
 constexpr qint64 kRecentSeconds = 90LL * 24 * 3600;
 
-/// The shelf key of an album item or a song item with an album; none otherwise.
-std::optional<std::pair<QString, QString>> shelfAlbumTitleAndKey(const MusicItemSummary &item) {
-    QString albumTitle;
-    if (item.kind == CanvasNodeKind::album)
-        albumTitle = item.title;
-    else if (item.kind == CanvasNodeKind::song && item.albumTitle)
-        albumTitle = *item.albumTitle;
-    else
+/// The album title and record key of an album item or a song item with an album; none otherwise.
+std::optional<std::pair<QString, QString>> shelfAlbumTitleAndKey(const MusicItemSummary &item,
+                                                                 BrowseNameKeys &names) {
+    std::optional<QString> key = BrowseCollection::libraryRecordKey(item, names);
+    if (!key)
         return std::nullopt;
-    if (albumTitle.isEmpty() || item.subtitle.isEmpty())
-        return std::nullopt;
-    return std::make_pair(albumTitle, BrowseCollection::recordKey(albumTitle, item.subtitle));
+    return std::make_pair(item.kind == CanvasNodeKind::album ? item.title : *item.albumTitle,
+                          std::move(*key));
 }
 
 struct Listening {
@@ -35,6 +33,7 @@ struct Listening {
 QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, Record> &boardRecords,
                                                           const QDateTime &now,
                                                           const DiscoveryLibrary &library) {
+    BrowseNameKeys names;
     QStringList libraryKeys;
     QHash<QString, Record> shelfAlbums;
     QList<const QList<MusicItemSummary> *> candidates{&library.added, &library.played, &library.albums,
@@ -43,7 +42,7 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
         candidates.append(&library.songs);
     for (const QList<MusicItemSummary> *list : candidates) {
         for (const MusicItemSummary &item : *list) {
-            const auto titleAndKey = shelfAlbumTitleAndKey(item);
+            const auto titleAndKey = shelfAlbumTitleAndKey(item, names);
             if (!titleAndKey)
                 continue;
             const auto &[albumTitle, key] = *titleAndKey;
@@ -73,7 +72,7 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
     for (const MusicItemSummary &song : library.songs) {
         if (!song.lastPlayed && song.libraryPlays.value_or(0) <= 0)
             continue;
-        const std::optional<QString> key = libraryRecordKey(song);
+        const std::optional<QString> key = libraryRecordKey(song, names);
         if (!key || !shelfAlbums.contains(*key))
             continue;
         auto it = listening.find(*key);
@@ -97,7 +96,7 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
 
     QStringList recentlyPlayed;
     for (const MusicItemSummary &item : library.played)
-        if (const auto titleAndKey = shelfAlbumTitleAndKey(item))
+        if (const auto titleAndKey = shelfAlbumTitleAndKey(item, names))
             recentlyPlayed.append(titleAndKey->second);
     const QSet<QString> recentlyPlayedSet(recentlyPlayed.cbegin(), recentlyPlayed.cend());
 
@@ -118,10 +117,10 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
             groups.append(std::move(group));
     };
 
-    const auto keysOf = [](const QList<MusicItemSummary> &items) {
+    const auto keysOf = [&](const QList<MusicItemSummary> &items) {
         QStringList keys;
         for (const MusicItemSummary &item : items)
-            if (const std::optional<QString> key = libraryRecordKey(item))
+            if (const std::optional<QString> key = libraryRecordKey(item, names))
                 keys.append(*key);
         return keys;
     };
