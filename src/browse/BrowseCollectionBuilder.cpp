@@ -185,6 +185,12 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
         for (size_t k = 0; k < index.keys.size(); ++k)
             subjectKnown[k] = collection.artists.contains(index.keys[k]);
         std::vector<QList<EvidenceDTO>> retained(index.keys.size());
+        std::vector<qsizetype> counts(index.keys.size(), 0);
+        for (const BrowseEvidenceIndex::Row &keys : index.rows)
+            if (keys.source && subjectKnown[size_t(keys.subject)])
+                ++counts[size_t(keys.influence)];
+        for (size_t k = 0; k < retained.size(); ++k)
+            retained[k].reserve(counts[k]);
         for (qsizetype i = 0; i < evidence.size(); ++i) {
             const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
             if (keys.source && subjectKnown[size_t(keys.subject)])

@@ -63,9 +63,24 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
         if (it != artists.cend())
             known[i] = &*it;
     }
+    {
+        // Each usable row adds at most one entry to each of its two pages.
+        std::vector<qsizetype> most(keyCount, 0);
+        for (const BrowseEvidenceIndex::Row &keys : index.rows) {
+            if (keys.source && keys.subject != keys.influence) {
+                ++most[size_t(keys.subject)];
+                ++most[size_t(keys.influence)];
+            }
+        }
+        for (size_t i = 0; i < keyCount; ++i)
+            lists[i].reserve(most[i]);
+    }
     QSet<quint64> listed;
-    const auto add = [&](int page, int shown, const QString &shownName, const QString &reason,
-                         const QUrl &url, const QString &sourceTitle) {
+    listed.reserve(2 * evidence.size());
+    // The reason is made only for an entry that is kept: prefix + name + suffix.
+    const auto add = [&](int page, int shown, const QString &shownName, QLatin1StringView prefix,
+                         const QString &name, QLatin1StringView suffix, const QUrl &url,
+                         const QString &sourceTitle) {
         const quint64 pair = quint64(quint32(page)) << 32 | quint32(shown);
         const qsizetype before = listed.size();
         listed.insert(pair);
@@ -74,7 +89,7 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
         const Artist *const artist = known[size_t(shown)];
         lists[size_t(page)].append(
             RelatedArtist{artist ? *artist : Artist{shownName, index.keys[size_t(shown)], {}, {}, {}, {}},
-                          reason, url, sourceTitle});
+                          prefix + name + suffix, url, sourceTitle});
     };
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -90,11 +105,10 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
             if (index.keys[size_t(keys.subject)].isEmpty() || index.keys[size_t(keys.influence)].isEmpty() ||
                 keys.subject == keys.influence)
                 continue;
-            add(keys.subject, keys.influence, row.influencedArtist,
-                wording->onSubjectPage + row.subjectArtist, *keys.source, row.sourceTitle);
-            add(keys.influence, keys.subject, row.subjectArtist,
-                wording->onInfluencePage + row.influencedArtist + wording->onInfluencePageSuffix,
-                *keys.source, row.sourceTitle);
+            add(keys.subject, keys.influence, row.influencedArtist, wording->onSubjectPage, row.subjectArtist,
+                {}, *keys.source, row.sourceTitle);
+            add(keys.influence, keys.subject, row.subjectArtist, wording->onInfluencePage,
+                row.influencedArtist, wording->onInfluencePageSuffix, *keys.source, row.sourceTitle);
         }
     }
     for (size_t i = 0; i < keyCount; ++i) {

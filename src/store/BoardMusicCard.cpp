@@ -305,6 +305,9 @@ private:
         const char16_t *start = ++m_at;
         const char16_t *at = start;
         for (;;) {
+            // Most characters need no more than this test.
+            while (at < m_end && *at >= 0x20 && *at != u'"' && *at != u'\\' && (*at < 0xD800 || *at > 0xDFFF))
+                ++at;
             if (at == m_end)
                 return false;
             const char16_t c = *at;

@@ -36,3 +36,7 @@ struct BoardMusicCard {
 std::optional<QList<BoardMusicCard>> boardMusicCards(const QString &documentJSON);
 
 } // namespace lirn
+
+// Only texts and numbers, none pointing into the value itself: a list may move its elements as
+// bytes.
+Q_DECLARE_TYPEINFO(lirn::BoardMusicCard, Q_RELOCATABLE_TYPE);
