@@ -1,5 +1,6 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BrowseCitations.h"
 #include "browse/BrowseEvidenceIndex.h"
 #include "browse/BrowseNameKeys.h"
 #include "browse/BrowseText.h"
@@ -214,17 +215,15 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
             collection.mergeAlbum(album);
     }
 
+    BrowseCitations citations;
     for (BrowseRecord &record : collection.records) {
         const auto rows = collection.byArtist.constFind(names.key(record.artist));
         if (rows == collection.byArtist.cend()) {
             record.sources.clear();
             continue;
         }
-        QList<qsizetype> order;
+        QList<qsizetype> order = citations.citing(record, *rows);
         order.reserve(rows->size());
-        for (qsizetype i = 0; i < rows->size(); ++i)
-            if (record.isCitedBy(rows->at(i)))
-                order.append(i);
         const qsizetype citing = order.size();
         for (qsizetype i = 0, next = 0; i < rows->size(); ++i) {
             if (next < citing && order.at(next) == i) {

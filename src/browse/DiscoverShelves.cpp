@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace lirn {
 
@@ -84,14 +85,20 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
         if (song.lastPlayed && (!it->lastPlayed || *song.lastPlayed > *it->lastPlayed))
             it->lastPlayed = song.lastPlayed;
     }
-    QStringList ranked = touched;
-    std::sort(ranked.begin(), ranked.end(), [&](const QString &a, const QString &b) {
-        const qint64 playsA = listening.value(a).plays;
-        const qint64 playsB = listening.value(b).plays;
-        if (playsA != playsB)
-            return playsA > playsB;
-        return a < b;
+    // Every key once, so play count then key is a total order; the counts are read once each.
+    std::vector<std::pair<qint64, QString>> byPlays;
+    byPlays.reserve(size_t(touched.size()));
+    for (const QString &key : std::as_const(touched))
+        byPlays.emplace_back(listening.value(key).plays, key);
+    std::sort(byPlays.begin(), byPlays.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second < b.second;
     });
+    QStringList ranked;
+    ranked.reserve(touched.size());
+    for (auto &entry : byPlays)
+        ranked.append(std::move(entry.second));
     const QDateTime cutoff = now.addSecs(-kRecentSeconds);
 
     QStringList recentlyPlayed;

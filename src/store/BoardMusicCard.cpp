@@ -6,6 +6,7 @@
 #include <QJsonValue>
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace lirn {
@@ -290,6 +291,15 @@ private:
         }
     }
 
+    /// What a one-letter escape stands for; 0 for "u" and for letters JSON has no escape for.
+    static char16_t escapedCharacter(char16_t letter) {
+        constexpr char16_t pairs[] = u"\"\"\\\\//b\bf\fn\nr\rt\t";
+        for (size_t i = 0; i + 1 < std::size(pairs); i += 2)
+            if (pairs[i] == letter)
+                return pairs[i + 1];
+        return 0;
+    }
+
     static int hexValue(char16_t c) {
         if (c >= u'0' && c <= u'9')
             return c - u'0';
@@ -340,48 +350,24 @@ private:
                 return false;
             const char16_t escape = at[1];
             at += 2;
-            switch (escape) {
-            case u'"':
-            case u'\\':
-            case u'/':
-                out.decoded.append(QChar(escape));
-                break;
-            case u'b':
-                out.decoded.append(QChar(u'\b'));
-                break;
-            case u'f':
-                out.decoded.append(QChar(u'\f'));
-                break;
-            case u'n':
-                out.decoded.append(QChar(u'\n'));
-                break;
-            case u'r':
-                out.decoded.append(QChar(u'\r'));
-                break;
-            case u't':
-                out.decoded.append(QChar(u'\t'));
-                break;
-            case u'u': {
-                if (m_end - at < 4)
-                    return false;
-                int value = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int digit = hexValue(at[i]);
-                    if (digit < 0)
-                        return false;
-                    value = value * 16 + digit;
-                }
-                // Escaped surrogates are kept as QJsonDocument keeps them only unpaired or
-                // paired by chance: leave them to it.
-                if (value >= 0xD800 && value <= 0xDFFF)
-                    return false;
-                out.decoded.append(QChar(char16_t(value)));
-                at += 4;
-                break;
+            if (const char16_t plain = escapedCharacter(escape)) {
+                out.decoded.append(QChar(plain));
+                continue;
             }
-            default:
+            if (escape != u'u' || m_end - at < 4)
                 return false;
+            int value = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int digit = hexValue(at[i]);
+                if (digit < 0)
+                    return false;
+                value = value * 16 + digit;
             }
+            // An escaped surrogate is left to QJsonDocument.
+            if (value >= 0xD800 && value <= 0xDFFF)
+                return false;
+            out.decoded.append(QChar(char16_t(value)));
+            at += 4;
         }
         m_at = at + 1;
         return true;
