@@ -31,6 +31,25 @@ template <typename Member> bool PlainBoardReader::readMembers(Member &&member) {
     }
 }
 
+template <typename Element> bool PlainBoardReader::readElements(Element &&element) {
+    skipSpace();
+    if (peek() == u']') {
+        ++m_at;
+        return true;
+    }
+    for (;;) {
+        skipSpace();
+        if (!element())
+            return false;
+        skipSpace();
+        if (peek() == u',') {
+            ++m_at;
+            continue;
+        }
+        return expect(u']');
+    }
+}
+
 bool PlainBoardReader::read(std::optional<QList<BoardMusicCard>> &cards) {
     skipSpace();
     if (m_at == m_end || *m_at != u'{')
@@ -65,28 +84,12 @@ bool PlainBoardReader::read(std::optional<QList<BoardMusicCard>> &cards) {
 
 bool PlainBoardReader::readNodes(QList<BoardMusicCard> &cards, bool &onlyObjects) {
     ++m_at; // "["
-    skipSpace();
-    if (peek() == u']') {
-        ++m_at;
-        return true;
-    }
-    for (;;) {
-        skipSpace();
-        if (peek() == u'{') {
-            if (!readNode(cards))
-                return false;
-        } else {
-            onlyObjects = false;
-            if (!skipValue(2))
-                return false;
-        }
-        skipSpace();
-        if (peek() == u',') {
-            ++m_at;
-            continue;
-        }
-        return expect(u']');
-    }
+    return readElements([&] {
+        if (peek() == u'{')
+            return readNode(cards);
+        onlyObjects = false;
+        return skipValue(2);
+    });
 }
 
 bool PlainBoardReader::readNode(QList<BoardMusicCard> &cards) {
@@ -200,22 +203,7 @@ bool PlainBoardReader::skipValue(int depth) {
         return readMembers([&](QStringView) { return skipValue(depth + 1); });
     case u'[':
         ++m_at;
-        skipSpace();
-        if (peek() == u']') {
-            ++m_at;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
-            if (!skipValue(depth + 1))
-                return false;
-            skipSpace();
-            if (peek() == u',') {
-                ++m_at;
-                continue;
-            }
-            return expect(u']');
-        }
+        return readElements([&] { return skipValue(depth + 1); });
     case u'"': {
         ScannedString text;
         return readString(text);

@@ -54,6 +54,8 @@ private:
 
     /// The members of an object whose "{" was read, through `member(key)` which reads the value.
     template <typename Member> bool readMembers(Member &&member);
+    /// The elements of an array whose "[" was read, through `element()` which reads one.
+    template <typename Element> bool readElements(Element &&element);
 
     bool readNodes(QList<BoardMusicCard> &cards, bool &onlyObjects);
 
