@@ -96,6 +96,14 @@ void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringVie
     // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
     data.fingerprints[i].item.add(libraryKindWord(summary.kind)).add(u"|").add(lowerTitle);
     data.fingerprints[i].artist.add(u"artist|").add(lowerSubtitle);
+    LocalLibraryTextRef &ref = data.textRefs[i];
+    ref.itemTag = recentKeyTag(data.fingerprints[i].item);
+    ref.artistTag = recentKeyTag(data.fingerprints[i].artist);
+    data.titleLengths[i] = std::uint16_t(std::min<std::size_t>(row.titleLength, data.kTitleLengthCap));
+    std::uint16_t head = 0;
+    for (std::size_t k = 0; k < 2 && k < row.titleLength; ++k)
+        head |= std::uint16_t(std::uint8_t(block[row.titleSubtitleOffset + k]) << (8 * k));
+    data.titleHeads[i] = head;
 
     std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
     if (summary.isFavorite)
@@ -105,6 +113,8 @@ void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringVie
     if (summary.artworkURLString)
         flags |= EntryHasArtwork;
     data.flags[i] = flags;
+    data.boundInfo[i] =
+        std::uint16_t(localEntryBonuses(flags) | (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
 }
 
 // Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the
@@ -117,10 +127,14 @@ void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i) {
     if (row.titleSubtitleOffset == row.combinedOffset &&
         row.combinedOffset <= std::numeric_limits<std::uint32_t>::max() && row.combinedLength <= shortLimit &&
         row.titleLength <= shortLimit && row.subtitleLength <= shortLimit) {
-        data.textRefs[i] = {std::uint32_t(row.combinedOffset), std::uint16_t(row.combinedLength),
-                            std::uint16_t(row.titleLength), std::uint16_t(row.subtitleLength)};
+        LocalLibraryTextRef &ref = data.textRefs[i];
+        ref.offset = std::uint32_t(row.combinedOffset);
+        ref.length = std::uint16_t(row.combinedLength);
+        ref.titleLength = std::uint16_t(row.titleLength);
+        ref.subtitleLength = std::uint16_t(row.subtitleLength);
     } else {
         data.flags[i] |= EntryLongText;
+        data.boundInfo[i] |= BoundNoTitle;
     }
 }
 
@@ -216,6 +230,9 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.sliceWords = (n + 63) / 64;
     data.slices.assign(std::size_t(kSignatureBits) * data.sliceWords, 0);
     data.flags.resize(n);
+    data.titleLengths.assign(data.sliceWords * 64, 0);
+    data.titleHeads.assign(data.sliceWords * 64, 0);
+    data.boundInfo.assign(data.sliceWords * 64, 0);
     data.textRefs.resize(n);
     data.fingerprints.resize(n);
     data.rows.resize(n);

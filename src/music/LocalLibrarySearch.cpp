@@ -177,6 +177,15 @@ int baseScoreBytes(std::string_view c, std::size_t titleLength, std::string_view
     return 0;
 }
 
+} // namespace
+
+int localEntryBonuses(std::uint8_t flags) {
+    return bonuses(CanvasNodeKind(flags & EntryKindMask), flags & EntryFavorite, false,
+                   flags & EntryLibraryItem, flags & EntryHasArtwork);
+}
+
+namespace {
+
 bool isRecentItem(const MusicItemSummary &item, const QSet<QString> &recentKeys) {
     return !recentKeys.isEmpty() &&
            (recentKeys.contains(recentItemKey(item)) || recentKeys.contains(recentArtistKey(item)));
@@ -186,7 +195,7 @@ bool isRecentItem(const MusicItemSummary &item, const QSet<QString> &recentKeys)
 // reads neither its texts nor any key text.
 class RecentKeyMatcher {
 public:
-    explicit RecentKeyMatcher(const QSet<QString> &keys) {
+    explicit RecentKeyMatcher(const QSet<QString> &keys) : m_tags(kTagWords, 0) {
         if (keys.isEmpty())
             return;
         std::size_t size = 16;
@@ -200,14 +209,25 @@ public:
             while (m_slots[slot].used)
                 slot = (slot + 1) & m_mask;
             m_slots[slot] = {fingerprint, true};
+            const std::uint16_t tag = recentKeyTag(fingerprint);
+            m_tags[tag >> 6] |= std::uint64_t(1) << (tag & 63);
         }
     }
 
-    bool isRecent(const LocalLibraryRecentFingerprints &fingerprints) const {
-        return !m_slots.empty() && (holds(fingerprints.item) || holds(fingerprints.artist));
+    /// False when neither of the entry's recent keys can be one of these, told by their tags.
+    bool mayHold(const LocalLibraryTextRef &ref) const {
+        return hasTag(ref.itemTag) || hasTag(ref.artistTag);
+    }
+
+    bool isRecent(const LocalLibraryTextRef &ref, const LocalLibraryRecentFingerprints &fingerprints) const {
+        return (hasTag(ref.itemTag) && holds(fingerprints.item)) ||
+               (hasTag(ref.artistTag) && holds(fingerprints.artist));
     }
 
 private:
+    static constexpr std::size_t kTagWords = 65536 / 64;
+
+    bool hasTag(std::uint16_t tag) const { return m_tags[tag >> 6] >> (tag & 63) & 1; }
     struct Slot {
         KeyFingerprint fingerprint;
         bool used = false;
@@ -223,6 +243,7 @@ private:
 
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
+    std::vector<std::uint64_t> m_tags;
 };
 
 enum class ScopeFilter { none, favourites, kind };
@@ -336,21 +357,76 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     qsizetype above = 0;
     // The highest score an entry can reach, from its flags and its title's length alone: the
     // title rules need a title at least as long as the query, equal length to be equal.
+    // A title that does not start with the query's first bytes can only contain it.
     const std::size_t queryLength = q.size();
-    const auto bestScore = [&](std::size_t i, std::uint8_t flags) -> int {
-        const CanvasNodeKind kind = CanvasNodeKind(flags & EntryKindMask);
-        const bool artist = kind == CanvasNodeKind::artist;
-        int base = kTitleEquals[artist];
-        if (bytewise && !(flags & EntryLongText)) {
-            const std::size_t titleLength = data.textRefs[i].titleLength;
-            if (titleLength < queryLength)
-                base = severalTerms ? kAllTermsInTitleAndSubtitle : kSubtitleEquals;
-            else if (titleLength > queryLength)
-                base = kTitlePrefix[artist];
-        }
-        return base +
-               bonuses(kind, flags & EntryFavorite, true, flags & EntryLibraryItem, flags & EntryHasArtwork);
+    const std::uint16_t headMask = queryLength > 1 ? 0xffff : 0x00ff;
+    const std::uint16_t queryHead =
+        std::uint16_t(std::uint8_t(q[0]) | (queryLength > 1 ? std::uint8_t(q[1]) << 8 : 0));
+    // Base scores for the bound, by whether the entry is an artist: a title shorter than the
+    // query, or one that does not start like it, can reach no more than these.
+    const int shortTitleBase = severalTerms ? kAllTermsInTitleAndSubtitle : kSubtitleEquals;
+    const int containsBase[2] = {severalTerms ? kAllTermsInTitleAndSubtitle : kTitleContains[0],
+                                 severalTerms ? kAllTermsInTitleAndSubtitle : kTitleContains[1]};
+    // Title lengths are capped, so the bound reads them only for queries below the cap.
+    const bool titleBound = bytewise && queryLength < LocalLibrarySearchData::kTitleLengthCap;
+    const auto boundBase = [&](std::size_t i) -> int {
+        const std::uint16_t info = data.boundInfo[i];
+        const bool artist = info & BoundArtist;
+        if (!titleBound || (info & BoundNoTitle))
+            return kTitleEquals[artist];
+        const std::size_t titleLength = data.titleLengths[i];
+        if (titleLength < queryLength)
+            return shortTitleBase;
+        if ((data.titleHeads[i] & headMask) != queryHead)
+            return containsBase[artist];
+        return titleLength == queryLength ? kTitleEquals[artist] : kTitlePrefix[artist];
     };
+    // Whether an entry may score above the cut, told without reading its text; its reference
+    // is read only when the recent bonus decides.
+    const auto mayPassCut = [&](std::size_t i) {
+        const int best = boundBase(i) + (data.boundInfo[i] & BoundBonusMask);
+        return best > cut || (best + kRecentBonus > cut && recent.mayHold(data.textRefs[i]));
+    };
+#if defined(__SSE2__)
+    // The same bound for the 64 entries of a word, eight at a time, as if every one were
+    // recent: the bits of the entries that may score above the cut.
+    const auto boundMask = [&](std::size_t word) -> std::uint64_t {
+        const auto splat = [](int v) { return _mm_set1_epi16(short(v)); };
+        const auto select = [](__m128i m, __m128i a, __m128i b) {
+            return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+        };
+        const __m128i length = splat(int(queryLength)), head = splat(queryHead), mask = splat(headMask);
+        const __m128i artistBit = splat(BoundArtist), noTitleBit = splat(BoundNoTitle),
+                      bonusMask = splat(BoundBonusMask);
+        const __m128i cutLine = splat(cut - kRecentBonus), shortBase = splat(shortTitleBase);
+        const __m128i equals0 = splat(kTitleEquals[0]), equals1 = splat(kTitleEquals[1]);
+        const __m128i prefix0 = splat(kTitlePrefix[0]), prefix1 = splat(kTitlePrefix[1]);
+        const __m128i contains0 = splat(containsBase[0]), contains1 = splat(containsBase[1]);
+        std::uint64_t passing = 0;
+        for (std::size_t g = 0; g < 8; ++g) {
+            const std::size_t i = word * 64 + g * 8;
+            const auto load = [i](const std::vector<std::uint16_t> &v) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v.data() + i));
+            };
+            const __m128i info = load(data.boundInfo);
+            const __m128i titleLength = load(data.titleLengths);
+            const __m128i artist = _mm_cmpeq_epi16(_mm_and_si128(info, artistBit), artistBit);
+            const __m128i noTitle = _mm_cmpeq_epi16(_mm_and_si128(info, noTitleBit), noTitleBit);
+            const __m128i equals = select(artist, equals1, equals0);
+            const __m128i startsLike = _mm_cmpeq_epi16(_mm_and_si128(load(data.titleHeads), mask), head);
+            __m128i base =
+                select(_mm_cmpeq_epi16(titleLength, length), equals, select(artist, prefix1, prefix0));
+            base = select(startsLike, base, select(artist, contains1, contains0));
+            base = select(_mm_cmplt_epi16(titleLength, length), shortBase, base);
+            base = select(noTitle, equals, base);
+            const __m128i best = _mm_add_epi16(base, _mm_and_si128(info, bonusMask));
+            const __m128i above = _mm_cmpgt_epi16(best, cutLine);
+            const auto bits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(above, _mm_setzero_si128())));
+            passing |= std::uint64_t(bits & 0xff) << (g * 8);
+        }
+        return passing;
+    };
+#endif
 
     const auto score = [&](std::size_t i) -> int {
         const std::uint8_t flags = allFlags[i];
@@ -399,7 +475,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                                                  flags & EntryHasArtwork);
         if (withoutRecent + kRecentBonus <= cut)
             return -1;
-        return withoutRecent + (recent.isRecent(data.fingerprints[i]) ? kRecentBonus : 0);
+        return withoutRecent + (recent.isRecent(data.textRefs[i], data.fingerprints[i]) ? kRecentBonus : 0);
     };
 
     const std::size_t count = std::size_t(data.items.size());
@@ -418,47 +494,72 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         }
         return candidates;
     };
-    // The candidates' texts lie all over the text block. They are asked for in two steps ahead
-    // of their turn, the short reference two words ahead and the text it points to one word
-    // ahead, so that their loads overlap instead of each one stalling the search in turn.
+    // The candidates of a word, less those the bound turns away without reading references.
+    const auto narrowed = [&](std::size_t word) {
+        std::uint64_t candidates = candidatesOf(word);
+#if defined(__SSE2__)
+        if (titleBound && cut >= 0 && candidates)
+            candidates &= boundMask(word);
+#endif
+        return candidates;
+    };
+    // An entry is admitted to the text test when it is in scope and can still score above the
+    // cut; the cut only grows, so an entry turned away stays out.
+    const auto admitted = [&](std::size_t word, std::uint64_t candidates) {
+        std::uint64_t kept = 0;
+        for (; candidates; candidates &= candidates - 1) {
+            const int b = __builtin_ctzll(candidates);
+            const std::size_t i = word * 64 + std::size_t(b);
+            if ((allFlags[i] & flagMask) == flagValue && mayPassCut(i))
+                kept |= std::uint64_t(1) << b;
+        }
+        return kept;
+    };
+    // The references and texts lie all over memory. They are asked for ahead of their turn,
+    // the references of a word's narrowed candidates two words ahead and the texts of its
+    // admitted entries one word ahead, so that their loads overlap instead of each one
+    // stalling the search in turn; the texts of entries the cut turns away are never loaded.
     const bool prefetchTexts = bytewise;
     const auto prefetchReferences = [&](std::size_t word, std::uint64_t candidates) {
-        for (; candidates; candidates &= candidates - 1) {
-            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            if ((allFlags[i] & flagMask) == flagValue)
-                __builtin_prefetch(&data.textRefs[i]);
+        constexpr int perLine = 64 / int(sizeof(LocalLibraryTextRef));
+        constexpr std::uint64_t lineMask = (std::uint64_t(1) << perLine) - 1;
+        for (int line = 0; line < 64 / perLine; ++line) {
+            if (candidates >> (line * perLine) & lineMask)
+                __builtin_prefetch(&data.textRefs[word * 64 + std::size_t(line * perLine)]);
         }
     };
-    const auto prefetchText = [&](std::size_t word, std::uint64_t candidates) {
-        for (; candidates; candidates &= candidates - 1) {
-            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            const std::uint8_t flags = allFlags[i];
-            if ((flags & flagMask) == flagValue && !(flags & EntryLongText))
+    const auto prefetchText = [&](std::size_t word, std::uint64_t entries) {
+        for (; entries; entries &= entries - 1) {
+            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(entries));
+            if (!(allFlags[i] & EntryLongText))
                 __builtin_prefetch(data.text.data() + data.textRefs[i].offset);
         }
     };
-    std::uint64_t ahead[2] = {words > 0 ? candidatesOf(0) : 0, words > 1 ? candidatesOf(1) : 0};
-    if (prefetchTexts) {
-        prefetchReferences(0, ahead[0]);
-        prefetchReferences(1, ahead[1]);
-        prefetchText(0, ahead[0]);
+    // The candidates of the next word (not yet admitted), and the admitted entries of this one.
+    std::uint64_t next = words > 1 ? narrowed(1) : 0;
+    std::uint64_t current = 0;
+    if (words > 0) {
+        const std::uint64_t first = narrowed(0);
+        prefetchReferences(0, first);
+        prefetchReferences(1, next);
+        current = admitted(0, first);
+        if (prefetchTexts)
+            prefetchText(0, current);
     }
     for (std::size_t word = 0; word < words; ++word) {
         if (word % wordsPerCheck == 0 && isCancelled && isCancelled())
             return {};
-        std::uint64_t candidates = ahead[0];
-        ahead[0] = ahead[1];
-        ahead[1] = word + 2 < words ? candidatesOf(word + 2) : 0;
-        if (prefetchTexts) {
-            prefetchReferences(word + 2, ahead[1]);
-            prefetchText(word + 1, ahead[0]);
-        }
+        const std::uint64_t later = word + 2 < words ? narrowed(word + 2) : 0;
+        prefetchReferences(word + 2, later);
+        const std::uint64_t nextAdmitted = word + 1 < words ? admitted(word + 1, next) : 0;
+        if (prefetchTexts)
+            prefetchText(word + 1, nextAdmitted);
+        std::uint64_t candidates = current;
+        current = nextAdmitted;
+        next = later;
         for (; candidates; candidates &= candidates - 1) {
             const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            const std::uint8_t flags = allFlags[i];
-            if ((flags & flagMask) != flagValue)
-                continue;
-            if (cut >= 0 && bestScore(i, flags) <= cut)
+            if (!mayPassCut(i))
                 continue;
             const int s = score(i);
             if (s <= cut)

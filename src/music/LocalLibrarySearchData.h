@@ -53,20 +53,34 @@ struct LocalLibrarySearchRow {
     std::size_t subtitleLength = 0;
 };
 
-/// The short form of a row, for the usual entry whose combined text starts with title + " " +
-/// subtitle and whose lengths fit in 16 bits.
+/// What the search reads of an entry before its text, in 16 bytes: the short form of its row
+/// (for the usual entry whose combined text starts with title + " " + subtitle and whose
+/// lengths fit in 16 bits), and tags that tell most entries apart from the recent keys
+/// without reading their fingerprints.
 struct LocalLibraryTextRef {
     std::uint32_t offset = 0;
     std::uint16_t length = 0;
     std::uint16_t titleLength = 0;
     std::uint16_t subtitleLength = 0;
+    /// recentKeyTag() of the entry's two recent-key fingerprints.
+    std::uint16_t itemTag = 0;
+    std::uint16_t artistTag = 0;
 };
+static_assert(sizeof(LocalLibraryTextRef) == 16, "one entry's reference stays a quarter of a cache line");
 
 /// Fingerprints of an entry's two recent keys (recentItemKey, recentArtistKey), so that the
 /// recent-key test reads no text.
 struct LocalLibraryRecentFingerprints {
     KeyFingerprint item;
     KeyFingerprint artist;
+};
+
+/// Bits of LocalLibrarySearchData::boundInfo besides the entry's bonuses.
+enum LocalLibraryBoundBit : std::uint16_t {
+    BoundBonusMask = 0x03ff,
+    BoundArtist = 0x0400,
+    /// No title length or start to go by: the title might equal any query.
+    BoundNoTitle = 0x0800,
 };
 
 /// Flags of an entry.
@@ -94,6 +108,15 @@ struct LocalLibrarySearchData {
     std::array<std::uint32_t, TextSignature::kBits> sliceCounts{};
     // One array per concern, so that an entry that passes reads only what it needs.
     std::vector<std::uint8_t> flags;
+    // What bounds each entry's score, tested eight entries at a time before any reference is
+    // read: the folded title's length in UTF-8 bytes (at most kTitleLengthCap), its first two
+    // bytes (the first in the low byte, zero past the title's end), and the entry's bonuses
+    // other than the recent one with the LocalLibraryBoundBit bits. Padded with zeros to whole
+    // words of 64 entries.
+    static constexpr std::uint16_t kTitleLengthCap = 0x7fff;
+    std::vector<std::uint16_t> titleLengths;
+    std::vector<std::uint16_t> titleHeads;
+    std::vector<std::uint16_t> boundInfo;
     std::vector<LocalLibraryTextRef> textRefs;
     std::vector<LocalLibraryRecentFingerprints> fingerprints;
     std::vector<LocalLibrarySearchRow> rows;
@@ -109,7 +132,16 @@ struct LocalLibrarySearchData {
     }
 };
 
+/// The bonuses of an entry with these flags (LocalLibraryEntryFlag), the recent one left out.
+int localEntryBonuses(std::uint8_t flags);
+
 /// The fingerprint of a key text.
 KeyFingerprint keyFingerprint(QStringView key);
+
+/// 16 bits of a recent-key fingerprint: a search marks the tags of its recent keys in a
+/// table of 65,536 bits, and only an entry whose tag is marked has its fingerprints compared.
+inline std::uint16_t recentKeyTag(const KeyFingerprint &fingerprint) {
+    return std::uint16_t(fingerprint.b >> 48);
+}
 
 } // namespace lirn
