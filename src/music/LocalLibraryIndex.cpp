@@ -23,22 +23,6 @@ inline void setBit(TextSignature &signature, std::uint64_t feature) {
     signature.bits[bit >> 6] |= std::uint64_t(1) << (bit & 63);
 }
 
-// Lowercasing and folding with a fast path for ASCII, where both are plain ASCII lowercasing.
-struct LoweredText {
-    QString lowered;
-    bool ascii = true;
-};
-
-LoweredText lowerText(const QString &text) {
-    if (isAscii(text))
-        return {lowerAscii(text), true};
-    return {text.toLower(), false};
-}
-
-QString foldText(const QString &text, const LoweredText &lowered) {
-    return lowered.ascii ? lowered.lowered : foldForLibrarySearch(text);
-}
-
 // Appends the UTF-8 form of the text and returns its length in bytes.
 std::size_t appendUtf8(std::string &block, QStringView text) {
     if (isAscii(text)) {
@@ -54,17 +38,48 @@ std::size_t appendUtf8(std::string &block, QStringView text) {
     return std::size_t(utf8.size());
 }
 
+// Appends foldForLibrarySearch(text) as UTF-8 and returns its length in bytes; ASCII text, where
+// the fold is lowering A-Z, is written straight into the block.
+std::size_t appendFoldedUtf8(std::string &block, const QString &text) {
+    if (!isAscii(text))
+        return appendUtf8(block, foldForLibrarySearch(text));
+    const std::size_t start = block.size();
+    block.resize(start + std::size_t(text.size()));
+    char *dst = block.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        dst[i] = char(asciiLower(text[i].unicode()));
+    return std::size_t(text.size());
+}
+
 std::size_t utf8Length(QStringView text) {
     return isAscii(text) ? std::size_t(text.size()) : std::size_t(text.toUtf8().size());
 }
 
-// Prepares one entry's search data, with its texts appended to `block` (offsets relative to
-// the block); lowerTitle and lowerSubtitle are its texts lowercased.
-void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringView lowerTitle,
-                  QStringView lowerSubtitle, LocalLibrarySearchData &data, std::size_t i) {
-    LocalLibrarySearchRow &row = data.rows[i];
-    row.combinedOffset = block.size();
-    row.combinedLength = appendUtf8(block, item.normCombined);
+// Feeds the text lowercased as QString::toLower() does to the fingerprint, without making a
+// text for the usual ASCII case.
+void addLowered(KeyFingerprint &fingerprint, const QString &text) {
+    if (!isAscii(text)) {
+        fingerprint.add(text.toLower());
+        return;
+    }
+    for (QChar c : text)
+        fingerprint.add(asciiLower(c.unicode()));
+}
+
+// The fingerprint of libraryItemKey(summary), without building the key.
+KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary) {
+    KeyFingerprint fingerprint;
+    fingerprint.add(libraryKindWord(summary.kind)).add(u'|');
+    addLowered(fingerprint, summary.title);
+    fingerprint.add(u'|');
+    addLowered(fingerprint, summary.subtitle);
+    return fingerprint;
+}
+
+// The rest of an entry's search data, once its texts are in `block` (offsets relative to it).
+void finishEntry(const std::string &block, const MusicItemSummary &summary, bool favourite, bool libraryItem,
+                 LocalLibrarySearchData &data, std::size_t i) {
+    const LocalLibrarySearchRow &row = data.rows[i];
     TextSignature signature;
     signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
     // Each chunk of entries owns whole words of every slice, so chunks may run in parallel.
@@ -76,8 +91,42 @@ void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringVie
         }
     }
 
-    // Entries built here have title + " " + subtitle at the start of the combined text; any
-    // other entry gets a copy of its own.
+    // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
+    LocalLibraryRecentFingerprints &fingerprints = data.fingerprints[i];
+    fingerprints.item.add(libraryKindWord(summary.kind)).add(u'|');
+    addLowered(fingerprints.item, summary.title);
+    fingerprints.artist.add(u"artist|");
+    addLowered(fingerprints.artist, summary.subtitle);
+    LocalLibraryTextRef &ref = data.textRefs[i];
+    ref.itemTag = recentKeyTag(fingerprints.item);
+    ref.artistTag = recentKeyTag(fingerprints.artist);
+
+    data.titleLengths[i] = std::uint16_t(std::min<std::size_t>(row.titleLength, data.kTitleLengthCap));
+    std::uint16_t head = 0;
+    for (std::size_t k = 0; k < 2 && k < row.titleLength; ++k)
+        head |= std::uint16_t(std::uint8_t(block[row.titleSubtitleOffset + k]) << (8 * k));
+    data.titleHeads[i] = head;
+
+    std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
+    if (favourite)
+        flags |= EntryFavorite;
+    if (libraryItem)
+        flags |= EntryLibraryItem;
+    if (summary.artworkURLString)
+        flags |= EntryHasArtwork;
+    data.flags[i] = flags;
+    data.boundInfo[i] =
+        std::uint16_t(localEntryBonuses(flags) | (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
+}
+
+// Prepares an entry made by hand from its own texts.
+void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
+                       std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset = block.size();
+    row.combinedLength = appendUtf8(block, item.normCombined);
+    // Entries made by IndexedLibraryItem::make() have title + " " + subtitle at the start of
+    // the combined text; any other entry gets a copy of its own.
     const QStringView combined(item.normCombined);
     const qsizetype t = item.normTitle.size(), s = item.normSubtitle.size();
     if (combined.size() >= t + 1 + s && combined.first(t) == item.normTitle && combined[t] == u' ' &&
@@ -91,30 +140,23 @@ void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringVie
         block.push_back(' ');
         row.subtitleLength = appendUtf8(block, item.normSubtitle);
     }
+    finishEntry(block, item.summary, item.summary.isFavorite, item.summary.isLibraryItem, data, i);
+}
 
-    const MusicItemSummary &summary = item.summary;
-    // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
-    data.fingerprints[i].item.add(libraryKindWord(summary.kind)).add(u"|").add(lowerTitle);
-    data.fingerprints[i].artist.add(u"artist|").add(lowerSubtitle);
-    LocalLibraryTextRef &ref = data.textRefs[i];
-    ref.itemTag = recentKeyTag(data.fingerprints[i].item);
-    ref.artistTag = recentKeyTag(data.fingerprints[i].artist);
-    data.titleLengths[i] = std::uint16_t(std::min<std::size_t>(row.titleLength, data.kTitleLengthCap));
-    std::uint16_t head = 0;
-    for (std::size_t k = 0; k < 2 && k < row.titleLength; ++k)
-        head |= std::uint16_t(std::uint8_t(block[row.titleSubtitleOffset + k]) << (8 * k));
-    data.titleHeads[i] = head;
-
-    std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
-    if (summary.isFavorite)
-        flags |= EntryFavorite;
-    if (summary.isLibraryItem)
-        flags |= EntryLibraryItem;
-    if (summary.artworkURLString)
-        flags |= EntryHasArtwork;
-    data.flags[i] = flags;
-    data.boundInfo[i] =
-        std::uint16_t(localEntryBonuses(flags) | (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
+// Prepares a built entry from its summary: the folded title, subtitle and album title are
+// written to the block as normCombined's UTF-8 form, with no text made on the way.
+void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+                       LocalLibrarySearchData &data, std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset = row.titleSubtitleOffset = block.size();
+    row.titleLength = appendFoldedUtf8(block, summary.title);
+    block.push_back(' ');
+    row.subtitleLength = appendFoldedUtf8(block, summary.subtitle);
+    block.push_back(' ');
+    if (summary.albumTitle)
+        appendFoldedUtf8(block, *summary.albumTitle);
+    row.combinedLength = block.size() - row.combinedOffset;
+    finishEntry(block, summary, favourite, true, data, i);
 }
 
 // Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the
@@ -138,95 +180,31 @@ void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i) {
     }
 }
 
-// An item that survived the duplicate test.
-struct PendingEntry {
-    const MusicItemSummary *summary = nullptr;
-    bool fromFavourites = false;
-};
-
-// Lowercases as libraryItemKey() does and feeds the result to the fingerprint, without
-// making a text for the usual ASCII case.
-void addLowered(KeyFingerprint &fingerprint, const QString &text) {
-    if (!isAscii(text)) {
-        fingerprint.add(text.toLower());
-        return;
-    }
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const char16_t lowered = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-        fingerprint.add(QStringView(&lowered, 1));
-    }
-}
-
-KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary) {
-    KeyFingerprint fingerprint;
-    fingerprint.add(libraryKindWord(summary.kind)).add(u"|");
-    addLowered(fingerprint, summary.title);
-    fingerprint.add(u"|");
-    addLowered(fingerprint, summary.subtitle);
-    return fingerprint;
-}
-
-// The first item of every item key, in order. Keys are told apart by their fingerprints and,
-// when two fingerprints agree, by the key texts themselves, so the test is exact.
-class FirstOfEachKey {
-public:
-    explicit FirstOfEachKey(std::size_t expected) {
-        std::size_t size = 64;
-        while (size < expected * 2)
-            size *= 2;
-        m_slots.resize(size);
-        m_mask = size - 1;
-    }
-
-    // True when no earlier item had the same key; remembers the item then.
-    bool insert(const MusicItemSummary &summary) {
-        const KeyFingerprint fingerprint = itemKeyFingerprint(summary);
-        std::size_t slot = fingerprint.a & m_mask;
-        for (; m_slots[slot].summary; slot = (slot + 1) & m_mask) {
-            if (m_slots[slot].fingerprint == fingerprint &&
-                libraryItemKey(*m_slots[slot].summary) == libraryItemKey(summary))
-                return false;
-        }
-        m_slots[slot] = {fingerprint, &summary};
-        return true;
-    }
-
-private:
-    struct Slot {
-        KeyFingerprint fingerprint;
-        const MusicItemSummary *summary = nullptr;
-    };
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-};
-
-IndexedLibraryItem makeEntry(const MusicItemSummary &summary, bool favourite, const QString &key,
-                             const LoweredText &title, const LoweredText &subtitle) {
-    IndexedLibraryItem item;
-    item.summary = summary.withLibraryFlags(true, favourite);
-    item.key = key;
-    item.normTitle = foldText(summary.title, title);
-    item.normSubtitle = foldText(summary.subtitle, subtitle);
-    item.normCombined.reserve(item.normTitle.size() + item.normSubtitle.size() + 2 +
-                              (summary.albumTitle ? summary.albumTitle->size() : 0));
-    item.normCombined.append(item.normTitle)
-        .append(QLatin1Char(' '))
-        .append(item.normSubtitle)
-        .append(QLatin1Char(' '));
-    if (summary.albumTitle)
-        appendFoldedForLibrarySearch(item.normCombined, *summary.albumTitle);
-    return item;
-}
-
 // Entries per unit of parallel work: large enough to keep the hand-over cheap.
 constexpr qsizetype kChunkSize = 4096;
 
-// Fills the search data of entries [0, count) in chunks, on the global thread pool when there
-// is more than one chunk. fill(i, block) prepares entry i with its texts in `block`.
+// Runs work(begin, end) over [0, count) in chunks of kChunkSize, on the global thread pool when
+// there is more than one chunk.
+template <typename Work> void forEachChunk(qsizetype count, const Work &work) {
+    const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
+    const auto runChunk = [&](qsizetype chunk) {
+        work(chunk, chunk * kChunkSize, std::min(count, (chunk + 1) * kChunkSize));
+    };
+    if (chunkCount > 1) {
+        QList<qsizetype> chunks(chunkCount);
+        std::iota(chunks.begin(), chunks.end(), qsizetype(0));
+        QtConcurrent::blockingMap(chunks, runChunk);
+    } else if (chunkCount == 1) {
+        runChunk(0);
+    }
+}
+
+// Fills the search data of entries [0, count) in chunks, in parallel where there are several.
+// fill(i, block) prepares entry i with its texts in `block`.
 template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
     const std::size_t n = std::size_t(count);
     static_assert(kChunkSize % 64 == 0, "chunks must own whole slice words");
+    data.count = n;
     data.sliceWords = (n + 63) / 64;
     data.slices.assign(std::size_t(kSignatureBits) * data.sliceWords, 0);
     data.flags.resize(n);
@@ -238,20 +216,12 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.rows.resize(n);
     const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
     std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount));
-    const auto runChunk = [&](qsizetype chunk) {
+    forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         std::string &block = blocks[std::size_t(chunk)];
-        const qsizetype end = std::min(count, (chunk + 1) * kChunkSize);
-        block.reserve(std::size_t(end - chunk * kChunkSize) * 48);
-        for (qsizetype i = chunk * kChunkSize; i < end; ++i)
+        block.reserve(std::size_t(end - begin) * 48);
+        for (qsizetype i = begin; i < end; ++i)
             fill(i, block);
-    };
-    if (chunkCount > 1) {
-        QList<qsizetype> chunks(chunkCount);
-        std::iota(chunks.begin(), chunks.end(), qsizetype(0));
-        QtConcurrent::blockingMap(chunks, [&](qsizetype chunk) { runChunk(chunk); });
-    } else if (chunkCount == 1) {
-        runChunk(0);
-    }
+    });
 
     for (int bit = 0; bit < kSignatureBits; ++bit) {
         const std::uint64_t *slice = data.slice(bit);
@@ -275,6 +245,41 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.text.append(LocalLibrarySearchData::kTextPadding, '\0');
 }
 
+// The table of item keys, filled in entry order. A key is told apart from the keys already in
+// it by its fingerprint and, when the fingerprints agree, by the key texts themselves, so the
+// test is exact.
+class KeyTable {
+public:
+    KeyTable(LocalLibrarySearchData &data, std::size_t expected) : m_data(data) {
+        std::size_t size = 64;
+        while (size < expected * 2)
+            size *= 2;
+        m_data.keySlots.assign(size, {});
+        m_data.keyMask = size - 1;
+    }
+
+    void prefetch(const KeyFingerprint &fingerprint) const {
+        __builtin_prefetch(&m_data.keySlots[fingerprint.a & m_data.keyMask]);
+    }
+
+    // Adds the key as entry `entry` unless an earlier entry has it; keyOf(entry) and key()
+    // give the key texts for the rare case of agreeing fingerprints.
+    template <typename KeyOf, typename Key>
+    bool insert(const KeyFingerprint &fingerprint, std::uint32_t entry, const KeyOf &keyOf, const Key &key) {
+        std::size_t slot = fingerprint.a & m_data.keyMask;
+        for (; m_data.keySlots[slot].entry; slot = (slot + 1) & m_data.keyMask) {
+            const LocalLibraryKeySlot &held = m_data.keySlots[slot];
+            if (held.check == fingerprint.b && keyOf(held.entry - 1) == key())
+                return false;
+        }
+        m_data.keySlots[slot] = {fingerprint.b, entry + 1};
+        return true;
+    }
+
+private:
+    LocalLibrarySearchData &m_data;
+};
+
 } // namespace
 
 void TextSignature::add(std::string_view text) {
@@ -293,6 +298,32 @@ KeyFingerprint keyFingerprint(QStringView key) {
     return KeyFingerprint().add(key);
 }
 
+MusicItemSummary LocalLibrarySearchData::summary(std::size_t i) const {
+    if (!isBuilt())
+        return items.at(qsizetype(i)).summary;
+    const std::uint32_t ref = sourceRefs[i];
+    const MusicItemSummary &source =
+        sources[ref >> kSourceListShift].at(qsizetype(ref & ((1u << kSourceListShift) - 1)));
+    return source.withLibraryFlags(true, flags[i] & EntryFavorite);
+}
+
+IndexedLibraryItem LocalLibrarySearchData::entry(std::size_t i) const {
+    if (!isBuilt())
+        return items.at(qsizetype(i));
+    return IndexedLibraryItem::make(summary(i));
+}
+
+const QList<IndexedLibraryItem> &LocalLibrarySearchData::entries() const {
+    if (isBuilt()) {
+        std::call_once(itemsMade, [this] {
+            items.reserve(qsizetype(count));
+            for (std::size_t i = 0; i < count; ++i)
+                items << IndexedLibraryItem::make(summary(i));
+        });
+    }
+    return items;
+}
+
 LocalLibraryIndex::LocalLibraryIndex() : m_data(std::make_shared<LocalLibrarySearchData>()) {}
 
 LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
@@ -300,10 +331,15 @@ LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     data->items = std::move(items);
     const QList<IndexedLibraryItem> &entries = data->items;
     prepareAll(*data, entries.size(), [&](qsizetype i, std::string &block) {
-        const IndexedLibraryItem &item = entries.at(i);
-        prepareEntry(block, item, item.summary.title.toLower(), item.summary.subtitle.toLower(), *data,
-                     std::size_t(i));
+        prepareGivenEntry(block, entries.at(i), *data, std::size_t(i));
     });
+    KeyTable keys(*data, std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString &key = entries.at(i).key;
+        keys.insert(
+            keyFingerprint(key), std::uint32_t(i), [&](std::uint32_t e) { return entries.at(e).key; },
+            [&] { return key; });
+    }
     m_data = std::move(data);
 }
 
@@ -311,7 +347,25 @@ LocalLibraryIndex::LocalLibraryIndex(std::shared_ptr<const LocalLibrarySearchDat
     : m_data(std::move(data)) {}
 
 const QList<IndexedLibraryItem> &LocalLibraryIndex::items() const {
-    return m_data->items;
+    return m_data->entries();
+}
+
+qsizetype LocalLibraryIndex::size() const {
+    return qsizetype(m_data->count);
+}
+
+bool LocalLibraryIndex::containsKey(const QString &key) const {
+    const LocalLibrarySearchData &data = *m_data;
+    if (data.keySlots.empty())
+        return false;
+    const KeyFingerprint fingerprint = keyFingerprint(key);
+    for (std::size_t slot = fingerprint.a & data.keyMask; data.keySlots[slot].entry;
+         slot = (slot + 1) & data.keyMask) {
+        const LocalLibraryKeySlot &held = data.keySlots[slot];
+        if (held.check == fingerprint.b && libraryItemKey(data.summary(held.entry - 1)) == key)
+            return true;
+    }
+    return false;
 }
 
 LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
@@ -320,54 +374,71 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
         {&inputs.recentlyAdded, false}, {&inputs.libraryArtists, false},   {&inputs.libraryAlbums, false},
         {&inputs.librarySongs, false},  {&inputs.libraryPlaylists, false},
     };
+    auto data = std::make_shared<LocalLibrarySearchData>();
+    // Shared copies: the index refers to the summaries instead of copying each one.
+    std::vector<qsizetype> listStarts;
     qsizetype total = 0;
-    for (const auto &[list, favourite] : lists)
+    for (const auto &[list, favourite] : lists) {
+        data->sources.push_back(*list);
+        listStarts.push_back(total);
         total += list->size();
+    }
+    const auto sourceRef = [&](std::size_t list, qsizetype position) {
+        return std::uint32_t(list) << LocalLibrarySearchData::kSourceListShift | std::uint32_t(position);
+    };
+    const auto sourceOf = [&](std::uint32_t ref) -> const MusicItemSummary & {
+        return data->sources[ref >> LocalLibrarySearchData::kSourceListShift].at(
+            qsizetype(ref & ((1u << LocalLibrarySearchData::kSourceListShift) - 1)));
+    };
 
-    // First, in order: the duplicate test, which decides which items are kept. It makes no
-    // texts, so that this one sequential step stays short.
-    std::vector<PendingEntry> pending;
-    pending.reserve(std::size_t(total));
-    FirstOfEachKey firstOfEachKey(static_cast<std::size_t>(total));
-    for (const auto &[list, listIsFavourites] : lists) {
-        for (const MusicItemSummary &summary : *list) {
-            if (firstOfEachKey.insert(summary))
-                pending.push_back({&summary, listIsFavourites});
+    // The key fingerprints of every item, in parallel; then, in order, the duplicate test,
+    // which decides which items are kept and needs no text but for agreeing fingerprints.
+    std::vector<KeyFingerprint> fingerprints(static_cast<std::size_t>(total));
+    std::vector<std::uint32_t> refs(static_cast<std::size_t>(total));
+    for (std::size_t l = 0; l < std::size(lists); ++l) {
+        for (qsizetype p = 0; p < lists[l].first->size(); ++p)
+            refs[std::size_t(listStarts[l] + p)] = sourceRef(l, p);
+    }
+    forEachChunk(total, [&](qsizetype, qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k)
+            fingerprints[std::size_t(k)] = itemKeyFingerprint(sourceOf(refs[std::size_t(k)]));
+    });
+    KeyTable keys(*data, static_cast<std::size_t>(total));
+    std::vector<std::uint8_t> fromFavourites;
+    fromFavourites.reserve(std::size_t(total));
+    data->sourceRefs.reserve(std::size_t(total));
+    constexpr std::size_t kPrefetchDistance = 8;
+    for (std::size_t k = 0; k < std::size_t(total); ++k) {
+        if (k + kPrefetchDistance < std::size_t(total))
+            keys.prefetch(fingerprints[k + kPrefetchDistance]);
+        const std::uint32_t ref = refs[k];
+        const auto keyOfEntry = [&](std::uint32_t e) {
+            return libraryItemKey(sourceOf(data->sourceRefs[e]));
+        };
+        if (keys.insert(fingerprints[k], std::uint32_t(data->sourceRefs.size()), keyOfEntry,
+                        [&] { return libraryItemKey(sourceOf(ref)); })) {
+            data->sourceRefs.push_back(ref);
+            fromFavourites.push_back(lists[ref >> LocalLibrarySearchData::kSourceListShift].second);
         }
     }
 
     // Then everything else, entry by entry and independent of each other.
-    auto data = std::make_shared<LocalLibrarySearchData>();
-    const qsizetype count = qsizetype(pending.size());
-    data->items.resize(count);
-    IndexedLibraryItem *items = data->items.data();
-    prepareAll(*data, count, [&](qsizetype i, std::string &block) {
-        const PendingEntry &entry = pending[std::size_t(i)];
-        const MusicItemSummary &summary = *entry.summary;
-        // Lowercase once: for the key, the favourite test, the recent-key fingerprints and, for
-        // ASCII text, the folded form as well.
-        const LoweredText title = lowerText(summary.title);
-        const LoweredText subtitle = lowerText(summary.subtitle);
-        QString key = libraryKindWord(summary.kind);
-        key.reserve(key.size() + title.lowered.size() + subtitle.lowered.size() + 2);
-        key.append(QLatin1Char('|')).append(title.lowered).append(QLatin1Char('|')).append(subtitle.lowered);
-        bool favourite = entry.fromFavourites || inputs.favoriteIDs.contains(summary.id);
+    prepareAll(*data, qsizetype(data->sourceRefs.size()), [&](qsizetype i, std::string &block) {
+        const MusicItemSummary &summary = sourceOf(data->sourceRefs[std::size_t(i)]);
+        // Flags are only ever raised: a summary that is a favourite stays one.
+        bool favourite =
+            summary.isFavorite || fromFavourites[std::size_t(i)] || inputs.favoriteIDs.contains(summary.id);
         // The title fallback stands for songs only: an album named after its title track is not
         // a favourite because the song is.
-        if (!favourite && summary.kind == CanvasNodeKind::song) {
-            const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(title.lowered);
-            favourite =
-                subtitles != inputs.favoriteSubtitlesByTitle.cend() && subtitles->contains(subtitle.lowered);
+        if (!favourite && summary.kind == CanvasNodeKind::song &&
+            !inputs.favoriteSubtitlesByTitle.isEmpty()) {
+            const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(summary.title.toLower());
+            favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
+                        subtitles->contains(summary.subtitle.toLower());
         }
-        items[i] = makeEntry(summary, favourite, key, title, subtitle);
-        prepareEntry(block, items[i], title.lowered, subtitle.lowered, *data, std::size_t(i));
+        prepareBuiltEntry(block, summary, favourite, *data, std::size_t(i));
     });
-
-    QSet<QString> keys;
-    keys.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        keys.insert(items[i].key);
-    return {LocalLibraryIndex(std::move(data)), std::move(keys)};
+    return {LocalLibraryIndex(std::move(data))};
 }
 
 } // namespace lirn

@@ -465,7 +465,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                                       firstHits.data(), artist);
             }
         } else {
-            const IndexedLibraryItem &entry = data.items.at(qsizetype(i));
+            const IndexedLibraryItem entry = data.entry(i);
             if (!std::all_of(terms.begin(), terms.end(),
                              [&](const QString &term) { return entry.normCombined.contains(term); }))
                 return -1;
@@ -478,7 +478,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         return withoutRecent + (recent.isRecent(data.textRefs[i], data.fingerprints[i]) ? kRecentBonus : 0);
     };
 
-    const std::size_t count = std::size_t(data.items.size());
+    const std::size_t count = data.count;
     static_assert(kCancelCheckInterval % 64 == 0, "cancellation is checked at word boundaries");
     const std::size_t wordsPerCheck = std::size_t(kCancelCheckInterval) / 64;
     const std::size_t words = (count + 63) / 64;
@@ -583,7 +583,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         for (qsizetype k : *group) {
             if (results.size() == kLocalSearchLimit)
                 return results;
-            results << data.items.at(k).summary;
+            results << data.summary(std::size_t(k));
         }
     }
     return results;

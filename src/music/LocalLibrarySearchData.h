@@ -1,6 +1,7 @@
 #pragma once
 
 #include "music/IndexedLibraryItem.h"
+#include "music/MusicItemSummary.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +33,15 @@ struct KeyFingerprint {
     std::uint64_t a = 0xcbf29ce484222325ull; // FNV-1a
     std::uint64_t b = 0x243f6a8885a308d3ull; // a multiplicative hash with another constant
 
+    KeyFingerprint &add(char16_t c) {
+        a = (a ^ c) * 0x100000001b3ull;
+        b = (b + c + 1) * 0x9e3779b97f4a7c15ull;
+        b ^= b >> 29;
+        return *this;
+    }
     KeyFingerprint &add(QStringView text) {
-        for (QChar c : text) {
-            a = (a ^ c.unicode()) * 0x100000001b3ull;
-            b = (b + c.unicode() + 1) * 0x9e3779b97f4a7c15ull;
-            b ^= b >> 29;
-        }
+        for (QChar c : text)
+            add(c.unicode());
         return *this;
     }
     bool operator==(const KeyFingerprint &other) const = default;
@@ -93,11 +98,31 @@ enum LocalLibraryEntryFlag : std::uint8_t {
     EntryLongText = 0x40,
 };
 
+/// One slot of the table of item keys: the second half of the key's fingerprint (the first
+/// picks the slot) and the entry that has the key.
+struct LocalLibraryKeySlot {
+    std::uint64_t check = 0;
+    /// The entry's position + 1; 0 for a free slot.
+    std::uint32_t entry = 0;
+};
+
 struct LocalLibrarySearchData {
     /// Zero bytes after the last text, so that block-wise searches may read past a text's end.
     static constexpr std::size_t kTextPadding = 16;
+    /// A source reference: the list in its top bits, the position in that list below.
+    static constexpr int kSourceListShift = 29;
 
-    QList<IndexedLibraryItem> items;
+    std::size_t count = 0;
+    // A built index refers to the summaries of its input lists (shared copies), entry by
+    // entry; an index made from entries holds them in `items`. The entries of a built index
+    // are made from its sources when first asked for.
+    std::vector<QList<MusicItemSummary>> sources;
+    std::vector<std::uint32_t> sourceRefs;
+    mutable std::once_flag itemsMade;
+    mutable QList<IndexedLibraryItem> items;
+    // The item keys, in an open-addressing table by their fingerprints.
+    std::vector<LocalLibraryKeySlot> keySlots;
+    std::size_t keyMask = 0;
     // The entries' signatures, stored bit-sliced: slice b holds bit b of every entry's
     // signature, one bit per entry, sliceWords words long. A search reads only the slices of
     // its terms' bits and ANDs them, 64 entries per word.
@@ -121,6 +146,14 @@ struct LocalLibrarySearchData {
     std::vector<LocalLibraryRecentFingerprints> fingerprints;
     std::vector<LocalLibrarySearchRow> rows;
     std::string text;
+
+    bool isBuilt() const { return !sources.empty(); }
+    /// The entry's summary as the index holds it (marked as a library item and favourite).
+    MusicItemSummary summary(std::size_t i) const;
+    /// The entry, made on the spot for a built index.
+    IndexedLibraryItem entry(std::size_t i) const;
+    /// Every entry, made once for a built index.
+    const QList<IndexedLibraryItem> &entries() const;
 
     const std::uint64_t *slice(int bit) const { return slices.data() + std::size_t(bit) * sliceWords; }
     std::string_view combined(const LocalLibrarySearchRow &row) const {

@@ -127,15 +127,18 @@ private slots:
                      return s;
                  }()),
                  (QStringList{"i.1", "2", "3", "l.4", "i.5", "i.7", "i.8", "i.11", "p.1"}));
-        QSet<QString> keys;
         for (const IndexedLibraryItem &e : entries) {
             QVERIFY(e.summary.isLibraryItem);
             QVERIFY(!e.summary.libraryPlays);
             QCOMPARE(e.key, libraryItemKey(e.summary));
-            keys.insert(e.key);
+            QVERIFY(build.index.containsKey(e.key));
         }
-        QCOMPARE(build.keys, keys);
-        QVERIFY(build.keys.contains(QStringLiteral("song|café|ed")));
+        QVERIFY(build.index.containsKey(QStringLiteral("song|café|ed")));
+        QVERIFY(build.index.containsKey(QStringLiteral("song|teardrop|massive attack")));
+        // Keys are compared exactly: no other spelling, kind or near miss counts.
+        for (const QString &other : {QStringLiteral("song|Café|ed"), QStringLiteral("album|café|ed"),
+                                     QStringLiteral("song|cafe|ed "), QStringLiteral("song|café"), QString()})
+            QVERIFY2(!build.index.containsKey(other), qPrintable(other));
 
         const auto favouriteOf = [&](const QString &id) {
             for (const IndexedLibraryItem &e : entries) {
@@ -156,7 +159,7 @@ private slots:
 
         const LocalLibraryIndexBuild empty = buildLocalLibraryIndex({});
         QVERIFY(empty.index.isEmpty());
-        QVERIFY(empty.keys.isEmpty());
+        QVERIFY(!empty.index.containsKey(QStringLiteral("song||")));
         QVERIFY(searchLocalLibrary(empty.index, QStringLiteral("a"), QString(), {}).isEmpty());
     }
 
