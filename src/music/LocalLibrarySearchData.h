@@ -2,6 +2,7 @@
 
 #include "music/IndexedLibraryItem.h"
 #include "music/MusicItemSummary.h"
+#include "music/ZeroedArray.h"
 
 #include <QList>
 #include <QString>
@@ -121,30 +122,30 @@ struct LocalLibrarySearchData {
     mutable std::once_flag itemsMade;
     mutable QList<IndexedLibraryItem> items;
     // The item keys, in an open-addressing table by their fingerprints.
-    std::vector<LocalLibraryKeySlot> keySlots;
+    ZeroedArray<LocalLibraryKeySlot> keySlots;
     std::size_t keyMask = 0;
     // The entries' signatures, stored bit-sliced: slice b holds bit b of every entry's
     // signature, one bit per entry, sliceWords words long. A search reads only the slices of
     // its terms' bits and ANDs them, 64 entries per word.
     std::size_t sliceWords = 0;
-    std::vector<std::uint64_t> slices;
+    ZeroedArray<std::uint64_t> slices;
     /// How many entries have each bit: a search ANDs its sparsest slices first, so that most
     /// words are settled by the first one.
     std::array<std::uint32_t, TextSignature::kBits> sliceCounts{};
     // One array per concern, so that an entry that passes reads only what it needs.
-    std::vector<std::uint8_t> flags;
+    ZeroedArray<std::uint8_t> flags;
     // What bounds each entry's score, tested eight entries at a time before any reference is
     // read: the folded title's length in UTF-8 bytes (at most kTitleLengthCap), its first two
     // bytes (the first in the low byte, zero past the title's end), and the entry's bonuses
     // other than the recent one with the LocalLibraryBoundBit bits. Padded with zeros to whole
     // words of 64 entries.
     static constexpr std::uint16_t kTitleLengthCap = 0x7fff;
-    std::vector<std::uint16_t> titleLengths;
-    std::vector<std::uint16_t> titleHeads;
-    std::vector<std::uint16_t> boundInfo;
-    std::vector<LocalLibraryTextRef> textRefs;
-    std::vector<LocalLibraryRecentFingerprints> fingerprints;
-    std::vector<LocalLibrarySearchRow> rows;
+    ZeroedArray<std::uint16_t> titleLengths;
+    ZeroedArray<std::uint16_t> titleHeads;
+    ZeroedArray<std::uint16_t> boundInfo;
+    ZeroedArray<LocalLibraryTextRef> textRefs;
+    ZeroedArray<LocalLibraryRecentFingerprints> fingerprints;
+    ZeroedArray<LocalLibrarySearchRow> rows;
     std::string text;
 
     bool isBuilt() const { return !sources.empty(); }
@@ -164,6 +165,20 @@ struct LocalLibrarySearchData {
                                              row.titleLength + 1 + row.subtitleLength);
     }
 };
+
+/// The fingerprint of libraryItemKey(summary), without building the key.
+KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary);
+
+// Preparing the search data of entry i: its texts go to `block`, a chunk of the text whose
+// offsets placeEntry() later makes absolute.
+/// An entry made by hand, from its own texts.
+void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
+                       std::size_t i);
+/// A built entry, from its summary and whether it is a favourite.
+void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+                       LocalLibrarySearchData &data, std::size_t i);
+/// Moves an entry's texts to `base` in the index's text.
+void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i);
 
 /// The bonuses of an entry with these flags (LocalLibraryEntryFlag), the recent one left out.
 int localEntryBonuses(std::uint8_t flags);
