@@ -43,7 +43,7 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.sliceWords = (n + 63) / 64;
     // Zeroed arrays cost nothing until written, so each chunk's worker pays for its own part.
     data.slices = ZeroedArray<std::uint64_t>(std::size_t(kSignatureBits) * data.sliceWords);
-    data.flags = ZeroedArray<std::uint8_t>(n);
+    data.flags = ZeroedArray<std::uint8_t>(data.sliceWords * 64);
     data.titleLengths = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
     data.titleHeads = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
     data.boundInfo = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
@@ -189,13 +189,7 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
         listStarts.push_back(total);
         total += list->size();
     }
-    const auto sourceRef = [&](std::size_t list, qsizetype position) {
-        return std::uint32_t(list) << LocalLibrarySearchData::kSourceListShift | std::uint32_t(position);
-    };
-    const auto sourceOf = [&](std::uint32_t ref) -> const MusicItemSummary & {
-        return data->sources[ref >> LocalLibrarySearchData::kSourceListShift].at(
-            qsizetype(ref & ((1u << LocalLibrarySearchData::kSourceListShift) - 1)));
-    };
+    const auto sourceOf = [&](std::uint32_t ref) -> const MusicItemSummary & { return data->source(ref); };
 
     // The key fingerprints of every item, in parallel; then, in order, the duplicate test,
     // which decides which items are kept and needs no text but for agreeing fingerprints.
@@ -203,7 +197,7 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
     std::vector<std::uint32_t> refs(static_cast<std::size_t>(total));
     for (std::size_t l = 0; l < std::size(lists); ++l) {
         for (qsizetype p = 0; p < lists[l].first->size(); ++p)
-            refs[std::size_t(listStarts[l] + p)] = sourceRef(l, p);
+            refs[std::size_t(listStarts[l] + p)] = LocalLibrarySearchData::sourceRef(l, p);
     }
     forEachChunk(total, [&](qsizetype, qsizetype begin, qsizetype end) {
         for (qsizetype k = begin; k < end; ++k)

@@ -287,10 +287,27 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         }
         return candidates;
     };
-    // The candidates of a word, less those the bound turns away without reading references.
+#if defined(__SSE2__)
+    // The entries of a word in scope, sixteen flags at a time.
+    const auto scopeMask = [&](std::size_t word) -> std::uint64_t {
+        const __m128i mask = _mm_set1_epi8(char(flagMask)), value = _mm_set1_epi8(char(flagValue));
+        std::uint64_t inScope = 0;
+        for (std::size_t g = 0; g < 4; ++g) {
+            const __m128i flags =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(allFlags + word * 64 + g * 16));
+            const auto bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(flags, mask), value)));
+            inScope |= std::uint64_t(bits) << (g * 16);
+        }
+        return inScope;
+    };
+#endif
+    // The candidates of a word, less those the scope or the bound turns away without reading
+    // their references.
     const auto narrowed = [&](std::size_t word) {
         std::uint64_t candidates = candidatesOf(word);
 #if defined(__SSE2__)
+        if (flagMask && candidates)
+            candidates &= scopeMask(word);
         if (titleBound && cut >= 0 && candidates)
             candidates &= boundMask(word);
 #endif

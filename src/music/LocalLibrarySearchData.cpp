@@ -198,10 +198,7 @@ KeyFingerprint keyFingerprint(QStringView key) {
 MusicItemSummary LocalLibrarySearchData::summary(std::size_t i) const {
     if (!isBuilt())
         return items.at(qsizetype(i)).summary;
-    const std::uint32_t ref = sourceRefs[i];
-    const MusicItemSummary &source =
-        sources[ref >> kSourceListShift].at(qsizetype(ref & ((1u << kSourceListShift) - 1)));
-    return source.withLibraryFlags(true, flags[i] & EntryFavorite);
+    return source(sourceRefs[i]).withLibraryFlags(true, flags[i] & EntryFavorite);
 }
 
 IndexedLibraryItem LocalLibrarySearchData::entry(std::size_t i) const {

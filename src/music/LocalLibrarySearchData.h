@@ -132,7 +132,8 @@ struct LocalLibrarySearchData {
     /// How many entries have each bit: a search ANDs its sparsest slices first, so that most
     /// words are settled by the first one.
     std::array<std::uint32_t, TextSignature::kBits> sliceCounts{};
-    // One array per concern, so that an entry that passes reads only what it needs.
+    // One array per concern, so that an entry that passes reads only what it needs. The flags
+    // are padded with zeros to whole words of 64 entries.
     ZeroedArray<std::uint8_t> flags;
     // What bounds each entry's score, tested eight entries at a time before any reference is
     // read: the folded title's length in UTF-8 bytes (at most kTitleLengthCap), its first two
@@ -149,6 +150,12 @@ struct LocalLibrarySearchData {
     std::string text;
 
     bool isBuilt() const { return !sources.empty(); }
+    static std::uint32_t sourceRef(std::size_t list, qsizetype position) {
+        return std::uint32_t(list) << kSourceListShift | std::uint32_t(position);
+    }
+    const MusicItemSummary &source(std::uint32_t ref) const {
+        return sources[ref >> kSourceListShift].at(qsizetype(ref & ((1u << kSourceListShift) - 1)));
+    }
     /// The entry's summary as the index holds it (marked as a library item and favourite).
     MusicItemSummary summary(std::size_t i) const;
     /// The entry, made on the spot for a built index.
