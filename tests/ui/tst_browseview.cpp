@@ -1,7 +1,6 @@
 #include "../browse/BrowseFixtures.h"
 #include "WindowFixture.h"
 #include "store/InfluenceEvidence.h"
-#include "ui/home/BrowseAlbumGrid.h"
 #include "ui/home/BrowseArtistModel.h"
 #include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseSidebar.h"
@@ -108,8 +107,8 @@ struct Screen {
     QStringList artistPageTitles() const {
         QStringList titles;
         if (BrowseArtistPage *page = view->artistPage())
-            for (BrowseAlbumGrid *grid : page->grids())
-                for (const BrowseRecord &record : grid->gridModel()->records())
+            for (BrowseTileView *grid : page->grids())
+                for (const BrowseRecord &record : grid->records())
                     titles.append(record.title);
         return titles;
     }

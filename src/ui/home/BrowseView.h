@@ -147,8 +147,8 @@ public:
     /// The page of the open artist while it shows, else null.
     BrowseArtistPage *artistPage() const;
     QWidget *errorBanner() const { return m_banner; }
-    /// The tile views on the page now: the big grid, or the shelves of Discover (none while an
-    /// artist page shows: it has grids of its own).
+    /// The tile views on the page now: the big grid, the shelves of Discover, or the grids of
+    /// the artist page's sections.
     QList<BrowseTileView *> tileViews() const;
     QDialog *sheet() const;
     /// The thread the last collection build ran on (null before the first).
@@ -204,7 +204,8 @@ private:
     void renderSheet();
     void renderBanner();
     void placeEmptyState();
-    BrowseTileView *makeTiles(int mode);
+    /// Tiles open, play and offer board entries through the screen.
+    void connectTiles(BrowseTileView *tiles);
 
     StoreContext *m_knowledge;
     QPointer<MusicService> m_music;
