@@ -185,7 +185,6 @@ private:
     QCoro::Task<void> refreshProfile(QUuid token, CancelToken cancel);
     QCoro::Task<void> loadCredits(CancelToken token);
     QCoro::Task<void> preloadArtistAlbums(BrowseArtist artist);
-    QCoro::Task<void> playRecordTask(BrowseRecord record);
     BrowseInputs takeInputs() const;
     std::optional<BrowseEmpty::Content> emptyStateFor(const QList<BrowseAlbumGroup> &groups) const;
     /// The board entries whose actions run send (a new board: no board given).
