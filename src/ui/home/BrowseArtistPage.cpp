@@ -135,7 +135,6 @@ void BrowseArtistPage::connectTiles(BrowseTileView *tiles) const {
     tiles->setArtistPage(true);
     const BrowsePageHooks hooks = m_hooks;
     const QPointer<MusicService> music = m_services.music;
-    const QList<CanvasBoard> boards = m_services.boards;
     tiles->onOpen = [hooks](const BrowseRecord &record) {
         if (hooks.onOpenAlbum)
             hooks.onOpenAlbum(record);
@@ -144,13 +143,9 @@ void BrowseArtistPage::connectTiles(BrowseTileView *tiles) const {
         QCoro::Task<void> playing = playRecordAlbum(record, music);
         Q_UNUSED(playing);
     };
-    tiles->onBoardMenu = [hooks, music, boards](QMenu *menu, const BrowseRecord &record) {
-        addBoardEntries(*menu, QStringLiteral("Album"), boards,
-                        [record, music, hooks](const std::optional<CanvasBoard> &board, bool research) {
-                            QCoro::Task<void> adding =
-                                sendAlbumToBoard(hooks, record, music, board, research);
-                            Q_UNUSED(adding);
-                        });
+    const BrowsePageServices services = m_services;
+    tiles->onBoardMenu = [services, hooks](QMenu *menu, const BrowseRecord &record) {
+        addAlbumBoardEntries(*menu, record, services, hooks);
     };
 }
 

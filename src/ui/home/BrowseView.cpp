@@ -3,7 +3,6 @@
 #include "ui/home/BrowsePageHooks.h"
 
 #include "music/MusicService.h"
-#include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowseSidebar.h"
 
 #include <QEvent>

@@ -128,14 +128,11 @@ public:
     std::optional<BrowseEmpty::Content> emptyState() const;
 
     // ---- Board menus ------------------------------------------------------------------------
-    void boardMenu(QMenu *menu, const QString &kindWord, std::function<void(bool research)> newBoard,
-                   std::function<void(const CanvasBoard &)> addToBoard);
-    /// The board entries of an album record.
+    /// The board entries of an album record; like every board action of the screen they end in
+    /// onNewBoardWithItem / onAddItemToBoard.
     void recordMenu(QMenu *menu, const BrowseRecord &record);
     /// The board entries of an artist.
     void artistMenu(QMenu *menu, const BrowseArtist &artist);
-    QCoro::Task<void> sendRecordToBoard(BrowseRecord record, std::optional<CanvasBoard> board, bool research);
-    QCoro::Task<void> sendArtistToBoard(BrowseArtist person, std::optional<CanvasBoard> board, bool research);
 
     // ---- Widgets (tests and the window) -----------------------------------------------------
     BrowseSidebar *sidebar() const { return m_sidebar; }
@@ -187,11 +184,6 @@ private:
     QCoro::Task<void> preloadArtistAlbums(BrowseArtist artist);
     BrowseInputs takeInputs() const;
     std::optional<BrowseEmpty::Content> emptyStateFor(const QList<BrowseAlbumGroup> &groups) const;
-    /// The board entries whose actions run send (a new board: no board given).
-    void sendingMenu(QMenu *menu, const QString &kindWord,
-                     std::function<QCoro::Task<void>(BrowseView &, std::optional<CanvasBoard>, bool)> send);
-    /// The one way out of every board action: the window's callbacks.
-    void deliverToBoard(const MusicItemSummary &item, const std::optional<CanvasBoard> &board, bool research);
     // Layout (BrowseView_Layout.cpp).
     void buildWidgets();
     void applyColors();
