@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -63,6 +64,10 @@ QJsonObject context(int run) {
                                 {QStringLiteral("kind"), QStringLiteral("artist")}}}}};
 }
 
+QJsonObject stored(const QJsonObject &object) {
+    return QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object();
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -72,11 +77,13 @@ double median(std::vector<double> values) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // Each run as the board's history gives it back: parsed from its stored bytes, so the
+    // references that its findings cite again are copies, not shared objects.
     std::vector<QJsonObject> payloads;
     std::vector<QJsonObject> contexts;
     for (int run = 0; run < runs; ++run) {
-        payloads.push_back(payload(run));
-        contexts.push_back(context(run));
+        payloads.push_back(stored(payload(run)));
+        contexts.push_back(stored(context(run)));
     }
 
     QElapsedTimer timer;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace lirn {
 
@@ -18,25 +19,25 @@ using Kind = ResearchIndex::EntityKind;
 using Relation = ResearchIndex::Relation;
 
 // A list is used only when every element has the expected shape; otherwise it counts as empty.
-QList<QJsonObject> objectList(const QJsonValue &value) {
-    QList<QJsonObject> list;
+// Arrays are only read, through const iterators: a non-const one would copy the shared data.
+const QJsonArray objectArray(const QJsonValue &value) {
     if (!value.isArray())
-        return list;
+        return {};
     const QJsonArray array = value.toArray();
-    list.reserve(array.size());
     for (const QJsonValue &element : array) {
         if (!element.isObject())
             return {};
-        list.append(element.toObject());
     }
-    return list;
+    return array;
 }
 
 QStringList textList(const QJsonValue &value) {
     QStringList list;
     if (!value.isArray())
         return list;
-    for (const QJsonValue &element : value.toArray()) {
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue &element : array) {
         if (!element.isString())
             return {};
         list.append(element.toString());
@@ -44,15 +45,16 @@ QStringList textList(const QJsonValue &value) {
     return list;
 }
 
-QList<QJsonObject> participantList(const QJsonValue &value) {
-    QList<QJsonObject> list = objectList(value);
-    for (const QJsonObject &participant : list) {
+const QJsonArray participantArray(const QJsonValue &value) {
+    const QJsonArray array = objectArray(value);
+    for (const QJsonValue &element : array) {
+        const QJsonObject participant = element.toObject();
         for (auto it = participant.begin(); it != participant.end(); ++it) {
             if (!it.value().isString())
                 return {};
         }
     }
-    return list;
+    return array;
 }
 
 std::optional<QString> text(const QJsonObject &object, QLatin1StringView key) {
@@ -62,64 +64,20 @@ std::optional<QString> text(const QJsonObject &object, QLatin1StringView key) {
     return value.toString();
 }
 
-QString keyOf(const QString &name, const QString &artist = {}) {
-    return QString(name + u'|' + artist).toLower();
+bool isTrue(const QJsonObject &object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    return value.isBool() && value.toBool();
+}
+
+// "<kind>:" and the lowercased name key, in one buffer: the kind names are lower-case ASCII,
+// so lowercasing the whole id changes only the key.
+QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
+    return QString(Index::entityKindRawValue(kind) + u':' + name + u'|' + artist).toLower();
 }
 
 QString idOf(Kind kind, const QString &key) {
     return QString(Index::entityKindRawValue(kind) + u':' + key);
 }
-
-// The keys of a cited reference, read in one pass over the object: the references are the
-// bulk of a payload and a keyed look-up per field costs more than the walk.
-struct Reference {
-    std::optional<QString> sourceURL;
-    std::optional<QString> sourceTitle;
-    std::optional<QString> quote;
-    std::optional<QString> speaker;
-    std::optional<QString> locator;
-    std::optional<QString> directness;
-    std::optional<QString> context;
-    std::optional<QString> publisher;
-    QStringList authors;
-    bool passageMatched = false;
-    bool providerCited = false;
-
-    static Reference read(const QJsonObject &object) {
-        Reference reference;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString key = it.key();
-            const QJsonValueConstRef value = it.value();
-            const auto readText = [&value](std::optional<QString> &field) {
-                if (value.isString())
-                    field = value.toString();
-            };
-            if (key == "sourceUrl"_L1)
-                readText(reference.sourceURL);
-            else if (key == "sourceTitle"_L1)
-                readText(reference.sourceTitle);
-            else if (key == "quote"_L1)
-                readText(reference.quote);
-            else if (key == "speaker"_L1)
-                readText(reference.speaker);
-            else if (key == "locator"_L1)
-                readText(reference.locator);
-            else if (key == "directness"_L1)
-                readText(reference.directness);
-            else if (key == "context"_L1)
-                readText(reference.context);
-            else if (key == "publisher"_L1)
-                readText(reference.publisher);
-            else if (key == "authors"_L1)
-                reference.authors = textList(value);
-            else if (key == "passageMatched"_L1)
-                reference.passageMatched = value.isBool() && value.toBool();
-            else if (key == "providerCited"_L1)
-                reference.providerCited = value.isBool() && value.toBool();
-        }
-        return reference;
-    }
-};
 
 Relation defaultFindingRelation(ResearchPurpose purpose) {
     switch (purpose) {
@@ -152,70 +110,48 @@ public:
         if (*kind == Kind::artist)
             artist.reset();
         const QString musicKitID = text(object, "musicKitId"_L1).value_or(QString());
-        const QString id =
-            idOf(*kind, musicKitID.isEmpty() ? keyOf(title, artist.value_or(QString())) : musicKitID);
+        const QString id = musicKitID.isEmpty() ? keyedID(*kind, title, artist.value_or(QString()))
+                                                : idOf(*kind, musicKitID);
         m_index.entities.insert(id, Index::Entity{*kind, title, artist});
         return id;
     }
 
     QList<int> addPassages(const QJsonValue &value) {
         QList<int> indices;
-        for (const QJsonObject &object : objectList(value)) {
-            const Reference reference = Reference::read(object);
-            if (!reference.sourceURL)
+        const QJsonArray references = objectArray(value);
+        for (const QJsonValue &element : references) {
+            const QJsonObject object = element.toObject();
+            const QJsonValue sourceURL = object.value("sourceUrl"_L1);
+            if (!sourceURL.isString())
                 continue;
-            const LinkForms &forms = linkForms(*reference.sourceURL);
+            LinkForms &forms = linkForms(sourceURL.toString());
             if (!forms.link)
                 continue;
-            const QString title = reference.sourceTitle.value_or(*forms.link);
-            const QString articleID =
-                forms.articleID.isEmpty() ? idOf(Kind::article, keyOf(title)) : forms.articleID;
-            m_index.entities.insert(articleID, Index::Entity{Kind::article, title, std::nullopt});
-
-            const QString quote = reference.quote.value_or(QString());
-            const std::optional<QString> &speaker = reference.speaker;
-            Index::Passage passage;
-            passage.source = articleID;
-            passage.speaker = speaker;
-            passage.locator = reference.locator;
-            passage.check = reference.passageMatched  ? QStringLiteral("passage")
-                            : reference.providerCited ? QStringLiteral("link")
-                                                      : QStringLiteral("unchecked");
-            if (!quote.isEmpty()) {
-                passage.text = quote;
-                passage.kind = reference.directness == u"direct_quote" ? QStringLiteral("quotation")
-                                                                       : QStringLiteral("paraphrase");
-            } else {
-                passage.text = reference.context.value_or(QString());
-                passage.kind = QStringLiteral("paraphrase");
-            }
+            const CitedReference &cited = citedReference(forms, object);
+            m_index.entities.insert(cited.articleID, cited.article);
             const int passageIndex = int(m_index.passages.size());
-            m_index.passages.append(passage);
+            m_index.passages.append(cited.passage);
             indices.append(passageIndex);
-
             // One evidence list shared by every link of this reference.
             const QList<int> evidence{passageIndex};
-            const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
-                if (name.isEmpty())
-                    return;
-                const QString &id = nameID(kind, name);
-                m_index.entities.insert(id, Index::Entity{kind, name, std::nullopt});
-                m_index.links.append({id, articleID, relation, evidence, std::nullopt});
-            };
-            for (const QString &author : reference.authors)
-                addPerson(author, Relation::author, Kind::person);
-            addPerson(speaker.value_or(QString()), Relation::speaker, Kind::person);
-            addPerson(reference.publisher.value_or(QString()), Relation::publisher, Kind::publication);
+            for (const CitedReference::Person &person : cited.people) {
+                m_index.entities.insert(person.id, person.entity);
+                m_index.links.append({person.id, cited.articleID, person.relation, evidence, std::nullopt});
+            }
         }
         return indices;
     }
 
     void addParticipants(const QJsonObject &object, const QStringList &targets, const QList<int> &evidence) {
-        for (const QJsonObject &participant : participantList(object.value("participants"_L1))) {
+        const QJsonArray participants = participantArray(object.value("participants"_L1));
+        for (const QJsonValue &element : participants) {
+            const QJsonObject participant = element.toObject();
             const std::optional<Kind> kind =
                 Index::entityKindFromRawValue(text(participant, "kind"_L1).value_or(QString()));
+            if (!kind)
+                continue;
             const std::optional<QString> name = text(participant, "name"_L1);
-            if (!kind || !name)
+            if (!name)
                 continue;
             const QString &id = nameID(*kind, *name);
             m_index.entities.insert(id, Index::Entity{*kind, *name, std::nullopt});
@@ -247,7 +183,9 @@ public:
         m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
-        for (const QJsonObject &card : objectList(context.value("entities"_L1))) {
+        const QJsonArray cards = objectArray(context.value("entities"_L1));
+        for (const QJsonValue &element : cards) {
+            const QJsonObject card = element.toObject();
             const std::optional<QString> cardID = text(card, "id"_L1);
             if (!cardID)
                 continue;
@@ -262,13 +200,15 @@ public:
         std::sort(selection.begin(), selection.end());
         addText(QStringLiteral("liner"), payload, "essay"_L1, selection, referencePassages);
 
-        for (const QJsonObject &finding : objectList(payload.value("findings"_L1)))
-            addFinding(finding);
+        const QJsonArray findings = objectArray(payload.value("findings"_L1));
+        for (const QJsonValue &finding : findings)
+            addFinding(finding.toObject());
 
         const std::optional<QString> source = card(payload, "sourceShapeId"_L1);
         if (source) {
-            for (const QJsonObject &influence : objectList(payload.value("influences"_L1)))
-                addInfluence(influence, *source);
+            const QJsonArray influences = objectArray(payload.value("influences"_L1));
+            for (const QJsonValue &influence : influences)
+                addInfluence(influence.toObject(), *source);
             if (m_purpose == ResearchPurpose::bridge)
                 addBridge(payload, *source);
         }
@@ -277,14 +217,31 @@ public:
     }
 
 private:
-    // Findings cite the same references again and again; parsing a link is the costly part,
-    // so each link text is judged once per build. The article id is empty when the canonical
-    // form is (the id then depends on the reference's title).
+    // A reference as the index makes it: its article, its passage and its people. Findings
+    // cite the same references again and again, so a reference equal to one already read
+    // (compared as stored, without reading its texts out) is made from the first reading.
+    struct CitedReference {
+        struct Person {
+            QString id;
+            Index::Entity entity;
+            Relation relation;
+        };
+        QJsonObject object;
+        QString articleID;
+        Index::Entity article;
+        Index::Passage passage;
+        QList<Person> people;
+    };
+
+    // Parsing a link is the costly part, so each link text is judged once per build. The
+    // article id is empty when the canonical form is (the id then depends on the reference's
+    // title). The references read with this link text are kept with it.
     struct LinkForms {
         std::optional<QString> link;
         QString articleID;
+        QList<qsizetype> cited;
     };
-    const LinkForms &linkForms(const QString &raw) {
+    LinkForms &linkForms(const QString &raw) {
         auto it = m_links.find(raw);
         if (it == m_links.end()) {
             LinkForms forms;
@@ -298,13 +255,58 @@ private:
         return *it;
     }
 
+    const CitedReference &citedReference(LinkForms &forms, const QJsonObject &object) {
+        for (qsizetype at : std::as_const(forms.cited)) {
+            if (m_cited.at(at).object == object)
+                return m_cited.at(at);
+        }
+        forms.cited.append(qsizetype(m_cited.size()));
+        m_cited.push_back(readReference(forms, object));
+        return m_cited.back();
+    }
+
+    CitedReference readReference(const LinkForms &forms, const QJsonObject &object) {
+        CitedReference cited;
+        cited.object = object;
+        const QString title = text(object, "sourceTitle"_L1).value_or(*forms.link);
+        cited.articleID = forms.articleID.isEmpty() ? keyedID(Kind::article, title) : forms.articleID;
+        cited.article = Index::Entity{Kind::article, title, std::nullopt};
+
+        Index::Passage &passage = cited.passage;
+        passage.source = cited.articleID;
+        passage.speaker = text(object, "speaker"_L1);
+        passage.locator = text(object, "locator"_L1);
+        passage.check = isTrue(object, "passageMatched"_L1)  ? QStringLiteral("passage")
+                        : isTrue(object, "providerCited"_L1) ? QStringLiteral("link")
+                                                             : QStringLiteral("unchecked");
+        const QString quote = text(object, "quote"_L1).value_or(QString());
+        if (!quote.isEmpty()) {
+            passage.text = quote;
+            passage.kind = text(object, "directness"_L1) == u"direct_quote" ? QStringLiteral("quotation")
+                                                                            : QStringLiteral("paraphrase");
+        } else {
+            passage.text = text(object, "context"_L1).value_or(QString());
+            passage.kind = QStringLiteral("paraphrase");
+        }
+
+        const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
+            if (!name.isEmpty())
+                cited.people.append({nameID(kind, name), Index::Entity{kind, name, std::nullopt}, relation});
+        };
+        for (const QString &author : textList(object.value("authors"_L1)))
+            addPerson(author, Relation::author, Kind::person);
+        addPerson(passage.speaker.value_or(QString()), Relation::speaker, Kind::person);
+        addPerson(text(object, "publisher"_L1).value_or(QString()), Relation::publisher, Kind::publication);
+        return cited;
+    }
+
     // The id of a named entity (person, publication, participant): the same names recur in
     // every reference and finding, so each is lowercased once per build.
     const QString &nameID(Kind kind, const QString &name) {
         QHash<QString, QString> &ids = m_nameIDs[qsizetype(kind)];
         auto it = ids.find(name);
         if (it == ids.end())
-            it = ids.insert(name, idOf(kind, keyOf(name)));
+            it = ids.insert(name, keyedID(kind, name));
         return *it;
     }
 
@@ -333,7 +335,7 @@ private:
         const Relation relation =
             relationFor(text(finding, "relationType"_L1), defaultFindingRelation(m_purpose));
         if (item) {
-            for (const QString &cardID : cards) {
+            for (const QString &cardID : std::as_const(cards)) {
                 if (m_purpose == ResearchPurpose::legacy)
                     m_index.links.append({cardID, *item, relation, evidence, std::nullopt});
                 else
@@ -350,9 +352,9 @@ private:
             return;
         const QJsonValue evidenceValue = influence.value("evidence"_L1);
         const QList<int> evidence = addPassages(evidenceValue);
-        const QList<QJsonObject> entries = objectList(evidenceValue);
+        const QJsonArray entries = objectArray(evidenceValue);
         const std::optional<QString> type =
-            entries.isEmpty() ? std::nullopt : text(entries.first(), "relationType"_L1);
+            entries.isEmpty() ? std::nullopt : text(entries.first().toObject(), "relationType"_L1);
         m_index.links.append(
             {*artist, source, relationFor(type, Relation::influence), evidence, std::nullopt});
         addText(QStringLiteral("editorial"), influence, "curatorNote"_L1, {*artist, source}, evidence);
@@ -360,7 +362,9 @@ private:
 
     void addBridge(const QJsonObject &payload, const QString &source) {
         m_index.sequence = {source};
-        for (const QJsonObject &step : objectList(payload.value("steps"_L1))) {
+        const QJsonArray steps = objectArray(payload.value("steps"_L1));
+        for (const QJsonValue &element : steps) {
+            const QJsonObject step = element.toObject();
             const std::optional<QString> stepID = addEntity(step);
             if (!stepID)
                 continue;
@@ -385,9 +389,9 @@ private:
 
     void addItemsAndEdges(const QJsonObject &payload) {
         QHash<qint64, QString> positions;
-        const QList<QJsonObject> items = objectList(payload.value("items"_L1));
+        const QJsonArray items = objectArray(payload.value("items"_L1));
         for (qsizetype i = 0; i < items.size(); ++i) {
-            const QJsonObject &item = items.at(i);
+            const QJsonObject item = items.at(i).toObject();
             const std::optional<QString> itemID = addEntity(item);
             if (!itemID)
                 continue;
@@ -396,12 +400,14 @@ private:
             addText(QStringLiteral("editorial"), item, "notes"_L1, {*itemID}, evidence);
             const std::optional<QString> zone = text(item, "zoneTitle"_L1);
             if (m_purpose == ResearchPurpose::scene && zone) {
-                const QString sceneID = idOf(Kind::scene, keyOf(*zone));
+                const QString sceneID = keyedID(Kind::scene, *zone);
                 m_index.entities.insert(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
                 m_index.links.append({*itemID, sceneID, Relation::participant, evidence, std::nullopt});
             }
         }
-        for (const QJsonObject &edge : objectList(payload.value("edges"_L1))) {
+        const QJsonArray edges = objectArray(payload.value("edges"_L1));
+        for (const QJsonValue &element : edges) {
+            const QJsonObject edge = element.toObject();
             const auto position = [&edge](QLatin1StringView key) -> qint64 {
                 const QJsonValue value = edge.value(key);
                 const double number = value.toDouble(-1);
@@ -424,6 +430,7 @@ private:
     ResearchIndex m_index;
     QHash<QString, QString> m_cards;
     QHash<QString, LinkForms> m_links;
+    std::vector<CitedReference> m_cited;
     std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
 
