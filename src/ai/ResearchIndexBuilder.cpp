@@ -1,11 +1,14 @@
 #include "ai/ResearchIndex.h"
 
+#include "core/Json.h"
+#include "core/JsonView.h"
 #include "core/LinkRules.h"
-
-#include <QJsonArray>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lirn {
@@ -18,61 +21,67 @@ using Index = ResearchIndex;
 using Kind = ResearchIndex::EntityKind;
 using Relation = ResearchIndex::Relation;
 
-// A list is used only when every element has the expected shape; otherwise it counts as empty.
-// Arrays are only read, through const iterators: a non-const one would copy the shared data.
-const QJsonArray objectArray(const QJsonValue &value) {
-    if (!value.isArray())
-        return {};
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return {};
-    }
-    return array;
+// A list is used only when every element has the expected shape; otherwise it counts as empty
+// (an absent view, over which nothing iterates).
+JsonView objectArray(const JsonView &value) {
+    return value.allElements([](const JsonView &element) { return element.isObject(); }) ? value : JsonView();
 }
 
-QStringList textList(const QJsonValue &value) {
+QStringList textList(const JsonView &value) {
     QStringList list;
-    if (!value.isArray())
-        return list;
-    const QJsonArray array = value.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue &element : array) {
+    const bool texts = value.allElements([&list](const JsonView &element) {
         if (!element.isString())
-            return {};
+            return false;
         list.append(element.toString());
-    }
-    return list;
+        return true;
+    });
+    return texts ? list : QStringList();
 }
 
-const QJsonArray participantArray(const QJsonValue &value) {
-    const QJsonArray array = objectArray(value);
-    for (const QJsonValue &element : array) {
-        const QJsonObject participant = element.toObject();
-        for (auto it = participant.begin(); it != participant.end(); ++it) {
-            if (!it.value().isString())
-                return {};
-        }
-    }
-    return array;
+JsonView participantArray(const JsonView &value) {
+    const bool valid = objectArray(value).allElements([](const JsonView &participant) {
+        bool texts = true;
+        participant.forEachMember(
+            [&texts](const JsonView &, const JsonView &member) { return texts = member.isString(); });
+        return texts;
+    });
+    return valid ? value : JsonView();
 }
 
-std::optional<QString> text(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
+std::optional<QString> text(const JsonView &value) {
     if (!value.isString())
         return std::nullopt;
     return value.toString();
 }
 
-bool isTrue(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    return value.isBool() && value.toBool();
+std::optional<Kind> kindOf(const JsonView &value) {
+    // In the order of the kinds.
+    static constexpr std::array<QLatin1StringView, 11> names{
+        "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
+        "studio"_L1, "scene"_L1, "place"_L1, "publication"_L1, "article"_L1};
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<std::string_view> plain = value.plainText();
+    for (size_t kind = 0; kind < names.size(); ++kind) {
+        const std::string_view name(names[kind].data(), size_t(names[kind].size()));
+        if (plain ? *plain == name : value.equals(names[kind]))
+            return Kind(kind);
+    }
+    return std::nullopt;
 }
 
 // "<kind>:" and the lowercased name key, in one buffer: the kind names are lower-case ASCII,
 // so lowercasing the whole id changes only the key.
 QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
-    return QString(Index::entityKindRawValue(kind) + u':' + name + u'|' + artist).toLower();
+    QString id = Index::entityKindRawValue(kind) + u':' + name + u'|' + artist;
+    // Most names are ASCII, whose lowercase is the ASCII one; the rest take the full mapping.
+    char16_t *at = reinterpret_cast<char16_t *>(id.data());
+    char16_t *const end = at + id.size();
+    for (; at != end && *at < 0x80; ++at) {
+        if (*at >= u'A' && *at <= u'Z')
+            *at = char16_t(*at + (u'a' - u'A'));
+    }
+    return at == end ? id : id.toLower();
 }
 
 QString idOf(Kind kind, const QString &key) {
@@ -96,137 +105,137 @@ class Builder {
 public:
     explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
 
-    std::optional<QString> addEntity(const QJsonObject &object) {
-        const QString title = text(object, "title"_L1).value_or(QString());
+    std::optional<QString> addEntity(const JsonView &object) {
+        const auto [titleValue, kindValue, subtitle, artistValue, musicKitIDValue] =
+            object.members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
+        const QString title = titleValue.isString() ? titleValue.toString() : QString();
         if (title.isEmpty())
             return std::nullopt;
-        const std::optional<Kind> kind =
-            Index::entityKindFromRawValue(text(object, "kind"_L1).value_or(QString()));
+        const std::optional<Kind> kind = kindOf(kindValue);
         if (!kind)
             return std::nullopt;
-        std::optional<QString> artist = text(object, "subtitle"_L1);
+        std::optional<QString> artist = text(subtitle);
         if (!artist)
-            artist = text(object, "artist"_L1);
+            artist = text(artistValue);
         if (*kind == Kind::artist)
             artist.reset();
-        const QString musicKitID = text(object, "musicKitId"_L1).value_or(QString());
+        const QString musicKitID = musicKitIDValue.isString() ? musicKitIDValue.toString() : QString();
         const QString id = musicKitID.isEmpty() ? keyedID(*kind, title, artist.value_or(QString()))
                                                 : idOf(*kind, musicKitID);
         m_index.entities.insert(id, Index::Entity{*kind, title, artist});
         return id;
     }
 
-    QList<int> addPassages(const QJsonValue &value) {
+    QList<int> addPassages(const JsonView &value) {
         QList<int> indices;
-        const QJsonArray references = objectArray(value);
-        for (const QJsonValue &element : references) {
-            const QJsonObject object = element.toObject();
-            const QJsonValue sourceURL = object.value("sourceUrl"_L1);
-            if (!sourceURL.isString())
-                continue;
-            LinkForms &forms = linkForms(sourceURL.toString());
-            if (!forms.link)
-                continue;
-            const CitedReference &cited = citedReference(forms, object);
-            m_index.entities.insert(cited.articleID, cited.article);
+        objectArray(value).forEachElement([&](const JsonView &object) {
+            const CitedReference *cited = citedReference(object);
+            if (!cited)
+                return true;
+            m_index.entities.insert(cited->articleID, cited->article);
             const int passageIndex = int(m_index.passages.size());
-            m_index.passages.append(cited.passage);
+            m_index.passages.append(cited->passage);
             indices.append(passageIndex);
             // One evidence list shared by every link of this reference.
             const QList<int> evidence{passageIndex};
-            for (const CitedReference::Person &person : cited.people) {
+            for (const CitedReference::Person &person : cited->people) {
                 m_index.entities.insert(person.id, person.entity);
-                m_index.links.append({person.id, cited.articleID, person.relation, evidence, std::nullopt});
+                m_index.links.append({person.id, cited->articleID, person.relation, evidence, std::nullopt});
             }
-        }
+            return true;
+        });
         return indices;
     }
 
-    void addParticipants(const QJsonObject &object, const QStringList &targets, const QList<int> &evidence) {
-        const QJsonArray participants = participantArray(object.value("participants"_L1));
-        for (const QJsonValue &element : participants) {
-            const QJsonObject participant = element.toObject();
-            const std::optional<Kind> kind =
-                Index::entityKindFromRawValue(text(participant, "kind"_L1).value_or(QString()));
-            if (!kind)
-                continue;
-            const std::optional<QString> name = text(participant, "name"_L1);
-            if (!name)
-                continue;
-            const QString &id = nameID(*kind, *name);
-            m_index.entities.insert(id, Index::Entity{*kind, *name, std::nullopt});
-            const std::optional<QString> role = text(participant, "role"_L1);
+    void addParticipants(const JsonView &participants, const QStringList &targets,
+                         const QList<int> &evidence) {
+        participantArray(participants).forEachElement([&](const JsonView &participant) {
+            const auto [kindValue, name, roleValue] =
+                participant.members<3>({"kind"_L1, "name"_L1, "role"_L1});
+            const std::optional<Kind> kind = kindOf(kindValue);
+            if (!kind || !name.isString())
+                return true;
+            const QString &id = nameID(*kind, name.toString());
+            m_index.entities.insert(id, Index::Entity{*kind, name.toString(), std::nullopt});
+            const std::optional<QString> role = text(roleValue);
             for (const QString &target : targets) {
                 if (target != id)
                     m_index.links.append({id, target, Relation::participant, evidence, role});
             }
-        }
+            return true;
+        });
     }
 
-    static Relation relationFor(const std::optional<QString> &value, Relation fallback) {
-        if (!value)
+    static Relation relationFor(const JsonView &value, Relation fallback) {
+        if (!value.isString())
             return fallback;
-        if (*value == u"explicit_influence")
+        const QString relation = value.toString();
+        if (relation == u"explicit_influence")
             return Relation::influence;
-        return Index::relationFromRawValue(*value).value_or(fallback);
+        return Index::relationFromRawValue(relation).value_or(fallback);
     }
 
-    void addText(const QString &kind, const QJsonObject &object, QLatin1StringView key,
-                 const QStringList &about, const QList<int> &evidence) {
-        const QString body = text(object, key).value_or(QString());
+    void addText(const QString &kind, const JsonView &value, const QStringList &about,
+                 const QList<int> &evidence) {
+        const QString body = value.isString() ? value.toString() : QString();
         if (!body.isEmpty())
             m_index.texts.append({kind, body, about, evidence});
     }
 
-    ResearchIndex build(const QJsonObject &payload, const QJsonObject &context) {
+    ResearchIndex build(const JsonView &payloadObject, const JsonView &context) {
         m_index.links.reserve(64);
         m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
-        const QJsonArray cards = objectArray(context.value("entities"_L1));
-        for (const QJsonValue &element : cards) {
-            const QJsonObject card = element.toObject();
-            const std::optional<QString> cardID = text(card, "id"_L1);
-            if (!cardID)
-                continue;
+        objectArray(context.value("entities"_L1)).forEachElement([&](const JsonView &card) {
+            const JsonView cardID = card.value("id"_L1);
+            if (!cardID.isString())
+                return true;
             if (const std::optional<QString> id = addEntity(card))
-                m_cards.insert(*cardID, *id);
+                m_cards.insert(cardID.toString(), *id);
             else
-                m_cards.remove(*cardID);
-        }
+                m_cards.remove(cardID.toString());
+            return true;
+        });
 
-        const QList<int> referencePassages = addPassages(payload.value("references"_L1));
+        const auto [references, essay, findings, sourceShapeID, influences, steps, targetShapeID,
+                    finalEvidence, finalCuratorNote, items, edges] =
+            payloadObject.members<11>({"references"_L1, "essay"_L1, "findings"_L1, "sourceShapeId"_L1,
+                                       "influences"_L1, "steps"_L1, "targetShapeId"_L1, "finalEvidence"_L1,
+                                       "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
+        const QList<int> referencePassages = addPassages(references);
         QStringList selection = m_cards.values();
         std::sort(selection.begin(), selection.end());
-        addText(QStringLiteral("liner"), payload, "essay"_L1, selection, referencePassages);
+        addText(QStringLiteral("liner"), essay, selection, referencePassages);
 
-        const QJsonArray findings = objectArray(payload.value("findings"_L1));
-        for (const QJsonValue &finding : findings)
-            addFinding(finding.toObject());
+        objectArray(findings).forEachElement([this](const JsonView &finding) {
+            addFinding(finding);
+            return true;
+        });
 
-        const std::optional<QString> source = card(payload, "sourceShapeId"_L1);
+        const std::optional<QString> source = card(sourceShapeID);
         if (source) {
-            const QJsonArray influences = objectArray(payload.value("influences"_L1));
-            for (const QJsonValue &influence : influences)
-                addInfluence(influence.toObject(), *source);
+            objectArray(influences).forEachElement([&](const JsonView &influence) {
+                addInfluence(influence, *source);
+                return true;
+            });
             if (m_purpose == ResearchPurpose::bridge)
-                addBridge(payload, *source);
+                addBridge(steps, *source, card(targetShapeID), finalEvidence, finalCuratorNote);
         }
-        addItemsAndEdges(payload);
+        addItemsAndEdges(items, edges);
         return std::move(m_index);
     }
 
 private:
     // A reference as the index makes it: its article, its passage and its people. Findings
-    // cite the same references again and again, so a reference equal to one already read
-    // (compared as stored, without reading its texts out) is made from the first reading.
+    // cite the same references again and again, so a reference written exactly like one
+    // already read is made from the first reading.
     struct CitedReference {
         struct Person {
             QString id;
             Index::Entity entity;
             Relation relation;
         };
-        QJsonObject object;
         QString articleID;
         Index::Entity article;
         Index::Passage passage;
@@ -235,13 +244,12 @@ private:
 
     // Parsing a link is the costly part, so each link text is judged once per build. The
     // article id is empty when the canonical form is (the id then depends on the reference's
-    // title). The references read with this link text are kept with it.
+    // title).
     struct LinkForms {
         std::optional<QString> link;
         QString articleID;
-        QList<qsizetype> cited;
     };
-    LinkForms &linkForms(const QString &raw) {
+    const LinkForms &linkForms(const QString &raw) {
         auto it = m_links.find(raw);
         if (it == m_links.end()) {
             LinkForms forms;
@@ -255,37 +263,46 @@ private:
         return *it;
     }
 
-    const CitedReference &citedReference(LinkForms &forms, const QJsonObject &object) {
-        for (qsizetype at : std::as_const(forms.cited)) {
-            if (m_cited.at(at).object == object)
-                return m_cited.at(at);
-        }
-        forms.cited.append(qsizetype(m_cited.size()));
-        m_cited.push_back(readReference(forms, object));
-        return m_cited.back();
+    // The reference made from an object, or null when its link is not public.
+    const CitedReference *citedReference(const JsonView &object) {
+        const auto known = m_cited.find(object.raw());
+        if (known != m_cited.end())
+            return known->second ? &*known->second : nullptr;
+        std::optional<CitedReference> &cited = m_cited[object.raw()];
+        cited = readReference(object);
+        return cited ? &*cited : nullptr;
     }
 
-    CitedReference readReference(const LinkForms &forms, const QJsonObject &object) {
+    std::optional<CitedReference> readReference(const JsonView &object) {
+        const auto [sourceURL, sourceTitle, quoteValue, speaker, locator, passageMatched, providerCited,
+                    directness, contextValue, authors, publisher] =
+            object.members<11>({"sourceUrl"_L1, "sourceTitle"_L1, "quote"_L1, "speaker"_L1, "locator"_L1,
+                                "passageMatched"_L1, "providerCited"_L1, "directness"_L1, "context"_L1,
+                                "authors"_L1, "publisher"_L1});
+        if (!sourceURL.isString())
+            return std::nullopt;
+        const LinkForms &forms = linkForms(sourceURL.toString());
+        if (!forms.link)
+            return std::nullopt;
         CitedReference cited;
-        cited.object = object;
-        const QString title = text(object, "sourceTitle"_L1).value_or(*forms.link);
+        const QString title = text(sourceTitle).value_or(*forms.link);
         cited.articleID = forms.articleID.isEmpty() ? keyedID(Kind::article, title) : forms.articleID;
         cited.article = Index::Entity{Kind::article, title, std::nullopt};
 
         Index::Passage &passage = cited.passage;
         passage.source = cited.articleID;
-        passage.speaker = text(object, "speaker"_L1);
-        passage.locator = text(object, "locator"_L1);
-        passage.check = isTrue(object, "passageMatched"_L1)  ? QStringLiteral("passage")
-                        : isTrue(object, "providerCited"_L1) ? QStringLiteral("link")
-                                                             : QStringLiteral("unchecked");
-        const QString quote = text(object, "quote"_L1).value_or(QString());
+        passage.speaker = text(speaker);
+        passage.locator = text(locator);
+        passage.check = passageMatched.isTrue()  ? QStringLiteral("passage")
+                        : providerCited.isTrue() ? QStringLiteral("link")
+                                                 : QStringLiteral("unchecked");
+        const QString quote = text(quoteValue).value_or(QString());
         if (!quote.isEmpty()) {
             passage.text = quote;
-            passage.kind = text(object, "directness"_L1) == u"direct_quote" ? QStringLiteral("quotation")
-                                                                            : QStringLiteral("paraphrase");
+            passage.kind = directness.equals("direct_quote"_L1) ? QStringLiteral("quotation")
+                                                                : QStringLiteral("paraphrase");
         } else {
-            passage.text = text(object, "context"_L1).value_or(QString());
+            passage.text = text(contextValue).value_or(QString());
             passage.kind = QStringLiteral("paraphrase");
         }
 
@@ -293,10 +310,10 @@ private:
             if (!name.isEmpty())
                 cited.people.append({nameID(kind, name), Index::Entity{kind, name, std::nullopt}, relation});
         };
-        for (const QString &author : textList(object.value("authors"_L1)))
+        for (const QString &author : textList(authors))
             addPerson(author, Relation::author, Kind::person);
         addPerson(passage.speaker.value_or(QString()), Relation::speaker, Kind::person);
-        addPerson(text(object, "publisher"_L1).value_or(QString()), Relation::publisher, Kind::publication);
+        addPerson(text(publisher).value_or(QString()), Relation::publisher, Kind::publication);
         return cited;
     }
 
@@ -310,30 +327,32 @@ private:
         return *it;
     }
 
-    std::optional<QString> card(const QJsonObject &object, QLatin1StringView key) const {
-        const auto it = m_cards.constFind(text(object, key).value_or(QString()));
+    std::optional<QString> card(const JsonView &cardID) const {
+        const auto it = m_cards.constFind(cardID.isString() ? cardID.toString() : QString());
         if (it == m_cards.cend())
             return std::nullopt;
         return *it;
     }
 
-    void addFinding(const QJsonObject &finding) {
+    void addFinding(const JsonView &finding) {
+        const auto [ids, itemValue, evidenceValue, participants, detail, listen, relationType] =
+            finding.members<7>({"ids"_L1, "item"_L1, "evidence"_L1, "participants"_L1, "detail"_L1,
+                                "listen"_L1, "relationType"_L1});
         QStringList cards;
-        for (const QString &id : textList(finding.value("ids"_L1))) {
+        for (const QString &id : textList(ids)) {
             const auto it = m_cards.constFind(id);
             if (it != m_cards.cend())
                 cards.append(*it);
         }
-        const std::optional<QString> item = addEntity(finding.value("item"_L1).toObject());
-        const QList<int> evidence = addPassages(finding.value("evidence"_L1));
+        const std::optional<QString> item = addEntity(itemValue);
+        const QList<int> evidence = addPassages(evidenceValue);
         QStringList targets = cards;
         if (item)
             targets.append(*item);
-        addParticipants(finding, targets, evidence);
-        addText(QStringLiteral("finding"), finding, "detail"_L1, targets, evidence);
-        addText(QStringLiteral("listening"), finding, "listen"_L1, targets, evidence);
-        const Relation relation =
-            relationFor(text(finding, "relationType"_L1), defaultFindingRelation(m_purpose));
+        addParticipants(participants, targets, evidence);
+        addText(QStringLiteral("finding"), detail, targets, evidence);
+        addText(QStringLiteral("listening"), listen, targets, evidence);
+        const Relation relation = relationFor(relationType, defaultFindingRelation(m_purpose));
         if (item) {
             for (const QString &cardID : std::as_const(cards)) {
                 if (m_purpose == ResearchPurpose::legacy)
@@ -346,99 +365,129 @@ private:
         }
     }
 
-    void addInfluence(const QJsonObject &influence, const QString &source) {
-        const std::optional<QString> artist = addEntity(influence.value("artist"_L1).toObject());
+    void addInfluence(const JsonView &influence, const QString &source) {
+        const auto [artistValue, evidenceValue, curatorNote] =
+            influence.members<3>({"artist"_L1, "evidence"_L1, "curatorNote"_L1});
+        const std::optional<QString> artist = addEntity(artistValue);
         if (!artist)
             return;
-        const QJsonValue evidenceValue = influence.value("evidence"_L1);
         const QList<int> evidence = addPassages(evidenceValue);
-        const QJsonArray entries = objectArray(evidenceValue);
-        const std::optional<QString> type =
-            entries.isEmpty() ? std::nullopt : text(entries.first().toObject(), "relationType"_L1);
+        JsonView type;
+        objectArray(evidenceValue).forEachElement([&type](const JsonView &first) {
+            type = first.value("relationType"_L1);
+            return false;
+        });
         m_index.links.append(
             {*artist, source, relationFor(type, Relation::influence), evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), influence, "curatorNote"_L1, {*artist, source}, evidence);
+        addText(QStringLiteral("editorial"), curatorNote, {*artist, source}, evidence);
     }
 
-    void addBridge(const QJsonObject &payload, const QString &source) {
+    void addBridge(const JsonView &steps, const QString &source, const std::optional<QString> &destination,
+                   const JsonView &finalEvidence, const JsonView &finalCuratorNote) {
         m_index.sequence = {source};
-        const QJsonArray steps = objectArray(payload.value("steps"_L1));
-        for (const QJsonValue &element : steps) {
-            const QJsonObject step = element.toObject();
+        objectArray(steps).forEachElement([&](const JsonView &step) {
             const std::optional<QString> stepID = addEntity(step);
             if (!stepID)
-                continue;
+                return true;
+            const auto [evidenceValue, relationType, participants, notes] =
+                step.members<4>({"evidence"_L1, "relationType"_L1, "participants"_L1, "notes"_L1});
             const QString previous = m_index.sequence.last();
-            const QList<int> evidence = addPassages(step.value("evidence"_L1));
-            m_index.links.append({previous, *stepID,
-                                  relationFor(text(step, "relationType"_L1), Relation::listening_order),
+            const QList<int> evidence = addPassages(evidenceValue);
+            m_index.links.append({previous, *stepID, relationFor(relationType, Relation::listening_order),
                                   evidence, std::nullopt});
-            addParticipants(step, {previous, *stepID}, evidence);
-            addText(QStringLiteral("editorial"), step, "notes"_L1, {previous, *stepID}, evidence);
+            addParticipants(participants, {previous, *stepID}, evidence);
+            addText(QStringLiteral("editorial"), notes, {previous, *stepID}, evidence);
             m_index.sequence.append(*stepID);
-        }
-        const std::optional<QString> destination = card(payload, "targetShapeId"_L1);
+            return true;
+        });
         if (!destination)
             return;
         const QString last = m_index.sequence.last();
-        const QList<int> evidence = addPassages(payload.value("finalEvidence"_L1));
+        const QList<int> evidence = addPassages(finalEvidence);
         m_index.links.append({last, *destination, Relation::listening_order, evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), payload, "finalCuratorNote"_L1, {last, *destination}, evidence);
+        addText(QStringLiteral("editorial"), finalCuratorNote, {last, *destination}, evidence);
         m_index.sequence.append(*destination);
     }
 
-    void addItemsAndEdges(const QJsonObject &payload) {
+    void addItemsAndEdges(const JsonView &items, const JsonView &edges) {
         QHash<qint64, QString> positions;
-        const QJsonArray items = objectArray(payload.value("items"_L1));
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const QJsonObject item = items.at(i).toObject();
+        qint64 position = 0;
+        objectArray(items).forEachElement([&](const JsonView &item) {
+            const qint64 at = position++;
             const std::optional<QString> itemID = addEntity(item);
             if (!itemID)
-                continue;
-            positions.insert(i, *itemID);
-            const QList<int> evidence = addPassages(item.value("evidence"_L1));
-            addText(QStringLiteral("editorial"), item, "notes"_L1, {*itemID}, evidence);
-            const std::optional<QString> zone = text(item, "zoneTitle"_L1);
+                return true;
+            positions.insert(at, *itemID);
+            const auto [evidenceValue, notes, zoneValue] =
+                item.members<3>({"evidence"_L1, "notes"_L1, "zoneTitle"_L1});
+            const QList<int> evidence = addPassages(evidenceValue);
+            addText(QStringLiteral("editorial"), notes, {*itemID}, evidence);
+            const std::optional<QString> zone = text(zoneValue);
             if (m_purpose == ResearchPurpose::scene && zone) {
                 const QString sceneID = keyedID(Kind::scene, *zone);
                 m_index.entities.insert(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
                 m_index.links.append({*itemID, sceneID, Relation::participant, evidence, std::nullopt});
             }
-        }
-        const QJsonArray edges = objectArray(payload.value("edges"_L1));
-        for (const QJsonValue &element : edges) {
-            const QJsonObject edge = element.toObject();
-            const auto position = [&edge](QLatin1StringView key) -> qint64 {
-                const QJsonValue value = edge.value(key);
+            return true;
+        });
+        objectArray(edges).forEachElement([&](const JsonView &edge) {
+            const auto [fromValue, toValue, evidenceValue, relationType, participants, curatorNote] =
+                edge.members<6>({"fromIndex"_L1, "toIndex"_L1, "evidence"_L1, "relationType"_L1,
+                                 "participants"_L1, "curatorNote"_L1});
+            const auto positionOf = [](const JsonView &value) -> qint64 {
                 const double number = value.toDouble(-1);
-                return value.isDouble() && number == double(qint64(number)) ? qint64(number) : -1;
+                const bool whole =
+                    value.isNumber() && std::abs(number) < 9.2e18 && number == double(qint64(number));
+                return whole ? qint64(number) : -1;
             };
-            const auto from = positions.constFind(position("fromIndex"_L1));
-            const auto to = positions.constFind(position("toIndex"_L1));
+            const auto from = positions.constFind(positionOf(fromValue));
+            const auto to = positions.constFind(positionOf(toValue));
             if (from == positions.cend() || to == positions.cend())
-                continue;
-            const QList<int> evidence = addPassages(edge.value("evidence"_L1));
-            m_index.links.append({*from, *to,
-                                  relationFor(text(edge, "relationType"_L1), Relation::listening_order),
-                                  evidence, std::nullopt});
-            addParticipants(edge, {*from, *to}, evidence);
-            addText(QStringLiteral("editorial"), edge, "curatorNote"_L1, {*from, *to}, evidence);
-        }
+                return true;
+            const QList<int> evidence = addPassages(evidenceValue);
+            m_index.links.append(
+                {*from, *to, relationFor(relationType, Relation::listening_order), evidence, std::nullopt});
+            addParticipants(participants, {*from, *to}, evidence);
+            addText(QStringLiteral("editorial"), curatorNote, {*from, *to}, evidence);
+            return true;
+        });
     }
 
     ResearchPurpose m_purpose;
     ResearchIndex m_index;
     QHash<QString, QString> m_cards;
     QHash<QString, LinkForms> m_links;
-    std::vector<CitedReference> m_cited;
+    // Keyed by the reference as written; the views point into the texts being read. References
+    // differ mostly in their links and quotes, so the ends of the text are hash enough.
+    struct WrittenHash {
+        size_t operator()(std::string_view text) const {
+            constexpr size_t edge = 48;
+            if (text.size() <= 2 * edge)
+                return std::hash<std::string_view>()(text);
+            return std::hash<std::string_view>()(text.substr(0, edge)) ^
+                   (std::hash<std::string_view>()(text.substr(text.size() - edge)) * 31) ^ text.size();
+        }
+    };
+    std::unordered_map<std::string_view, std::optional<CitedReference>, WrittenHash> m_cited;
     std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
 
 } // namespace
 
+std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
+                                                          QByteArrayView context) {
+    const std::optional<JsonView::Document> payloadDocument = JsonView::Document::parse(payload);
+    const std::optional<JsonView::Document> contextDocument = JsonView::Document::parse(context);
+    if (!payloadDocument || !payloadDocument->root().isObject() || !contextDocument ||
+        !contextDocument->root().isObject())
+        return std::nullopt;
+    return Builder(purpose).build(payloadDocument->root(), contextDocument->root());
+}
+
 ResearchIndex ResearchIndex::build(ResearchPurpose purpose, const QJsonObject &payload,
                                    const QJsonObject &context) {
-    return Builder(purpose).build(payload, context);
+    // One reader serves both: the text of a payload is read faster than its tree.
+    return buildFromJson(purpose, compactJson(payload), compactJson(context)).value_or(ResearchIndex());
 }
 
 } // namespace lirn
