@@ -27,17 +27,6 @@ JsonView objectArray(const JsonView &value) {
     return value.allElements([](const JsonView &element) { return element.isObject(); }) ? value : JsonView();
 }
 
-QStringList textList(const JsonView &value) {
-    QStringList list;
-    const bool texts = value.allElements([&list](const JsonView &element) {
-        if (!element.isString())
-            return false;
-        list.append(element.toString());
-        return true;
-    });
-    return texts ? list : QStringList();
-}
-
 JsonView participantArray(const JsonView &value) {
     const bool valid = objectArray(value).allElements([](const JsonView &participant) {
         bool texts = true;
@@ -46,12 +35,6 @@ JsonView participantArray(const JsonView &value) {
         return texts;
     });
     return valid ? value : JsonView();
-}
-
-std::optional<QString> text(const JsonView &value) {
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
 }
 
 std::optional<Kind> kindOf(const JsonView &value) {
@@ -101,6 +84,18 @@ Relation defaultFindingRelation(ResearchPurpose purpose) {
     }
 }
 
+// A hash of JSON as written. References differ mostly in their links and quotes, so the ends
+// of a long text are hash enough.
+struct WrittenHash {
+    size_t operator()(std::string_view text) const {
+        constexpr size_t edge = 48;
+        if (text.size() <= 2 * edge)
+            return std::hash<std::string_view>()(text);
+        return std::hash<std::string_view>()(text.substr(0, edge)) ^
+               (std::hash<std::string_view>()(text.substr(text.size() - edge)) * 31) ^ text.size();
+    }
+};
+
 class Builder {
 public:
     explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
@@ -108,7 +103,7 @@ public:
     std::optional<QString> addEntity(const JsonView &object) {
         const auto [titleValue, kindValue, subtitle, artistValue, musicKitIDValue] =
             object.members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
-        const QString title = titleValue.isString() ? titleValue.toString() : QString();
+        const QString title = titleValue.isString() ? string(titleValue) : QString();
         if (title.isEmpty())
             return std::nullopt;
         const std::optional<Kind> kind = kindOf(kindValue);
@@ -119,10 +114,10 @@ public:
             artist = text(artistValue);
         if (*kind == Kind::artist)
             artist.reset();
-        const QString musicKitID = musicKitIDValue.isString() ? musicKitIDValue.toString() : QString();
+        const QString musicKitID = musicKitIDValue.isString() ? string(musicKitIDValue) : QString();
         const QString id = musicKitID.isEmpty() ? keyedID(*kind, title, artist.value_or(QString()))
                                                 : idOf(*kind, musicKitID);
-        m_index.entities.insert(id, Index::Entity{*kind, title, artist});
+        putEntity(id, Index::Entity{*kind, title, artist});
         return id;
     }
 
@@ -132,14 +127,14 @@ public:
             const CitedReference *cited = citedReference(object);
             if (!cited)
                 return true;
-            m_index.entities.insert(cited->articleID, cited->article);
+            m_entities[size_t(cited->articleSlot)].second = cited->article;
             const int passageIndex = int(m_index.passages.size());
             m_index.passages.append(cited->passage);
             indices.append(passageIndex);
             // One evidence list shared by every link of this reference.
             const QList<int> evidence{passageIndex};
             for (const CitedReference::Person &person : cited->people) {
-                m_index.entities.insert(person.id, person.entity);
+                m_entities[size_t(person.slot)].second = person.entity;
                 m_index.links.append({person.id, cited->articleID, person.relation, evidence, std::nullopt});
             }
             return true;
@@ -155,8 +150,8 @@ public:
             const std::optional<Kind> kind = kindOf(kindValue);
             if (!kind || !name.isString())
                 return true;
-            const QString &id = nameID(*kind, name.toString());
-            m_index.entities.insert(id, Index::Entity{*kind, name.toString(), std::nullopt});
+            const QString &id = nameID(*kind, string(name));
+            putEntity(id, Index::Entity{*kind, string(name), std::nullopt});
             const std::optional<QString> role = text(roleValue);
             for (const QString &target : targets) {
                 if (target != id)
@@ -177,13 +172,13 @@ public:
 
     void addText(const QString &kind, const JsonView &value, const QStringList &about,
                  const QList<int> &evidence) {
-        const QString body = value.isString() ? value.toString() : QString();
+        const QString body = value.isString() ? string(value) : QString();
         if (!body.isEmpty())
             m_index.texts.append({kind, body, about, evidence});
     }
 
     ResearchIndex build(const JsonView &payloadObject, const JsonView &context) {
-        m_index.links.reserve(64);
+        m_index.links.reserve(128);
         m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
@@ -192,9 +187,9 @@ public:
             if (!cardID.isString())
                 return true;
             if (const std::optional<QString> id = addEntity(card))
-                m_cards.insert(cardID.toString(), *id);
+                m_cards.insert(string(cardID), *id);
             else
-                m_cards.remove(cardID.toString());
+                m_cards.remove(string(cardID));
             return true;
         });
 
@@ -223,20 +218,53 @@ public:
                 addBridge(steps, *source, card(targetShapeID), finalEvidence, finalCuratorNote);
         }
         addItemsAndEdges(items, edges);
+        m_index.entities.reserve(qsizetype(m_entities.size()));
+        for (auto &[id, entity] : m_entities)
+            m_index.entities.insert(id, std::move(entity));
         return std::move(m_index);
     }
 
 private:
+    // The texts of a run recur (names, roles, notes, card ids), so each written text is
+    // decoded once per build and shared.
+    const QString &string(const JsonView &value) {
+        const std::string_view written = value.raw();
+        auto it = m_strings.find(written);
+        if (it == m_strings.end())
+            it = m_strings.emplace(written, value.toString()).first;
+        return it->second;
+    }
+
+    std::optional<QString> text(const JsonView &value) {
+        if (!value.isString())
+            return std::nullopt;
+        return string(value);
+    }
+
+    // A list of texts, used only when every element is one.
+    QStringList textList(const JsonView &value) {
+        QStringList list;
+        const bool texts = value.allElements([&](const JsonView &element) {
+            if (!element.isString())
+                return false;
+            list.append(string(element));
+            return true;
+        });
+        return texts ? list : QStringList();
+    }
+
     // A reference as the index makes it: its article, its passage and its people. Findings
     // cite the same references again and again, so a reference written exactly like one
     // already read is made from the first reading.
     struct CitedReference {
         struct Person {
             QString id;
+            qsizetype slot;
             Index::Entity entity;
             Relation relation;
         };
         QString articleID;
+        qsizetype articleSlot = 0;
         Index::Entity article;
         Index::Passage passage;
         QList<Person> people;
@@ -281,13 +309,14 @@ private:
                                 "authors"_L1, "publisher"_L1});
         if (!sourceURL.isString())
             return std::nullopt;
-        const LinkForms &forms = linkForms(sourceURL.toString());
+        const LinkForms &forms = linkForms(string(sourceURL));
         if (!forms.link)
             return std::nullopt;
         CitedReference cited;
         const QString title = text(sourceTitle).value_or(*forms.link);
         cited.articleID = forms.articleID.isEmpty() ? keyedID(Kind::article, title) : forms.articleID;
         cited.article = Index::Entity{Kind::article, title, std::nullopt};
+        cited.articleSlot = slotOf(cited.articleID);
 
         Index::Passage &passage = cited.passage;
         passage.source = cited.articleID;
@@ -307,14 +336,30 @@ private:
         }
 
         const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
-            if (!name.isEmpty())
-                cited.people.append({nameID(kind, name), Index::Entity{kind, name, std::nullopt}, relation});
+            if (!name.isEmpty()) {
+                const QString &id = nameID(kind, name);
+                cited.people.append({id, slotOf(id), Index::Entity{kind, name, std::nullopt}, relation});
+            }
         };
         for (const QString &author : textList(authors))
             addPerson(author, Relation::author, Kind::person);
         addPerson(passage.speaker.value_or(QString()), Relation::speaker, Kind::person);
         addPerson(text(publisher).value_or(QString()), Relation::publisher, Kind::publication);
         return cited;
+    }
+
+    // Entities are kept in slots, one an id, and gathered into the index's map at the end: a
+    // reference cited again rewrites its entities by slot, without hashing their ids.
+    qsizetype slotOf(const QString &id) {
+        auto it = m_entitySlots.find(id);
+        if (it == m_entitySlots.end()) {
+            it = m_entitySlots.insert(id, qsizetype(m_entities.size()));
+            m_entities.push_back({id, Index::Entity{}});
+        }
+        return *it;
+    }
+    void putEntity(const QString &id, Index::Entity entity) {
+        m_entities[size_t(slotOf(id))].second = std::move(entity);
     }
 
     // The id of a named entity (person, publication, participant): the same names recur in
@@ -327,8 +372,8 @@ private:
         return *it;
     }
 
-    std::optional<QString> card(const JsonView &cardID) const {
-        const auto it = m_cards.constFind(cardID.isString() ? cardID.toString() : QString());
+    std::optional<QString> card(const JsonView &cardID) {
+        const auto it = m_cards.constFind(cardID.isString() ? string(cardID) : QString());
         if (it == m_cards.cend())
             return std::nullopt;
         return *it;
@@ -425,7 +470,7 @@ private:
             const std::optional<QString> zone = text(zoneValue);
             if (m_purpose == ResearchPurpose::scene && zone) {
                 const QString sceneID = keyedID(Kind::scene, *zone);
-                m_index.entities.insert(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
+                putEntity(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
                 m_index.links.append({*itemID, sceneID, Relation::participant, evidence, std::nullopt});
             }
             return true;
@@ -456,19 +501,12 @@ private:
     ResearchPurpose m_purpose;
     ResearchIndex m_index;
     QHash<QString, QString> m_cards;
+    std::vector<std::pair<QString, Index::Entity>> m_entities;
+    QHash<QString, qsizetype> m_entitySlots;
     QHash<QString, LinkForms> m_links;
-    // Keyed by the reference as written; the views point into the texts being read. References
-    // differ mostly in their links and quotes, so the ends of the text are hash enough.
-    struct WrittenHash {
-        size_t operator()(std::string_view text) const {
-            constexpr size_t edge = 48;
-            if (text.size() <= 2 * edge)
-                return std::hash<std::string_view>()(text);
-            return std::hash<std::string_view>()(text.substr(0, edge)) ^
-                   (std::hash<std::string_view>()(text.substr(text.size() - edge)) * 31) ^ text.size();
-        }
-    };
+    // Keyed by the reference as written; the views point into the texts being read.
     std::unordered_map<std::string_view, std::optional<CitedReference>, WrittenHash> m_cited;
+    std::unordered_map<std::string_view, QString, WrittenHash> m_strings;
     std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
 
