@@ -1,13 +1,15 @@
 #include "ai/ResearchIndex.h"
 
-#include "core/Json.h"
+#include "core/JsonTreeView.h"
 #include "core/JsonView.h"
 #include "core/LinkRules.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -23,21 +25,21 @@ using Relation = ResearchIndex::Relation;
 
 // A list is used only when every element has the expected shape; otherwise it counts as empty
 // (an absent view, over which nothing iterates).
-JsonView objectArray(const JsonView &value) {
-    return value.allElements([](const JsonView &element) { return element.isObject(); }) ? value : JsonView();
+template <typename View> View objectArray(const View &value) {
+    return value.allElements([](const View &element) { return element.isObject(); }) ? value : View();
 }
 
-JsonView participantArray(const JsonView &value) {
-    const bool valid = objectArray(value).allElements([](const JsonView &participant) {
+template <typename View> View participantArray(const View &value) {
+    const bool valid = objectArray(value).allElements([](const View &participant) {
         bool texts = true;
         participant.forEachMember(
-            [&texts](const JsonView &, const JsonView &member) { return texts = member.isString(); });
+            [&texts](const View &, const View &member) { return texts = member.isString(); });
         return texts;
     });
-    return valid ? value : JsonView();
+    return valid ? value : View();
 }
 
-std::optional<Kind> kindOf(const JsonView &value) {
+template <typename View> std::optional<Kind> kindOf(const View &value) {
     // In the order of the kinds.
     static constexpr std::array<QLatin1StringView, 11> names{
         "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
@@ -96,13 +98,16 @@ struct WrittenHash {
     }
 };
 
-class Builder {
+template <typename View> class Builder {
+    // A checked text can be compared as written, a tree cannot.
+    static constexpr bool isText = std::is_same_v<View, JsonView>;
+
 public:
     explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
 
-    std::optional<QString> addEntity(const JsonView &object) {
+    std::optional<QString> addEntity(const View &object) {
         const auto [titleValue, kindValue, subtitle, artistValue, musicKitIDValue] =
-            object.members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
+            object.template members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
         const QString title = titleValue.isString() ? string(titleValue) : QString();
         if (title.isEmpty())
             return std::nullopt;
@@ -121,9 +126,9 @@ public:
         return id;
     }
 
-    QList<int> addPassages(const JsonView &value) {
+    QList<int> addPassages(const View &value) {
         QList<int> indices;
-        objectArray(value).forEachElement([&](const JsonView &object) {
+        objectArray(value).forEachElement([&](const View &object) {
             const CitedReference *cited = citedReference(object);
             if (!cited)
                 return true;
@@ -133,7 +138,7 @@ public:
             indices.append(passageIndex);
             // One evidence list shared by every link of this reference.
             const QList<int> evidence{passageIndex};
-            for (const CitedReference::Person &person : cited->people) {
+            for (const typename CitedReference::Person &person : cited->people) {
                 m_entities[size_t(person.slot)].second = person.entity;
                 m_index.links.append({person.id, cited->articleID, person.relation, evidence, std::nullopt});
             }
@@ -142,11 +147,10 @@ public:
         return indices;
     }
 
-    void addParticipants(const JsonView &participants, const QStringList &targets,
-                         const QList<int> &evidence) {
-        participantArray(participants).forEachElement([&](const JsonView &participant) {
+    void addParticipants(const View &participants, const QStringList &targets, const QList<int> &evidence) {
+        participantArray(participants).forEachElement([&](const View &participant) {
             const auto [kindValue, name, roleValue] =
-                participant.members<3>({"kind"_L1, "name"_L1, "role"_L1});
+                participant.template members<3>({"kind"_L1, "name"_L1, "role"_L1});
             const std::optional<Kind> kind = kindOf(kindValue);
             if (!kind || !name.isString())
                 return true;
@@ -161,7 +165,7 @@ public:
         });
     }
 
-    static Relation relationFor(const JsonView &value, Relation fallback) {
+    static Relation relationFor(const View &value, Relation fallback) {
         if (!value.isString())
             return fallback;
         const QString relation = value.toString();
@@ -170,20 +174,20 @@ public:
         return Index::relationFromRawValue(relation).value_or(fallback);
     }
 
-    void addText(const QString &kind, const JsonView &value, const QStringList &about,
+    void addText(const QString &kind, const View &value, const QStringList &about,
                  const QList<int> &evidence) {
         const QString body = value.isString() ? string(value) : QString();
         if (!body.isEmpty())
             m_index.texts.append({kind, body, about, evidence});
     }
 
-    ResearchIndex build(const JsonView &payloadObject, const JsonView &context) {
+    ResearchIndex build(const View &payloadObject, const View &context) {
         m_index.links.reserve(128);
         m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
-        objectArray(context.value("entities"_L1)).forEachElement([&](const JsonView &card) {
-            const JsonView cardID = card.value("id"_L1);
+        objectArray(context.value("entities"_L1)).forEachElement([&](const View &card) {
+            const View cardID = card.value("id"_L1);
             if (!cardID.isString())
                 return true;
             if (const std::optional<QString> id = addEntity(card))
@@ -195,22 +199,22 @@ public:
 
         const auto [references, essay, findings, sourceShapeID, influences, steps, targetShapeID,
                     finalEvidence, finalCuratorNote, items, edges] =
-            payloadObject.members<11>({"references"_L1, "essay"_L1, "findings"_L1, "sourceShapeId"_L1,
-                                       "influences"_L1, "steps"_L1, "targetShapeId"_L1, "finalEvidence"_L1,
-                                       "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
+            payloadObject.template members<11>(
+                {"references"_L1, "essay"_L1, "findings"_L1, "sourceShapeId"_L1, "influences"_L1, "steps"_L1,
+                 "targetShapeId"_L1, "finalEvidence"_L1, "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
         const QList<int> referencePassages = addPassages(references);
         QStringList selection = m_cards.values();
         std::sort(selection.begin(), selection.end());
         addText(QStringLiteral("liner"), essay, selection, referencePassages);
 
-        objectArray(findings).forEachElement([this](const JsonView &finding) {
+        objectArray(findings).forEachElement([this](const View &finding) {
             addFinding(finding);
             return true;
         });
 
         const std::optional<QString> source = card(sourceShapeID);
         if (source) {
-            objectArray(influences).forEachElement([&](const JsonView &influence) {
+            objectArray(influences).forEachElement([&](const View &influence) {
                 addInfluence(influence, *source);
                 return true;
             });
@@ -227,24 +231,28 @@ public:
 private:
     // The texts of a run recur (names, roles, notes, card ids), so each written text is
     // decoded once per build and shared.
-    const QString &string(const JsonView &value) {
-        const std::string_view written = value.raw();
-        auto it = m_strings.find(written);
-        if (it == m_strings.end())
-            it = m_strings.emplace(written, value.toString()).first;
-        return it->second;
+    QString string(const View &value) {
+        if constexpr (isText) {
+            const std::string_view written = value.raw();
+            auto it = m_strings.find(written);
+            if (it == m_strings.end())
+                it = m_strings.emplace(written, value.toString()).first;
+            return it->second;
+        } else {
+            return value.toString();
+        }
     }
 
-    std::optional<QString> text(const JsonView &value) {
+    std::optional<QString> text(const View &value) {
         if (!value.isString())
             return std::nullopt;
         return string(value);
     }
 
     // A list of texts, used only when every element is one.
-    QStringList textList(const JsonView &value) {
+    QStringList textList(const View &value) {
         QStringList list;
-        const bool texts = value.allElements([&](const JsonView &element) {
+        const bool texts = value.allElements([&](const View &element) {
             if (!element.isString())
                 return false;
             list.append(string(element));
@@ -292,21 +300,37 @@ private:
     }
 
     // The reference made from an object, or null when its link is not public.
-    const CitedReference *citedReference(const JsonView &object) {
-        const auto known = m_cited.find(object.raw());
-        if (known != m_cited.end())
-            return known->second ? &*known->second : nullptr;
-        std::optional<CitedReference> &cited = m_cited[object.raw()];
-        cited = readReference(object);
-        return cited ? &*cited : nullptr;
+    const CitedReference *citedReference(const View &object) {
+        if constexpr (isText) {
+            const auto known = m_cited.find(object.raw());
+            if (known != m_cited.end())
+                return known->second ? &*known->second : nullptr;
+            std::optional<CitedReference> &cited = m_cited[object.raw()];
+            cited = readReference(object);
+            return cited ? &*cited : nullptr;
+        } else {
+            // A tree has no written form: references with the same link are compared as stored.
+            const View link = object.value("sourceUrl"_L1);
+            if (!link.isString())
+                return nullptr;
+            std::deque<std::pair<QJsonObject, std::optional<CitedReference>>> &seen =
+                m_citedByLink[link.toString()];
+            const QJsonObject tree = object.object();
+            for (const auto &[known, cited] : seen) {
+                if (known == tree)
+                    return cited ? &*cited : nullptr;
+            }
+            seen.emplace_back(tree, readReference(object));
+            return seen.back().second ? &*seen.back().second : nullptr;
+        }
     }
 
-    std::optional<CitedReference> readReference(const JsonView &object) {
+    std::optional<CitedReference> readReference(const View &object) {
         const auto [sourceURL, sourceTitle, quoteValue, speaker, locator, passageMatched, providerCited,
                     directness, contextValue, authors, publisher] =
-            object.members<11>({"sourceUrl"_L1, "sourceTitle"_L1, "quote"_L1, "speaker"_L1, "locator"_L1,
-                                "passageMatched"_L1, "providerCited"_L1, "directness"_L1, "context"_L1,
-                                "authors"_L1, "publisher"_L1});
+            object.template members<11>({"sourceUrl"_L1, "sourceTitle"_L1, "quote"_L1, "speaker"_L1,
+                                         "locator"_L1, "passageMatched"_L1, "providerCited"_L1,
+                                         "directness"_L1, "context"_L1, "authors"_L1, "publisher"_L1});
         if (!sourceURL.isString())
             return std::nullopt;
         const LinkForms &forms = linkForms(string(sourceURL));
@@ -372,17 +396,17 @@ private:
         return *it;
     }
 
-    std::optional<QString> card(const JsonView &cardID) {
+    std::optional<QString> card(const View &cardID) {
         const auto it = m_cards.constFind(cardID.isString() ? string(cardID) : QString());
         if (it == m_cards.cend())
             return std::nullopt;
         return *it;
     }
 
-    void addFinding(const JsonView &finding) {
+    void addFinding(const View &finding) {
         const auto [ids, itemValue, evidenceValue, participants, detail, listen, relationType] =
-            finding.members<7>({"ids"_L1, "item"_L1, "evidence"_L1, "participants"_L1, "detail"_L1,
-                                "listen"_L1, "relationType"_L1});
+            finding.template members<7>({"ids"_L1, "item"_L1, "evidence"_L1, "participants"_L1, "detail"_L1,
+                                         "listen"_L1, "relationType"_L1});
         QStringList cards;
         for (const QString &id : textList(ids)) {
             const auto it = m_cards.constFind(id);
@@ -410,15 +434,15 @@ private:
         }
     }
 
-    void addInfluence(const JsonView &influence, const QString &source) {
+    void addInfluence(const View &influence, const QString &source) {
         const auto [artistValue, evidenceValue, curatorNote] =
-            influence.members<3>({"artist"_L1, "evidence"_L1, "curatorNote"_L1});
+            influence.template members<3>({"artist"_L1, "evidence"_L1, "curatorNote"_L1});
         const std::optional<QString> artist = addEntity(artistValue);
         if (!artist)
             return;
         const QList<int> evidence = addPassages(evidenceValue);
-        JsonView type;
-        objectArray(evidenceValue).forEachElement([&type](const JsonView &first) {
+        View type;
+        objectArray(evidenceValue).forEachElement([&type](const View &first) {
             type = first.value("relationType"_L1);
             return false;
         });
@@ -427,15 +451,15 @@ private:
         addText(QStringLiteral("editorial"), curatorNote, {*artist, source}, evidence);
     }
 
-    void addBridge(const JsonView &steps, const QString &source, const std::optional<QString> &destination,
-                   const JsonView &finalEvidence, const JsonView &finalCuratorNote) {
+    void addBridge(const View &steps, const QString &source, const std::optional<QString> &destination,
+                   const View &finalEvidence, const View &finalCuratorNote) {
         m_index.sequence = {source};
-        objectArray(steps).forEachElement([&](const JsonView &step) {
+        objectArray(steps).forEachElement([&](const View &step) {
             const std::optional<QString> stepID = addEntity(step);
             if (!stepID)
                 return true;
             const auto [evidenceValue, relationType, participants, notes] =
-                step.members<4>({"evidence"_L1, "relationType"_L1, "participants"_L1, "notes"_L1});
+                step.template members<4>({"evidence"_L1, "relationType"_L1, "participants"_L1, "notes"_L1});
             const QString previous = m_index.sequence.last();
             const QList<int> evidence = addPassages(evidenceValue);
             m_index.links.append({previous, *stepID, relationFor(relationType, Relation::listening_order),
@@ -454,17 +478,17 @@ private:
         m_index.sequence.append(*destination);
     }
 
-    void addItemsAndEdges(const JsonView &items, const JsonView &edges) {
+    void addItemsAndEdges(const View &items, const View &edges) {
         QHash<qint64, QString> positions;
         qint64 position = 0;
-        objectArray(items).forEachElement([&](const JsonView &item) {
+        objectArray(items).forEachElement([&](const View &item) {
             const qint64 at = position++;
             const std::optional<QString> itemID = addEntity(item);
             if (!itemID)
                 return true;
             positions.insert(at, *itemID);
             const auto [evidenceValue, notes, zoneValue] =
-                item.members<3>({"evidence"_L1, "notes"_L1, "zoneTitle"_L1});
+                item.template members<3>({"evidence"_L1, "notes"_L1, "zoneTitle"_L1});
             const QList<int> evidence = addPassages(evidenceValue);
             addText(QStringLiteral("editorial"), notes, {*itemID}, evidence);
             const std::optional<QString> zone = text(zoneValue);
@@ -475,11 +499,11 @@ private:
             }
             return true;
         });
-        objectArray(edges).forEachElement([&](const JsonView &edge) {
+        objectArray(edges).forEachElement([&](const View &edge) {
             const auto [fromValue, toValue, evidenceValue, relationType, participants, curatorNote] =
-                edge.members<6>({"fromIndex"_L1, "toIndex"_L1, "evidence"_L1, "relationType"_L1,
-                                 "participants"_L1, "curatorNote"_L1});
-            const auto positionOf = [](const JsonView &value) -> qint64 {
+                edge.template members<6>({"fromIndex"_L1, "toIndex"_L1, "evidence"_L1, "relationType"_L1,
+                                          "participants"_L1, "curatorNote"_L1});
+            const auto positionOf = [](const View &value) -> qint64 {
                 const double number = value.toDouble(-1);
                 const bool whole =
                     value.isNumber() && std::abs(number) < 9.2e18 && number == double(qint64(number));
@@ -507,6 +531,7 @@ private:
     // Keyed by the reference as written; the views point into the texts being read.
     std::unordered_map<std::string_view, std::optional<CitedReference>, WrittenHash> m_cited;
     std::unordered_map<std::string_view, QString, WrittenHash> m_strings;
+    QHash<QString, std::deque<std::pair<QJsonObject, std::optional<CitedReference>>>> m_citedByLink;
     std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
 
@@ -519,13 +544,12 @@ std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchPurpose purpos
     if (!payloadDocument || !payloadDocument->root().isObject() || !contextDocument ||
         !contextDocument->root().isObject())
         return std::nullopt;
-    return Builder(purpose).build(payloadDocument->root(), contextDocument->root());
+    return Builder<JsonView>(purpose).build(payloadDocument->root(), contextDocument->root());
 }
 
 ResearchIndex ResearchIndex::build(ResearchPurpose purpose, const QJsonObject &payload,
                                    const QJsonObject &context) {
-    // One reader serves both: the text of a payload is read faster than its tree.
-    return buildFromJson(purpose, compactJson(payload), compactJson(context)).value_or(ResearchIndex());
+    return Builder<JsonTreeView>(purpose).build(JsonTreeView(payload), JsonTreeView(context));
 }
 
 } // namespace lirn
