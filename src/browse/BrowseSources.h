@@ -69,6 +69,10 @@ public:
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 
+    /// The shared rows when this value holds each of them exactly once (in any order), so that
+    /// what depends only on the set of rows can be worked out once per shared list.
+    const QList<EvidenceDTO> *wholeRows() const { return m_whole ? &m_rows : nullptr; }
+
     void append(const EvidenceDTO &row);
     void clear();
     /// A plain copy of the rows in order.
@@ -79,6 +83,8 @@ public:
 private:
     QList<EvidenceDTO> m_rows;
     QList<qsizetype> m_order;
+    /// `m_order` holds every index of `m_rows` once.
+    bool m_whole = true;
 };
 
 } // namespace lirn
