@@ -63,8 +63,24 @@ const char *stringStop(const char *at, const char *end) {
 }
 
 // Nesting is limited as the platform's own parser limits it, so a hostile text cannot exhaust
-// the stack.
+// the stack; well inside that limit where the two must agree.
 constexpr int maximumDepth = 1024;
+constexpr int maximumDepthSameAsQt = 256;
+
+// Whether QJsonDocument accepts the number and its QJsonValue::toDouble() is the double
+// JsonView::toDouble() gives, sign of zero included.
+bool qtReadsNumberAlike(std::string_view written) {
+    const bool negative = written.front() == '-';
+    if (written.find_first_of(".eE") == std::string_view::npos && written.size() - negative <= 18)
+        // Exact both ways, but Qt reads "-0" as the integer 0.
+        return written != "-0";
+    bool ok = false;
+    const double qt = QByteArrayView(written.data(), qsizetype(written.size())).toDouble(&ok);
+    double own = 0;
+    const std::from_chars_result result =
+        std::from_chars(written.data(), written.data() + written.size(), own);
+    return ok && qt != 0 && result.ec == std::errc() && own == qt;
+}
 
 } // namespace
 
@@ -72,8 +88,9 @@ constexpr int maximumDepth = 1024;
 // end of a valid value starting at `at`, or null.
 class JsonView::Document::Checker {
 public:
-    Checker(const char *text, const char *end, std::vector<Token> &tokens)
-        : m_text(text), m_end(end), m_tokens(tokens) {}
+    Checker(const char *text, const char *end, std::vector<Token> &tokens, Check check)
+        : m_text(text), m_end(end), m_tokens(tokens), m_sameAsQt(check == Check::sameAsQt),
+          m_maximumDepth(m_sameAsQt ? maximumDepthSameAsQt : maximumDepth) {}
 
     const char *value(const char *at, int depth) const {
         if (at >= m_end)
@@ -125,10 +142,16 @@ private:
                 if (*at == 'u') {
                     if (m_end - at < 5)
                         return nullptr;
+                    int unit = 0;
                     for (int i = 1; i <= 4; ++i) {
-                        if (hexValue(at[i]) < 0)
+                        const int digit = hexValue(at[i]);
+                        if (digit < 0)
                             return nullptr;
+                        unit = unit * 16 + digit;
                     }
+                    // Qt pairs escaped surrogates by rules of its own.
+                    if (m_sameAsQt && unit >= 0xD800 && unit <= 0xDFFF)
+                        return nullptr;
                     at += 4;
                 } else if (!isSimpleEscape(*at)) {
                     return nullptr;
@@ -140,6 +163,13 @@ private:
     }
 
     const char *number(const char *at) const {
+        const char *written = numberEnd(at);
+        if (written && m_sameAsQt && !qtReadsNumberAlike(std::string_view(at, size_t(written - at))))
+            return nullptr;
+        return written;
+    }
+
+    const char *numberEnd(const char *at) const {
         if (at < m_end && *at == '-')
             ++at;
         if (at >= m_end)
@@ -178,7 +208,7 @@ private:
     }
 
     const char *container(const char *at, int depth, bool object) const {
-        if (depth >= maximumDepth)
+        if (depth >= m_maximumDepth)
             return nullptr;
         const char close = object ? '}' : ']';
         at = skipSpace(at + 1, m_end);
@@ -210,9 +240,11 @@ private:
     const char *m_text;
     const char *m_end;
     std::vector<Token> &m_tokens;
+    const bool m_sameAsQt;
+    const int m_maximumDepth;
 };
 
-std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text) {
+std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text, Check check) {
     // Offsets are 32-bit.
     if (text.size() >= qsizetype(UINT32_MAX))
         return std::nullopt;
@@ -221,7 +253,7 @@ std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text)
     // A compact text has about one value in eight bytes.
     document.m_tokens.reserve(size_t(text.size() / 8 + 8));
     const char *end = text.data() + text.size();
-    const Checker checker(text.data(), end, document.m_tokens);
+    const Checker checker(text.data(), end, document.m_tokens, check);
     const char *valueEnd = checker.value(skipSpace(text.data(), end), 0);
     if (!valueEnd || skipSpace(valueEnd, end) != end)
         return std::nullopt;

@@ -21,11 +21,20 @@ class JsonView {
 public:
     enum class Type { absent, null, boolean, number, string, array, object };
 
+    /// How strictly a text is checked.
+    enum class Check {
+        standard,
+        /// Standard JSON that QJsonDocument reads to the same values: also refuses escaped
+        /// surrogates, numbers it refuses, rounds otherwise or whose zero may lose its sign,
+        /// and nesting beyond 256 (a refused text is left to QJsonDocument itself).
+        sameAsQt,
+    };
+
     /// A checked JSON text (one value, white space around it allowed).
     class Document {
     public:
-        /// None when the text is not valid JSON.
-        static std::optional<Document> parse(QByteArrayView text);
+        /// None when the text is not valid JSON, or does not pass `check`.
+        static std::optional<Document> parse(QByteArrayView text, Check check = Check::standard);
         JsonView root() const { return JsonView(this, 0); }
 
     private:
@@ -99,21 +108,42 @@ public:
     /// The keys are ASCII.
     template <size_t N> std::array<JsonView, N> members(const std::array<QLatin1StringView, N> &keys) const {
         std::array<JsonView, N> values;
+        readMembers(keys, values, false);
+        return values;
+    }
+    /// As members(), but none when one of the keys names more than one member, for a reader
+    /// that must agree with another reader's choice among them.
+    template <size_t N>
+    std::optional<std::array<JsonView, N>>
+    distinctMembers(const std::array<QLatin1StringView, N> &keys) const {
+        std::array<JsonView, N> values;
+        if (!readMembers(keys, values, true))
+            return std::nullopt;
+        return values;
+    }
+
+private:
+    /// False when refuseRepeats and a key names a second member.
+    template <size_t N>
+    bool readMembers(const std::array<QLatin1StringView, N> &keys, std::array<JsonView, N> &values,
+                     bool refuseRepeats) const {
+        bool distinct = true;
         forEachMember([&](const JsonView &name, const JsonView &value) {
             const std::optional<std::string_view> plain = name.plainText();
             for (size_t i = 0; i < N; ++i) {
                 const std::string_view key(keys[i].data(), size_t(keys[i].size()));
                 if (plain ? *plain == key : name.equals(keys[i])) {
+                    if (refuseRepeats && values[i].m_document)
+                        return distinct = false;
                     values[i] = value;
                     break;
                 }
             }
             return true;
         });
-        return values;
+        return distinct;
     }
 
-private:
     JsonView(const Document *document, std::uint32_t index) : m_document(document), m_index(index) {}
     const Document::Token &token() const { return m_document->m_tokens[m_index]; }
     const char *begin() const { return m_document->m_text + token().begin; }

@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <array>
+#include <cmath>
+
 using namespace lirn;
 
 class JsonViewTest : public QObject {
@@ -18,6 +21,9 @@ private slots:
     void readsMembersAndElements();
     void decodesStrings_data();
     void decodesStrings();
+    void readsAsQtWhenChecked_data();
+    void readsAsQtWhenChecked();
+    void findsRepeatedMembers();
 };
 
 void JsonViewTest::acceptsStandardJson_data() {
@@ -114,6 +120,48 @@ void JsonViewTest::decodesStrings() {
     QVERIFY(document);
     const QString expected = QJsonDocument::fromJson('[' + text + ']').array().at(0).toString();
     QCOMPARE(document->root().toString(), expected);
+}
+
+// A text the stricter check takes must read as QJsonDocument reads it; the rest is refused.
+void JsonViewTest::readsAsQtWhenChecked_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("taken");
+    for (const char *text : {"0", "-7", "1.5", "-2.5e3", "123456789012345678901", "9007199254740993",
+                             "1e-300", R"("caf\u00e9 \u0000")"})
+        QTest::newRow(text) << QByteArray(text) << true;
+    for (const char *text : {"-0", "0.0", "-0e3", "1e-400", "1e400", R"("\ud83c\udfb5")", R"("\udc00")"})
+        QTest::newRow(text) << QByteArray(text) << false;
+    QTest::newRow("deep nesting") << QByteArray(300, '[') + QByteArray(300, ']') << false;
+}
+
+void JsonViewTest::readsAsQtWhenChecked() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, taken);
+    const std::optional<JsonView::Document> document =
+        JsonView::Document::parse(text, JsonView::Check::sameAsQt);
+    QCOMPARE(document.has_value(), taken);
+    QVERIFY(JsonView::Document::parse(text).has_value());
+    if (!document)
+        return;
+    const QJsonValue expected = QJsonDocument::fromJson('[' + text + ']').array().at(0);
+    const JsonView root = document->root();
+    QCOMPARE(root.toString(), expected.toString());
+    const double number = root.toDouble(1);
+    QCOMPARE(number, expected.toDouble(1));
+    QCOMPARE(std::signbit(number), std::signbit(expected.toDouble(1)));
+}
+
+void JsonViewTest::findsRepeatedMembers() {
+    const QByteArray text = R"({"a":1,"b":2,"b":3,"c":{"a":4}})";
+    const std::optional<JsonView::Document> document = JsonView::Document::parse(text);
+    QVERIFY(document);
+    const std::optional<std::array<JsonView, 2>> distinct =
+        document->root().distinctMembers<2>({QLatin1StringView("a"), QLatin1StringView("c")});
+    QVERIFY(distinct);
+    QCOMPARE((*distinct)[0].toDouble(0), 1.0);
+    QVERIFY((*distinct)[1].isObject());
+    QVERIFY(!document->root().distinctMembers<1>({QLatin1StringView("b")}));
+    QCOMPARE(document->root().value(QLatin1StringView("b")).toDouble(0), 3.0);
 }
 
 QTEST_GUILESS_MAIN(JsonViewTest)

@@ -67,6 +67,10 @@ void BoardMusicCardTest::readsAsQJsonDocumentDoes_data() {
     row("large integers",
         card(QStringLiteral(R"({"releaseYear":9007199254740993,"durationSeconds":9223372036854775807})")));
     row("number out of range", card(QStringLiteral(R"({"title":"A","a":1e400})")));
+    row("numbers near zero",
+        card(QStringLiteral(R"({"releaseYear":1e-400,"durationSeconds":5e-324,"a":[-0e3,0.0,4.9e-324]})")));
+    row("zeros", card(QStringLiteral(R"({"releaseYear":-0,"durationSeconds":0})")));
+    row("escaped type", QStringLiteral(R"({"nodes":[{"type":"music","data":{"title":"a"}}]})"));
     row("leading zero", card(QStringLiteral(R"({"releaseYear":01})")));
     row("node that is no object", QStringLiteral(R"({"nodes":[{"type":"music","data":{"title":"a"}},3]})"));
     row("nodes no array", QStringLiteral(R"({"nodes":{"type":"music"}})"));
@@ -107,6 +111,8 @@ void BoardMusicCardTest::readsAsQJsonDocumentDoes() {
         QCOMPARE(a.releaseYear, b.releaseYear);
         QCOMPARE(a.durationSeconds, b.durationSeconds);
         // The sign of a zero, which == ignores.
+        QCOMPARE(a.releaseYear && std::signbit(*a.releaseYear),
+                 b.releaseYear && std::signbit(*b.releaseYear));
         QCOMPARE(a.durationSeconds && std::signbit(*a.durationSeconds),
                  b.durationSeconds && std::signbit(*b.durationSeconds));
     }
