@@ -1,0 +1,35 @@
+#include "store/EvidenceRows.h"
+
+#include <algorithm>
+
+namespace lirn {
+
+EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements)
+    : m_statements(std::move(statements)), m_count(m_statements.size()) {}
+
+EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks, qsizetype first,
+                           qsizetype count)
+    : m_statements(std::move(statements)), m_picks(std::move(picks)), m_first(first), m_count(count) {
+    Q_ASSERT(first >= 0 && count >= 0 && first + count <= m_picks.size());
+    // An empty pick list stands for "all in order", so no picks must mean no statements.
+    if (m_picks.isEmpty()) {
+        m_statements.clear();
+        m_count = 0;
+    }
+}
+
+QList<EvidenceDTO> EvidenceRows::toList() const {
+    if (m_picks.isEmpty())
+        return m_statements;
+    QList<EvidenceDTO> list;
+    list.reserve(m_count);
+    for (const EvidenceDTO &statement : *this)
+        list.append(statement);
+    return list;
+}
+
+bool operator==(const EvidenceRows &a, const EvidenceRows &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+} // namespace lirn
