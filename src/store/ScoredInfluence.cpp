@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 namespace lirn {
@@ -124,11 +125,15 @@ QStringList citedWorks(const EvidenceRows &evidence, const QList<Keys> &keys,
         plain = keys.at(evidence.indexAt(i)).*workKey != StatementKeyReader::kUnicodeWork;
     if (plain) {
         SmallSet<int> taken;
+        QVarLengthArray<qsizetype, 16> firstMentions;
         for (qsizetype i = 0; i < evidence.size(); ++i) {
             const int id = keys.at(evidence.indexAt(i)).*workKey;
             if (id != StatementKeyReader::kNone && taken.insert(id))
-                works.append(*(evidence.at(i).*work));
+                firstMentions.append(i);
         }
+        works.reserve(firstMentions.size());
+        for (const qsizetype i : firstMentions)
+            works.append(*(evidence.at(i).*work));
         return works;
     }
     for (const EvidenceDTO &statement : evidence)
@@ -215,6 +220,21 @@ void prefetchKeyTexts(const EvidenceDTO &statement) {
     // Links run longer than one cache line, and all of each link is read.
     for (qsizetype unit = 32; unit < statement.canonicalSourceURL.size(); unit += 32)
         prefetch(statement.canonicalSourceURL.constData() + unit);
+}
+
+// The fields and texts an influence is built from.
+void prefetchWorkFields(const EvidenceDTO &statement) {
+    prefetch(&statement.influencedArtist);
+    prefetch(&statement.artistWork);
+    prefetch(&statement.subjectWork);
+}
+
+void prefetchWorkTexts(const EvidenceDTO &statement) {
+    // The header with the reference count lies just before the text.
+    for (const std::optional<QString> *text : {&statement.artistWork, &statement.subjectWork}) {
+        if (*text)
+            prefetch(reinterpret_cast<const char *>((*text)->constData()) - 16);
+    }
 }
 
 // A group's counts and number, before its influence is built. Confidence only depends on the
@@ -332,7 +352,21 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     const qsizetype kept = std::min<qsizetype>(std::max(0, limit), groupCount);
     QList<ScoredInfluence> scored;
     scored.reserve(kept);
+    const auto membersOf = [&](qsizetype r) {
+        const RankedGroup &group = ranked.at(r);
+        return std::span(members.constData() + groupStart.at(group.group), group.counts.statements);
+    };
     for (qsizetype r = 0; r < kept; ++r) {
+        // The groups lie all over the list; fetch the records two groups ahead and the works
+        // they cite one group ahead, so that the loads overlap.
+        if (r + 2 < kept) {
+            for (const qsizetype index : membersOf(r + 2))
+                prefetchWorkFields(statements.at(index));
+        }
+        if (r + 1 < kept) {
+            for (const qsizetype index : membersOf(r + 1))
+                prefetchWorkTexts(statements.at(index));
+        }
         const RankedGroup &group = ranked.at(r);
         scored.append(scoredGroup(
             group.counts,

@@ -51,7 +51,8 @@ int StatementKeyReader::nameKey(const QString &name) {
 int StatementKeyReader::workKey(const std::optional<QString> &work) {
     if (!work || work->isEmpty())
         return kNone;
-    return isAscii(*work) ? m_works.id(*work) : kUnicodeWork;
+    const int id = m_works.id(*work);
+    return id == TextIDs::kNotASCII ? kUnicodeWork : id;
 }
 
 } // namespace lirn

@@ -11,48 +11,24 @@ namespace lirn {
 /// Numbers texts 0, 1, 2, … in order of first sight, equal texts alike.
 ///
 /// Made for the many short, much repeated texts of one ranking, where it is several times quicker
-/// than a QHash: texts are hashed and compared four code units (one 64-bit word) at a time, and
-/// each distinct text is copied once into one block, so comparing with it rarely misses the cache.
+/// than a QHash: texts are hashed and compared four code units (one 64-bit word) at a time, short
+/// ones are kept whole in their slot, and longer ones are copied once into one block, so comparing
+/// with a text seen before rarely misses the cache.
 class TextIDs {
 public:
     /// How texts are compared.
     enum class Match {
         exact,
-        /// A-Z equal to a-z, every other code unit compared exactly.
+        /// A-Z equal to a-z. Only texts whose code units are all below 0x80 get a number.
         asciiIgnoringCase,
     };
+    /// What asciiIgnoringCase gives a text with a code unit from 0x80 up.
+    static constexpr int kNotASCII = -1;
 
     explicit TextIDs(Match match = Match::exact) : m_match(match) {}
 
     /// The number of the text.
-    int id(QStringView text) {
-        if (text.size() <= kShortUnits)
-            return shortID(text);
-        return id(text, m_match == Match::exact ? textHash(text) : foldedHash(text));
-    }
-    /// The number of the text, whose hash is textHash(text) (foldedHash(text) for
-    /// asciiIgnoringCase).
-    int id(QStringView text, std::uint64_t hash) {
-        if (text.size() <= kShortUnits)
-            return shortID(text);
-        if (m_count * 2 >= m_slots.size())
-            grow();
-        const size_t mask = m_slots.size() - 1;
-        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
-            Slot &slot = m_slots[at];
-            if (slot.id < 0) {
-                slot = Slot{hash, {}, m_units.size(), text.size(), int(m_count)};
-                m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
-                return int(m_count++);
-            }
-            if (slot.hash == hash && slot.size == text.size()) {
-                const char16_t *const units = m_units.data() + slot.offset;
-                if (m_match == Match::exact ? equalExact(units, text.utf16(), slot.size)
-                                            : equalFolded(units, text.utf16(), slot.size))
-                    return slot.id;
-            }
-        }
-    }
+    int id(QStringView text) { return text.size() <= kShortUnits ? shortID(text) : longID(text); }
     qsizetype size() const { return qsizetype(m_count); }
 
     /// Hash of the exact code units.
@@ -73,14 +49,15 @@ private:
 
     // Texts up to this long are kept in their slot, as words (folded for asciiIgnoringCase),
     // and hashed and compared word by word without a loop over their length.
-    static constexpr qsizetype kShortUnits = 16;
+    static constexpr qsizetype kShortUnits = 24;
+    static constexpr int kShortWords = kShortUnits / 4;
 
     struct Slot {
         std::uint64_t hash = 0;
-        std::uint64_t words[4] = {}; // a short text, zero-padded
-        size_t offset = 0;           // of a longer text in m_units
-        qsizetype size = 0;
-        int id = -1; // -1: empty
+        std::uint64_t words[kShortWords] = {}; // a short text, zero-padded
+        std::uint32_t offset = 0;              // of a longer text in m_units
+        std::int32_t size = 0;
+        std::int32_t id = -1; // -1: empty
     };
 
     static std::uint64_t load(const char16_t *units) {
@@ -97,9 +74,14 @@ private:
             word |= std::uint64_t(units[2]) << 32;
         return word;
     }
+    // Word by word like FNV-1a, a word for a byte; finish() brings the well mixed high bits
+    // down to the low ones that pick the slot.
     static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        return hash ^ (hash >> 32);
+        return (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    static std::uint64_t finish(std::uint64_t hash) {
+        hash ^= hash >> 32;
+        return hash ^ (hash >> 29);
     }
     // The word with every A-Z unit folded to a-z.
     static std::uint64_t foldWord(std::uint64_t word) {
@@ -132,7 +114,7 @@ private:
         }
         if (ascii)
             *ascii = (allUnits & kHighBits) == 0;
-        return hash ^ (hash >> 29);
+        return finish(hash);
     }
 
     static bool equalExact(const char16_t *a, const char16_t *b, qsizetype size) {
@@ -153,21 +135,46 @@ private:
     }
 
     int shortID(QStringView text) {
-        // Straight loads, one per word: a loop here would become a call to memcpy.
+        // Whole words up to the last, which may be partial. Straight loads, one per word: a loop
+        // here would become a call to memcpy.
         const char16_t *const units = text.utf16();
         const qsizetype size = text.size();
-        const auto wordAt = [&](qsizetype at) -> std::uint64_t {
-            return size >= at + 4 ? load(units + at) : size > at ? loadTail(units + at, size - at) : 0;
-        };
-        std::uint64_t words[4] = {wordAt(0), wordAt(4), wordAt(8), wordAt(12)};
-        const int used = int((text.size() + 3) / 4);
-        std::uint64_t hash = std::uint64_t(text.size());
-        for (int i = 0; i < used; ++i) {
-            if (m_match == Match::asciiIgnoringCase)
-                words[i] = foldWord(words[i]);
-            hash = mix(hash, words[i]);
+        const int used = int((size + 3) / 4);
+        std::uint64_t words[kShortWords] = {};
+        static_assert(kShortWords == 6);
+        switch (used) {
+        case 6:
+            words[4] = load(units + 16);
+            [[fallthrough]];
+        case 5:
+            words[3] = load(units + 12);
+            [[fallthrough]];
+        case 4:
+            words[2] = load(units + 8);
+            [[fallthrough]];
+        case 3:
+            words[1] = load(units + 4);
+            [[fallthrough]];
+        case 2:
+            words[0] = load(units);
+            [[fallthrough]];
+        default:
+            break;
         }
-        hash ^= hash >> 29;
+        if (used > 0) {
+            const qsizetype last = 4 * qsizetype(used - 1);
+            words[used - 1] = size - last == 4 ? load(units + last) : loadTail(units + last, size - last);
+        }
+        if (m_match == Match::asciiIgnoringCase) {
+            if (((words[0] | words[1] | words[2] | words[3] | words[4] | words[5]) & kHighBits) != 0)
+                return kNotASCII;
+            for (int i = 0; i < used; ++i)
+                words[i] = foldWord(words[i]);
+        }
+        std::uint64_t hash = std::uint64_t(size);
+        for (int i = 0; i < used; ++i)
+            hash = mix(hash, words[i]);
+        hash = finish(hash);
 
         if (m_count * 2 >= m_slots.size())
             grow();
@@ -175,13 +182,43 @@ private:
         for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
             Slot &slot = m_slots[at];
             if (slot.id < 0) {
-                slot = Slot{hash, {words[0], words[1], words[2], words[3]}, 0, text.size(), int(m_count)};
+                slot.hash = hash;
+                std::memcpy(slot.words, words, sizeof words);
+                slot.size = std::int32_t(size);
+                slot.id = std::int32_t(m_count);
                 return int(m_count++);
             }
-            if (slot.hash == hash && slot.size == text.size() &&
+            if (slot.hash == hash && slot.size == size &&
                 ((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1]) | (slot.words[2] ^ words[2]) |
-                 (slot.words[3] ^ words[3])) == 0)
+                 (slot.words[3] ^ words[3]) | (slot.words[4] ^ words[4]) | (slot.words[5] ^ words[5])) == 0)
                 return slot.id;
+        }
+    }
+
+    int longID(QStringView text) {
+        bool ascii = true;
+        const std::uint64_t hash = m_match == Match::exact ? textHash(text) : foldedHash(text, &ascii);
+        if (!ascii)
+            return kNotASCII;
+        if (m_count * 2 >= m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.id < 0) {
+                slot.hash = hash;
+                slot.offset = std::uint32_t(m_units.size());
+                slot.size = std::int32_t(text.size());
+                slot.id = std::int32_t(m_count);
+                m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+                return int(m_count++);
+            }
+            if (slot.hash == hash && slot.size == text.size()) {
+                const char16_t *const units = m_units.data() + slot.offset;
+                if (m_match == Match::exact ? equalExact(units, text.utf16(), slot.size)
+                                            : equalFolded(units, text.utf16(), slot.size))
+                    return slot.id;
+            }
         }
     }
 

@@ -49,6 +49,8 @@ void TextIDsTest::unitsAtEveryPlace() {
             TextIDs ignoringCase(TextIDs::Match::asciiIgnoringCase);
             QCOMPARE(ignoringCase.id(base), 0);
             QVERIFY2((ignoringCase.id(changed) == 0) == sameIgnoringCase, where);
+            if (replacement >= 0x80)
+                QVERIFY2(ignoringCase.id(changed) == TextIDs::kNotASCII, where);
             QVERIFY2(TextIDs::equalFolded(base, changed) == sameIgnoringCase, where);
             if (sameIgnoringCase)
                 QVERIFY2(TextIDs::foldedHash(base) == TextIDs::foldedHash(changed), where);
