@@ -7,6 +7,9 @@ namespace lirn {
 EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements)
     : m_statements(std::move(statements)), m_count(m_statements.size()) {}
 
+EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks)
+    : EvidenceRows(std::move(statements), picks, 0, picks.size()) {}
+
 EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks, qsizetype first,
                            qsizetype count)
     : m_statements(std::move(statements)), m_picks(std::move(picks)), m_first(first), m_count(count) {
@@ -16,6 +19,21 @@ EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks
         m_statements.clear();
         m_count = 0;
     }
+}
+
+void EvidenceRows::append(const EvidenceDTO &statement) {
+    if (!m_picks.isEmpty()) {
+        if (m_first != 0 || m_count != m_picks.size())
+            m_picks = m_picks.mid(m_first, m_count);
+        m_first = 0;
+        m_picks.append(m_statements.size());
+    }
+    m_statements.append(statement);
+    ++m_count;
+}
+
+void EvidenceRows::clear() {
+    *this = EvidenceRows();
 }
 
 QList<EvidenceDTO> EvidenceRows::toList() const {

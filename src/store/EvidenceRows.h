@@ -9,11 +9,12 @@
 
 namespace lirn {
 
-/// A read-only list of statements picked out of a shared statement list, in pick order.
+/// A list of statements picked out of a shared statement list, in pick order.
 ///
 /// Copies share both the statement list and the picks (two reference counts), so a ranking can
-/// hand every group its statements without copying records; the statements it holds stay alive
-/// and unchanged for as long as any copy does, whatever the list it came from does later.
+/// hand every group its statements, or a collection every record its artist's, without copying
+/// records; the statements it holds stay alive and unchanged for as long as any copy does,
+/// whatever the list it came from does later.
 class EvidenceRows {
 public:
     class const_iterator {
@@ -68,7 +69,9 @@ public:
 
     EvidenceRows() = default;
     /// Every statement of the list, in its order.
-    explicit EvidenceRows(QList<EvidenceDTO> statements);
+    EvidenceRows(QList<EvidenceDTO> statements);
+    /// The statements at the indices in `picks`, in that order.
+    EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks);
     /// The statements at the indices picks[first] … picks[first + count - 1].
     EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks, qsizetype first, qsizetype count);
 
@@ -80,9 +83,16 @@ public:
         Q_ASSERT(i >= 0 && i < m_count);
         return m_picks.isEmpty() ? i : m_picks.at(m_first + i);
     }
+    const EvidenceDTO &operator[](qsizetype i) const { return at(i); }
     const EvidenceDTO &first() const { return at(0); }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, m_count}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    /// Adds a statement at the end; the lists shared with copies stay as they are.
+    void append(const EvidenceDTO &statement);
+    void clear();
 
     /// The statements as a list of their own.
     QList<EvidenceDTO> toList() const;
