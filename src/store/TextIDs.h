@@ -176,23 +176,17 @@ private:
             hash = mix(hash, words[i]);
         hash = finish(hash);
 
-        if (m_count * 2 >= m_slots.size())
-            grow();
-        const size_t mask = m_slots.size() - 1;
-        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
-            Slot &slot = m_slots[at];
-            if (slot.id < 0) {
-                slot.hash = hash;
+        return find(
+            hash,
+            [&](const Slot &slot) {
+                return slot.size == size && ((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1]) |
+                                             (slot.words[2] ^ words[2]) | (slot.words[3] ^ words[3]) |
+                                             (slot.words[4] ^ words[4]) | (slot.words[5] ^ words[5])) == 0;
+            },
+            [&](Slot &slot) {
                 std::memcpy(slot.words, words, sizeof words);
                 slot.size = std::int32_t(size);
-                slot.id = std::int32_t(m_count);
-                return int(m_count++);
-            }
-            if (slot.hash == hash && slot.size == size &&
-                ((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1]) | (slot.words[2] ^ words[2]) |
-                 (slot.words[3] ^ words[3]) | (slot.words[4] ^ words[4]) | (slot.words[5] ^ words[5])) == 0)
-                return slot.id;
-        }
+            });
     }
 
     int longID(QStringView text) {
@@ -200,6 +194,25 @@ private:
         const std::uint64_t hash = m_match == Match::exact ? textHash(text) : foldedHash(text, &ascii);
         if (!ascii)
             return kNotASCII;
+        return find(
+            hash,
+            [&](const Slot &slot) {
+                if (slot.size != text.size())
+                    return false;
+                const char16_t *const units = m_units.data() + slot.offset;
+                return m_match == Match::exact ? equalExact(units, text.utf16(), slot.size)
+                                               : equalFolded(units, text.utf16(), slot.size);
+            },
+            [&](Slot &slot) {
+                slot.offset = std::uint32_t(m_units.size());
+                slot.size = std::int32_t(text.size());
+                m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+            });
+    }
+
+    // The number of the text in the slot with this hash that `matches`; a new number in an empty
+    // slot that `fill` sets up when there is none.
+    template <typename Matches, typename Fill> int find(std::uint64_t hash, Matches matches, Fill fill) {
         if (m_count * 2 >= m_slots.size())
             grow();
         const size_t mask = m_slots.size() - 1;
@@ -207,18 +220,12 @@ private:
             Slot &slot = m_slots[at];
             if (slot.id < 0) {
                 slot.hash = hash;
-                slot.offset = std::uint32_t(m_units.size());
-                slot.size = std::int32_t(text.size());
+                fill(slot);
                 slot.id = std::int32_t(m_count);
-                m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
                 return int(m_count++);
             }
-            if (slot.hash == hash && slot.size == text.size()) {
-                const char16_t *const units = m_units.data() + slot.offset;
-                if (m_match == Match::exact ? equalExact(units, text.utf16(), slot.size)
-                                            : equalFolded(units, text.utf16(), slot.size))
-                    return slot.id;
-            }
+            if (slot.hash == hash && matches(slot))
+                return slot.id;
         }
     }
 
