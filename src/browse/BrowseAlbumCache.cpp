@@ -68,11 +68,12 @@ void BrowseAlbumCache::enqueue(std::function<void()> work) {
 }
 
 QFuture<std::optional<BrowseAlbums>> BrowseAlbumCache::load(const QString &key) {
+    // Started when handed out, so that a caller waiting at once waits for the result.
     auto promise = std::make_shared<QPromise<std::optional<BrowseAlbums>>>();
+    promise->start();
     QFuture<std::optional<BrowseAlbums>> future = promise->future();
     const quint64 generation = m_generation.load();
     enqueue([this, promise, key, generation] {
-        promise->start();
         promise->addResult(loadNow(key, generation));
         promise->finish();
     });
@@ -81,9 +82,9 @@ QFuture<std::optional<BrowseAlbums>> BrowseAlbumCache::load(const QString &key) 
 
 QFuture<void> BrowseAlbumCache::store(const BrowseAlbums &albums, const QString &key, quint64 generation) {
     auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     QFuture<void> future = promise->future();
     enqueue([this, promise, albums, key, generation] {
-        promise->start();
         if (generation == m_generation.load())
             storeNow(albums, key);
         promise->finish();
@@ -95,9 +96,9 @@ QFuture<void> BrowseAlbumCache::clear() {
     // The generation moves at once, so stores queued behind the clear are refused too.
     ++m_generation;
     auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     QFuture<void> future = promise->future();
     enqueue([this, promise] {
-        promise->start();
         m_memory.clear();
         QDir folder(m_directory);
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))

@@ -4,6 +4,10 @@
 
 namespace lirn {
 
+bool BrowseAlbums::isStale(const QDateTime &now) const {
+    return !refreshed || refreshed->msecsTo(now) > kCatalogFreshMSecs;
+}
+
 bool BrowseAlbums::operator==(const BrowseAlbums &other) const {
     if (saved != other.saved || catalog != other.catalog)
         return false;

@@ -20,6 +20,13 @@ struct BrowseAlbums {
     QList<MusicItemSummary> catalog;
     std::optional<QDateTime> refreshed;
 
+    /// How long a fetched catalog list is good for.
+    static constexpr qint64 kCatalogFreshMSecs = 3'600'000;
+
+    /// True when no catalog list was fetched yet or the last one is more than an hour older
+    /// than now; a time after now is never stale.
+    bool isStale(const QDateTime &now) const;
+
     bool operator==(const BrowseAlbums &other) const;
     bool operator!=(const BrowseAlbums &other) const { return !(*this == other); }
 

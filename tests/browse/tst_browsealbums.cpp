@@ -42,6 +42,8 @@ private slots:
     void discoverExtrasByDistinctSubjects();
     void sharedInfluenceGroupOrder();
     void jsonFormAndEquality();
+    void catalogListGoesStaleAfterAnHour_data();
+    void catalogListGoesStaleAfterAnHour();
 };
 
 void TestBrowseAlbums::inLirnOrderIsStrictAndTotal() {
@@ -190,6 +192,27 @@ void TestBrowseAlbums::jsonFormAndEquality() {
     QCOMPARE(BrowseAlbums::fromJson(R"({"saved":[],"catalog":[],"refreshed":null})"), BrowseAlbums{});
     QCOMPARE(BrowseAlbums::fromJson(R"({"saved":[]})"), std::nullopt);
     QCOMPARE(BrowseAlbums::fromJson(R"({"saved":[],"catalog":{}})"), std::nullopt);
+}
+
+void TestBrowseAlbums::catalogListGoesStaleAfterAnHour_data() {
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<qint64>("ageMs");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("never fetched") << false << qint64(0) << true;
+    QTest::newRow("exactly an hour ago") << true << qint64(3'600'000) << false;
+    QTest::newRow("a millisecond more") << true << qint64(3'600'001) << true;
+    QTest::newRow("a day in the future") << true << qint64(-86'400'000) << false;
+}
+
+void TestBrowseAlbums::catalogListGoesStaleAfterAnHour() {
+    QFETCH(bool, fetched);
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, stale);
+    const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+    BrowseAlbums albums;
+    if (fetched)
+        albums.refreshed = now.addMSecs(-ageMs);
+    QCOMPARE(albums.isStale(now), stale);
 }
 
 QTEST_GUILESS_MAIN(TestBrowseAlbums)

@@ -333,6 +333,8 @@ void BoardsHomeTest::renameInPlace_data() {
     QTest::addColumn<bool>("moved");
     QTest::newRow("blanks around the name are dropped")
         << QStringLiteral("  Night Drive   ") << int(Qt::Key_Return) << QStringLiteral("Night Drive") << true;
+    QTest::newRow("the unchanged name is written again and moves the date")
+        << QStringLiteral("Before ") << int(Qt::Key_Return) << QStringLiteral("Before") << true;
     QTest::newRow("only blanks keep the old name")
         << QStringLiteral("    ") << int(Qt::Key_Return) << QStringLiteral("Before") << false;
     QTest::newRow("Escape keeps the old name")

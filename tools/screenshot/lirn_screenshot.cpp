@@ -1,7 +1,8 @@
 // Takes the README's pictures of the main window: starts the real application (the same
 // composition as the lirn program) on the data folder it is given, with boards of a few cards
 // and some cited evidence, and writes the Browse screen, the boards home and then the window
-// with a board open to PNG files, each once the window has drawn it.
+// with a board open to PNG files, each once the window has drawn it with all its covers. The
+// covers come from a small image host on loopback, as any web cover would.
 //
 // Usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]   (run by scripts/screenshot,
 // on temporary XDG folders)
@@ -18,21 +19,22 @@
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "support/BenchWait.h"
+#include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseView.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/Motion.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -42,10 +44,10 @@ using lirn::bench::waitUntil;
 
 namespace {
 
-bool seedBrowse(StoreContext &workspace, StoreContext &knowledge);
+bool seedBrowse(StoreContext &workspace, StoreContext &knowledge, const QUrl &coverHost);
 
 /// A board with a handful of cards and connections, laid out by the page from its records.
-bool seedBoard() {
+bool seedBoard(const QUrl &coverHost) {
     StoreResult<std::unique_ptr<LirnStorage>> opened = LirnStorage::open(LirnStorage::standardDataHome());
     if (!opened)
         return false;
@@ -85,7 +87,7 @@ bool seedBoard() {
                               board.id);
         workspace.insert(edge);
     }
-    if (!workspace.save().ok() || !seedBrowse(workspace, (*opened)->knowledge()))
+    if (!workspace.save().ok() || !seedBrowse(workspace, (*opened)->knowledge(), coverHost))
         return false;
     Defaults defaults;
     defaults.setValue(windowkeys::openBoardIDs, windowkeys::boardIDText(board.id));
@@ -112,10 +114,17 @@ const Album albums[] = {
     {"Salt & Cedar", "The Harbour Quartet", QColor(0x5a, 0x1e, 0x3c), QColor(0xf0, 0x8c, 0x9a)},
 };
 
-QString coverAddress(const Album &album) {
-    return QStringLiteral("https://covers.lirn.example/") +
-           QString::fromUtf8(album.title).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) +
-           QStringLiteral(".png");
+/// The album's file name on the cover host: its title in small letters, other signs as "-".
+QString coverName(const Album &album) {
+    QString name = QString::fromUtf8(album.title).toLower();
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('-');
+    return name + QStringLiteral(".png");
+}
+
+QString coverAddress(const Album &album, const QUrl &coverHost) {
+    return coverHost.toString() + QStringLiteral("/covers/") + coverName(album);
 }
 
 /// A cover drawn here, so that the picture needs no image host.
@@ -140,9 +149,8 @@ QByteArray coverImage(const Album &album) {
     return bytes;
 }
 
-/// Boards whose documents hold albums, evidence citing them, and their covers where the
-/// Browse screen keeps the covers of its first shelves.
-bool seedBrowse(StoreContext &workspace, StoreContext &knowledge) {
+/// Boards whose documents hold albums with covers on the cover host, and evidence citing them.
+bool seedBrowse(StoreContext &workspace, StoreContext &knowledge, const QUrl &coverHost) {
     const char *boardNames[] = {"Harbour sounds", "Quiet records"};
     for (int b = 0; b < 2; ++b) {
         QJsonArray nodes;
@@ -153,7 +161,7 @@ bool seedBrowse(StoreContext &workspace, StoreContext &knowledge) {
             const QJsonObject data{{QStringLiteral("kind"), QStringLiteral("album")},
                                    {QStringLiteral("title"), QString::fromUtf8(album.title)},
                                    {QStringLiteral("subtitle"), QString::fromUtf8(album.artist)},
-                                   {QStringLiteral("artworkUrl"), coverAddress(album)}};
+                                   {QStringLiteral("artworkUrl"), coverAddress(album, coverHost)}};
             nodes.append(
                 QJsonObject{{QStringLiteral("id"), QString::fromUtf8(album.title)},
                             {QStringLiteral("type"), QStringLiteral("music")},
@@ -186,18 +194,59 @@ bool seedBrowse(StoreContext &workspace, StoreContext &knowledge) {
         init.sourceTitle = QStringLiteral("Interview");
         knowledge.insert(InfluenceEvidence(init));
     }
-    QSet<QUrl> covers;
-    for (const Album &album : albums)
-        covers.insert(QUrl(coverAddress(album)));
-    const QHash<QUrl, QString> files = BrowseArtwork::shared().coverFileMap(covers);
-    for (const Album &album : albums) {
-        const QString file = files.value(QUrl(coverAddress(album)));
-        QDir().mkpath(QFileInfo(file).path());
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(coverImage(album)) < 0 || !out.commit())
-            return false;
-    }
     return workspace.save().ok() && knowledge.save().ok();
+}
+
+/// Serves every album's cover at /covers/<name>; an unknown name is not found.
+bool startCoverHost(QHttpServer &host, QUrl &address) {
+    host.route(QStringLiteral("/covers/<arg>"), [](const QString &name) {
+        for (const Album &album : albums)
+            if (coverName(album) == name)
+                return QHttpServerResponse("image/png", coverImage(album));
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+    });
+    const quint16 port = host.listen(QHostAddress::LocalHost);
+    address = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    return port != 0;
+}
+
+/// Waits until every cover of these addresses is decoded in memory, so that the picture shows
+/// no cell still waiting for its image; false (with a message) when one never arrives.
+bool waitForCovers(const QStringList &addresses) {
+    const BrowseArtwork &artwork = BrowseArtwork::shared();
+    const bool arrived = waitUntil(
+        [&] {
+            return std::all_of(addresses.cbegin(), addresses.cend(), [&](const QString &address) {
+                return artwork.cachedCover(QUrl(address, QUrl::StrictMode)).has_value();
+            });
+        },
+        30000);
+    if (!arrived)
+        std::fprintf(stderr, "A cover did not arrive from the cover host.\n");
+    return arrived;
+}
+
+/// Waits until the screen has faded in all the way.
+bool waitForStill(const QWidget *screen) {
+    return waitUntil([&] { return !Transition::isRunning(screen); }, 30000);
+}
+
+/// The covers of the Discover shelves the Browse screen shows.
+QStringList discoverCovers(const BrowseView &browse) {
+    QStringList addresses;
+    for (const BrowseAlbumGroup &shelf : browse.library().discoverSections)
+        for (const BrowseRecord &record : shelf.items)
+            if (record.cover)
+                addresses.append(*record.cover);
+    return addresses;
+}
+
+/// Every cover of the boards' collages.
+QStringList collageCovers(const QUrl &coverHost) {
+    QStringList addresses;
+    for (const Album &album : albums)
+        addresses.append(coverAddress(album, coverHost));
+    return addresses;
 }
 
 } // namespace
@@ -211,7 +260,13 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lirn"));
     QCoreApplication::setOrganizationName(QStringLiteral("Lirn"));
-    if (!seedBoard()) {
+    QHttpServer coverHost;
+    QUrl coverAddressBase;
+    if (!startCoverHost(coverHost, coverAddressBase)) {
+        std::fprintf(stderr, "Could not start the cover host.\n");
+        return 1;
+    }
+    if (!seedBoard(coverAddressBase)) {
         std::fprintf(stderr, "Could not prepare the board in the data folder.\n");
         return 1;
     }
@@ -235,7 +290,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "The Browse screen did not show its collection.\n");
             return 1;
         }
-        pause(1200);
+        if (!waitForCovers(discoverCovers(*browse)) || !waitForStill(browse))
+            return 1;
         if (!app.window()->grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
             std::fprintf(stderr, "Could not write %s\n", argv[2]);
             return 1;
@@ -249,7 +305,21 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "The boards home did not show.\n");
             return 1;
         }
-        pause(1500);
+        // The open board's card count is the page's, reported once it has loaded the board;
+        // the collages ask for their covers as they are first drawn.
+        const bool counted = waitUntil(
+            [&] {
+                return std::all_of(content->boards().cbegin(), content->boards().cend(),
+                                   [](const CanvasBoard &board) { return board.cachedItemCount > 0; });
+            },
+            60000);
+        if (!counted) {
+            std::fprintf(stderr, "The canvas page did not count the board's cards; is canvas-web built?\n");
+            return 1;
+        }
+        if (!waitForCovers(collageCovers(coverAddressBase)) ||
+            !waitForStill(content->findChild<BoardsHomeView *>()))
+            return 1;
         if (!app.window()->grab().save(QString::fromLocal8Bit(argv[3]), "PNG")) {
             std::fprintf(stderr, "Could not write %s\n", argv[3]);
             return 1;

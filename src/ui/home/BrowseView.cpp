@@ -134,12 +134,6 @@ std::optional<BrowseEmpty::Content> BrowseView::emptyStateFor(const QList<Browse
 // ---- Operations -----------------------------------------------------------------------------
 
 void BrowseView::select(const std::optional<BrowseRecord> &record) {
-    std::optional<QList<TrackPreviewItem>> cached;
-    if (record && record->album && m_music)
-        cached = m_music->cachedAlbumTracks(record->album->id);
-    m_tracks = cached.value_or(QList<TrackPreviewItem>{});
-    m_tracksUnavailable = false;
-    m_failed = false;
     m_nav.openAlbum(record);
     refresh();
 }
@@ -244,18 +238,6 @@ void BrowseView::setConnections(const std::optional<BrowseRecord> &record) {
 
 void BrowseView::setCreditTarget(const std::optional<CreditLookupTarget> &target) {
     m_creditTarget = target;
-    refresh();
-}
-
-void BrowseView::setTracks(const QList<TrackPreviewItem> &tracks, bool failed, bool unavailable) {
-    m_tracks = tracks;
-    m_failed = failed;
-    m_tracksUnavailable = unavailable;
-    refresh();
-}
-
-void BrowseView::retryTrackLoading() {
-    ++m_retryTracks;
     refresh();
 }
 

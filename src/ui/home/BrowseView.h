@@ -6,7 +6,6 @@
 #include "knowledge/CreditLookupTarget.h"
 #include "knowledge/CreditSummary.h"
 #include "music/MusicItemSummary.h"
-#include "music/TrackPreviewItem.h"
 #include "store/CanvasBoard.h"
 #include "ui/home/BrowseEmpty.h"
 #include "ui/home/BrowseInputs.h"
@@ -88,15 +87,11 @@ public:
     const std::optional<CreditLookupTarget> &creditTarget() const { return m_creditTarget; }
     const QList<CreditSummary> &topAuthors() const { return m_topAuthors; }
     const QList<CreditSummary> &topPublishers() const { return m_topPublishers; }
-    const QList<TrackPreviewItem> &tracks() const { return m_tracks; }
-    bool failed() const { return m_failed; }
-    bool tracksUnavailable() const { return m_tracksUnavailable; }
-    int retryTracks() const { return m_retryTracks; }
     /// The open artist: the collection's artist under the `artist` key, when known.
     std::optional<BrowseArtist> openArtistEntry() const;
 
     // ---- Operations -------------------------------------------------------------------------
-    /// Opens (none: closes) the album page with the tracks the music service holds for it.
+    /// Opens (none: closes) the album page; the page finds the album and loads its tracks itself.
     void select(const std::optional<BrowseRecord> &record);
     /// Leaves the search field, then selects the record.
     void openRecord(const BrowseRecord &record);
@@ -117,9 +112,6 @@ public:
     void noteAlbumFound(const BrowseRecord &record);
     void setConnections(const std::optional<BrowseRecord> &record);
     void setCreditTarget(const std::optional<CreditLookupTarget> &target);
-    /// The album page's track loading writes these.
-    void setTracks(const QList<TrackPreviewItem> &tracks, bool failed, bool unavailable);
-    void retryTrackLoading();
 
     /// The groups the page shows now.
     QList<BrowseAlbumGroup> visibleGroups() const;
@@ -223,14 +215,12 @@ private:
     QList<QUrl> m_preparedCovers;
     bool m_loading = true;
     bool m_resolving = false;
+    // The latest run of the shared-influence lookups: an overtaken run leaves the flag to it.
+    quint64 m_resolveRun = 0;
     std::optional<QUuid> m_completedProfileRefresh;
     std::optional<CreditLookupTarget> m_creditTarget;
     QList<CreditSummary> m_topAuthors;
     QList<CreditSummary> m_topPublishers;
-    QList<TrackPreviewItem> m_tracks;
-    bool m_failed = false;
-    bool m_tracksUnavailable = false;
-    int m_retryTracks = 0;
     QSet<QString> m_preloading;
 
     // Hook keys as last seen (none: not seen yet).

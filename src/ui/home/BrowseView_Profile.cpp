@@ -9,12 +9,6 @@
 
 namespace lirn {
 
-namespace {
-
-constexpr qint64 kCatalogFreshSeconds = 3600;
-
-} // namespace
-
 QCoro::Task<void> BrowseView::refreshProfile(QUuid token, CancelToken cancel) {
     const QUuid pass = token;
     const CancelToken cancelled = cancel;
@@ -59,9 +53,7 @@ QCoro::Task<void> BrowseView::refreshProfile(QUuid token, CancelToken cancel) {
         showProfile(albums);
         refresh();
     }
-    // A refreshed time in the future is never stale.
-    const bool stale = !albums.refreshed || albums.refreshed->msecsTo(QDateTime::currentDateTimeUtc()) >
-                                                kCatalogFreshSeconds * 1000;
+    const bool stale = albums.isStale(QDateTime::currentDateTimeUtc());
     if (!stale && m_library.hasAlbumIndex) {
         finish();
         co_return;

@@ -141,6 +141,7 @@ QCoro::Task<void> BrowseView::resolveSharedInfluences(BrowseInputs inputs, Cance
     sortSharedInfluenceGroups(groups);
     const QStringList recordKeys = BrowseCollection::recordArtistKeys(m_library.records);
     const QSet<QString> keys(recordKeys.cbegin(), recordKeys.cend());
+    const quint64 run = ++m_resolveRun;
     m_resolving = true;
     refresh();
     QList<MusicItemSummary> found;
@@ -179,8 +180,11 @@ QCoro::Task<void> BrowseView::resolveSharedInfluences(BrowseInputs inputs, Cance
     if (!self)
         co_return;
     if (cancel.isCancelled()) {
-        m_resolving = false;
-        refresh();
+        // Found albums are dropped; the flag stays with a newer run that is still looking.
+        if (m_resolveRun == run) {
+            m_resolving = false;
+            refresh();
+        }
         co_return;
     }
     m_library.mergeAlbums(found);

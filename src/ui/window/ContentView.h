@@ -170,7 +170,8 @@ public:
     bool saveBoardSnapshot(const QUuid &boardID, const QString &document, qint64 itemCount, bool edited);
     void renameDraftFromPrompt(const QUuid &boardID, const QString &prompt);
     void deleteBoard(const CanvasBoard &board);
-    /// The tab strip's rename: saved at once; on failure the store keeps the old name.
+    /// The rename of a tab or a home tile: the name (even an unchanged one) and the update date,
+    /// saved at once; on failure the store keeps the old name.
     bool renameBoard(const QUuid &boardID, const QString &name);
     /// Tries again to save what could not be saved; true when nothing is left unsaved.
     bool retryUnsavedBoards();

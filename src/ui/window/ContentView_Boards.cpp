@@ -141,8 +141,7 @@ bool ContentView::renameBoard(const QUuid &boardID, const QString &name) {
     std::optional<CanvasBoard> board = boardWithID(boardID);
     if (trimmed.isEmpty() || !board || !m_env.modelContext)
         return false;
-    if (board->name == trimmed)
-        return true;
+    // The same name is written again: a rename always moves the board up among the recent.
     const CanvasBoard before = *board;
     board->name = trimmed;
     board->updatedAt = Clock::now();
