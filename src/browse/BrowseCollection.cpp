@@ -1,6 +1,8 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BrowseNameKeys.h"
 #include "browse/BrowseText.h"
+#include "core/AsciiText.h"
 #include "core/NameKeys.h"
 
 #include <QSet>
@@ -19,21 +21,46 @@ bool BrowseRecord::isCitedBy(const EvidenceDTO &evidence) const {
                        [&](const QString &song) { return equalsIgnoringCase(work, song); });
 }
 
+namespace {
+
+/// The title part of a record key: trimmed and lower-cased.
+QString recordTitleKey(const QString &title) {
+    QString trimmed = title.trimmed();
+    // Lowering A-Z is all that plain Unicode lower-casing does to ASCII text.
+    return isAscii(trimmed) ? lowerAscii(trimmed) : trimmed.toLower();
+}
+
+template <typename ArtistKey>
+std::optional<QString> libraryKey(const MusicItemSummary &item, ArtistKey &&artistKey) {
+    const QString *albumTitle = nullptr;
+    if (item.kind == CanvasNodeKind::album)
+        albumTitle = &item.title;
+    else if (item.kind == CanvasNodeKind::song && item.albumTitle)
+        albumTitle = &*item.albumTitle;
+    else
+        return std::nullopt;
+    if (albumTitle->isEmpty() || item.subtitle.isEmpty())
+        return std::nullopt;
+    return artistKey(item.subtitle) + QLatin1Char('|') + recordTitleKey(*albumTitle);
+}
+
+} // namespace
+
 QString BrowseCollection::recordKey(const QString &title, const QString &artist) {
-    return normaliseName(artist) + QLatin1Char('|') + title.trimmed().toLower();
+    return normaliseName(artist) + QLatin1Char('|') + recordTitleKey(title);
+}
+
+QString BrowseCollection::recordKey(const QString &title, const QString &artist, BrowseNameKeys &names) {
+    return names.key(artist) + QLatin1Char('|') + recordTitleKey(title);
 }
 
 std::optional<QString> BrowseCollection::libraryRecordKey(const MusicItemSummary &item) {
-    QString albumTitle;
-    if (item.kind == CanvasNodeKind::album)
-        albumTitle = item.title;
-    else if (item.kind == CanvasNodeKind::song && item.albumTitle)
-        albumTitle = *item.albumTitle;
-    else
-        return std::nullopt;
-    if (albumTitle.isEmpty() || item.subtitle.isEmpty())
-        return std::nullopt;
-    return recordKey(albumTitle, item.subtitle);
+    return libraryKey(item, [](const QString &artist) { return normaliseName(artist); });
+}
+
+std::optional<QString> BrowseCollection::libraryRecordKey(const MusicItemSummary &item,
+                                                          BrowseNameKeys &names) {
+    return libraryKey(item, [&](const QString &artist) -> const QString & { return names.key(artist); });
 }
 
 QStringList BrowseCollection::recordArtistKeys(const QHash<QString, Record> &records) {

@@ -20,6 +20,7 @@
 namespace lirn {
 
 struct BrowseEvidenceIndex;
+class BrowseNameKeys;
 
 /// One board's document as the builder reads it.
 struct BoardSnapshot {
@@ -65,9 +66,13 @@ struct BrowseCollection {
 
     /// name key of the artist + "|" + the title trimmed and lower-cased.
     static QString recordKey(const QString &title, const QString &artist);
+    /// As above, with the artist's name key from `names`.
+    static QString recordKey(const QString &title, const QString &artist, BrowseNameKeys &names);
     /// The record key of a library album or of a library song's album; none for other kinds,
     /// a song without album, or an empty album title or artist.
     static std::optional<QString> libraryRecordKey(const MusicItemSummary &item);
+    /// As above, with the artist's name key from `names`.
+    static std::optional<QString> libraryRecordKey(const MusicItemSummary &item, BrowseNameKeys &names);
     /// The name key of each record's artist, one per record.
     static QStringList recordArtistKeys(const QHash<QString, Record> &records);
 

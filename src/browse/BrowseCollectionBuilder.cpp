@@ -1,12 +1,12 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BrowseCitations.h"
 #include "browse/BrowseEvidenceIndex.h"
+#include "browse/BrowseNameKeys.h"
 #include "browse/BrowseText.h"
 #include "core/Clock.h"
 #include "core/NameKeys.h"
-#include "store/BoardDocument.h"
-
-#include <QJsonObject>
+#include "store/BoardMusicCard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,68 +16,35 @@ namespace lirn {
 
 namespace {
 
-/// Name keys of one build, computed once per distinct text: boards and evidence repeat names.
-class NameKeyMemo {
-public:
-    const QString &key(const QString &text) {
-        auto it = m_keys.constFind(text);
-        if (it == m_keys.cend())
-            it = m_keys.insert(text, normaliseName(text));
-        return *it;
-    }
-
-private:
-    QHash<QString, QString> m_keys;
-};
-
-std::optional<QString> stringField(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
+/// "releaseYear" as an integer: none when missing, not a number or not whole.
+std::optional<qint64> integerValue(const std::optional<double> &number) {
+    if (!number || *number != std::floor(*number) || std::abs(*number) > 9.007199254740992e15)
         return std::nullopt;
-    return value.toString();
+    return static_cast<qint64>(*number);
 }
 
-std::optional<qint64> integerField(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::floor(number) || std::abs(number) > 9.007199254740992e15)
-        return std::nullopt;
-    return static_cast<qint64>(number);
-}
-
-std::optional<double> numberField(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return value.toDouble();
-}
-
-void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnapshot &board) {
+void readBoard(BrowseCollection &collection, BrowseNameKeys &names, const BoardSnapshot &board) {
     // "an array of objects": a board whose array holds anything else contributes nothing.
-    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(board.documentJSON);
+    const std::optional<QList<BoardMusicCard>> cards = boardMusicCards(board.documentJSON);
     if (!cards)
         return;
-    for (const QJsonObject &data : *cards) {
-        if (data.value(QLatin1StringView("isPlaceholder")) == QJsonValue(true))
+    for (const BoardMusicCard &card : *cards) {
+        if (card.isPlaceholder || !card.kind)
             continue;
-        const QString kind = stringField(data, QLatin1StringView("kind")).value_or(QString());
-        const bool isArtist = kind == QLatin1StringView("artist");
-        const bool isSong = kind == QLatin1StringView("song");
-        const bool isAlbum = kind == QLatin1StringView("album");
+        const bool isArtist = *card.kind == QLatin1StringView("artist");
+        const bool isSong = *card.kind == QLatin1StringView("song");
+        const bool isAlbum = *card.kind == QLatin1StringView("album");
         if (!isArtist && !isSong && !isAlbum)
             continue;
-        const QString title = stringField(data, QLatin1StringView("title")).value_or(QString());
-        if (title.isEmpty())
+        if (!card.title || card.title->isEmpty())
             continue;
-        const QString artistName =
-            isArtist ? title : stringField(data, QLatin1StringView("subtitle")).value_or(QString());
+        const QString &title = *card.title;
+        const QString artistName = isArtist ? title : card.subtitle.value_or(QString());
         const QString artistKey = names.key(artistName);
         if (artistKey.isEmpty())
             continue;
-        const std::optional<QString> artwork = stringField(data, QLatin1StringView("artworkUrl"));
-        const QString musicKitID = stringField(data, QLatin1StringView("musicKitId")).value_or(QString());
+        const std::optional<QString> &artwork = card.artworkURL;
+        const QString musicKitID = card.musicKitID.value_or(QString());
 
         auto artistIt = collection.artists.find(artistKey);
         if (artistIt == collection.artists.end())
@@ -102,15 +69,14 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
         if (isAlbum) {
             albumTitle = title;
         } else {
-            const std::optional<QString> songAlbum = stringField(data, QLatin1StringView("albumTitle"));
-            if (!songAlbum)
+            if (!card.albumTitle)
                 continue;
-            albumTitle = *songAlbum;
+            albumTitle = *card.albumTitle;
         }
         if (albumTitle.isEmpty())
             continue;
 
-        const QString key = artistKey + QLatin1Char('|') + albumTitle.trimmed().toLower();
+        const QString key = BrowseCollection::recordKey(albumTitle, artistName, names);
         auto recordIt = collection.records.find(key);
         if (recordIt == collection.records.end()) {
             BrowseRecord record;
@@ -129,7 +95,7 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
             album.subtitle = artistName;
             album.albumTitle = albumTitle;
             album.artworkURLString = artwork;
-            album.releaseYear = integerField(data, QLatin1StringView("releaseYear"));
+            album.releaseYear = integerValue(card.releaseYear);
             record.album = std::move(album);
         }
         if (isSong) {
@@ -144,7 +110,7 @@ void readBoard(BrowseCollection &collection, NameKeyMemo &names, const BoardSnap
                 track.trackNumber = record.boardTracks.size() + 1;
                 track.title = title;
                 track.artistName = artistName;
-                track.durationSeconds = numberField(data, QLatin1StringView("durationSeconds"));
+                track.durationSeconds = card.durationSeconds;
                 track.artworkURLString = artwork;
                 record.boardTracks.append(std::move(track));
             }
@@ -166,7 +132,7 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
                                          const QList<EvidenceDTO> &evidence, const DiscoveryLibrary &library,
                                          const QDateTime &now) {
     BrowseCollection collection;
-    NameKeyMemo names;
+    BrowseNameKeys names;
     collection.savedAlbums = library.albums;
     collection.hasAlbumIndex = library.hasAlbumIndex;
 
@@ -214,17 +180,33 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
     const BrowseEvidenceIndex index(evidence);
     collection.relatedArtists(evidence, index);
 
-    for (qsizetype i = 0; i < evidence.size(); ++i) {
-        const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
-        if (keys.source && collection.artists.contains(keys.subjectKey))
-            collection.byArtist[keys.influenceKey].append(evidence.at(i));
+    {
+        // Retained rows gathered by the influence's key index, then stored once per key.
+        std::vector<char> subjectKnown(index.keys.size());
+        for (size_t k = 0; k < index.keys.size(); ++k)
+            subjectKnown[k] = collection.artists.contains(index.keys[k]);
+        std::vector<QList<EvidenceDTO>> retained(index.keys.size());
+        std::vector<qsizetype> counts(index.keys.size(), 0);
+        for (const BrowseEvidenceIndex::Row &keys : index.rows)
+            if (keys.source && subjectKnown[size_t(keys.subject)])
+                ++counts[size_t(keys.influence)];
+        for (size_t k = 0; k < retained.size(); ++k)
+            retained[k].reserve(counts[k]);
+        for (qsizetype i = 0; i < evidence.size(); ++i) {
+            const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
+            if (keys.source && subjectKnown[size_t(keys.subject)])
+                retained[size_t(keys.influence)].append(evidence.at(i));
+        }
+        for (size_t k = 0; k < retained.size(); ++k)
+            if (!retained[k].isEmpty())
+                collection.byArtist.insert(index.keys[k], std::move(retained[k]));
     }
 
     for (const MusicItemSummary &album : library.albums) {
         const auto rows = collection.byArtist.constFind(names.key(album.subtitle));
         if (rows == collection.byArtist.cend())
             continue;
-        if (collection.records.contains(recordKey(album.title, album.subtitle)))
+        if (collection.records.contains(recordKey(album.title, album.subtitle, names)))
             continue;
         BrowseRecord probe;
         probe.title = album.title;
@@ -233,17 +215,15 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
             collection.mergeAlbum(album);
     }
 
+    BrowseCitations citations;
     for (BrowseRecord &record : collection.records) {
         const auto rows = collection.byArtist.constFind(names.key(record.artist));
         if (rows == collection.byArtist.cend()) {
             record.sources.clear();
             continue;
         }
-        QList<qsizetype> order;
+        QList<qsizetype> order = citations.citing(record, *rows);
         order.reserve(rows->size());
-        for (qsizetype i = 0; i < rows->size(); ++i)
-            if (record.isCitedBy(rows->at(i)))
-                order.append(i);
         const qsizetype citing = order.size();
         for (qsizetype i = 0, next = 0; i < rows->size(); ++i) {
             if (next < citing && order.at(next) == i) {

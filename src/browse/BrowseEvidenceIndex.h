@@ -15,14 +15,17 @@ namespace lirn {
 /// repeat names and sources, and both the related artists and the retained evidence need them.
 struct BrowseEvidenceIndex {
     struct Row {
-        QString subjectKey;
-        QString influenceKey;
+        /// Indexes into `keys`.
+        int subject = 0;
+        int influence = 0;
         /// The source when it is a public https link.
         std::optional<QUrl> source;
     };
 
     explicit BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence);
 
+    /// Every distinct name key of the rows, each once; equal keys have equal indexes.
+    std::vector<QString> keys;
     std::vector<Row> rows;
 };
 

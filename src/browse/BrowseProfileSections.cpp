@@ -56,6 +56,15 @@ void BrowseCollection::completeDiscoverSections() {
         qsizetype count;
         QCollatorSortKey sortKey;
     };
+    const auto distinctSubjects = [](const auto &rows) {
+        QSet<QString> subjects;
+        for (const EvidenceDTO &row : rows)
+            subjects.insert(row.subjectArtist);
+        return subjects.size();
+    };
+    // The records of one artist share that artist's rows, each in its own order: the count
+    // depends only on the rows, so it is worked out once per shared list.
+    QHash<std::pair<const EvidenceDTO *, qsizetype>, qsizetype> countsByRows;
     std::vector<Counted> counted;
     for (const Record &record : std::as_const(records)) {
         if (record.sources.isEmpty())
@@ -63,10 +72,17 @@ void BrowseCollection::completeDiscoverSections() {
         if (taken.contains(record.id))
             continue;
         taken.insert(record.id);
-        QSet<QString> subjects;
-        for (const EvidenceDTO &row : record.sources)
-            subjects.insert(row.subjectArtist);
-        counted.push_back(Counted{&record, subjects.size(), localizedStandardSortKey(record.id)});
+        qsizetype count = 0;
+        if (const QList<EvidenceDTO> *rows = record.sources.wholeRows()) {
+            const std::pair<const EvidenceDTO *, qsizetype> shared{rows->constData(), rows->size()};
+            auto known = countsByRows.constFind(shared);
+            if (known == countsByRows.cend())
+                known = countsByRows.insert(shared, distinctSubjects(*rows));
+            count = *known;
+        } else {
+            count = distinctSubjects(record.sources);
+        }
+        counted.push_back(Counted{&record, count, localizedStandardSortKey(record.id)});
     }
     std::stable_sort(counted.begin(), counted.end(), [](const Counted &a, const Counted &b) {
         if (a.count != b.count)

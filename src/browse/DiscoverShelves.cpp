@@ -1,8 +1,11 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BrowseNameKeys.h"
+
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace lirn {
 
@@ -11,18 +14,14 @@ namespace {
 constexpr int kShelfLimit = 12;
 constexpr qint64 kRecentSeconds = 90LL * 24 * 3600;
 
-/// The shelf key of an album item or a song item with an album; none otherwise.
-std::optional<std::pair<QString, QString>> shelfAlbumTitleAndKey(const MusicItemSummary &item) {
-    QString albumTitle;
-    if (item.kind == CanvasNodeKind::album)
-        albumTitle = item.title;
-    else if (item.kind == CanvasNodeKind::song && item.albumTitle)
-        albumTitle = *item.albumTitle;
-    else
+/// The album title and record key of an album item or a song item with an album; none otherwise.
+std::optional<std::pair<QString, QString>> shelfAlbumTitleAndKey(const MusicItemSummary &item,
+                                                                 BrowseNameKeys &names) {
+    std::optional<QString> key = BrowseCollection::libraryRecordKey(item, names);
+    if (!key)
         return std::nullopt;
-    if (albumTitle.isEmpty() || item.subtitle.isEmpty())
-        return std::nullopt;
-    return std::make_pair(albumTitle, BrowseCollection::recordKey(albumTitle, item.subtitle));
+    return std::make_pair(item.kind == CanvasNodeKind::album ? item.title : *item.albumTitle,
+                          std::move(*key));
 }
 
 struct Listening {
@@ -35,6 +34,7 @@ struct Listening {
 QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, Record> &boardRecords,
                                                           const QDateTime &now,
                                                           const DiscoveryLibrary &library) {
+    BrowseNameKeys names;
     QStringList libraryKeys;
     QHash<QString, Record> shelfAlbums;
     QList<const QList<MusicItemSummary> *> candidates{&library.added, &library.played, &library.albums,
@@ -43,7 +43,7 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
         candidates.append(&library.songs);
     for (const QList<MusicItemSummary> *list : candidates) {
         for (const MusicItemSummary &item : *list) {
-            const auto titleAndKey = shelfAlbumTitleAndKey(item);
+            const auto titleAndKey = shelfAlbumTitleAndKey(item, names);
             if (!titleAndKey)
                 continue;
             const auto &[albumTitle, key] = *titleAndKey;
@@ -73,7 +73,7 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
     for (const MusicItemSummary &song : library.songs) {
         if (!song.lastPlayed && song.libraryPlays.value_or(0) <= 0)
             continue;
-        const std::optional<QString> key = libraryRecordKey(song);
+        const std::optional<QString> key = libraryRecordKey(song, names);
         if (!key || !shelfAlbums.contains(*key))
             continue;
         auto it = listening.find(*key);
@@ -85,19 +85,25 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
         if (song.lastPlayed && (!it->lastPlayed || *song.lastPlayed > *it->lastPlayed))
             it->lastPlayed = song.lastPlayed;
     }
-    QStringList ranked = touched;
-    std::sort(ranked.begin(), ranked.end(), [&](const QString &a, const QString &b) {
-        const qint64 playsA = listening.value(a).plays;
-        const qint64 playsB = listening.value(b).plays;
-        if (playsA != playsB)
-            return playsA > playsB;
-        return a < b;
+    // Every key once, so play count then key is a total order; the counts are read once each.
+    std::vector<std::pair<qint64, QString>> byPlays;
+    byPlays.reserve(size_t(touched.size()));
+    for (const QString &key : std::as_const(touched))
+        byPlays.emplace_back(listening.value(key).plays, key);
+    std::sort(byPlays.begin(), byPlays.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second < b.second;
     });
+    QStringList ranked;
+    ranked.reserve(touched.size());
+    for (auto &entry : byPlays)
+        ranked.append(std::move(entry.second));
     const QDateTime cutoff = now.addSecs(-kRecentSeconds);
 
     QStringList recentlyPlayed;
     for (const MusicItemSummary &item : library.played)
-        if (const auto titleAndKey = shelfAlbumTitleAndKey(item))
+        if (const auto titleAndKey = shelfAlbumTitleAndKey(item, names))
             recentlyPlayed.append(titleAndKey->second);
     const QSet<QString> recentlyPlayedSet(recentlyPlayed.cbegin(), recentlyPlayed.cend());
 
@@ -118,10 +124,10 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
             groups.append(std::move(group));
     };
 
-    const auto keysOf = [](const QList<MusicItemSummary> &items) {
+    const auto keysOf = [&](const QList<MusicItemSummary> &items) {
         QStringList keys;
         for (const MusicItemSummary &item : items)
-            if (const std::optional<QString> key = libraryRecordKey(item))
+            if (const std::optional<QString> key = libraryRecordKey(item, names))
                 keys.append(*key);
         return keys;
     };

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace lirn {
 
 namespace {
@@ -51,18 +53,43 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence) {
 }
 
 void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const BrowseEvidenceIndex &index) {
-    QHash<QString, QSet<QString>> listed;
-    const auto add = [&](const QString &pageKey, const QString &shownKey, const QString &shownName,
-                         const QString &reason, const QUrl &url, const QString &sourceTitle) {
-        QSet<QString> &keys = listed[pageKey];
-        const qsizetype before = keys.size();
-        keys.insert(shownKey);
-        if (keys.size() == before)
+    // Names are worked by their index in the evidence's keys: a page's list, its shown
+    // artists and the collection's artist of a key are looked up once per key, not per row.
+    const size_t keyCount = index.keys.size();
+    std::vector<QList<RelatedArtist>> lists(keyCount);
+    std::vector<const Artist *> known(keyCount, nullptr);
+    for (size_t i = 0; i < keyCount; ++i) {
+        const auto it = artists.constFind(index.keys[i]);
+        if (it != artists.cend())
+            known[i] = &*it;
+    }
+    {
+        // Each usable row adds at most one entry to each of its two pages.
+        std::vector<qsizetype> most(keyCount, 0);
+        for (const BrowseEvidenceIndex::Row &keys : index.rows) {
+            if (keys.source && keys.subject != keys.influence) {
+                ++most[size_t(keys.subject)];
+                ++most[size_t(keys.influence)];
+            }
+        }
+        for (size_t i = 0; i < keyCount; ++i)
+            lists[i].reserve(most[i]);
+    }
+    QSet<quint64> listed;
+    listed.reserve(2 * evidence.size());
+    // The reason is made only for an entry that is kept: prefix + name + suffix.
+    const auto add = [&](int page, int shown, const QString &shownName, QLatin1StringView prefix,
+                         const QString &name, QLatin1StringView suffix, const QUrl &url,
+                         const QString &sourceTitle) {
+        const quint64 pair = quint64(quint32(page)) << 32 | quint32(shown);
+        const qsizetype before = listed.size();
+        listed.insert(pair);
+        if (listed.size() == before)
             return;
-        const auto known = artists.constFind(shownKey);
-        BrowseArtist person =
-            known != artists.cend() ? *known : BrowseArtist{shownName, shownKey, {}, {}, {}, {}};
-        related[pageKey].append(BrowseRelatedArtist{std::move(person), reason, url, sourceTitle});
+        const Artist *const artist = known[size_t(shown)];
+        lists[size_t(page)].append(
+            RelatedArtist{artist ? *artist : Artist{shownName, index.keys[size_t(shown)], {}, {}, {}, {}},
+                          prefix + name + suffix, url, sourceTitle});
     };
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -75,15 +102,23 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
             const BrowseEvidenceIndex::Row &keys = index.rows.at(size_t(i));
             if (!keys.source)
                 continue;
-            if (keys.subjectKey.isEmpty() || keys.influenceKey.isEmpty() ||
-                keys.subjectKey == keys.influenceKey)
+            if (index.keys[size_t(keys.subject)].isEmpty() || index.keys[size_t(keys.influence)].isEmpty() ||
+                keys.subject == keys.influence)
                 continue;
-            add(keys.subjectKey, keys.influenceKey, row.influencedArtist,
-                wording->onSubjectPage + row.subjectArtist, *keys.source, row.sourceTitle);
-            add(keys.influenceKey, keys.subjectKey, row.subjectArtist,
-                wording->onInfluencePage + row.influencedArtist + wording->onInfluencePageSuffix,
-                *keys.source, row.sourceTitle);
+            add(keys.subject, keys.influence, row.influencedArtist, wording->onSubjectPage, row.subjectArtist,
+                {}, *keys.source, row.sourceTitle);
+            add(keys.influence, keys.subject, row.subjectArtist, wording->onInfluencePage,
+                row.influencedArtist, wording->onInfluencePageSuffix, *keys.source, row.sourceTitle);
         }
+    }
+    for (size_t i = 0; i < keyCount; ++i) {
+        if (lists[i].isEmpty())
+            continue;
+        QList<RelatedArtist> &list = related[index.keys[i]];
+        if (list.isEmpty())
+            list = std::move(lists[i]);
+        else
+            list.append(lists[i]);
     }
 }
 

@@ -144,19 +144,19 @@ std::optional<PublicLink> publicLink(const QString &text) {
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.host().contains(QLatin1Char('.')))
         return std::nullopt;
     // An "@" in the authority means a user part, even an empty one the parser would drop.
-    const qsizetype authorityStart = trimmed.indexOf(QLatin1String("//"));
+    // The text starts with "https:", so "//" right after it is the first one.
+    const qsizetype authorityStart =
+        QStringView(trimmed).sliced(6).startsWith(u"//") ? 6 : trimmed.indexOf(QLatin1String("//"));
     if (authorityStart < 0)
         return std::nullopt;
-    qsizetype authorityEnd = trimmed.size();
-    for (QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
-        const qsizetype at = trimmed.indexOf(stop, authorityStart + 2);
-        if (at >= 0 && at < authorityEnd)
-            authorityEnd = at;
+    for (qsizetype i = authorityStart + 2; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        if (c == u'/' || c == u'?' || c == u'#')
+            break;
+        if (c == u'@')
+            return std::nullopt;
     }
-    if (QStringView(trimmed)
-            .mid(authorityStart + 2, authorityEnd - authorityStart - 2)
-            .contains(QLatin1Char('@')) ||
-        !url.userInfo().isEmpty())
+    if (!url.userInfo().isEmpty())
         return std::nullopt;
     return PublicLink{std::move(trimmed), std::move(url)};
 }

@@ -1,280 +1,134 @@
 #include "music/LocalLibraryIndex.h"
 
-#include "core/AsciiText.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibrarySearchData.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <limits>
+#include <array>
 #include <numeric>
 
 namespace lirn {
 
 namespace {
 
-constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 constexpr int kSignatureBits = TextSignature::kBits;
-static_assert((kSignatureBits & (kSignatureBits - 1)) == 0, "signature size must be a power of two");
-
-inline void setBit(TextSignature &signature, std::uint64_t feature) {
-    const std::uint64_t bit = (feature * kMultiplier) >> 40 & (kSignatureBits - 1);
-    signature.bits[bit >> 6] |= std::uint64_t(1) << (bit & 63);
-}
-
-// Lowercasing and folding with a fast path for ASCII, where both are plain ASCII lowercasing.
-struct LoweredText {
-    QString lowered;
-    bool ascii = true;
-};
-
-LoweredText lowerText(const QString &text) {
-    if (isAscii(text))
-        return {lowerAscii(text), true};
-    return {text.toLower(), false};
-}
-
-QString foldText(const QString &text, const LoweredText &lowered) {
-    return lowered.ascii ? lowered.lowered : foldForLibrarySearch(text);
-}
-
-// Appends the UTF-8 form of the text and returns its length in bytes.
-std::size_t appendUtf8(std::string &block, QStringView text) {
-    if (isAscii(text)) {
-        const std::size_t start = block.size();
-        block.resize(start + std::size_t(text.size()));
-        char *dst = block.data() + start;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            dst[i] = char(text[i].unicode());
-        return std::size_t(text.size());
-    }
-    const QByteArray utf8 = text.toUtf8();
-    block.append(utf8.constData(), std::size_t(utf8.size()));
-    return std::size_t(utf8.size());
-}
-
-std::size_t utf8Length(QStringView text) {
-    return isAscii(text) ? std::size_t(text.size()) : std::size_t(text.toUtf8().size());
-}
-
-// Prepares one entry's search data, with its texts appended to `block` (offsets relative to
-// the block); lowerTitle and lowerSubtitle are its texts lowercased.
-void prepareEntry(std::string &block, const IndexedLibraryItem &item, QStringView lowerTitle,
-                  QStringView lowerSubtitle, LocalLibrarySearchData &data, std::size_t i) {
-    LocalLibrarySearchRow &row = data.rows[i];
-    row.combinedOffset = block.size();
-    row.combinedLength = appendUtf8(block, item.normCombined);
-    TextSignature signature;
-    signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
-    // Each chunk of entries owns whole words of every slice, so chunks may run in parallel.
-    const std::uint64_t entryBit = std::uint64_t(1) << (i % 64);
-    for (int w = 0; w < TextSignature::Words; ++w) {
-        for (std::uint64_t bits = signature.bits[std::size_t(w)]; bits; bits &= bits - 1) {
-            const int bit = w * 64 + __builtin_ctzll(bits);
-            data.slices[std::size_t(bit) * data.sliceWords + i / 64] |= entryBit;
-        }
-    }
-
-    // Entries built here have title + " " + subtitle at the start of the combined text; any
-    // other entry gets a copy of its own.
-    const QStringView combined(item.normCombined);
-    const qsizetype t = item.normTitle.size(), s = item.normSubtitle.size();
-    if (combined.size() >= t + 1 + s && combined.first(t) == item.normTitle && combined[t] == u' ' &&
-        combined.sliced(t + 1, s) == item.normSubtitle) {
-        row.titleSubtitleOffset = row.combinedOffset;
-        row.titleLength = utf8Length(combined.first(t));
-        row.subtitleLength = utf8Length(combined.sliced(t + 1, s));
-    } else {
-        row.titleSubtitleOffset = block.size();
-        row.titleLength = appendUtf8(block, item.normTitle);
-        block.push_back(' ');
-        row.subtitleLength = appendUtf8(block, item.normSubtitle);
-    }
-
-    const MusicItemSummary &summary = item.summary;
-    // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
-    data.fingerprints[i].item.add(libraryKindWord(summary.kind)).add(u"|").add(lowerTitle);
-    data.fingerprints[i].artist.add(u"artist|").add(lowerSubtitle);
-
-    std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
-    if (summary.isFavorite)
-        flags |= EntryFavorite;
-    if (summary.isLibraryItem)
-        flags |= EntryLibraryItem;
-    if (summary.artworkURLString)
-        flags |= EntryHasArtwork;
-    data.flags[i] = flags;
-}
-
-// Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the
-// short reference is filled where it fits.
-void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i) {
-    LocalLibrarySearchRow &row = data.rows[i];
-    row.combinedOffset += base;
-    row.titleSubtitleOffset += base;
-    constexpr std::size_t shortLimit = std::numeric_limits<std::uint16_t>::max();
-    if (row.titleSubtitleOffset == row.combinedOffset &&
-        row.combinedOffset <= std::numeric_limits<std::uint32_t>::max() && row.combinedLength <= shortLimit &&
-        row.titleLength <= shortLimit && row.subtitleLength <= shortLimit) {
-        data.textRefs[i] = {std::uint32_t(row.combinedOffset), std::uint16_t(row.combinedLength),
-                            std::uint16_t(row.titleLength), std::uint16_t(row.subtitleLength)};
-    } else {
-        data.flags[i] |= EntryLongText;
-    }
-}
-
-// An item that survived the duplicate test.
-struct PendingEntry {
-    const MusicItemSummary *summary = nullptr;
-    bool fromFavourites = false;
-};
-
-// Lowercases as libraryItemKey() does and feeds the result to the fingerprint, without
-// making a text for the usual ASCII case.
-void addLowered(KeyFingerprint &fingerprint, const QString &text) {
-    if (!isAscii(text)) {
-        fingerprint.add(text.toLower());
-        return;
-    }
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const char16_t lowered = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-        fingerprint.add(QStringView(&lowered, 1));
-    }
-}
-
-KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary) {
-    KeyFingerprint fingerprint;
-    fingerprint.add(libraryKindWord(summary.kind)).add(u"|");
-    addLowered(fingerprint, summary.title);
-    fingerprint.add(u"|");
-    addLowered(fingerprint, summary.subtitle);
-    return fingerprint;
-}
-
-// The first item of every item key, in order. Keys are told apart by their fingerprints and,
-// when two fingerprints agree, by the key texts themselves, so the test is exact.
-class FirstOfEachKey {
-public:
-    explicit FirstOfEachKey(std::size_t expected) {
-        std::size_t size = 64;
-        while (size < expected * 2)
-            size *= 2;
-        m_slots.resize(size);
-        m_mask = size - 1;
-    }
-
-    // True when no earlier item had the same key; remembers the item then.
-    bool insert(const MusicItemSummary &summary) {
-        const KeyFingerprint fingerprint = itemKeyFingerprint(summary);
-        std::size_t slot = fingerprint.a & m_mask;
-        for (; m_slots[slot].summary; slot = (slot + 1) & m_mask) {
-            if (m_slots[slot].fingerprint == fingerprint &&
-                libraryItemKey(*m_slots[slot].summary) == libraryItemKey(summary))
-                return false;
-        }
-        m_slots[slot] = {fingerprint, &summary};
-        return true;
-    }
-
-private:
-    struct Slot {
-        KeyFingerprint fingerprint;
-        const MusicItemSummary *summary = nullptr;
-    };
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-};
-
-IndexedLibraryItem makeEntry(const MusicItemSummary &summary, bool favourite, const QString &key,
-                             const LoweredText &title, const LoweredText &subtitle) {
-    IndexedLibraryItem item;
-    item.summary = summary.withLibraryFlags(true, favourite);
-    item.key = key;
-    item.normTitle = foldText(summary.title, title);
-    item.normSubtitle = foldText(summary.subtitle, subtitle);
-    item.normCombined.reserve(item.normTitle.size() + item.normSubtitle.size() + 2 +
-                              (summary.albumTitle ? summary.albumTitle->size() : 0));
-    item.normCombined.append(item.normTitle)
-        .append(QLatin1Char(' '))
-        .append(item.normSubtitle)
-        .append(QLatin1Char(' '));
-    if (summary.albumTitle)
-        appendFoldedForLibrarySearch(item.normCombined, *summary.albumTitle);
-    return item;
-}
 
 // Entries per unit of parallel work: large enough to keep the hand-over cheap.
 constexpr qsizetype kChunkSize = 4096;
 
-// Fills the search data of entries [0, count) in chunks, on the global thread pool when there
-// is more than one chunk. fill(i, block) prepares entry i with its texts in `block`.
-template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
-    const std::size_t n = std::size_t(count);
-    static_assert(kChunkSize % 64 == 0, "chunks must own whole slice words");
-    data.sliceWords = (n + 63) / 64;
-    data.slices.assign(std::size_t(kSignatureBits) * data.sliceWords, 0);
-    data.flags.resize(n);
-    data.textRefs.resize(n);
-    data.fingerprints.resize(n);
-    data.rows.resize(n);
+// Runs work(begin, end) over [0, count) in chunks of kChunkSize, on the global thread pool when
+// there is more than one chunk.
+template <typename Work> void forEachChunk(qsizetype count, const Work &work) {
     const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
-    std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount));
     const auto runChunk = [&](qsizetype chunk) {
-        std::string &block = blocks[std::size_t(chunk)];
-        const qsizetype end = std::min(count, (chunk + 1) * kChunkSize);
-        block.reserve(std::size_t(end - chunk * kChunkSize) * 48);
-        for (qsizetype i = chunk * kChunkSize; i < end; ++i)
-            fill(i, block);
+        work(chunk, chunk * kChunkSize, std::min(count, (chunk + 1) * kChunkSize));
     };
     if (chunkCount > 1) {
         QList<qsizetype> chunks(chunkCount);
         std::iota(chunks.begin(), chunks.end(), qsizetype(0));
-        QtConcurrent::blockingMap(chunks, [&](qsizetype chunk) { runChunk(chunk); });
+        QtConcurrent::blockingMap(chunks, runChunk);
     } else if (chunkCount == 1) {
         runChunk(0);
     }
-
-    for (int bit = 0; bit < kSignatureBits; ++bit) {
-        const std::uint64_t *slice = data.slice(bit);
-        std::uint32_t entries = 0;
-        for (std::size_t w = 0; w < data.sliceWords; ++w)
-            entries += std::uint32_t(__builtin_popcountll(slice[w]));
-        data.sliceCounts[std::size_t(bit)] = entries;
-    }
-
-    std::size_t total = LocalLibrarySearchData::kTextPadding;
-    for (const std::string &block : blocks)
-        total += block.size();
-    data.text.reserve(total);
-    for (qsizetype chunk = 0; chunk < chunkCount; ++chunk) {
-        const std::size_t base = data.text.size();
-        data.text += blocks[std::size_t(chunk)];
-        const qsizetype end = std::min(count, (chunk + 1) * kChunkSize);
-        for (qsizetype i = chunk * kChunkSize; i < end; ++i)
-            placeEntry(base, data, std::size_t(i));
-    }
-    data.text.append(LocalLibrarySearchData::kTextPadding, '\0');
 }
+
+// Fills the search data of entries [0, count) in chunks, in parallel where there are several.
+// fill(i, block) prepares entry i with its texts in `block`.
+template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
+    const std::size_t n = std::size_t(count);
+    static_assert(kChunkSize % 64 == 0, "chunks must own whole slice words");
+    data.count = n;
+    data.sliceWords = (n + 63) / 64;
+    // Zeroed arrays cost nothing until written, so each chunk's worker pays for its own part.
+    data.slices = ZeroedArray<std::uint64_t>(std::size_t(kSignatureBits) * data.sliceWords);
+    data.flags = ZeroedArray<std::uint8_t>(data.sliceWords * 64);
+    data.titleLengths = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
+    data.titleHeads = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
+    data.boundInfo = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
+    data.textRefs = ZeroedArray<LocalLibraryTextRef>(n);
+    data.fingerprints = ZeroedArray<LocalLibraryRecentFingerprints>(n);
+    data.rows = ZeroedArray<LocalLibrarySearchRow>(n);
+    const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
+    std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount));
+    using SliceCounts = std::array<std::uint32_t, kSignatureBits>;
+    std::vector<SliceCounts> chunkSliceCounts(static_cast<std::size_t>(chunkCount));
+    forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+        std::string &block = blocks[std::size_t(chunk)];
+        block.reserve(std::size_t(end - begin) * 48);
+        for (qsizetype i = begin; i < end; ++i)
+            fill(i, block);
+        // The chunk's words of every slice are its own: count their entries here.
+        SliceCounts &counts = chunkSliceCounts[std::size_t(chunk)];
+        const std::size_t firstWord = std::size_t(begin) / 64, endWord = (std::size_t(end) + 63) / 64;
+        for (int bit = 0; bit < kSignatureBits; ++bit) {
+            const std::uint64_t *slice = data.slice(bit);
+            std::uint32_t entries = 0;
+            for (std::size_t w = firstWord; w < endWord; ++w)
+                entries += std::uint32_t(__builtin_popcountll(slice[w]));
+            counts[std::size_t(bit)] = entries;
+        }
+    });
+    for (const SliceCounts &counts : chunkSliceCounts) {
+        for (int bit = 0; bit < kSignatureBits; ++bit)
+            data.sliceCounts[std::size_t(bit)] += counts[std::size_t(bit)];
+    }
+
+    // The blocks laid end to end, each copied and its entries placed by its own worker.
+    std::vector<std::size_t> bases(static_cast<std::size_t>(chunkCount));
+    std::size_t total = 0;
+    for (qsizetype chunk = 0; chunk < chunkCount; ++chunk) {
+        bases[std::size_t(chunk)] = total;
+        total += blocks[std::size_t(chunk)].size();
+    }
+    data.text.resize(total + LocalLibrarySearchData::kTextPadding, '\0');
+    forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+        std::string &block = blocks[std::size_t(chunk)];
+        const std::size_t base = bases[std::size_t(chunk)];
+        std::copy(block.begin(), block.end(), data.text.begin() + std::ptrdiff_t(base));
+        std::string().swap(block);
+        for (qsizetype i = begin; i < end; ++i)
+            placeEntry(base, data, std::size_t(i));
+    });
+}
+
+// The table of item keys, filled in entry order. A key is told apart from the keys already in
+// it by its fingerprint and, when the fingerprints agree, by the key texts themselves, so the
+// test is exact.
+class KeyTable {
+public:
+    KeyTable(LocalLibrarySearchData &data, std::size_t expected) : m_data(data) {
+        std::size_t size = 64;
+        while (size < expected * 2)
+            size *= 2;
+        m_data.keySlots = ZeroedArray<LocalLibraryKeySlot>(size);
+        m_data.keyMask = size - 1;
+    }
+
+    void prefetch(const KeyFingerprint &fingerprint) const {
+        __builtin_prefetch(&m_data.keySlots[fingerprint.a & m_data.keyMask]);
+    }
+
+    // Adds the key as entry `entry` unless an earlier entry has it; keyOf(entry) and key()
+    // give the key texts for the rare case of agreeing fingerprints.
+    template <typename KeyOf, typename Key>
+    bool insert(const KeyFingerprint &fingerprint, std::uint32_t entry, const KeyOf &keyOf, const Key &key) {
+        std::size_t slot = fingerprint.a & m_data.keyMask;
+        for (; m_data.keySlots[slot].entry; slot = (slot + 1) & m_data.keyMask) {
+            const LocalLibraryKeySlot &held = m_data.keySlots[slot];
+            if (held.check == fingerprint.b && keyOf(held.entry - 1) == key())
+                return false;
+        }
+        m_data.keySlots[slot] = {fingerprint.b, entry + 1};
+        return true;
+    }
+
+private:
+    LocalLibrarySearchData &m_data;
+};
 
 } // namespace
-
-void TextSignature::add(std::string_view text) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        setBit(*this, bytes[i]);
-        if (i + 1 < text.size())
-            setBit(*this, 0x10000u | std::uint64_t(bytes[i]) << 8 | bytes[i + 1]);
-        if (i + 2 < text.size())
-            setBit(*this, 0x2000000u | std::uint64_t(bytes[i]) << 16 | std::uint64_t(bytes[i + 1]) << 8 |
-                              bytes[i + 2]);
-    }
-}
-
-KeyFingerprint keyFingerprint(QStringView key) {
-    return KeyFingerprint().add(key);
-}
 
 LocalLibraryIndex::LocalLibraryIndex() : m_data(std::make_shared<LocalLibrarySearchData>()) {}
 
@@ -283,10 +137,15 @@ LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     data->items = std::move(items);
     const QList<IndexedLibraryItem> &entries = data->items;
     prepareAll(*data, entries.size(), [&](qsizetype i, std::string &block) {
-        const IndexedLibraryItem &item = entries.at(i);
-        prepareEntry(block, item, item.summary.title.toLower(), item.summary.subtitle.toLower(), *data,
-                     std::size_t(i));
+        prepareGivenEntry(block, entries.at(i), *data, std::size_t(i));
     });
+    KeyTable keys(*data, std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString &key = entries.at(i).key;
+        keys.insert(
+            keyFingerprint(key), std::uint32_t(i), [&](std::uint32_t e) { return entries.at(e).key; },
+            [&] { return key; });
+    }
     m_data = std::move(data);
 }
 
@@ -294,7 +153,25 @@ LocalLibraryIndex::LocalLibraryIndex(std::shared_ptr<const LocalLibrarySearchDat
     : m_data(std::move(data)) {}
 
 const QList<IndexedLibraryItem> &LocalLibraryIndex::items() const {
-    return m_data->items;
+    return m_data->entries();
+}
+
+qsizetype LocalLibraryIndex::size() const {
+    return qsizetype(m_data->count);
+}
+
+bool LocalLibraryIndex::containsKey(const QString &key) const {
+    const LocalLibrarySearchData &data = *m_data;
+    if (data.keySlots.empty())
+        return false;
+    const KeyFingerprint fingerprint = keyFingerprint(key);
+    for (std::size_t slot = fingerprint.a & data.keyMask; data.keySlots[slot].entry;
+         slot = (slot + 1) & data.keyMask) {
+        const LocalLibraryKeySlot &held = data.keySlots[slot];
+        if (held.check == fingerprint.b && libraryItemKey(data.summary(held.entry - 1)) == key)
+            return true;
+    }
+    return false;
 }
 
 LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
@@ -303,54 +180,65 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
         {&inputs.recentlyAdded, false}, {&inputs.libraryArtists, false},   {&inputs.libraryAlbums, false},
         {&inputs.librarySongs, false},  {&inputs.libraryPlaylists, false},
     };
+    auto data = std::make_shared<LocalLibrarySearchData>();
+    // Shared copies: the index refers to the summaries instead of copying each one.
+    std::vector<qsizetype> listStarts;
     qsizetype total = 0;
-    for (const auto &[list, favourite] : lists)
+    for (const auto &[list, favourite] : lists) {
+        data->sources.push_back(*list);
+        listStarts.push_back(total);
         total += list->size();
+    }
+    const auto sourceOf = [&](std::uint32_t ref) -> const MusicItemSummary & { return data->source(ref); };
 
-    // First, in order: the duplicate test, which decides which items are kept. It makes no
-    // texts, so that this one sequential step stays short.
-    std::vector<PendingEntry> pending;
-    pending.reserve(std::size_t(total));
-    FirstOfEachKey firstOfEachKey(static_cast<std::size_t>(total));
-    for (const auto &[list, listIsFavourites] : lists) {
-        for (const MusicItemSummary &summary : *list) {
-            if (firstOfEachKey.insert(summary))
-                pending.push_back({&summary, listIsFavourites});
+    // The key fingerprints of every item, in parallel; then, in order, the duplicate test,
+    // which decides which items are kept and needs no text but for agreeing fingerprints.
+    ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(total));
+    std::vector<std::uint32_t> refs(static_cast<std::size_t>(total));
+    for (std::size_t l = 0; l < std::size(lists); ++l) {
+        for (qsizetype p = 0; p < lists[l].first->size(); ++p)
+            refs[std::size_t(listStarts[l] + p)] = LocalLibrarySearchData::sourceRef(l, p);
+    }
+    forEachChunk(total, [&](qsizetype, qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k)
+            fingerprints[std::size_t(k)] = itemKeyFingerprint(sourceOf(refs[std::size_t(k)]));
+    });
+    KeyTable keys(*data, static_cast<std::size_t>(total));
+    std::vector<std::uint8_t> fromFavourites;
+    fromFavourites.reserve(std::size_t(total));
+    data->sourceRefs.reserve(std::size_t(total));
+    constexpr std::size_t kPrefetchDistance = 8;
+    for (std::size_t k = 0; k < std::size_t(total); ++k) {
+        if (k + kPrefetchDistance < std::size_t(total))
+            keys.prefetch(fingerprints[k + kPrefetchDistance]);
+        const std::uint32_t ref = refs[k];
+        const auto keyOfEntry = [&](std::uint32_t e) {
+            return libraryItemKey(sourceOf(data->sourceRefs[e]));
+        };
+        if (keys.insert(fingerprints[k], std::uint32_t(data->sourceRefs.size()), keyOfEntry,
+                        [&] { return libraryItemKey(sourceOf(ref)); })) {
+            data->sourceRefs.push_back(ref);
+            fromFavourites.push_back(lists[ref >> LocalLibrarySearchData::kSourceListShift].second);
         }
     }
 
     // Then everything else, entry by entry and independent of each other.
-    auto data = std::make_shared<LocalLibrarySearchData>();
-    const qsizetype count = qsizetype(pending.size());
-    data->items.resize(count);
-    IndexedLibraryItem *items = data->items.data();
-    prepareAll(*data, count, [&](qsizetype i, std::string &block) {
-        const PendingEntry &entry = pending[std::size_t(i)];
-        const MusicItemSummary &summary = *entry.summary;
-        // Lowercase once: for the key, the favourite test, the recent-key fingerprints and, for
-        // ASCII text, the folded form as well.
-        const LoweredText title = lowerText(summary.title);
-        const LoweredText subtitle = lowerText(summary.subtitle);
-        QString key = libraryKindWord(summary.kind);
-        key.reserve(key.size() + title.lowered.size() + subtitle.lowered.size() + 2);
-        key.append(QLatin1Char('|')).append(title.lowered).append(QLatin1Char('|')).append(subtitle.lowered);
-        bool favourite = entry.fromFavourites || inputs.favoriteIDs.contains(summary.id);
+    prepareAll(*data, qsizetype(data->sourceRefs.size()), [&](qsizetype i, std::string &block) {
+        const MusicItemSummary &summary = sourceOf(data->sourceRefs[std::size_t(i)]);
+        // Flags are only ever raised: a summary that is a favourite stays one.
+        bool favourite =
+            summary.isFavorite || fromFavourites[std::size_t(i)] || inputs.favoriteIDs.contains(summary.id);
         // The title fallback stands for songs only: an album named after its title track is not
         // a favourite because the song is.
-        if (!favourite && summary.kind == CanvasNodeKind::song) {
-            const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(title.lowered);
-            favourite =
-                subtitles != inputs.favoriteSubtitlesByTitle.cend() && subtitles->contains(subtitle.lowered);
+        if (!favourite && summary.kind == CanvasNodeKind::song &&
+            !inputs.favoriteSubtitlesByTitle.isEmpty()) {
+            const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(summary.title.toLower());
+            favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
+                        subtitles->contains(summary.subtitle.toLower());
         }
-        items[i] = makeEntry(summary, favourite, key, title, subtitle);
-        prepareEntry(block, items[i], title.lowered, subtitle.lowered, *data, std::size_t(i));
+        prepareBuiltEntry(block, summary, favourite, *data, std::size_t(i));
     });
-
-    QSet<QString> keys;
-    keys.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        keys.insert(items[i].key);
-    return {LocalLibraryIndex(std::move(data)), std::move(keys)};
+    return {LocalLibraryIndex(std::move(data))};
 }
 
 } // namespace lirn

@@ -34,7 +34,8 @@ struct LocalLibraryInputs {
 /// The local library index: its entries in build order, plus search data prepared from them
 /// once (the folded texts as UTF-8 in one block, and a bit-sliced signature of the bytes, byte
 /// pairs and triples of each text, which lets a search skip most entries without reading
-/// them). Immutable; copies share it.
+/// them), and the item keys of its entries. Immutable; copies share it. A built index refers
+/// to the summaries of the lists it was built from and makes its entries only when asked.
 class LocalLibraryIndex {
 public:
     /// An empty index.
@@ -42,9 +43,12 @@ public:
     /// Prepares the search data for these entries.
     explicit LocalLibraryIndex(QList<IndexedLibraryItem> items);
 
+    /// The entries (made on the first call for a built index).
     const QList<IndexedLibraryItem> &items() const;
-    qsizetype size() const { return items().size(); }
-    bool isEmpty() const { return items().isEmpty(); }
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    /// Whether an entry has this item key (IndexedLibraryItem::key).
+    bool containsKey(const QString &key) const;
 
     /// The prepared search data (used by the local library search).
     const LocalLibrarySearchData &searchData() const { return *m_data; }
@@ -56,10 +60,9 @@ private:
     std::shared_ptr<const LocalLibrarySearchData> m_data;
 };
 
-/// What an index build yields: the index and the item key of every entry.
+/// What an index build yields.
 struct LocalLibraryIndexBuild {
     LocalLibraryIndex index;
-    QSet<QString> keys;
 };
 
 /// Builds the local index: favourite songs (as favourites), then the recently played, recent

@@ -2,7 +2,9 @@
 
 #include "core/CancelToken.h"
 #include "music/LibraryKeys.h"
+#include "music/LocalLibraryScoreRules.h"
 #include "music/LocalLibrarySearchData.h"
+#include "music/RecentKeyMatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -17,213 +19,25 @@
 
 namespace lirn {
 
+using namespace localscore;
+
 namespace {
 
 constexpr qsizetype kCancelCheckInterval = 256;
-constexpr std::size_t npos = std::string_view::npos;
 
-// Base scores: (other kinds, artist).
-constexpr int kTitleEquals[2] = {900, 1050};
-constexpr int kTitlePrefix[2] = {540, 680};
-constexpr int kTitleContains[2] = {320, 400};
-constexpr int kSubtitleEquals = 280;
-constexpr int kAllTermsInTitleAndSubtitle = 460;
-constexpr int kSubtitleContains = 160;
-constexpr int kRecentBonus = 140;
-constexpr int kLibraryBonus = 110;
-constexpr int kArtworkBonus = 25;
-constexpr int kHighestScore = 1050 + 210 + kRecentBonus + kLibraryBonus + kArtworkBonus;
+} // namespace
 
-// Byte-wise search by lengths, not terminators, so a zero byte in either text is harmless.
-// The haystack must lie in the index's text block, which is padded so that reading up to
-// LocalLibrarySearchData::kTextPadding bytes past any text stays inside it: the search tests
-// 16 candidate positions at a time by their first and last byte, and compares the rest only
-// where both match.
-inline std::size_t findBytes(std::string_view haystack, std::string_view needle) {
-    const std::size_t hn = haystack.size(), nn = needle.size();
-    if (nn == 0)
-        return 0;
-    if (nn > hn)
-        return npos;
-    const char *h = haystack.data();
-    if (nn == 1) {
-        const void *hit = std::memchr(h, needle[0], hn);
-        return hit ? std::size_t(static_cast<const char *>(hit) - h) : npos;
-    }
-#if defined(__SSE2__)
-    static_assert(LocalLibrarySearchData::kTextPadding >= 15, "the block search reads 15 bytes past a text");
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i last = _mm_set1_epi8(needle[nn - 1]);
-    const std::size_t starts = hn - nn + 1;
-    for (std::size_t i = 0; i < starts; i += 16) {
-        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
-        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + nn - 1));
-        unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
-        if (starts - i < 16)
-            mask &= (1u << (starts - i)) - 1;
-        while (mask) {
-            const std::size_t at = i + std::size_t(__builtin_ctz(mask));
-            if (std::memcmp(h + at + 1, needle.data() + 1, nn - 2) == 0)
-                return at;
-            mask &= mask - 1;
-        }
-    }
-    return npos;
-#else
-    return haystack.find(needle);
-#endif
+int localEntryBonuses(std::uint8_t flags) {
+    return bonuses(CanvasNodeKind(flags & EntryKindMask), flags & EntryFavorite, false,
+                   flags & EntryLibraryItem, flags & EntryHasArtwork);
 }
 
-inline bool bytesContain(std::string_view haystack, std::string_view needle) {
-    return needle.size() <= haystack.size() && findBytes(haystack, needle) != npos;
-}
-
-std::string_view viewOf(const QByteArray &bytes) {
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
-
-bool isPlainAscii(const QString &text) {
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.unicode() != 0 && c.unicode() < 0x80; });
-}
-
-bool hasSurrogate(const QString &text) {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
-}
-
-int kindBonus(CanvasNodeKind kind, bool favourite) {
-    switch (kind) {
-    case CanvasNodeKind::song:
-        return favourite ? 190 : 10;
-    case CanvasNodeKind::album:
-        return favourite ? 200 : 20;
-    case CanvasNodeKind::artist:
-        return favourite ? 210 : 30;
-    case CanvasNodeKind::playlist:
-    case CanvasNodeKind::note:
-        break;
-    }
-    return favourite ? 180 : 0;
-}
-
-int bonuses(CanvasNodeKind kind, bool favourite, bool recent, bool library, bool artwork) {
-    return kindBonus(kind, favourite) + (recent ? kRecentBonus : 0) + (library ? kLibraryBonus : 0) +
-           (artwork ? kArtworkBonus : 0);
-}
-
-// The base score on UTF-16 text; the reference form of the rules.
-int baseScoreText(QStringView t, QStringView s, QStringView q, const QStringList &terms, bool artist) {
-    if (t == q)
-        return kTitleEquals[artist];
-    if (t.startsWith(q))
-        return kTitlePrefix[artist];
-    if (t.contains(q))
-        return kTitleContains[artist];
-    if (s == q)
-        return kSubtitleEquals;
-    if (terms.size() >= 2) {
-        QString c;
-        c.reserve(t.size() + 1 + s.size());
-        c.append(t).append(QLatin1Char(' ')).append(s);
-        if (std::all_of(terms.begin(), terms.end(), [&](const QString &term) { return c.contains(term); }))
-            return kAllTermsInTitleAndSubtitle;
-    }
-    if (s.contains(q))
-        return kSubtitleContains;
-    return 0;
-}
-
-// The same rules on UTF-8 bytes. firstHits holds, per term, the position of its first
-// occurrence in the entry's combined text (title + " " + subtitle + " " + album), which also
-// settles most rules: since no term holds a space and the parts are joined by spaces, an
-// occurrence never crosses from one part into the next, and the first occurrence in a part
-// comes before any occurrence in a later part.
-int baseScoreBytes(std::string_view c, std::size_t titleLength, std::string_view q, bool queryIsOneTerm,
-                   bool severalTerms, const std::vector<std::string_view> &terms,
-                   const std::size_t *firstHits, bool artist) {
-    const std::string_view t = c.substr(0, titleLength);
-    const std::string_view s = c.substr(titleLength + 1);
-    if (queryIsOneTerm) {
-        const std::size_t hit = firstHits[0];
-        if (hit < titleLength) {
-            if (hit > 0)
-                return kTitleContains[artist];
-            return t.size() == q.size() ? kTitleEquals[artist] : kTitlePrefix[artist];
-        }
-        if (s == q)
-            return kSubtitleEquals;
-        return hit < c.size() ? kSubtitleContains : 0;
-    }
-    if (t.size() >= q.size()) {
-        if (t == q)
-            return kTitleEquals[artist];
-        if (t.starts_with(q))
-            return kTitlePrefix[artist];
-        if (findBytes(t, q) != npos)
-            return kTitleContains[artist];
-    }
-    if (s == q)
-        return kSubtitleEquals;
-    if (severalTerms) {
-        bool all = true;
-        for (std::size_t i = 0; i < terms.size() && all; ++i)
-            all = firstHits[i] + terms[i].size() <= c.size();
-        if (all)
-            return kAllTermsInTitleAndSubtitle;
-    }
-    if (bytesContain(s, q))
-        return kSubtitleContains;
-    return 0;
-}
+namespace {
 
 bool isRecentItem(const MusicItemSummary &item, const QSet<QString> &recentKeys) {
     return !recentKeys.isEmpty() &&
            (recentKeys.contains(recentItemKey(item)) || recentKeys.contains(recentArtistKey(item)));
 }
-
-// The recent keys as a small open-addressing table of fingerprints, so that testing an entry
-// reads neither its texts nor any key text.
-class RecentKeyMatcher {
-public:
-    explicit RecentKeyMatcher(const QSet<QString> &keys) {
-        if (keys.isEmpty())
-            return;
-        std::size_t size = 16;
-        while (size < std::size_t(keys.size()) * 4)
-            size *= 2;
-        m_mask = size - 1;
-        m_slots.resize(size);
-        for (const QString &key : keys) {
-            const KeyFingerprint fingerprint = keyFingerprint(key);
-            std::size_t slot = fingerprint.a & m_mask;
-            while (m_slots[slot].used)
-                slot = (slot + 1) & m_mask;
-            m_slots[slot] = {fingerprint, true};
-        }
-    }
-
-    bool isRecent(const LocalLibraryRecentFingerprints &fingerprints) const {
-        return !m_slots.empty() && (holds(fingerprints.item) || holds(fingerprints.artist));
-    }
-
-private:
-    struct Slot {
-        KeyFingerprint fingerprint;
-        bool used = false;
-    };
-
-    bool holds(const KeyFingerprint &fingerprint) const {
-        for (std::size_t slot = fingerprint.a & m_mask; m_slots[slot].used; slot = (slot + 1) & m_mask) {
-            if (m_slots[slot].fingerprint == fingerprint)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-};
 
 enum class ScopeFilter { none, favourites, kind };
 
@@ -336,21 +150,76 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
     qsizetype above = 0;
     // The highest score an entry can reach, from its flags and its title's length alone: the
     // title rules need a title at least as long as the query, equal length to be equal.
+    // A title that does not start with the query's first bytes can only contain it.
     const std::size_t queryLength = q.size();
-    const auto bestScore = [&](std::size_t i, std::uint8_t flags) -> int {
-        const CanvasNodeKind kind = CanvasNodeKind(flags & EntryKindMask);
-        const bool artist = kind == CanvasNodeKind::artist;
-        int base = kTitleEquals[artist];
-        if (bytewise && !(flags & EntryLongText)) {
-            const std::size_t titleLength = data.textRefs[i].titleLength;
-            if (titleLength < queryLength)
-                base = severalTerms ? kAllTermsInTitleAndSubtitle : kSubtitleEquals;
-            else if (titleLength > queryLength)
-                base = kTitlePrefix[artist];
-        }
-        return base +
-               bonuses(kind, flags & EntryFavorite, true, flags & EntryLibraryItem, flags & EntryHasArtwork);
+    const std::uint16_t headMask = queryLength > 1 ? 0xffff : 0x00ff;
+    const std::uint16_t queryHead =
+        std::uint16_t(std::uint8_t(q[0]) | (queryLength > 1 ? std::uint8_t(q[1]) << 8 : 0));
+    // Base scores for the bound, by whether the entry is an artist: a title shorter than the
+    // query, or one that does not start like it, can reach no more than these.
+    const int shortTitleBase = severalTerms ? kAllTermsInTitleAndSubtitle : kSubtitleEquals;
+    const int containsBase[2] = {severalTerms ? kAllTermsInTitleAndSubtitle : kTitleContains[0],
+                                 severalTerms ? kAllTermsInTitleAndSubtitle : kTitleContains[1]};
+    // Title lengths are capped, so the bound reads them only for queries below the cap.
+    const bool titleBound = bytewise && queryLength < LocalLibrarySearchData::kTitleLengthCap;
+    const auto boundBase = [&](std::size_t i) -> int {
+        const std::uint16_t info = data.boundInfo[i];
+        const bool artist = info & BoundArtist;
+        if (!titleBound || (info & BoundNoTitle))
+            return kTitleEquals[artist];
+        const std::size_t titleLength = data.titleLengths[i];
+        if (titleLength < queryLength)
+            return shortTitleBase;
+        if ((data.titleHeads[i] & headMask) != queryHead)
+            return containsBase[artist];
+        return titleLength == queryLength ? kTitleEquals[artist] : kTitlePrefix[artist];
     };
+    // Whether an entry may score above the cut, told without reading its text; its reference
+    // is read only when the recent bonus decides.
+    const auto mayPassCut = [&](std::size_t i) {
+        const int best = boundBase(i) + (data.boundInfo[i] & BoundBonusMask);
+        return best > cut || (best + kRecentBonus > cut && recent.mayHold(data.textRefs[i]));
+    };
+#if defined(__SSE2__)
+    // The same bound for the 64 entries of a word, eight at a time, as if every one were
+    // recent: the bits of the entries that may score above the cut.
+    const auto boundMask = [&](std::size_t word) -> std::uint64_t {
+        const auto splat = [](int v) { return _mm_set1_epi16(short(v)); };
+        const auto select = [](__m128i m, __m128i a, __m128i b) {
+            return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+        };
+        const __m128i length = splat(int(queryLength)), head = splat(queryHead), mask = splat(headMask);
+        const __m128i artistBit = splat(BoundArtist), noTitleBit = splat(BoundNoTitle),
+                      bonusMask = splat(BoundBonusMask);
+        const __m128i cutLine = splat(cut - kRecentBonus), shortBase = splat(shortTitleBase);
+        const __m128i equals0 = splat(kTitleEquals[0]), equals1 = splat(kTitleEquals[1]);
+        const __m128i prefix0 = splat(kTitlePrefix[0]), prefix1 = splat(kTitlePrefix[1]);
+        const __m128i contains0 = splat(containsBase[0]), contains1 = splat(containsBase[1]);
+        std::uint64_t passing = 0;
+        for (std::size_t g = 0; g < 8; ++g) {
+            const std::size_t i = word * 64 + g * 8;
+            const auto load = [i](const ZeroedArray<std::uint16_t> &v) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v.data() + i));
+            };
+            const __m128i info = load(data.boundInfo);
+            const __m128i titleLength = load(data.titleLengths);
+            const __m128i artist = _mm_cmpeq_epi16(_mm_and_si128(info, artistBit), artistBit);
+            const __m128i noTitle = _mm_cmpeq_epi16(_mm_and_si128(info, noTitleBit), noTitleBit);
+            const __m128i equals = select(artist, equals1, equals0);
+            const __m128i startsLike = _mm_cmpeq_epi16(_mm_and_si128(load(data.titleHeads), mask), head);
+            __m128i base =
+                select(_mm_cmpeq_epi16(titleLength, length), equals, select(artist, prefix1, prefix0));
+            base = select(startsLike, base, select(artist, contains1, contains0));
+            base = select(_mm_cmplt_epi16(titleLength, length), shortBase, base);
+            base = select(noTitle, equals, base);
+            const __m128i best = _mm_add_epi16(base, _mm_and_si128(info, bonusMask));
+            const __m128i above = _mm_cmpgt_epi16(best, cutLine);
+            const auto bits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(above, _mm_setzero_si128())));
+            passing |= std::uint64_t(bits & 0xff) << (g * 8);
+        }
+        return passing;
+    };
+#endif
 
     const auto score = [&](std::size_t i) -> int {
         const std::uint8_t flags = allFlags[i];
@@ -389,7 +258,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                                       firstHits.data(), artist);
             }
         } else {
-            const IndexedLibraryItem &entry = data.items.at(qsizetype(i));
+            const IndexedLibraryItem entry = data.entry(i);
             if (!std::all_of(terms.begin(), terms.end(),
                              [&](const QString &term) { return entry.normCombined.contains(term); }))
                 return -1;
@@ -399,10 +268,10 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                                                  flags & EntryHasArtwork);
         if (withoutRecent + kRecentBonus <= cut)
             return -1;
-        return withoutRecent + (recent.isRecent(data.fingerprints[i]) ? kRecentBonus : 0);
+        return withoutRecent + (recent.isRecent(data.textRefs[i], data.fingerprints[i]) ? kRecentBonus : 0);
     };
 
-    const std::size_t count = std::size_t(data.items.size());
+    const std::size_t count = data.count;
     static_assert(kCancelCheckInterval % 64 == 0, "cancellation is checked at word boundaries");
     const std::size_t wordsPerCheck = std::size_t(kCancelCheckInterval) / 64;
     const std::size_t words = (count + 63) / 64;
@@ -418,47 +287,89 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         }
         return candidates;
     };
-    // The candidates' texts lie all over the text block. They are asked for in two steps ahead
-    // of their turn, the short reference two words ahead and the text it points to one word
-    // ahead, so that their loads overlap instead of each one stalling the search in turn.
+#if defined(__SSE2__)
+    // The entries of a word in scope, sixteen flags at a time.
+    const auto scopeMask = [&](std::size_t word) -> std::uint64_t {
+        const __m128i mask = _mm_set1_epi8(char(flagMask)), value = _mm_set1_epi8(char(flagValue));
+        std::uint64_t inScope = 0;
+        for (std::size_t g = 0; g < 4; ++g) {
+            const __m128i flags =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(allFlags + word * 64 + g * 16));
+            const auto bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(flags, mask), value)));
+            inScope |= std::uint64_t(bits) << (g * 16);
+        }
+        return inScope;
+    };
+#endif
+    // The candidates of a word, less those the scope or the bound turns away without reading
+    // their references.
+    const auto narrowed = [&](std::size_t word) {
+        std::uint64_t candidates = candidatesOf(word);
+#if defined(__SSE2__)
+        if (flagMask && candidates)
+            candidates &= scopeMask(word);
+        if (titleBound && cut >= 0 && candidates)
+            candidates &= boundMask(word);
+#endif
+        return candidates;
+    };
+    // An entry is admitted to the text test when it is in scope and can still score above the
+    // cut; the cut only grows, so an entry turned away stays out.
+    const auto admitted = [&](std::size_t word, std::uint64_t candidates) {
+        std::uint64_t kept = 0;
+        for (; candidates; candidates &= candidates - 1) {
+            const int b = __builtin_ctzll(candidates);
+            const std::size_t i = word * 64 + std::size_t(b);
+            if ((allFlags[i] & flagMask) == flagValue && mayPassCut(i))
+                kept |= std::uint64_t(1) << b;
+        }
+        return kept;
+    };
+    // The references and texts lie all over memory. They are asked for ahead of their turn,
+    // the references of a word's narrowed candidates two words ahead and the texts of its
+    // admitted entries one word ahead, so that their loads overlap instead of each one
+    // stalling the search in turn; the texts of entries the cut turns away are never loaded.
     const bool prefetchTexts = bytewise;
     const auto prefetchReferences = [&](std::size_t word, std::uint64_t candidates) {
-        for (; candidates; candidates &= candidates - 1) {
-            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            if ((allFlags[i] & flagMask) == flagValue)
-                __builtin_prefetch(&data.textRefs[i]);
+        constexpr int perLine = 64 / int(sizeof(LocalLibraryTextRef));
+        constexpr std::uint64_t lineMask = (std::uint64_t(1) << perLine) - 1;
+        for (int line = 0; line < 64 / perLine; ++line) {
+            if (candidates >> (line * perLine) & lineMask)
+                __builtin_prefetch(&data.textRefs[word * 64 + std::size_t(line * perLine)]);
         }
     };
-    const auto prefetchText = [&](std::size_t word, std::uint64_t candidates) {
-        for (; candidates; candidates &= candidates - 1) {
-            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            const std::uint8_t flags = allFlags[i];
-            if ((flags & flagMask) == flagValue && !(flags & EntryLongText))
+    const auto prefetchText = [&](std::size_t word, std::uint64_t entries) {
+        for (; entries; entries &= entries - 1) {
+            const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(entries));
+            if (!(allFlags[i] & EntryLongText))
                 __builtin_prefetch(data.text.data() + data.textRefs[i].offset);
         }
     };
-    std::uint64_t ahead[2] = {words > 0 ? candidatesOf(0) : 0, words > 1 ? candidatesOf(1) : 0};
-    if (prefetchTexts) {
-        prefetchReferences(0, ahead[0]);
-        prefetchReferences(1, ahead[1]);
-        prefetchText(0, ahead[0]);
+    // The candidates of the next word (not yet admitted), and the admitted entries of this one.
+    std::uint64_t next = words > 1 ? narrowed(1) : 0;
+    std::uint64_t current = 0;
+    if (words > 0) {
+        const std::uint64_t first = narrowed(0);
+        prefetchReferences(0, first);
+        prefetchReferences(1, next);
+        current = admitted(0, first);
+        if (prefetchTexts)
+            prefetchText(0, current);
     }
     for (std::size_t word = 0; word < words; ++word) {
         if (word % wordsPerCheck == 0 && isCancelled && isCancelled())
             return {};
-        std::uint64_t candidates = ahead[0];
-        ahead[0] = ahead[1];
-        ahead[1] = word + 2 < words ? candidatesOf(word + 2) : 0;
-        if (prefetchTexts) {
-            prefetchReferences(word + 2, ahead[1]);
-            prefetchText(word + 1, ahead[0]);
-        }
+        const std::uint64_t later = word + 2 < words ? narrowed(word + 2) : 0;
+        prefetchReferences(word + 2, later);
+        const std::uint64_t nextAdmitted = word + 1 < words ? admitted(word + 1, next) : 0;
+        if (prefetchTexts)
+            prefetchText(word + 1, nextAdmitted);
+        std::uint64_t candidates = current;
+        current = nextAdmitted;
+        next = later;
         for (; candidates; candidates &= candidates - 1) {
             const std::size_t i = word * 64 + std::size_t(__builtin_ctzll(candidates));
-            const std::uint8_t flags = allFlags[i];
-            if ((flags & flagMask) != flagValue)
-                continue;
-            if (cut >= 0 && bestScore(i, flags) <= cut)
+            if (!mayPassCut(i))
                 continue;
             const int s = score(i);
             if (s <= cut)
@@ -482,7 +393,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         for (qsizetype k : *group) {
             if (results.size() == kLocalSearchLimit)
                 return results;
-            results << data.items.at(k).summary;
+            results << data.summary(std::size_t(k));
         }
     }
     return results;

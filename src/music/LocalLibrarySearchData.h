@@ -1,6 +1,8 @@
 #pragma once
 
 #include "music/IndexedLibraryItem.h"
+#include "music/MusicItemSummary.h"
+#include "music/ZeroedArray.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +34,15 @@ struct KeyFingerprint {
     std::uint64_t a = 0xcbf29ce484222325ull; // FNV-1a
     std::uint64_t b = 0x243f6a8885a308d3ull; // a multiplicative hash with another constant
 
+    KeyFingerprint &add(char16_t c) {
+        a = (a ^ c) * 0x100000001b3ull;
+        b = (b + c + 1) * 0x9e3779b97f4a7c15ull;
+        b ^= b >> 29;
+        return *this;
+    }
     KeyFingerprint &add(QStringView text) {
-        for (QChar c : text) {
-            a = (a ^ c.unicode()) * 0x100000001b3ull;
-            b = (b + c.unicode() + 1) * 0x9e3779b97f4a7c15ull;
-            b ^= b >> 29;
-        }
+        for (QChar c : text)
+            add(c.unicode());
         return *this;
     }
     bool operator==(const KeyFingerprint &other) const = default;
@@ -53,20 +59,34 @@ struct LocalLibrarySearchRow {
     std::size_t subtitleLength = 0;
 };
 
-/// The short form of a row, for the usual entry whose combined text starts with title + " " +
-/// subtitle and whose lengths fit in 16 bits.
+/// What the search reads of an entry before its text, in 16 bytes: the short form of its row
+/// (for the usual entry whose combined text starts with title + " " + subtitle and whose
+/// lengths fit in 16 bits), and tags that tell most entries apart from the recent keys
+/// without reading their fingerprints.
 struct LocalLibraryTextRef {
     std::uint32_t offset = 0;
     std::uint16_t length = 0;
     std::uint16_t titleLength = 0;
     std::uint16_t subtitleLength = 0;
+    /// recentKeyTag() of the entry's two recent-key fingerprints.
+    std::uint16_t itemTag = 0;
+    std::uint16_t artistTag = 0;
 };
+static_assert(sizeof(LocalLibraryTextRef) == 16, "one entry's reference stays a quarter of a cache line");
 
 /// Fingerprints of an entry's two recent keys (recentItemKey, recentArtistKey), so that the
 /// recent-key test reads no text.
 struct LocalLibraryRecentFingerprints {
     KeyFingerprint item;
     KeyFingerprint artist;
+};
+
+/// Bits of LocalLibrarySearchData::boundInfo besides the entry's bonuses.
+enum LocalLibraryBoundBit : std::uint16_t {
+    BoundBonusMask = 0x03ff,
+    BoundArtist = 0x0400,
+    /// No title length or start to go by: the title might equal any query.
+    BoundNoTitle = 0x0800,
 };
 
 /// Flags of an entry.
@@ -79,25 +99,69 @@ enum LocalLibraryEntryFlag : std::uint8_t {
     EntryLongText = 0x40,
 };
 
+/// One slot of the table of item keys: the second half of the key's fingerprint (the first
+/// picks the slot) and the entry that has the key.
+struct LocalLibraryKeySlot {
+    std::uint64_t check = 0;
+    /// The entry's position + 1; 0 for a free slot.
+    std::uint32_t entry = 0;
+};
+
 struct LocalLibrarySearchData {
     /// Zero bytes after the last text, so that block-wise searches may read past a text's end.
     static constexpr std::size_t kTextPadding = 16;
+    /// A source reference: the list in its top bits, the position in that list below.
+    static constexpr int kSourceListShift = 29;
 
-    QList<IndexedLibraryItem> items;
+    std::size_t count = 0;
+    // A built index refers to the summaries of its input lists (shared copies), entry by
+    // entry; an index made from entries holds them in `items`. The entries of a built index
+    // are made from its sources when first asked for.
+    std::vector<QList<MusicItemSummary>> sources;
+    std::vector<std::uint32_t> sourceRefs;
+    mutable std::once_flag itemsMade;
+    mutable QList<IndexedLibraryItem> items;
+    // The item keys, in an open-addressing table by their fingerprints.
+    ZeroedArray<LocalLibraryKeySlot> keySlots;
+    std::size_t keyMask = 0;
     // The entries' signatures, stored bit-sliced: slice b holds bit b of every entry's
     // signature, one bit per entry, sliceWords words long. A search reads only the slices of
     // its terms' bits and ANDs them, 64 entries per word.
     std::size_t sliceWords = 0;
-    std::vector<std::uint64_t> slices;
+    ZeroedArray<std::uint64_t> slices;
     /// How many entries have each bit: a search ANDs its sparsest slices first, so that most
     /// words are settled by the first one.
     std::array<std::uint32_t, TextSignature::kBits> sliceCounts{};
-    // One array per concern, so that an entry that passes reads only what it needs.
-    std::vector<std::uint8_t> flags;
-    std::vector<LocalLibraryTextRef> textRefs;
-    std::vector<LocalLibraryRecentFingerprints> fingerprints;
-    std::vector<LocalLibrarySearchRow> rows;
+    // One array per concern, so that an entry that passes reads only what it needs. The flags
+    // are padded with zeros to whole words of 64 entries.
+    ZeroedArray<std::uint8_t> flags;
+    // What bounds each entry's score, tested eight entries at a time before any reference is
+    // read: the folded title's length in UTF-8 bytes (at most kTitleLengthCap), its first two
+    // bytes (the first in the low byte, zero past the title's end), and the entry's bonuses
+    // other than the recent one with the LocalLibraryBoundBit bits. Padded with zeros to whole
+    // words of 64 entries.
+    static constexpr std::uint16_t kTitleLengthCap = 0x7fff;
+    ZeroedArray<std::uint16_t> titleLengths;
+    ZeroedArray<std::uint16_t> titleHeads;
+    ZeroedArray<std::uint16_t> boundInfo;
+    ZeroedArray<LocalLibraryTextRef> textRefs;
+    ZeroedArray<LocalLibraryRecentFingerprints> fingerprints;
+    ZeroedArray<LocalLibrarySearchRow> rows;
     std::string text;
+
+    bool isBuilt() const { return !sources.empty(); }
+    static std::uint32_t sourceRef(std::size_t list, qsizetype position) {
+        return std::uint32_t(list) << kSourceListShift | std::uint32_t(position);
+    }
+    const MusicItemSummary &source(std::uint32_t ref) const {
+        return sources[ref >> kSourceListShift].at(qsizetype(ref & ((1u << kSourceListShift) - 1)));
+    }
+    /// The entry's summary as the index holds it (marked as a library item and favourite).
+    MusicItemSummary summary(std::size_t i) const;
+    /// The entry, made on the spot for a built index.
+    IndexedLibraryItem entry(std::size_t i) const;
+    /// Every entry, made once for a built index.
+    const QList<IndexedLibraryItem> &entries() const;
 
     const std::uint64_t *slice(int bit) const { return slices.data() + std::size_t(bit) * sliceWords; }
     std::string_view combined(const LocalLibrarySearchRow &row) const {
@@ -109,7 +173,30 @@ struct LocalLibrarySearchData {
     }
 };
 
+/// The fingerprint of libraryItemKey(summary), without building the key.
+KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary);
+
+// Preparing the search data of entry i: its texts go to `block`, a chunk of the text whose
+// offsets placeEntry() later makes absolute.
+/// An entry made by hand, from its own texts.
+void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
+                       std::size_t i);
+/// A built entry, from its summary and whether it is a favourite.
+void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+                       LocalLibrarySearchData &data, std::size_t i);
+/// Moves an entry's texts to `base` in the index's text.
+void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i);
+
+/// The bonuses of an entry with these flags (LocalLibraryEntryFlag), the recent one left out.
+int localEntryBonuses(std::uint8_t flags);
+
 /// The fingerprint of a key text.
 KeyFingerprint keyFingerprint(QStringView key);
+
+/// 16 bits of a recent-key fingerprint: a search marks the tags of its recent keys in a
+/// table of 65,536 bits, and only an entry whose tag is marked has its fingerprints compared.
+inline std::uint16_t recentKeyTag(const KeyFingerprint &fingerprint) {
+    return std::uint16_t(fingerprint.b >> 48);
+}
 
 } // namespace lirn

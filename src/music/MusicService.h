@@ -211,8 +211,8 @@ public:
     const QSet<QString> &recentActivityKeys() const { return m_recentActivityKeys; }
     /// The local search index of the library.
     const LocalLibraryIndex &localLibraryIndex() const { return m_localLibraryIndex; }
-    /// Item keys of every indexed item.
-    const QSet<QString> &localLibraryKeys() const { return m_localLibraryKeys; }
+    /// Whether an indexed item has this item key (libraryItemKey()); the index holds the keys.
+    bool isLocalLibraryKey(const QString &key) const { return m_localLibraryIndex.containsKey(key); }
     // Caches and search state
     /// Catalog artwork by item id.
     const ArtworkCache &artworkCache() const { return m_artworkCache; }
@@ -271,7 +271,6 @@ public:
     void setHasLoadedRecentActivity(bool value);
     void setRecentActivityKeys(const QSet<QString> &value);
     void setLocalLibraryIndex(const LocalLibraryIndex &value);
-    void setLocalLibraryKeys(const QSet<QString> &value);
     void setArtworkCache(const ArtworkCache &value);
     void setResolveCache(const ResolveCache &value);
     void setQuickSearchCache(const QuickSearchCache &value);
@@ -681,7 +680,6 @@ signals:
     void hasLoadedRecentActivityChanged();
     void recentActivityKeysChanged();
     void localLibraryIndexChanged();
-    void localLibraryKeysChanged();
     // Caches and search state
     void artworkCacheChanged();
     void resolveCacheChanged();
@@ -783,7 +781,6 @@ private:
     bool m_hasLoadedRecentActivity = false;
     QSet<QString> m_recentActivityKeys;
     LocalLibraryIndex m_localLibraryIndex;
-    QSet<QString> m_localLibraryKeys;
     // Caches and search state
     ArtworkCache m_artworkCache;
     ResolveCache m_resolveCache;

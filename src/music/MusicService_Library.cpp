@@ -198,7 +198,6 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
     if (!self)
         co_return;
     setLocalLibraryIndex(build.index);
-    setLocalLibraryKeys(build.keys);
     m_quickSearchCache.clear();
     emit quickSearchCacheChanged();
 }
@@ -333,7 +332,6 @@ QStringList MusicService::resetLocalData() {
     setFavoriteIDs({});
     setRecentActivityKeys({});
     setLocalLibraryIndex(LocalLibraryIndex());
-    setLocalLibraryKeys({});
     setImportCounts({});
     setFailedLibraryRequests({});
     setHasImportedAlbums(false);

@@ -128,7 +128,7 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
             continue;
         seen.insert(key);
         merged.append(c.summary.withLibraryFlags(
-            m_localLibraryKeys.contains(key),
+            isLocalLibraryKey(key),
             isFavorite(c.summary.id, c.summary.title, c.summary.subtitle, c.summary.kind)));
     }
     for (const MusicItemSummary &item : local) {

@@ -1,6 +1,7 @@
 #include "store/EvidenceRows.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lirn {
 
@@ -18,6 +19,15 @@ EvidenceRows::EvidenceRows(QList<EvidenceDTO> statements, QList<qsizetype> picks
     if (m_picks.isEmpty()) {
         m_statements.clear();
         m_count = 0;
+        return;
+    }
+    m_whole = m_count == m_statements.size();
+    std::vector<bool> met(size_t(m_whole ? m_count : 0));
+    for (qsizetype i = 0; m_whole && i < m_count; ++i) {
+        const qsizetype at = m_picks.at(m_first + i);
+        m_whole = at >= 0 && at < m_statements.size() && !met[size_t(at)];
+        if (m_whole)
+            met[size_t(at)] = true;
     }
 }
 

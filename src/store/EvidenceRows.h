@@ -94,6 +94,10 @@ public:
     void append(const EvidenceDTO &statement);
     void clear();
 
+    /// The shared list when these rows hold each of its statements exactly once (in any order),
+    /// so that what depends only on the set of statements can be worked out once per list.
+    const QList<EvidenceDTO> *wholeRows() const { return m_whole ? &m_statements : nullptr; }
+
     /// The statements as a list of their own.
     QList<EvidenceDTO> toList() const;
 
@@ -105,6 +109,7 @@ private:
     QList<qsizetype> m_picks; // empty: the statements in list order
     qsizetype m_first = 0;
     qsizetype m_count = 0;
+    bool m_whole = true; // the picks hold every index of m_statements once
 };
 
 } // namespace lirn

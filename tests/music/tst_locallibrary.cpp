@@ -50,12 +50,24 @@ LocalLibraryIndex indexOf(const QList<MusicItemSummary> &summaries) {
 
 // The search spelled out plainly on the entries' texts, to check the prepared fast path against.
 QList<MusicItemSummary> referenceSearch(const QList<IndexedLibraryItem> &entries, const QString &query,
-                                        const QSet<QString> &recentKeys) {
+                                        const QSet<QString> &recentKeys, const QString &scope = {}) {
     const QStringList terms = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (terms.isEmpty())
         return {};
+    const std::map<QString, CanvasNodeKind> kinds{{"Artists", CanvasNodeKind::artist},
+                                                  {"Albums", CanvasNodeKind::album},
+                                                  {"Songs", CanvasNodeKind::song},
+                                                  {"Playlists", CanvasNodeKind::playlist}};
+    const auto inScope = [&](const MusicItemSummary &s) {
+        if (scope == QLatin1String("Favorites"))
+            return s.isFavorite;
+        const auto kind = kinds.find(scope);
+        return kind == kinds.end() || s.kind == kind->second;
+    };
     std::map<int, QList<MusicItemSummary>, std::greater<int>> groups;
     for (const IndexedLibraryItem &e : entries) {
+        if (!inScope(e.summary))
+            continue;
         if (!std::all_of(terms.begin(), terms.end(),
                          [&](const QString &t) { return e.normCombined.contains(t); }))
             continue;
@@ -115,15 +127,18 @@ private slots:
                      return s;
                  }()),
                  (QStringList{"i.1", "2", "3", "l.4", "i.5", "i.7", "i.8", "i.11", "p.1"}));
-        QSet<QString> keys;
         for (const IndexedLibraryItem &e : entries) {
             QVERIFY(e.summary.isLibraryItem);
             QVERIFY(!e.summary.libraryPlays);
             QCOMPARE(e.key, libraryItemKey(e.summary));
-            keys.insert(e.key);
+            QVERIFY(build.index.containsKey(e.key));
         }
-        QCOMPARE(build.keys, keys);
-        QVERIFY(build.keys.contains(QStringLiteral("song|café|ed")));
+        QVERIFY(build.index.containsKey(QStringLiteral("song|café|ed")));
+        QVERIFY(build.index.containsKey(QStringLiteral("song|teardrop|massive attack")));
+        // Keys are compared exactly: no other spelling, kind or near miss counts.
+        for (const QString &other : {QStringLiteral("song|Café|ed"), QStringLiteral("album|café|ed"),
+                                     QStringLiteral("song|cafe|ed "), QStringLiteral("song|café"), QString()})
+            QVERIFY2(!build.index.containsKey(other), qPrintable(other));
 
         const auto favouriteOf = [&](const QString &id) {
             for (const IndexedLibraryItem &e : entries) {
@@ -144,7 +159,7 @@ private slots:
 
         const LocalLibraryIndexBuild empty = buildLocalLibraryIndex({});
         QVERIFY(empty.index.isEmpty());
-        QVERIFY(empty.keys.isEmpty());
+        QVERIFY(!empty.index.containsKey(QStringLiteral("song||")));
         QVERIFY(searchLocalLibrary(empty.index, QStringLiteral("a"), QString(), {}).isEmpty());
     }
 
@@ -421,9 +436,21 @@ private slots:
                  (QStringList{"nul"}));
     }
 
+    void searchMatchesPlainReference_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::newRow("all") << QString();
+        QTest::newRow("songs") << QStringLiteral("Songs");
+        QTest::newRow("artists") << QStringLiteral("Artists");
+        QTest::newRow("favourites") << QStringLiteral("Favorites");
+    }
+
     void searchMatchesPlainReference() {
         // Random titles from a small vocabulary, so that terms hit in every position of the
-        // texts; the prepared search must agree with the plain one on every query.
+        // texts and most queries have far more matches than are kept, so that the search
+        // passes over entries by what it knows of them without their texts (title length and
+        // start, bonuses, recent-key tags); the prepared search must agree with the plain one
+        // on every query.
+        QFETCH(QString, scope);
         const QStringList words{"love", "night", "blue", "the",  "a",    "mix", "live",  "moon",
                                 "sun",  "ø",     "café", "rock", "roll", "xo",  "ab",    "ba",
                                 "lo",   "ve",    "é",    "zz",   "æ",    "ætt", "straße"};
@@ -444,14 +471,27 @@ private slots:
             s.isLibraryItem = rng.bounded(2);
             items << s;
         }
-        const LocalLibraryIndex index = indexOf(items);
-        const QSet<QString> recent{QStringLiteral("song|love"), QStringLiteral("artist|blue moon")};
+        // Every 50th entry has its combined text laid out otherwise, so that it has no short
+        // text reference and nothing to bound its title by.
+        QList<IndexedLibraryItem> entries;
+        for (const MusicItemSummary &s : items) {
+            IndexedLibraryItem e = IndexedLibraryItem::make(s);
+            if (entries.size() % 50 == 0)
+                e.normCombined = e.normSubtitle + QLatin1Char(' ') + e.normTitle;
+            entries << e;
+        }
+        const LocalLibraryIndex index(entries);
+        QSet<QString> recent{QStringLiteral("song|love"), QStringLiteral("artist|blue moon")};
+        for (int i = 0; i < 40; ++i) {
+            const MusicItemSummary &s = items[int(rng.bounded(items.size()))];
+            recent << recentItemKey(s) << recentArtistKey(s);
+        }
         for (int q = 0; q < 300; ++q) {
             QString query = foldForLibrarySearch(phrase(3));
             if (q % 5 == 0)
                 query = query.left(1 + int(rng.bounded(qMax<qsizetype>(1, query.size()))));
-            const QList<MusicItemSummary> expected = referenceSearch(index.items(), query, recent);
-            const QList<MusicItemSummary> actual = searchLocalLibrary(index, query, QString(), recent);
+            const QList<MusicItemSummary> expected = referenceSearch(index.items(), query, recent, scope);
+            const QList<MusicItemSummary> actual = searchLocalLibrary(index, query, scope, recent);
             if (actual != expected)
                 QFAIL(qPrintable(QStringLiteral("query \"%1\": %2 vs %3")
                                      .arg(query, idsOf(actual).join(u','), idsOf(expected).join(u','))));

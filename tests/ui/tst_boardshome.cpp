@@ -12,6 +12,7 @@
 #include "ui/home/BoardsHomeModel.h"
 #include "ui/home/BoardsHomeRenameField.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/home/BrowseEmpty.h"
 #include "ui/window/Theme.h"
 
 #include <QBuffer>

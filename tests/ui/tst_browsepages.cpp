@@ -4,12 +4,12 @@
 
 #include "browse/BrowseCollection.h"
 #include "knowledge/SharedFinding.h"
-#include "ui/home/BrowseAlbumGrid.h"
 #include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseConnectionRow.h"
 #include "ui/home/BrowseConnectionsPanel.h"
 #include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseSourceLink.h"
+#include "ui/home/BrowseTileView.h"
 #include "ui/home/BrowseWritersStrip.h"
 #include "ui/home/CreditFindingCard.h"
 #include "ui/home/DelayedTrackProgress.h"
@@ -376,15 +376,19 @@ void BrowsePagesTest::albumGridOpensAndOffersBoards() {
     hooks.onOpenAlbum = [&opened](const BrowseRecord &chosen) { opened = chosen; };
     BoardCalls calls;
     calls.attach(hooks);
-    BrowseAlbumGrid grid(with, hooks);
-    grid.setRecords({albumRecord()});
-    grid.resize(600, grid.heightForWidth(600));
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
-                      grid.visualRect(grid.model()->index(0, 0)).center());
+    const BrowseArtist artist{QStringLiteral("Nova Quartet"), QStringLiteral("nova quartet"), {}, {}, {}, {}};
+    BrowseArtistPage page(artist, {}, with, hooks);
+    page.resize(800, 600);
+    page.setSections({BrowseAlbumGroup{QStringLiteral("Albums"), {albumRecord()}}}, QString(), true);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(page.grids().size(), 1);
+    BrowseTileView *grid = page.grids().first();
+    QVERIFY(grid->height() >= grid->tileRect(0).bottom());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(0).topLeft() + QPoint(20, 20));
     QCOMPARE(opened, std::optional<BrowseRecord>(albumRecord()));
-    std::unique_ptr<QMenu> menu(grid.makeContextMenu(0, nullptr));
+    std::unique_ptr<QMenu> menu(grid->makeContextMenu(0, nullptr));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Play Album"));
     menuAction(*menu, QStringLiteral("Only"))->trigger();
     QVERIFY(waitUntil([&calls] { return !calls.calls.isEmpty(); }));
     QCOMPARE(calls.calls.first().board->name, QStringLiteral("Only"));

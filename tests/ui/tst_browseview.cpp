@@ -1,7 +1,6 @@
 #include "../browse/BrowseFixtures.h"
 #include "WindowFixture.h"
 #include "store/InfluenceEvidence.h"
-#include "ui/home/BrowseAlbumGrid.h"
 #include "ui/home/BrowseArtistModel.h"
 #include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseSidebar.h"
@@ -108,8 +107,8 @@ struct Screen {
     QStringList artistPageTitles() const {
         QStringList titles;
         if (BrowseArtistPage *page = view->artistPage())
-            for (BrowseAlbumGrid *grid : page->grids())
-                for (const BrowseRecord &record : grid->gridModel()->records())
+            for (BrowseTileView *grid : page->grids())
+                for (const BrowseRecord &record : grid->records())
                     titles.append(record.title);
         return titles;
     }
@@ -165,6 +164,7 @@ private slots:
     void boardMenus_data();
     void boardMenus();
     void boardMenuEntries();
+    void tilePlaySaysWhyWithoutAnAlbum();
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
 
@@ -494,6 +494,22 @@ void BrowseViewTest::boardMenuEntries() {
         order.append(action->text());
     QCOMPARE(order, (QStringList{QStringLiteral("New"), QStringLiteral("Tie A"), QStringLiteral("Tie B"),
                                  QStringLiteral("Old")}));
+}
+
+void BrowseViewTest::tilePlaySaysWhyWithoutAnAlbum() {
+    Screen s;
+    s.fill();
+    BrowseView &view = s.open();
+    QTest::mouseClick(view.sidebar()->sectionButton(BrowseSection::albums), Qt::LeftButton);
+    Screen::settle();
+    BrowseTileView *grid = view.tileViews().first();
+    std::unique_ptr<QMenu> menu(grid->makeContextMenu(0, nullptr));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Play Album"));
+    menu->actions().first()->trigger();
+    // Not signed in, no catalog album is found: the banner says so instead of playing nothing.
+    QTRY_COMPARE(s.w.music->lastError(), std::optional<QString>(QStringLiteral(
+                                             "Connect Apple Music in Settings to play this album.")));
+    QTRY_VERIFY(view.errorBanner()->isVisible());
 }
 
 void BrowseViewTest::boardMenusReachTheWindow_data() {

@@ -4,75 +4,15 @@
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeModel.h"
 #include "ui/home/BoardsHomeRenameField.h"
+#include "ui/home/BrowseEmpty.h"
 #include "ui/window/Theme.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace lirn {
-
-namespace {
-
-QFont sized(const QWidget *widget, int pixels, QFont::Weight weight) {
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-/// The empty state: a title, a line under it at most 330 wide and one prominent button.
-QWidget *makeEmptyState(Theme *theme, QWidget *parent, std::function<void()> action) {
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("boardsHomeEmpty"));
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto *title = new QLabel(QStringLiteral("Your first board"), page);
-    title->setObjectName(QStringLiteral("emptyTitle"));
-    title->setFont(sized(title, 24, QFont::DemiBold));
-    title->setAlignment(Qt::AlignCenter);
-    auto *detail = new QLabel(QStringLiteral("Collect songs, albums and artists on a canvas."), page);
-    detail->setObjectName(QStringLiteral("emptyDetail"));
-    detail->setFont(sized(detail, 14, QFont::Normal));
-    detail->setAlignment(Qt::AlignCenter);
-    detail->setWordWrap(true);
-    detail->setMaximumWidth(330);
-    auto *button = new QPushButton(QStringLiteral("New Board"), page);
-    button->setObjectName(QStringLiteral("emptyAction"));
-    button->setCursor(Qt::PointingHandCursor);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addSpacing(6);
-    column->addWidget(detail, 0, Qt::AlignHCenter);
-    column->addSpacing(14);
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    QObject::connect(button, &QPushButton::clicked, page, [action = std::move(action)] { action(); });
-
-    auto restyle = [theme, title, detail, button] {
-        const bool dark = theme && theme->isDark();
-        const auto hex = [dark](PaletteColor colour) {
-            return paletteColor(colour, dark).name(QColor::HexArgb);
-        };
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textPrimary)));
-        detail->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textSecondary)));
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                           "border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
-                           "QPushButton:pressed { background: %2; }")
-                .arg(hex(PaletteColor::accent),
-                     paletteColor(PaletteColor::accent, dark).darker(120).name(QColor::HexArgb)));
-    };
-    restyle();
-    if (theme)
-        QObject::connect(theme, &Theme::changed, page, restyle);
-    return page;
-}
-
-} // namespace
 
 BoardsHomeView::BoardsHomeView(Theme *theme, QWidget *parent, BrowseArtwork *artwork)
     : QFrame(parent), m_theme(theme) {
@@ -80,7 +20,11 @@ BoardsHomeView::BoardsHomeView(Theme *theme, QWidget *parent, BrowseArtwork *art
     m_model = new BoardsHomeModel(this);
     m_grid = new BoardsHomeGrid(theme, artwork ? artwork : &BrowseArtwork::shared(), this);
     m_grid->setHomeModel(m_model);
-    m_empty = makeEmptyState(theme, this, [this] { createBoard(); });
+    m_empty = new BrowseEmpty(theme, this);
+    m_empty->setObjectName(QStringLiteral("boardsHomeEmpty"));
+    m_empty->setContent({QStringLiteral("Your first board"),
+                         QStringLiteral("Collect songs, albums and artists on a canvas."),
+                         QStringLiteral("New Board"), [this] { createBoard(); }});
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_empty);

@@ -17,6 +17,7 @@ namespace lirn {
 class BoardsHomeGrid;
 class BoardsHomeModel;
 class BrowseArtwork;
+class BrowseEmpty;
 class Theme;
 
 /// The boards home: every board as a square tile with its collage, name and card count in a
@@ -48,7 +49,7 @@ public:
     bool showsEmptyState() const;
     BoardsHomeGrid *grid() const { return m_grid; }
     BoardsHomeModel *model() const { return m_model; }
-    QWidget *emptyState() const { return m_empty; }
+    BrowseEmpty *emptyState() const { return m_empty; }
     /// The context menu of the board's tile, not yet shown; it deletes itself when closed.
     QMenu *makeBoardMenu(const CanvasBoard &board);
 
@@ -71,7 +72,7 @@ private:
     QList<CanvasBoard> m_boards;
     BoardsHomeModel *m_model;
     BoardsHomeGrid *m_grid;
-    QWidget *m_empty;
+    BrowseEmpty *m_empty;
     QStackedLayout *m_stack;
     std::optional<QUuid> m_renamingBoardID;
     QString m_renameDraft;

@@ -1,11 +1,11 @@
 #include "ui/home/BrowseArtistPage.h"
 
 #include "music/MusicService.h"
-#include "ui/home/BrowseAlbumGrid.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
 #include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseSourceLink.h"
+#include "ui/home/BrowseTileView.h"
 #include "ui/window/SymbolImages.h"
 
 #include <QAbstractButton>
@@ -111,7 +111,9 @@ void BrowseArtistPage::rebuildBody() {
     for (const BrowseAlbumGroup &section : std::as_const(m_sections)) {
         m_body->addWidget(
             label(section.id, 18, QFont::DemiBold, PaletteColor::textPrimary, m_services.theme, owner));
-        auto *grid = new BrowseAlbumGrid(m_services, m_hooks, owner);
+        auto *grid = new BrowseTileView(BrowseTileView::Mode::pageGrid, m_services.theme, m_services.music,
+                                        m_services.artwork, owner);
+        connectTiles(grid);
         grid->setRecords(section.items);
         m_grids.append(grid);
         m_body->addWidget(grid);
@@ -127,6 +129,24 @@ void BrowseArtistPage::rebuildBody() {
     m_emptyDetail->setVisible(sayEmpty && !searching);
     if (QWidget *clear = widget()->findChild<QWidget *>(QStringLiteral("clearSearch")))
         clear->setVisible(sayEmpty && searching);
+}
+
+void BrowseArtistPage::connectTiles(BrowseTileView *tiles) const {
+    tiles->setArtistPage(true);
+    const BrowsePageHooks hooks = m_hooks;
+    const QPointer<MusicService> music = m_services.music;
+    tiles->onOpen = [hooks](const BrowseRecord &record) {
+        if (hooks.onOpenAlbum)
+            hooks.onOpenAlbum(record);
+    };
+    tiles->onPlay = [music](const BrowseRecord &record) {
+        QCoro::Task<void> playing = playRecordAlbum(record, music);
+        Q_UNUSED(playing);
+    };
+    const BrowsePageServices services = m_services;
+    tiles->onBoardMenu = [services, hooks](QMenu *menu, const BrowseRecord &record) {
+        addAlbumBoardEntries(*menu, record, services, hooks);
+    };
 }
 
 void BrowseArtistPage::setSideMargins(int side) {

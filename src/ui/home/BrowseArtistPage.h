@@ -13,8 +13,8 @@ class QVBoxLayout;
 
 namespace lirn {
 
-class BrowseAlbumGrid;
 class BrowseRelatedArtistsShelf;
+class BrowseTileView;
 
 /// The artist page of the browse screen: portrait, name and an "Explore on Board" menu, the
 /// artists related by cited evidence (while no search text is typed) and the artist's albums in
@@ -44,7 +44,7 @@ public:
     const BrowseArtist &artist() const { return m_artist; }
     /// The related-artists shelf shown now (none under a search text).
     BrowseRelatedArtistsShelf *relatedShelf() const { return m_shelf; }
-    QList<BrowseAlbumGrid *> grids() const { return m_grids; }
+    QList<BrowseTileView *> grids() const { return m_grids; }
     /// The empty-state text shown, or empty.
     QString emptyText() const;
 
@@ -54,6 +54,8 @@ public:
 private:
     QWidget *buildHeader();
     void rebuildBody();
+    /// Album tiles open through the hooks, play through the music service.
+    void connectTiles(BrowseTileView *tiles) const;
 
     QVBoxLayout *m_column = nullptr;
 
@@ -67,7 +69,7 @@ private:
 
     QVBoxLayout *m_body = nullptr;
     BrowseRelatedArtistsShelf *m_shelf = nullptr;
-    QList<BrowseAlbumGrid *> m_grids;
+    QList<BrowseTileView *> m_grids;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyDetail = nullptr;
 };

@@ -19,9 +19,7 @@ namespace lirn {
 
 namespace BrowseDestinations {
 
-namespace {
-
-BrowsePageServices services(BrowseView &screen) {
+BrowsePageServices pageServices(BrowseView &screen) {
     BrowsePageServices with;
     with.music = screen.music();
     with.theme = screen.theme();
@@ -31,8 +29,7 @@ BrowsePageServices services(BrowseView &screen) {
     return with;
 }
 
-/// Every page reports to the screen, which holds the one navigation state.
-BrowsePageHooks hooks(BrowseView &screen) {
+BrowsePageHooks pageHooks(BrowseView &screen) {
     QPointer<BrowseView> view(&screen);
     BrowsePageHooks to;
     to.onNewBoardWithItem = [view](const MusicItemSummary &item, bool research) {
@@ -80,11 +77,9 @@ BrowsePageHooks hooks(BrowseView &screen) {
     return to;
 }
 
-} // namespace
-
 BrowseArtistPage *artistPage(BrowseView &screen, const BrowseArtist &artist,
                              const QList<BrowseRelatedArtist> &related, QWidget *parent) {
-    auto *page = new BrowseArtistPage(artist, related, services(screen), hooks(screen), parent);
+    auto *page = new BrowseArtistPage(artist, related, pageServices(screen), pageHooks(screen), parent);
     page->setObjectName(QStringLiteral("browseArtistPage"));
     QPointer<BrowseView> view(&screen);
     page->onClearSearch = [view] {
@@ -95,22 +90,22 @@ BrowseArtistPage *artistPage(BrowseView &screen, const BrowseArtist &artist,
 }
 
 QWidget *albumPage(BrowseView &screen, const BrowseRecord &record, QWidget *parent) {
-    auto *page =
-        new BrowseAlbumPage(record, screen.library().artists, services(screen), hooks(screen), parent);
+    auto *page = new BrowseAlbumPage(record, screen.library().artists, pageServices(screen),
+                                     pageHooks(screen), parent);
     page->setObjectName(QStringLiteral("browseAlbumPage"));
     return page;
 }
 
 QWidget *writersAndPublications(BrowseView &screen, QWidget *parent) {
-    auto *strip = new BrowseWritersStrip(screen.topAuthors() + screen.topPublishers(), services(screen),
-                                         hooks(screen), parent);
+    auto *strip = new BrowseWritersStrip(screen.topAuthors() + screen.topPublishers(), pageServices(screen),
+                                         pageHooks(screen), parent);
     strip->setObjectName(QStringLiteral("browseWriters"));
     return strip;
 }
 
 QWidget *connectionsPanel(BrowseView &screen, const BrowseRecord &record, QWidget *parent) {
-    auto *panel =
-        new BrowseConnectionsPanel(record, screen.library().artists, services(screen), hooks(screen), parent);
+    auto *panel = new BrowseConnectionsPanel(record, screen.library().artists, pageServices(screen),
+                                             pageHooks(screen), parent);
     panel->setObjectName(QStringLiteral("browseConnections"));
     QPointer<BrowseView> view(&screen);
     panel->onClose = [view] {
@@ -121,8 +116,8 @@ QWidget *connectionsPanel(BrowseView &screen, const BrowseRecord &record, QWidge
 }
 
 QWidget *creditExplorer(BrowseView &screen, const CreditLookupTarget &target, QWidget *parent) {
-    auto *sheet =
-        new CreditExplorerSheet(target, services(screen), QProcessEnvironment::systemEnvironment(), parent);
+    auto *sheet = new CreditExplorerSheet(target, pageServices(screen),
+                                          QProcessEnvironment::systemEnvironment(), parent);
     sheet->setObjectName(QStringLiteral("browseCreditExplorer"));
     QPointer<BrowseView> view(&screen);
     // Starting a board with an artist from here researches its influences; there is no adding

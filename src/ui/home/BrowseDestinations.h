@@ -4,6 +4,7 @@
 #include "browse/BrowseRecord.h"
 #include "browse/BrowseRelatedArtist.h"
 #include "knowledge/CreditLookupTarget.h"
+#include "ui/home/BrowsePageHooks.h"
 
 #include <QList>
 
@@ -26,6 +27,13 @@ enum class BrowseDestination {
 };
 
 namespace BrowseDestinations {
+
+/// What the screen's pages draw with: its music service, theme, the shared artwork and
+/// citation caches, its boards.
+BrowsePageServices pageServices(BrowseView &screen);
+/// Where the screen's pages report: every hook ends in the screen (its navigation state, or
+/// the window's board callbacks).
+BrowsePageHooks pageHooks(BrowseView &screen);
 
 /// The page of one open artist with its related artists; the screen gives it its sections.
 BrowseArtistPage *artistPage(BrowseView &screen, const BrowseArtist &artist,

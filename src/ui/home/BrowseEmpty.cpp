@@ -1,5 +1,6 @@
 #include "ui/home/BrowseEmpty.h"
 
+#include "ui/home/BrowsePageStyle.h"
 #include "ui/window/Theme.h"
 
 #include <QLabel>
@@ -8,32 +9,30 @@
 
 namespace lirn {
 
-BrowseEmpty::BrowseEmpty(Theme *theme, QWidget *parent) : QWidget(parent) {
+BrowseEmpty::BrowseEmpty(Theme *theme, QWidget *parent) : QWidget(parent), m_theme(theme) {
     setObjectName(QStringLiteral("browseEmpty"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 22);
     column->setSpacing(12);
     column->addStretch(1);
     m_title = new QLabel(this);
-    QFont font = m_title->font();
-    font.setPixelSize(24);
-    font.setWeight(QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    m_title->setFont(font);
+    m_title->setObjectName(QStringLiteral("emptyTitle"));
+    m_title->setFont(BrowsePageStyle::heading(24, -0.5));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("emptyDetail"));
     QFont detail = m_detail->font();
     detail.setPixelSize(14);
     m_detail->setFont(detail);
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
     m_detail->setMaximumWidth(330);
-    m_detail->setStyleSheet(
-        QStringLiteral("color: %1;").arg(theme->color(PaletteColor::textSecondary).name()));
     m_action = new QPushButton(this);
+    m_action->setObjectName(QStringLiteral("emptyAction"));
     m_action->setDefault(true);
     m_action->setMinimumHeight(32);
+    m_action->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     column->addWidget(m_detail, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -45,6 +44,9 @@ BrowseEmpty::BrowseEmpty(Theme *theme, QWidget *parent) : QWidget(parent) {
         if (perform)
             perform();
     });
+    restyle();
+    if (m_theme)
+        connect(m_theme, &Theme::changed, this, &BrowseEmpty::restyle);
 }
 
 void BrowseEmpty::setContent(const Content &content) {
@@ -53,6 +55,21 @@ void BrowseEmpty::setContent(const Content &content) {
     m_perform = content.perform;
     m_action->setVisible(content.action.has_value());
     m_action->setText(content.action.value_or(QString()));
+}
+
+void BrowseEmpty::restyle() {
+    const auto hex = [this](PaletteColor colour) {
+        return BrowsePageStyle::color(m_theme, colour).name(QColor::HexArgb);
+    };
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textPrimary)));
+    m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textSecondary)));
+    // The prominent button: filled with the accent.
+    m_action->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                       "border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(hex(PaletteColor::accent),
+                 BrowsePageStyle::color(m_theme, PaletteColor::accent).darker(120).name(QColor::HexArgb)));
 }
 
 } // namespace lirn

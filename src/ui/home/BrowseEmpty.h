@@ -13,8 +13,9 @@ namespace lirn {
 
 class Theme;
 
-/// The centred message a page shows when it has nothing to list: a title, a line of detail and,
-/// when given, a button.
+/// The centred message a page shows when it has nothing to list: a title, a line of detail at
+/// most 330 wide and, when given, a prominent button. It follows the theme's appearance; a null
+/// theme draws in the light colours.
 class BrowseEmpty : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
     QPushButton *actionButton() const { return m_action; }
 
 private:
+    void restyle();
+
+    Theme *m_theme;
     QLabel *m_title;
     QLabel *m_detail;
     QPushButton *m_action;

@@ -29,6 +29,16 @@ void addBoardEntries(QMenu &menu, const QString &word, const QList<CanvasBoard> 
         });
 }
 
+void addAlbumBoardEntries(QMenu &menu, const BrowseRecord &record, const BrowsePageServices &services,
+                          const BrowsePageHooks &hooks) {
+    const QPointer<MusicService> music = services.music;
+    addBoardEntries(menu, QStringLiteral("Album"), services.boards,
+                    [hooks, music, record](const std::optional<CanvasBoard> &board, bool research) {
+                        QCoro::Task<void> adding = sendAlbumToBoard(hooks, record, music, board, research);
+                        Q_UNUSED(adding);
+                    });
+}
+
 void addArtistBoardEntries(QMenu &menu, const BrowseArtist &artist, const BrowsePageServices &services,
                            const BrowsePageHooks &hooks) {
     const QPointer<MusicService> music = services.music;

@@ -67,6 +67,10 @@ void sendToBoard(const BrowsePageHooks &hooks, const MusicItemSummary &item,
 /// chosen board (none for a new one) and the research flag.
 void addBoardEntries(QMenu &menu, const QString &word, const QList<CanvasBoard> &boards,
                      const std::function<void(const std::optional<CanvasBoard> &, bool research)> &action);
+/// The board entries for an album record ("New Board with Album", …), the catalog album (else
+/// one made from the record) going to the board hooks.
+void addAlbumBoardEntries(QMenu &menu, const BrowseRecord &record, const BrowsePageServices &services,
+                          const BrowsePageHooks &hooks);
 /// The board entries for an artist ("New Board with Artist", …), the catalog artist (else one
 /// made from it) going to the board hooks.
 void addArtistBoardEntries(QMenu &menu, const BrowseArtist &artist, const BrowsePageServices &services,

@@ -18,6 +18,14 @@ QFont font(double pointSize, QFont::Weight weight) {
     return f;
 }
 
+QFont heading(int pixels, qreal tracking) {
+    QFont f;
+    f.setPixelSize(pixels);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
 QColor color(const Theme *theme, PaletteColor name) {
     return paletteColor(name, theme && theme->isDark());
 }

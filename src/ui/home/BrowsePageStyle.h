@@ -24,6 +24,8 @@ class Theme;
 namespace BrowsePageStyle {
 
 QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
+/// A semibold title in pixels with its letter spacing (page, shelf and empty-state titles).
+QFont heading(int pixels, qreal tracking);
 QColor color(const Theme *theme, PaletteColor name);
 /// A plain-text label (never rich text: the texts come from boards, models and servers).
 QLabel *label(const QString &text, double pointSize, QFont::Weight weight, PaletteColor color,

@@ -3,7 +3,10 @@
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
+#include "ui/home/BrowseShelfHeader.h"
+#include "ui/home/BrowseShelfScroller.h"
 #include "ui/home/BrowseSourceLink.h"
+#include "ui/window/Theme.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -12,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace lirn {
@@ -48,28 +52,55 @@ BrowseRelatedArtistsShelf::BrowseRelatedArtistsShelf(const QList<BrowseRelatedAr
                                                      const BrowsePageServices &services,
                                                      const BrowsePageHooks &hooks, QWidget *parent)
     : QWidget(parent), m_services(services), m_hooks(hooks) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(12);
-    column->addWidget(BrowsePageStyle::label(QStringLiteral("Related artists"), 18, QFont::DemiBold,
-                                             PaletteColor::textPrimary, services.theme, this));
-    auto *shelf = new QScrollArea(this);
-    shelf->setFrameShape(QFrame::NoFrame);
-    shelf->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    shelf->setWidgetResizable(true);
-    auto *strip = new QWidget(shelf);
-    auto *row = new QHBoxLayout(strip);
+    m_header = new BrowseShelfHeader(QStringLiteral("Related artists"), services.theme, this);
+    column->addWidget(m_header);
+    m_area = new QScrollArea(this);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->viewport()->setAutoFillBackground(false);
+    // The strip is sized here, column by column, so that the scroll range is known at once.
+    m_area->setWidgetResizable(false);
+    m_strip = new QWidget(m_area);
+    m_strip->setAutoFillBackground(false);
+    auto *row = new QHBoxLayout(m_strip);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(kGap);
     for (const BrowseRelatedArtist &one : related) {
-        QWidget *tile = buildTile(one, strip);
+        QWidget *tile = buildTile(one, m_strip);
         m_tiles.append(tile);
         row->addWidget(tile);
     }
-    row->addStretch(1);
-    shelf->setWidget(strip);
-    shelf->setFixedHeight(strip->sizeHint().height() + 18);
-    column->addWidget(shelf);
+    m_area->setWidget(m_strip);
+    m_area->setFixedHeight(m_strip->sizeHint().height());
+    column->addWidget(m_area);
+    m_scroller = new BrowseShelfScroller(m_area, services.theme ? services.theme->motion() : nullptr, this);
+    m_header->follow(m_scroller);
+    m_area->viewport()->installEventFilter(this);
+    relayout();
+}
+
+bool BrowseRelatedArtistsShelf::eventFilter(QObject *watched, QEvent *event) {
+    // The columns follow the visible width of the row.
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowseRelatedArtistsShelf::relayout() {
+    // As many columns as the stride allows (at least two), filling the width exactly.
+    const int width = std::max(1, m_area->viewport()->width());
+    const int columns = std::max(2, (width + kGap) / kStride);
+    const int tile = std::max(120, (width - kGap * (columns - 1)) / columns);
+    const int count = int(m_tiles.size());
+    for (QWidget *one : std::as_const(m_tiles))
+        one->setFixedWidth(tile);
+    m_strip->resize(std::max(0, count * (tile + kGap) - kGap), m_area->height());
+    m_scroller->setShape(count, columns, tile + kGap);
 }
 
 QMenu *BrowseRelatedArtistsShelf::makeMenu(const BrowseArtist &person, QWidget *parent) {
@@ -90,7 +121,6 @@ QWidget *BrowseRelatedArtistsShelf::buildTile(const BrowseRelatedArtist &related
     using namespace BrowsePageStyle;
     Theme *theme = m_services.theme;
     auto *tile = new RelatedTile(parent);
-    tile->setFixedWidth(kStride - 16);
     const BrowseArtist person = related.person;
     tile->makeMenu = [this, person](QWidget *owner) { return makeMenu(person, owner); };
     auto *row = new QHBoxLayout(tile);

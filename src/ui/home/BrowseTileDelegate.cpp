@@ -37,6 +37,15 @@ void drawRoundImage(QPainter *painter, const QRect &rect, const QImage &image, q
     painter->restore();
 }
 
+/// The record's own cover, else its catalog album's artwork.
+std::optional<QString> coverOf(const BrowseRecord &record) {
+    if (record.cover && !record.cover->isEmpty())
+        return record.cover;
+    if (record.album && record.album->artworkURLString && !record.album->artworkURLString->isEmpty())
+        return record.album->artworkURLString;
+    return std::nullopt;
+}
+
 const BrowseRecord *recordAt(const QModelIndex &index) {
     const auto *model = qobject_cast<const BrowseRecordModel *>(index.model());
     if (!model || index.row() < 0 || index.row() >= model->rowCount())
@@ -51,6 +60,8 @@ BrowseTileDelegate::BrowseTileDelegate(Theme *theme, BrowseArtwork *artwork, QOb
 
 QStringList BrowseTileDelegate::viaNames(const BrowseRecord &record) const {
     QStringList names;
+    if (m_artistPage)
+        return names;
     for (const EvidenceDTO &row : record.sources)
         if (!names.contains(row.subjectArtist))
             names.append(row.subjectArtist);
@@ -84,10 +95,10 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect cover(tile.topLeft(), QSize(m_tileWidth, m_tileWidth));
 
     std::optional<QImage> image;
-    if (record->cover && !record->cover->isEmpty()) {
-        image = m_artwork->cachedCover(QUrl(*record->cover));
+    if (const std::optional<QString> url = coverOf(*record); url && m_artwork) {
+        image = m_artwork->cachedCover(QUrl(*url));
         if (!image)
-            requestCover(*record->cover);
+            requestCover(*url);
     }
     if (image) {
         drawRoundImage(painter, cover, *image, 4);
@@ -105,13 +116,17 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(cover.adjusted(1, 1, -1, -1), 4, 4);
     }
-    if (index.row() == m_hoveredRow) {
+    if (const double shown = badgeOpacity ? badgeOpacity(index.row()) : double(index.row() == m_hoveredRow);
+        shown > 0) {
         const QRect badge = badgeRect(tile, m_tileWidth);
+        painter->save();
+        painter->setOpacity(shown);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, 166));
         painter->drawEllipse(badge);
         SymbolImages::paint(*painter, QRectF(badge).adjusted(10, 10, -10, -10), QStringLiteral("play.fill"),
                             Qt::white);
+        painter->restore();
     }
 
     const QRect portraits = portraitsRect(tile, *record);
@@ -122,7 +137,11 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(m_theme->color(PaletteColor::textPrimary));
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(titleFont).elidedText(record->title, Qt::ElideRight, titleRect.width()));
-    const QString second = record->artist;
+    // On an artist's page the year; a blank line keeps the height when there is none.
+    QString second = record->artist;
+    if (m_artistPage)
+        second = record->album && record->album->releaseYear ? QString::number(*record->album->releaseYear)
+                                                             : QStringLiteral(" ");
     const QFont secondFont = sized(option.font, 12, QFont::Normal);
     painter->setFont(secondFont);
     painter->setPen(m_theme->color(PaletteColor::textSecondary));
@@ -140,11 +159,13 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             painter->setPen(Qt::NoPen);
             painter->setBrush(m_theme->color(PaletteColor::appBackground));
             painter->drawEllipse(spot.adjusted(-2, -2, 2, 2));
-            const std::optional<QImage> face = m_artwork->cachedPortrait(BrowseArtwork::portraitKey(*person));
+            const std::optional<QImage> face =
+                m_artwork ? m_artwork->cachedPortrait(BrowseArtwork::portraitKey(*person)) : std::nullopt;
             if (face) {
                 drawRoundImage(painter, spot, *face, 12);
             } else {
-                requestPortrait(*person);
+                if (m_artwork)
+                    requestPortrait(*person);
                 painter->setBrush(m_theme->color(PaletteColor::controlFill));
                 painter->drawEllipse(spot);
             }

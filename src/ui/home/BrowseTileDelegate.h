@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 namespace lirn {
 
 class BrowseArtwork;
@@ -14,9 +16,10 @@ class MusicService;
 class Theme;
 
 /// Draws one album tile: the cover with its rounded corners, the play badge while the pointer
-/// is over it, the title, the artist and the portraits
-/// of the first two artists whose research cites the album. Pictures come from the browse
-/// artwork caches; a missing one is asked for once and the view redraws when it arrives.
+/// is over it, the title, the artist and the portraits of the first two artists whose research
+/// cites the album; on an artist's page the release year instead of the artist, and no
+/// portraits. Pictures come from the browse artwork caches (none draws placeholders); a missing
+/// one is asked for once and the view redraws when it arrives.
 class BrowseTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -35,8 +38,14 @@ public:
     void setMusic(MusicService *music) { m_music = music; }
     void setHoveredRow(int row) { m_hoveredRow = row; }
     int hoveredRow() const { return m_hoveredRow; }
+    /// The tiles sit on an artist's page.
+    void setArtistPage(bool artistPage) { m_artistPage = artistPage; }
+    bool artistPage() const { return m_artistPage; }
+    /// How visible the play badge of a row is (0 hides it); the view animates it.
+    std::function<double(int row)> badgeOpacity;
 
-    /// The distinct cited subject artists of the record, in plain text order.
+    /// The distinct cited subject artists of the record, in plain text order (none on an
+    /// artist's page).
     QStringList viaNames(const BrowseRecord &record) const;
     /// Where the play badge sits in a tile drawn in rect.
     static QRect badgeRect(const QRect &tile, int tileWidth);
@@ -58,6 +67,7 @@ private:
     const QHash<QString, BrowseArtist> *m_people = nullptr;
     int m_tileWidth = 180;
     int m_hoveredRow = -1;
+    bool m_artistPage = false;
     mutable QSet<QString> m_requested;
 };
 

@@ -2,8 +2,11 @@
 
 #include "browse/BrowseArtwork.h"
 #include "music/MusicService.h"
+#include "ui/home/BrowseMotions.h"
 #include "ui/home/BrowseRecordModel.h"
+#include "ui/home/BrowseShelfScroller.h"
 #include "ui/home/BrowseTileDelegate.h"
+#include "ui/window/Motion.h"
 #include "ui/window/Theme.h"
 
 #include <QContextMenuEvent>
@@ -11,19 +14,20 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace lirn {
 
-BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, QWidget *parent)
+BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, BrowseArtwork *artwork,
+                               QWidget *parent)
     : QListView(parent), m_mode(mode), m_music(music), m_model(new BrowseRecordModel(this)),
-      m_delegate(new BrowseTileDelegate(theme, &BrowseArtwork::shared(), this)),
-      m_prefetch(new QTimer(this)) {
+      m_delegate(new BrowseTileDelegate(theme, artwork, this)), m_prefetch(new QTimer(this)),
+      m_badgeIn(new AnimatedValue(0, theme->motion(), viewport(), this)),
+      m_badgeOut(new AnimatedValue(0, theme->motion(), viewport(), this)) {
     m_delegate->setMusic(music);
+    m_delegate->badgeOpacity = [this](int row) { return badgeOpacity(row); };
     setModel(m_model);
     setItemDelegate(m_delegate);
     setViewMode(QListView::IconMode);
@@ -40,16 +44,17 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, QWi
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (mode == Mode::shelf) {
-        setFlow(QListView::LeftToRight);
-        setWrapping(false);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFlow(QListView::LeftToRight);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWrapping(mode != Mode::shelf);
+    if (mode != Mode::grid) {
+        // A shelf scrolls only sideways; a page grid leaves scrolling to its page.
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        setFlow(QListView::LeftToRight);
-        setWrapping(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    if (mode == Mode::pageGrid)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (mode == Mode::shelf)
+        m_scroller = new BrowseShelfScroller(this, theme->motion(), this);
     // Resting on a tile warms its album's tracks; sweeping across a shelf starts nothing.
     m_prefetch->setSingleShot(true);
     m_prefetch->setInterval(80);
@@ -63,14 +68,24 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, QWi
         QCoro::Task<void> warm = m_music->loadAlbumTracks(record.album->id);
         Q_UNUSED(warm);
     });
-    connect(&BrowseArtwork::shared(), &BrowseArtwork::imageReady, viewport(),
-            [this] { viewport()->update(); });
+    connect(m_badgeOut, &AnimatedValue::finished, this, [this] {
+        if (m_badgeOut->value() <= 0)
+            m_fadingRow = -1;
+    });
+    if (artwork)
+        connect(artwork, &BrowseArtwork::imageReady, viewport(), qOverload<>(&QWidget::update));
 }
 
 void BrowseTileView::setRecords(const QList<BrowseRecord> &records) {
+    const bool changed = records != m_model->records();
     m_model->setRecords(records);
     setHovered(-1);
+    m_fadingRow = -1;
     relayout();
+    if (changed && m_scroller)
+        m_scroller->reset();
+    if (m_mode == Mode::pageGrid)
+        updateGeometry();
 }
 
 const QList<BrowseRecord> &BrowseTileView::records() const {
@@ -82,47 +97,60 @@ void BrowseTileView::setPeople(const QHash<QString, BrowseArtist> *people) {
     viewport()->update();
 }
 
+void BrowseTileView::setArtistPage(bool artistPage) {
+    m_delegate->setArtistPage(artistPage);
+    viewport()->update();
+}
+
 int BrowseTileView::tileWidth() const {
     return m_delegate->tileWidth();
 }
 
-void BrowseTileView::relayout() {
-    const int width = std::max(1, viewport()->width());
-    int tile = 0;
+BrowseTileView::Fit BrowseTileView::fitFor(int width) const {
+    width = std::max(1, width);
+    Fit fit{};
     if (m_mode == Mode::shelf) {
-        const int columns = std::max(2, (width + kGap) / kShelfStride);
-        if (columns != m_columns) {
-            m_columns = columns;
-            emit layoutChanged();
-        }
-        tile = width / m_columns - kGap;
+        // Exactly `columns` tiles with a gap between each fill the width.
+        fit.columns = std::max(2, (width + kGap) / kShelfStride);
+        fit.tile = (width - kGap * (fit.columns - 1)) / fit.columns;
     } else {
-        const int columns = std::max(1, width / (kMinimumTile + kGap));
-        m_columns = columns;
-        tile = std::min(kMaximumTile, width / columns - kGap);
+        fit.columns = std::max(1, width / (kMinimumTile + kGap));
+        fit.tile = std::min(kMaximumTile, width / fit.columns - kGap);
     }
-    tile = std::max(60, tile);
-    if (tile != m_delegate->tileWidth()) {
-        m_delegate->setTileWidth(tile);
+    fit.tile = std::max(60, fit.tile);
+    return fit;
+}
+
+void BrowseTileView::relayout() {
+    const Fit fit = fitFor(viewport()->width());
+    const bool columnsChanged = fit.columns != m_columns;
+    m_columns = fit.columns;
+    if (fit.tile != m_delegate->tileWidth()) {
+        m_delegate->setTileWidth(fit.tile);
         scheduleDelayedItemsLayout();
+        if (m_mode == Mode::pageGrid)
+            updateGeometry();
     }
-    const int tileHeight = tile + BrowseTileDelegate::kCaptionHeight + kGap;
-    if (m_mode == Mode::shelf)
-        setFixedHeight(tileHeight);
+    if (m_mode == Mode::shelf) {
+        setFixedHeight(fit.tile + BrowseTileDelegate::kCaptionHeight + kGap);
+        // The scroll range follows the items' layout, which may still be pending.
+        executeDelayedItemsLayout();
+        m_scroller->setShape(int(m_model->rowCount()), m_columns, stride());
+    }
+    if (columnsChanged)
+        emit layoutChanged();
 }
 
-int BrowseTileView::leadingIndex() const {
-    const int stride = m_delegate->tileWidth() + kGap;
-    return stride > 0 ? int(std::lround(double(horizontalScrollBar()->value()) / stride)) : 0;
+int BrowseTileView::heightForWidth(int width) const {
+    const Fit fit = fitFor(width);
+    const int rows = int((m_model->rowCount() + fit.columns - 1) / fit.columns);
+    return rows * (fit.tile + BrowseTileDelegate::kCaptionHeight + kGap);
 }
 
-void BrowseTileView::page(int direction) {
-    const int count = m_model->rowCount();
-    int target = leadingIndex() + direction * m_columns;
-    target = std::min(target, count - m_columns);
-    target = std::max(target, 0);
-    horizontalScrollBar()->setValue(target * (m_delegate->tileWidth() + kGap));
-    emit layoutChanged();
+QSize BrowseTileView::sizeHint() const {
+    if (m_mode != Mode::pageGrid)
+        return QListView::sizeHint();
+    return {QListView::sizeHint().width(), heightForWidth(width())};
 }
 
 QRect BrowseTileView::tileRect(int row) const {
@@ -135,15 +163,39 @@ QRect BrowseTileView::badgeRect(int row) const {
     return BrowseTileDelegate::badgeRect(tileRect(row), m_delegate->tileWidth());
 }
 
+QRect BrowseTileView::portraitsRect(int row) const {
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    return m_delegate->portraitsRect(tileRect(row), m_model->record(row));
+}
+
 void BrowseTileView::resizeEvent(QResizeEvent *event) {
     QListView::resizeEvent(event);
     relayout();
 }
 
-void BrowseTileView::setHovered(int row) {
+double BrowseTileView::badgeOpacity(int row) const {
+    if (row < 0)
+        return 0;
     if (row == m_delegate->hoveredRow())
+        return m_badgeIn->value();
+    return row == m_fadingRow ? m_badgeOut->value() : 0;
+}
+
+void BrowseTileView::setHovered(int row) {
+    const int previous = m_delegate->hoveredRow();
+    if (row == previous)
         return;
+    // The badge of the tile left behind fades from where it was; the new one fades in.
+    if (previous >= 0) {
+        m_fadingRow = previous;
+        m_badgeOut->setValue(m_badgeIn->value());
+        m_badgeOut->animateTo(0, browsemotion::tileHover());
+    }
     m_delegate->setHoveredRow(row);
+    m_badgeIn->setValue(0);
+    if (row >= 0)
+        m_badgeIn->animateTo(1, browsemotion::tileHover());
     m_prefetch->stop();
     if (row >= 0)
         m_prefetch->start();
@@ -171,7 +223,7 @@ void BrowseTileView::mouseReleaseEvent(QMouseEvent *event) {
     if (!index.isValid() || !tileRect(index.row()).contains(at))
         return;
     const BrowseRecord record = m_model->record(index.row());
-    // The badge exists only while the pointer is over the tile.
+    // The badge can be pressed only while the pointer is over the tile.
     if (index.row() == m_delegate->hoveredRow() && badgeRect(index.row()).contains(at)) {
         if (onPlay)
             onPlay(record);

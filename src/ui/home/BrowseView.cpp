@@ -1,7 +1,8 @@
 #include "ui/home/BrowseView.h"
 
+#include "ui/home/BrowsePageHooks.h"
+
 #include "music/MusicService.h"
-#include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowseSidebar.h"
 
 #include <QEvent>
@@ -145,19 +146,9 @@ void BrowseView::openRecord(const BrowseRecord &record) {
 }
 
 void BrowseView::playRecord(const BrowseRecord &record) {
-    QCoro::Task<void> play = playRecordTask(record);
+    // The same play as the album page's: a record without a catalog album says why.
+    QCoro::Task<void> play = playRecordAlbum(record, m_music);
     Q_UNUSED(play);
-}
-
-QCoro::Task<void> BrowseView::playRecordTask(BrowseRecord record) {
-    const BrowseRecord wanted = record;
-    QPointer<BrowseView> self(this);
-    QCoro::Task<MusicItemSummary> lookup = BrowseBoardMenu::recordItem(m_music, wanted);
-    const MusicItemSummary item = co_await lookup;
-    if (!self || !self->m_music)
-        co_return;
-    QCoro::Task<CanvasNode> playing = self->m_music->playCard(item.makeCanvasNode(QString(), false, 0, 0, 0));
-    co_await playing;
 }
 
 void BrowseView::showProfile(const BrowseAlbums &albums) {

@@ -120,14 +120,11 @@ public:
     std::optional<BrowseEmpty::Content> emptyState() const;
 
     // ---- Board menus ------------------------------------------------------------------------
-    void boardMenu(QMenu *menu, const QString &kindWord, std::function<void(bool research)> newBoard,
-                   std::function<void(const CanvasBoard &)> addToBoard);
-    /// The board entries of an album record.
+    /// The board entries of an album record; like every board action of the screen they end in
+    /// onNewBoardWithItem / onAddItemToBoard.
     void recordMenu(QMenu *menu, const BrowseRecord &record);
     /// The board entries of an artist.
     void artistMenu(QMenu *menu, const BrowseArtist &artist);
-    QCoro::Task<void> sendRecordToBoard(BrowseRecord record, std::optional<CanvasBoard> board, bool research);
-    QCoro::Task<void> sendArtistToBoard(BrowseArtist person, std::optional<CanvasBoard> board, bool research);
 
     // ---- Widgets (tests and the window) -----------------------------------------------------
     BrowseSidebar *sidebar() const { return m_sidebar; }
@@ -139,8 +136,8 @@ public:
     /// The page of the open artist while it shows, else null.
     BrowseArtistPage *artistPage() const;
     QWidget *errorBanner() const { return m_banner; }
-    /// The tile views on the page now: the big grid, or the shelves of Discover (none while an
-    /// artist page shows: it has grids of its own).
+    /// The tile views on the page now: the big grid, the shelves of Discover, or the grids of
+    /// the artist page's sections.
     QList<BrowseTileView *> tileViews() const;
     QDialog *sheet() const;
     /// The thread the last collection build ran on (null before the first).
@@ -177,14 +174,8 @@ private:
     QCoro::Task<void> refreshProfile(QUuid token, CancelToken cancel);
     QCoro::Task<void> loadCredits(CancelToken token);
     QCoro::Task<void> preloadArtistAlbums(BrowseArtist artist);
-    QCoro::Task<void> playRecordTask(BrowseRecord record);
     BrowseInputs takeInputs() const;
     std::optional<BrowseEmpty::Content> emptyStateFor(const QList<BrowseAlbumGroup> &groups) const;
-    /// The board entries whose actions run send (a new board: no board given).
-    void sendingMenu(QMenu *menu, const QString &kindWord,
-                     std::function<QCoro::Task<void>(BrowseView &, std::optional<CanvasBoard>, bool)> send);
-    /// The one way out of every board action: the window's callbacks.
-    void deliverToBoard(const MusicItemSummary &item, const std::optional<CanvasBoard> &board, bool research);
     // Layout (BrowseView_Layout.cpp).
     void buildWidgets();
     void applyColors();
@@ -196,7 +187,8 @@ private:
     void renderSheet();
     void renderBanner();
     void placeEmptyState();
-    BrowseTileView *makeTiles(int mode);
+    /// Tiles open, play and offer board entries through the screen.
+    void connectTiles(BrowseTileView *tiles);
 
     StoreContext *m_knowledge;
     QPointer<MusicService> m_music;

@@ -1,8 +1,10 @@
 #include "ui/home/BrowseView.h"
 
+#include "browse/BrowseArtwork.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseDestinations.h"
+#include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowseShelf.h"
 #include "ui/home/BrowseSidebar.h"
 #include "ui/home/BrowseTileView.h"
@@ -35,11 +37,7 @@ void fillWith(QWidget *widget, const QColor &color) {
 
 QLabel *heading(const QString &text, int pixels, qreal tracking, QWidget *parent) {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    label->setFont(font);
+    label->setFont(BrowsePageStyle::heading(pixels, tracking));
     return label;
 }
 
@@ -125,8 +123,9 @@ void BrowseView::buildWidgets() {
     gridColumn->setSpacing(16);
     m_gridTitle = heading(QString(), 18, -0.35, m_gridPage);
     gridColumn->addWidget(m_gridTitle);
-    m_grid = makeTiles(int(BrowseTileView::Mode::grid));
-    m_grid->setParent(m_gridPage);
+    m_grid = new BrowseTileView(BrowseTileView::Mode::grid, m_theme, m_music, &BrowseArtwork::shared(),
+                                m_gridPage);
+    connectTiles(m_grid);
     m_grid->setObjectName(QStringLiteral("browseGrid"));
     gridColumn->addWidget(m_grid, 1);
     m_pageStack->addWidget(m_gridPage);
@@ -169,13 +168,11 @@ void BrowseView::buildWidgets() {
     });
 }
 
-BrowseTileView *BrowseView::makeTiles(int mode) {
-    auto *tiles = new BrowseTileView(BrowseTileView::Mode(mode), m_theme, m_music, this);
+void BrowseView::connectTiles(BrowseTileView *tiles) {
     tiles->setPeople(&m_library.artists);
     tiles->onOpen = [this](const BrowseRecord &record) { openRecord(record); };
     tiles->onPlay = [this](const BrowseRecord &record) { playRecord(record); };
     tiles->onBoardMenu = [this](QMenu *menu, const BrowseRecord &record) { recordMenu(menu, record); };
-    return tiles;
 }
 
 QDialog *BrowseView::sheet() const {
@@ -185,8 +182,8 @@ QDialog *BrowseView::sheet() const {
 QList<BrowseTileView *> BrowseView::tileViews() const {
     if (m_pageStack->currentWidget() == m_gridPage)
         return {m_grid};
-    if (artistPage())
-        return {};
+    if (BrowseArtistPage *page = artistPage())
+        return page->grids();
     return m_blockTiles;
 }
 
@@ -270,15 +267,10 @@ void BrowseView::renderPage(const QList<BrowseAlbumGroup> &groups) {
             if (writers)
                 m_blocks->insertWidget(at++, BrowseDestinations::writersAndPublications(*this, m_scrollBody));
             for (const BrowseAlbumGroup &group : groups) {
-                auto *shelf = new BrowseShelf(group, m_theme, m_music, m_scrollBody);
-                BrowseTileView *tiles = shelf->tiles();
-                tiles->setPeople(&m_library.artists);
-                tiles->onOpen = [this](const BrowseRecord &record) { openRecord(record); };
-                tiles->onPlay = [this](const BrowseRecord &record) { playRecord(record); };
-                tiles->onBoardMenu = [this](QMenu *menu, const BrowseRecord &record) {
-                    recordMenu(menu, record);
-                };
-                m_blockTiles.append(tiles);
+                auto *shelf =
+                    new BrowseShelf(group, m_theme, m_music, &BrowseArtwork::shared(), m_scrollBody);
+                connectTiles(shelf->tiles());
+                m_blockTiles.append(shelf->tiles());
                 m_blocks->insertWidget(at++, shelf);
             }
         }

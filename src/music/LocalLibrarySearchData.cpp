@@ -1,0 +1,221 @@
+#include "music/LocalLibrarySearchData.h"
+
+#include "core/AsciiText.h"
+#include "music/LibraryKeys.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace lirn {
+
+namespace {
+
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+constexpr int kSignatureBits = TextSignature::kBits;
+static_assert((kSignatureBits & (kSignatureBits - 1)) == 0, "signature size must be a power of two");
+
+inline void setBit(TextSignature &signature, std::uint64_t feature) {
+    const std::uint64_t bit = (feature * kMultiplier) >> 40 & (kSignatureBits - 1);
+    signature.bits[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+}
+
+// Appends the UTF-8 form of the text and returns its length in bytes.
+std::size_t appendUtf8(std::string &block, QStringView text) {
+    if (isAscii(text)) {
+        const std::size_t start = block.size();
+        block.resize(start + std::size_t(text.size()));
+        char *dst = block.data() + start;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            dst[i] = char(text[i].unicode());
+        return std::size_t(text.size());
+    }
+    const QByteArray utf8 = text.toUtf8();
+    block.append(utf8.constData(), std::size_t(utf8.size()));
+    return std::size_t(utf8.size());
+}
+
+// Appends foldForLibrarySearch(text) as UTF-8 and returns its length in bytes; ASCII text, where
+// the fold is lowering A-Z, is written straight into the block.
+std::size_t appendFoldedUtf8(std::string &block, const QString &text) {
+    if (!isAscii(text))
+        return appendUtf8(block, foldForLibrarySearch(text));
+    const std::size_t start = block.size();
+    block.resize(start + std::size_t(text.size()));
+    char *dst = block.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        dst[i] = char(asciiLower(text[i].unicode()));
+    return std::size_t(text.size());
+}
+
+std::size_t utf8Length(QStringView text) {
+    return isAscii(text) ? std::size_t(text.size()) : std::size_t(text.toUtf8().size());
+}
+
+// Feeds the text lowercased as QString::toLower() does to the fingerprint, without making a
+// text for the usual ASCII case.
+void addLowered(KeyFingerprint &fingerprint, const QString &text) {
+    if (!isAscii(text)) {
+        fingerprint.add(text.toLower());
+        return;
+    }
+    for (QChar c : text)
+        fingerprint.add(asciiLower(c.unicode()));
+}
+
+// The rest of an entry's search data, once its texts are in `block` (offsets relative to it).
+void finishEntry(const std::string &block, const MusicItemSummary &summary, bool favourite, bool libraryItem,
+                 LocalLibrarySearchData &data, std::size_t i) {
+    const LocalLibrarySearchRow &row = data.rows[i];
+    TextSignature signature;
+    signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
+    // Each chunk of entries owns whole words of every slice, so chunks may run in parallel.
+    const std::uint64_t entryBit = std::uint64_t(1) << (i % 64);
+    for (int w = 0; w < TextSignature::Words; ++w) {
+        for (std::uint64_t bits = signature.bits[std::size_t(w)]; bits; bits &= bits - 1) {
+            const int bit = w * 64 + __builtin_ctzll(bits);
+            data.slices[std::size_t(bit) * data.sliceWords + i / 64] |= entryBit;
+        }
+    }
+
+    // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
+    LocalLibraryRecentFingerprints &fingerprints = data.fingerprints[i];
+    fingerprints = {}; // the array starts as zero bytes, not as fresh fingerprints
+    fingerprints.item.add(libraryKindWord(summary.kind)).add(u'|');
+    addLowered(fingerprints.item, summary.title);
+    fingerprints.artist.add(u"artist|");
+    addLowered(fingerprints.artist, summary.subtitle);
+    LocalLibraryTextRef &ref = data.textRefs[i];
+    ref.itemTag = recentKeyTag(fingerprints.item);
+    ref.artistTag = recentKeyTag(fingerprints.artist);
+
+    data.titleLengths[i] = std::uint16_t(std::min<std::size_t>(row.titleLength, data.kTitleLengthCap));
+    std::uint16_t head = 0;
+    for (std::size_t k = 0; k < 2 && k < row.titleLength; ++k)
+        head |= std::uint16_t(std::uint8_t(block[row.titleSubtitleOffset + k]) << (8 * k));
+    data.titleHeads[i] = head;
+
+    std::uint8_t flags = std::uint8_t(summary.kind) & EntryKindMask;
+    if (favourite)
+        flags |= EntryFavorite;
+    if (libraryItem)
+        flags |= EntryLibraryItem;
+    if (summary.artworkURLString)
+        flags |= EntryHasArtwork;
+    data.flags[i] = flags;
+    data.boundInfo[i] =
+        std::uint16_t(localEntryBonuses(flags) | (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
+}
+
+} // namespace
+
+// The fingerprint of libraryItemKey(summary), without building the key.
+KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary) {
+    KeyFingerprint fingerprint;
+    fingerprint.add(libraryKindWord(summary.kind)).add(u'|');
+    addLowered(fingerprint, summary.title);
+    fingerprint.add(u'|');
+    addLowered(fingerprint, summary.subtitle);
+    return fingerprint;
+}
+
+// Prepares an entry made by hand from its own texts.
+void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
+                       std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset = block.size();
+    row.combinedLength = appendUtf8(block, item.normCombined);
+    // Entries made by IndexedLibraryItem::make() have title + " " + subtitle at the start of
+    // the combined text; any other entry gets a copy of its own.
+    const QStringView combined(item.normCombined);
+    const qsizetype t = item.normTitle.size(), s = item.normSubtitle.size();
+    if (combined.size() >= t + 1 + s && combined.first(t) == item.normTitle && combined[t] == u' ' &&
+        combined.sliced(t + 1, s) == item.normSubtitle) {
+        row.titleSubtitleOffset = row.combinedOffset;
+        row.titleLength = utf8Length(combined.first(t));
+        row.subtitleLength = utf8Length(combined.sliced(t + 1, s));
+    } else {
+        row.titleSubtitleOffset = block.size();
+        row.titleLength = appendUtf8(block, item.normTitle);
+        block.push_back(' ');
+        row.subtitleLength = appendUtf8(block, item.normSubtitle);
+    }
+    finishEntry(block, item.summary, item.summary.isFavorite, item.summary.isLibraryItem, data, i);
+}
+
+// Prepares a built entry from its summary: the folded title, subtitle and album title are
+// written to the block as normCombined's UTF-8 form, with no text made on the way.
+void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+                       LocalLibrarySearchData &data, std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset = row.titleSubtitleOffset = block.size();
+    row.titleLength = appendFoldedUtf8(block, summary.title);
+    block.push_back(' ');
+    row.subtitleLength = appendFoldedUtf8(block, summary.subtitle);
+    block.push_back(' ');
+    if (summary.albumTitle)
+        appendFoldedUtf8(block, *summary.albumTitle);
+    row.combinedLength = block.size() - row.combinedOffset;
+    finishEntry(block, summary, favourite, true, data, i);
+}
+
+// Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the
+// short reference is filled where it fits.
+void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset += base;
+    row.titleSubtitleOffset += base;
+    constexpr std::size_t shortLimit = std::numeric_limits<std::uint16_t>::max();
+    if (row.titleSubtitleOffset == row.combinedOffset &&
+        row.combinedOffset <= std::numeric_limits<std::uint32_t>::max() && row.combinedLength <= shortLimit &&
+        row.titleLength <= shortLimit && row.subtitleLength <= shortLimit) {
+        LocalLibraryTextRef &ref = data.textRefs[i];
+        ref.offset = std::uint32_t(row.combinedOffset);
+        ref.length = std::uint16_t(row.combinedLength);
+        ref.titleLength = std::uint16_t(row.titleLength);
+        ref.subtitleLength = std::uint16_t(row.subtitleLength);
+    } else {
+        data.flags[i] |= EntryLongText;
+        data.boundInfo[i] |= BoundNoTitle;
+    }
+}
+
+void TextSignature::add(std::string_view text) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        setBit(*this, bytes[i]);
+        if (i + 1 < text.size())
+            setBit(*this, 0x10000u | std::uint64_t(bytes[i]) << 8 | bytes[i + 1]);
+        if (i + 2 < text.size())
+            setBit(*this, 0x2000000u | std::uint64_t(bytes[i]) << 16 | std::uint64_t(bytes[i + 1]) << 8 |
+                              bytes[i + 2]);
+    }
+}
+
+KeyFingerprint keyFingerprint(QStringView key) {
+    return KeyFingerprint().add(key);
+}
+
+MusicItemSummary LocalLibrarySearchData::summary(std::size_t i) const {
+    if (!isBuilt())
+        return items.at(qsizetype(i)).summary;
+    return source(sourceRefs[i]).withLibraryFlags(true, flags[i] & EntryFavorite);
+}
+
+IndexedLibraryItem LocalLibrarySearchData::entry(std::size_t i) const {
+    if (!isBuilt())
+        return items.at(qsizetype(i));
+    return IndexedLibraryItem::make(summary(i));
+}
+
+const QList<IndexedLibraryItem> &LocalLibrarySearchData::entries() const {
+    if (isBuilt()) {
+        std::call_once(itemsMade, [this] {
+            items.reserve(qsizetype(count));
+            for (std::size_t i = 0; i < count; ++i)
+                items << IndexedLibraryItem::make(summary(i));
+        });
+    }
+    return items;
+}
+
+} // namespace lirn
