@@ -228,11 +228,11 @@ void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
     QVERIFY(host.waitReady());
     QWidget *target = host.view->webView()->focusProxy();
     QVERIFY(target);
-    // A point a quarter along the drawn line, 6 pixels off it: on the wide unseen stroke that
-    // takes the pointer, not on the line.
+    // A point a quarter along the line, 6 pixels off it: on the wide unseen stroke that takes
+    // the pointer (it follows the line's curve), not on the line.
     const QString beside =
         QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
-                       ".react-flow__edge-path');"
+                       ".react-flow__edge-interaction');"
                        " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() / 4); const m = "
                        "p.getScreenCTM();"
                        " return [at.x * m.a + m.e, at.y * m.d + m.f + 6]; })()");
@@ -241,6 +241,13 @@ void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
         at = host.evaluate(beside).toList();
         return at.size() == 2;
     }));
+    // At rest the line is drawn once, with the others; selected, the connection draws it itself
+    // and the shared lines no longer hold it.
+    const QString drawn = QStringLiteral(
+        "(() => { const own = document.querySelectorAll('.react-flow__edge[data-id=\"e\"] "
+        ".react-flow__edge-path').length; const shared = [...document.querySelectorAll('.resting-lines "
+        ".edge-line')].filter(l => l.getAttribute('d')).length; return own + ' ' + shared; })()");
+    QVERIFY(waitUntil([&] { return host.evaluate(drawn).toString() == QLatin1String("0 1"); }));
     const QPoint p(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
     QVERIFY(waitUntil([&] {
@@ -248,6 +255,7 @@ void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
             .evaluate(QStringLiteral("!!document.querySelector('.react-flow__edge.selected[data-id=\"e\"]')"))
             .toBool();
     }));
+    QVERIFY(waitUntil([&] { return host.evaluate(drawn).toString() == QLatin1String("1 0"); }));
 }
 
 void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored_data() {

@@ -58,9 +58,12 @@ const VIEW_QUIET_FACTOR = 4;
 
 export type LoadOutcome = 'loaded' | 'seeded' | 'empty' | 'unreadable' | 'kept';
 
-function hinted(nodes: BoardNode[]): BoardNode[] {
-  // Most calls carry nodes that already have their hints: keep the same array then.
-  return nodes.every((n) => n.handles) ? nodes : nodes.map(withViewHints);
+function hinted(nodes: BoardNode[], held: readonly BoardNode[]): BoardNode[] {
+  // Most calls carry nodes that already have their hints: keep the same array then. A node
+  // still held has them (what is held was hinted), and comparing records is cheaper than
+  // reading a field of each: a drag frame on a board of thousands changes one or two.
+  const has = (n: BoardNode, i: number) => n === held[i] || !!n.handles;
+  return nodes.every(has) ? nodes : nodes.map(withViewHints);
 }
 
 export class BoardModel {
@@ -192,13 +195,13 @@ export class BoardModel {
       this.history.record({ nodes: this.state.nodes, edges: this.state.edges });
       if (this.inTransaction) this.transactionRecorded = true;
     }
-    this.set({ nodes: hinted(nodes), edges });
+    this.set({ nodes: hinted(nodes, this.state.nodes), edges });
     this.contentChanged(opts.userEdit ?? true);
   }
 
   /** View-only changes (selection, measured sizes): no history, nothing to report. */
   applyView(nodes: BoardNode[], edges: BoardEdge[]): void {
-    this.set({ nodes, edges });
+    this.set({ nodes: hinted(nodes, this.state.nodes), edges });
   }
 
   /** Groups the edits of one gesture (a drag, a resize) into one undo step. */
@@ -232,7 +235,7 @@ export class BoardModel {
     if (!this.state.readable || this.state.boardId === null) return;
     const mapShape = (s: Shape): Shape => ({ nodes: s.nodes.map(fn), edges: s.edges });
     this.history.mapAll(mapShape);
-    this.set({ nodes: this.state.nodes.map(fn) });
+    this.set({ nodes: hinted(this.state.nodes.map(fn), this.state.nodes) });
     this.contentChanged(false);
   }
 

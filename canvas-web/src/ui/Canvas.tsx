@@ -16,7 +16,8 @@ import { nodesInFrame } from '../core/layout';
 import { BoardEdge, BoardNode } from '../core/types';
 import { usePage, useUi } from './context';
 import { DotGrid } from './DotGrid';
-import { EdgeDefs, edgeTypes } from './edges';
+import { LineLayerContext, RestingLines, edgeTypes } from './edges';
+import { LineLayer } from './lineLayer';
 import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
 
@@ -36,6 +37,7 @@ export function Canvas() {
   const flow = useReactFlow();
   const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
   const theme = useUi((s) => s.theme);
+  const [lineLayer] = useState(() => new LineLayer());
   const frameDrag = useRef<{
     frame: string;
     start: { x: number; y: number };
@@ -135,9 +137,12 @@ export function Canvas() {
     [page],
   );
 
+  const canvasRef = useRef<HTMLDivElement>(null);
   const onNodeDragStart = useCallback(
     (_: unknown, node: Node) => {
       page.model.begin();
+      // Set on the element, not through state: starting a drag should not draw the canvas again.
+      canvasRef.current?.classList.add('dragging-cards');
       if (node.type === 'frame') {
         const members = new Map<string, { x: number; y: number }>();
         for (const n of nodesInFrame(node as unknown as BoardNode, page.nodes))
@@ -148,6 +153,7 @@ export function Canvas() {
     [page],
   );
   const onNodeDragStop = useCallback(() => {
+    canvasRef.current?.classList.remove('dragging-cards');
     frameDrag.current = null;
     page.model.end();
   }, [page]);
@@ -250,42 +256,44 @@ export function Canvas() {
   const proOptions = useMemo(() => ({ hideAttribution: true }), []);
 
   return (
-    <div className={`canvas ${detail} ${state.readable ? '' : 'read-only'}`}>
-      <EdgeDefs />
-      <ReactFlow
-        nodes={state.nodes as Node[]}
-        edges={state.edges as Edge[]}
-        nodeTypes={nodeTypes}
-        edgeTypes={edgeTypes}
-        onNodesChange={onNodesChange}
-        onEdgesChange={onEdgesChange}
-        onNodeDragStart={onNodeDragStart}
-        onNodeDragStop={onNodeDragStop}
-        onConnect={onConnect}
-        onMoveStart={onMoveStart}
-        onMoveEnd={onMoveEnd}
-        onMove={onMove}
-        onPaneContextMenu={onPaneContextMenu}
-        onNodeContextMenu={onNodeContextMenu}
-        onSelectionContextMenu={onSelectionContextMenu}
-        onEdgeContextMenu={onEdgeContextMenu}
-        onlyRenderVisibleElements
-        connectionMode={ConnectionMode.Loose}
-        nodesDraggable={state.readable}
-        nodesConnectable={state.readable}
-        elementsSelectable
-        deleteKeyCode={null}
-        selectionKeyCode="Shift"
-        multiSelectionKeyCode={['Meta', 'Control', 'Shift']}
-        minZoom={0.08}
-        maxZoom={2.5}
-        zoomOnDoubleClick={false}
-        elevateNodesOnSelect={false}
-        colorMode={theme}
-        proOptions={proOptions}
-      >
-        <DotGrid />
-      </ReactFlow>
+    <div ref={canvasRef} className={`canvas ${detail} ${state.readable ? '' : 'read-only'}`}>
+      <LineLayerContext.Provider value={lineLayer}>
+        <ReactFlow
+          nodes={state.nodes as Node[]}
+          edges={state.edges as Edge[]}
+          nodeTypes={nodeTypes}
+          edgeTypes={edgeTypes}
+          onNodesChange={onNodesChange}
+          onEdgesChange={onEdgesChange}
+          onNodeDragStart={onNodeDragStart}
+          onNodeDragStop={onNodeDragStop}
+          onConnect={onConnect}
+          onMoveStart={onMoveStart}
+          onMoveEnd={onMoveEnd}
+          onMove={onMove}
+          onPaneContextMenu={onPaneContextMenu}
+          onNodeContextMenu={onNodeContextMenu}
+          onSelectionContextMenu={onSelectionContextMenu}
+          onEdgeContextMenu={onEdgeContextMenu}
+          onlyRenderVisibleElements
+          connectionMode={ConnectionMode.Loose}
+          nodesDraggable={state.readable}
+          nodesConnectable={state.readable}
+          elementsSelectable
+          deleteKeyCode={null}
+          selectionKeyCode="Shift"
+          multiSelectionKeyCode={['Meta', 'Control', 'Shift']}
+          minZoom={0.08}
+          maxZoom={2.5}
+          zoomOnDoubleClick={false}
+          elevateNodesOnSelect={false}
+          colorMode={theme}
+          proOptions={proOptions}
+        >
+          <DotGrid />
+          <RestingLines />
+        </ReactFlow>
+      </LineLayerContext.Provider>
     </div>
   );
 }

@@ -1,21 +1,24 @@
-import { memo, useCallback, useRef } from 'react';
-import { BaseEdge, EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
+import {
+  createContext,
+  memo,
+  useCallback,
+  useContext,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useSyncExternalStore,
+} from 'react';
+import { EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
+import { createPortal } from 'react-dom';
 import { useEdgeBusy } from './context';
+import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
+import { LineLayer } from './lineLayer';
 
-function box(n: InternalNode) {
+function box(n: InternalNode): Box {
   const w = n.measured.width ?? (n.width as number | undefined) ?? 248;
   const h = n.measured.height ?? (n.height as number | undefined) ?? 88;
   const p = n.internals.positionAbsolute;
   return { cx: p.x + w / 2, cy: p.y + h / 2, hw: w / 2, hh: h / 2 };
-}
-
-/** Where the line from a box's centre towards a point leaves the box. */
-function border(b: ReturnType<typeof box>, tx: number, ty: number) {
-  const dx = tx - b.cx;
-  const dy = ty - b.cy;
-  if (dx === 0 && dy === 0) return { x: b.cx, y: b.cy };
-  const s = Math.min(b.hw / Math.abs(dx || 1e-9), b.hh / Math.abs(dy || 1e-9));
-  return { x: b.cx + dx * s, y: b.cy + dy * s };
 }
 
 const ACTION_CLASS: Record<string, string> = {
@@ -30,32 +33,21 @@ const ACTION_CLASS: Record<string, string> = {
   attachCluster: 'cluster',
 };
 
-interface Geometry {
-  path: string;
-  len: number;
-  mx: number;
-  my: number;
+export const LineLayerContext = createContext<LineLayer | null>(null);
+
+function useLineLayer(): LineLayer {
+  const layer = useContext(LineLayerContext);
+  if (!layer) throw new Error('LineLayerContext missing');
+  return layer;
 }
 
-/** The curve between two cards' borders, bowed a little to one side. */
-function geometryOf(s: InternalNode, t: InternalNode): Geometry {
-  const a = box(s);
-  const b = box(t);
-  const p0 = border(a, b.cx, b.cy);
-  const p1 = border(b, a.cx, a.cy);
-  const dx = p1.x - p0.x;
-  const dy = p1.y - p0.y;
-  const len = Math.hypot(dx, dy) || 1;
-  const bend = Math.min(60, len * 0.12);
-  const cx = (p0.x + p1.x) / 2 - (dy / len) * bend;
-  const cy = (p0.y + p1.y) / 2 + (dx / len) * bend;
-  return {
-    path: `M${p0.x},${p0.y} Q${cx},${cy} ${p1.x},${p1.y}`,
-    len,
-    mx: 0.25 * p0.x + 0.5 * cx + 0.25 * p1.x,
-    my: 0.25 * p0.y + 0.5 * cy + 0.25 * p1.y,
-  };
+interface Ends {
+  geometry: Geometry | null;
+  /** An end is selected or being dragged: its connections are likely to move. */
+  moving: boolean;
 }
+
+const isMoving = (n: InternalNode) => !!(n.selected || n.dragging);
 
 /**
  * The edge's curve, from one subscription to the view's store. The renderer replaces a node's
@@ -63,8 +55,10 @@ function geometryOf(s: InternalNode, t: InternalNode): Geometry {
  * or changed size; on every other change of the store (each frame of a pan, a drag elsewhere)
  * the selector answers the same object and the edge does not render.
  */
-function useGeometry(source: string, target: string): Geometry | null {
-  const memo = useRef<{ s?: InternalNode; t?: InternalNode; g: Geometry | null }>({ g: null });
+function useEnds(source: string, target: string): Ends {
+  const memo = useRef<{ s?: InternalNode; t?: InternalNode; ends: Ends }>({
+    ends: { geometry: null, moving: false },
+  });
   const select = useCallback(
     (state: ReactFlowState) => {
       const s = state.nodeLookup.get(source);
@@ -72,10 +66,15 @@ function useGeometry(source: string, target: string): Geometry | null {
       const m = memo.current;
       if (s !== m.s || t !== m.t) {
         // A selected or renamed end is a new record with the same box: keep the same curve.
-        const g = s && t ? geometryOf(s, t) : null;
-        memo.current = { s, t, g: g && m.g && g.path === m.g.path ? m.g : g };
+        const g = s && t ? geometryOf(box(s), box(t)) : null;
+        const geometry =
+          g && m.ends.geometry && g.path === m.ends.geometry.path ? m.ends.geometry : g;
+        const moving = !!s && !!t && (isMoving(s) || isMoving(t));
+        const ends =
+          geometry === m.ends.geometry && moving === m.ends.moving ? m.ends : { geometry, moving };
+        memo.current = { s, t, ends };
       }
-      return memo.current.g;
+      return memo.current.ends;
     },
     [source, target],
   );
@@ -90,22 +89,47 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   data,
   selected,
 }: EdgeProps) {
-  const geometry = useGeometry(source, target);
+  const { geometry, moving } = useEnds(source, target);
   const busy = useEdgeBusy(id);
-  if (!geometry) return null;
-  const { path, len, mx, my } = geometry;
+  const layer = useLineLayer();
   const d = (data ?? {}) as Record<string, unknown>;
+  const action = typeof d.researchAction === 'string' ? d.researchAction : '';
+  const kind = ACTION_CLASS[action] ?? '';
+  // A connection at rest is drawn by the shared paths; one that changes draws itself.
+  const own = !!selected || busy || moving;
+  useLayoutEffect(() => {
+    if (geometry && !own) layer.put(id, { kind, path: geometry.path, arrow: geometry.arrow });
+    else layer.drop(id);
+  }, [layer, id, kind, geometry, own]);
+  useLayoutEffect(() => () => layer.drop(id), [layer, id]);
+  if (!geometry) return null;
+  const { path, len, mx, my, end } = geometry;
   const label = typeof d.label === 'string' ? d.label : '';
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
-  const action = typeof d.researchAction === 'string' ? d.researchAction : '';
-  const cls = `lirn-edge ${ACTION_CLASS[action] ?? ''} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
+  const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   const text = label.length > 42 ? label.slice(0, 40) + '…' : label;
   const labelWidth = (text.length + (evidence > 0 ? 4 : 0)) * 6.1 + 12;
   // A label longer than its connection would only sit on the cards.
   const showLabel = (text || evidence > 0) && len > labelWidth + 24;
   return (
     <g className={cls}>
-      <BaseEdge id={id} path={path} markerEnd="url(#lirn-arrow)" interactionWidth={18} />
+      {own && <path className="react-flow__edge-path" d={path} fill="none" />}
+      {own && (
+        <path
+          className="arrow-head"
+          d={
+            selected ? arrowHead(end.x, end.y, end.ux, end.uy, SELECTED_LINE_WIDTH) : geometry.arrow
+          }
+        />
+      )}
+      {/* The unseen wide stroke that takes the pointer near the line. */}
+      <path
+        className="react-flow__edge-interaction"
+        d={path}
+        fill="none"
+        strokeOpacity={0}
+        strokeWidth={18}
+      />
       {showLabel && (
         // The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge.
         <rect
@@ -133,21 +157,28 @@ export const EvidenceEdge = memo(function EvidenceEdge({
 
 export const edgeTypes = { evidence: EvidenceEdge, default: EvidenceEdge };
 
-/** Arrow heads shared by all connections. */
-export const EdgeDefs = () => (
-  <svg className="edge-defs" width="0" height="0" aria-hidden="true">
-    <defs>
-      <marker
-        id="lirn-arrow"
-        viewBox="0 0 10 10"
-        refX="9"
-        refY="5"
-        markerWidth="7"
-        markerHeight="7"
-        orient="auto-start-reverse"
-      >
-        <path d="M0,0 L10,5 L0,10 z" className="arrow-head" />
-      </marker>
-    </defs>
-  </svg>
-);
+const viewElement = (s: ReactFlowState) => s.domNode;
+
+/** The lines of the connections at rest, under every connection's own drawing and the cards. */
+export const RestingLines = memo(function RestingLines() {
+  const layer = useLineLayer();
+  // The view's own portal into its moving layer looks the layer up on every change of its
+  // store, each frame of a pan: look it up once the view has its element instead.
+  const domNode = useStore(viewElement);
+  const host = useMemo(
+    () => domNode?.querySelector('.react-flow__viewport-portal') ?? null,
+    [domNode],
+  );
+  useSyncExternalStore(layer.subscribe, layer.getVersion);
+  if (!host) return null;
+  const { lines, arrows } = layer.paths();
+  return createPortal(
+    <svg className="resting-lines" aria-hidden="true">
+      {lines.map(([kind, path]) => (
+        <path key={`line-${kind}`} className={`edge-line ${kind}`} d={path} />
+      ))}
+      <path className="arrow-head" d={arrows} />
+    </svg>,
+    host,
+  );
+});

@@ -289,7 +289,20 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
   );
 });
 
-export const FrameNode = memo(function FrameNode({ id, data, selected }: AnyProps) {
+/**
+ * A section's dashed outline as one stroked shape: the engine draws a dashed rounded border side
+ * by side under clips, which in software costs more than everything else on screen. It matches
+ * the border it replaces: the engine draws a 1.5 px border 1 px wide, dashes 3 on, 3 off.
+ */
+function FrameOutline({ width, height }: { width: number; height: number }) {
+  return (
+    <svg className="frame-outline" width={width} height={height} aria-hidden="true">
+      <rect x={0.5} y={0.5} width={width - 1} height={height - 1} rx={15.5} />
+    </svg>
+  );
+}
+
+export const FrameNode = memo(function FrameNode({ id, data, selected, width, height }: AnyProps) {
   const page = usePage();
   const editing = useUi((s) => s.editingId === id);
   const title = String(data.title ?? '');
@@ -303,6 +316,7 @@ export const FrameNode = memo(function FrameNode({ id, data, selected }: AnyProp
   };
   return (
     <div className={`frame ${selected ? 'selected' : ''}`}>
+      {!selected && width && height ? <FrameOutline width={width} height={height} /> : null}
       <Grips visible={selected} min={FRAME_MIN} />
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>
         {editing ? (

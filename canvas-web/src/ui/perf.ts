@@ -126,10 +126,19 @@ function stats(values: number[]) {
   return { median: at(0.5), p95: at(0.95), max: s.length ? s[s.length - 1] : 0 };
 }
 
+let containers: { nodes: Element; edges: Element } | null = null;
+
+/** What is drawn, counted from the view's containers so that counting on every frame stays cheap. */
 function rendered() {
+  if (!containers?.nodes.isConnected || !containers.edges.isConnected) {
+    const nodes = document.querySelector('.react-flow__nodes');
+    const edges = document.querySelector('.react-flow__edges');
+    containers = nodes && edges ? { nodes, edges } : null;
+  }
+  if (!containers) return { renderedNodes: 0, renderedEdges: 0 };
   return {
-    renderedNodes: document.querySelectorAll('.react-flow__node').length,
-    renderedEdges: document.querySelectorAll('.react-flow__edge').length,
+    renderedNodes: containers.nodes.childElementCount,
+    renderedEdges: containers.edges.querySelectorAll(':scope > svg > .react-flow__edge').length,
   };
 }
 

@@ -1,0 +1,70 @@
+// The connections at rest, drawn together: one path per kind of line and one for all arrow
+// heads, instead of a stroked path and a marker per connection. Each connection keeps its own
+// unseen stroke for the pointer; only a connection that is selected, busy or has a moving end
+// draws its line itself, so a drag changes only those and not the shared paths.
+
+export interface RestingLine {
+  /** The kind of line (its colour and dashes), a class name. */
+  kind: string;
+  path: string;
+  arrow: string;
+}
+
+export interface LinePaths {
+  /** One path per kind, in a stable order. */
+  lines: [kind: string, path: string][];
+  arrows: string;
+}
+
+export class LineLayer {
+  private readonly lines = new Map<string, RestingLine>();
+  private readonly listeners = new Set<() => void>();
+  private version = 0;
+  private built: { version: number; paths: LinePaths } = {
+    version: 0,
+    paths: { lines: [], arrows: '' },
+  };
+
+  subscribe = (fn: () => void): (() => void) => {
+    this.listeners.add(fn);
+    return () => this.listeners.delete(fn);
+  };
+
+  getVersion = (): number => this.version;
+
+  /** Draws a connection's line in the shared paths (again, when its shape or kind changed). */
+  put(id: string, line: RestingLine): void {
+    const old = this.lines.get(id);
+    if (old && old.kind === line.kind && old.path === line.path && old.arrow === line.arrow) return;
+    this.lines.set(id, line);
+    this.changed();
+  }
+
+  /** Takes a connection's line out of the shared paths. */
+  drop(id: string): void {
+    if (this.lines.delete(id)) this.changed();
+  }
+
+  /** The shared paths, joined once per change. */
+  paths(): LinePaths {
+    if (this.built.version === this.version) return this.built.paths;
+    const byKind = new Map<string, string[]>();
+    const arrows: string[] = [];
+    for (const line of this.lines.values()) {
+      let list = byKind.get(line.kind);
+      if (!list) byKind.set(line.kind, (list = []));
+      list.push(line.path);
+      arrows.push(line.arrow);
+    }
+    const lines = [...byKind.entries()]
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
+      .map(([kind, list]): [string, string] => [kind, list.join('')]);
+    this.built = { version: this.version, paths: { lines, arrows: arrows.join('') } };
+    return this.built.paths;
+  }
+
+  private changed(): void {
+    this.version++;
+    for (const l of this.listeners) l();
+  }
+}

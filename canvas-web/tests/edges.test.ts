@@ -1,0 +1,60 @@
+import { describe, expect, it } from 'vitest';
+import { arrowHead, geometryOf } from '../src/ui/edgeGeometry';
+import { LineLayer } from '../src/ui/lineLayer';
+
+const points = (path: string) =>
+  [...path.matchAll(/(-?[\d.]+),(-?[\d.]+)/g)].map((m) => [Number(m[1]), Number(m[2])]);
+
+describe('connection arrow heads', () => {
+  it('is the stock marker triangle, its tip just past the end of the line', () => {
+    // 0.7 line widths per marker unit: tip 1 unit past the end, base 9 units back, 10 wide.
+    expect(points(arrowHead(100, 0, 1, 0, 1.6))).toEqual([
+      [101.12, 0],
+      [89.92, 5.6],
+      [89.92, -5.6],
+    ]);
+  });
+
+  it('points the way the curve arrives at the target card', () => {
+    const a = { cx: 0, cy: 0, hw: 50, hh: 20 };
+    const b = { cx: 400, cy: 300, hw: 50, hh: 20 };
+    const g = geometryOf(a, b);
+    const [tip, left, right] = points(g.arrow);
+    const base = [(left[0] + right[0]) / 2, (left[1] + right[1]) / 2];
+    // From the middle of the base through the tip runs along the curve's last direction.
+    const dir = [tip[0] - base[0], tip[1] - base[1]];
+    const len = Math.hypot(dir[0], dir[1]);
+    expect(dir[0] / len).toBeCloseTo(g.end.ux, 3);
+    expect(dir[1] / len).toBeCloseTo(g.end.uy, 3);
+    // The line ends on the target card's border.
+    expect(g.end.y).toBeCloseTo(b.cy - b.hh, 6);
+  });
+});
+
+describe('connections drawn together', () => {
+  it('draws each kind in one path and every head in one, and changes only when a line does', () => {
+    const layer = new LineLayer();
+    let notified = 0;
+    layer.subscribe(() => notified++);
+    layer.put('a', { kind: 'credit', path: 'M0,0 Q1,1 2,2', arrow: 'Ma' });
+    layer.put('b', { kind: 'influence', path: 'M5,5 Q6,6 7,7', arrow: 'Mb' });
+    layer.put('c', { kind: 'credit', path: 'M9,9 Q8,8 7,7', arrow: 'Mc' });
+    expect(layer.paths()).toEqual({
+      lines: [
+        ['credit', 'M0,0 Q1,1 2,2M9,9 Q8,8 7,7'],
+        ['influence', 'M5,5 Q6,6 7,7'],
+      ],
+      arrows: 'MaMbMc',
+    });
+    // The same line again, or dropping one that is not there, draws nothing again.
+    layer.put('a', { kind: 'credit', path: 'M0,0 Q1,1 2,2', arrow: 'Ma' });
+    layer.drop('missing');
+    expect(notified).toBe(3);
+    layer.drop('b');
+    expect(layer.paths()).toEqual({
+      lines: [['credit', 'M0,0 Q1,1 2,2M9,9 Q8,8 7,7']],
+      arrows: 'MaMc',
+    });
+    expect(notified).toBe(4);
+  });
+});
