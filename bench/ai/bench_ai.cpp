@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -72,19 +73,39 @@ double median(std::vector<double> values) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // Each run as the board's history keeps it: its stored text, and the tree parsed from
+    // that text (in which the references that its findings cite again are copies, not shared
+    // objects).
+    std::vector<QByteArray> payloadTexts;
+    std::vector<QByteArray> contextTexts;
     std::vector<QJsonObject> payloads;
     std::vector<QJsonObject> contexts;
     for (int run = 0; run < runs; ++run) {
-        payloads.push_back(payload(run));
-        contexts.push_back(context(run));
+        payloadTexts.push_back(QJsonDocument(payload(run)).toJson(QJsonDocument::Compact));
+        contextTexts.push_back(QJsonDocument(context(run)).toJson(QJsonDocument::Compact));
+        payloads.push_back(QJsonDocument::fromJson(payloadTexts.back()).object());
+        contexts.push_back(QJsonDocument::fromJson(contextTexts.back()).object());
     }
 
+    // From the trees, as finishing a result builds its index.
     QElapsedTimer timer;
     timer.start();
+    for (int run = 0; run < runs; ++run) {
+        const ResearchIndex index =
+            ResearchIndex::build(ResearchPurpose::legacy, payloads[run], contexts[run]);
+        Q_UNUSED(index);
+    }
+    const double buildFromTrees = double(timer.nsecsElapsed()) / 1e6;
+
+    // From the stored texts, every index kept.
+    timer.restart();
     std::vector<ResearchIndex> indices;
     indices.reserve(runs);
-    for (int run = 0; run < runs; ++run)
-        indices.push_back(ResearchIndex::build(ResearchPurpose::legacy, payloads[run], contexts[run]));
+    for (int run = 0; run < runs; ++run) {
+        indices.push_back(
+            ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run])
+                .value());
+    }
     const double buildEach = double(timer.nsecsElapsed()) / 1e6;
 
     // One look-up over all runs: entity id to the runs that name it.
@@ -107,10 +128,13 @@ int main(int argc, char **argv) {
         found += hits.size();
     }
 
+    std::printf("research index, %d runs: build every index from the stored texts %.1f ms (%.3f ms per run), "
+                "gather %lld "
+                "entities %.1f ms; build total %.1f ms (goal 200 ms)\n",
+                runs, buildEach, buildEach / runs, qlonglong(keys.size()), gather, buildEach + gather);
     std::printf(
-        "research index, %d runs: build every index %.1f ms (%.3f ms per run), gather %lld entities %.1f ms; "
-        "build total %.1f ms (goal 200 ms)\n",
-        runs, buildEach, buildEach / runs, qlonglong(keys.size()), gather, buildEach + gather);
+        "research index from parsed trees, as a finished result builds it: %.1f ms (%.3f ms per run)\n",
+        buildFromTrees, buildFromTrees / runs);
     std::printf("look-up of one entity: median %.4f ms over 1000 (goal 1 ms), %lld hits in all\n",
                 median(lookups), qlonglong(found));
     return 0;

@@ -2,6 +2,7 @@
 
 #include "ai/ResearchPurpose.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -86,6 +87,10 @@ struct ResearchIndex {
     /// passageMatched), with the page's context of the selection.
     static ResearchIndex build(ResearchPurpose purpose, const QJsonObject &payload,
                                const QJsonObject &context);
+    /// The same from the JSON texts of a payload and a context, as a board's history stores
+    /// them, read without building their trees; none when either text is not a JSON object.
+    static std::optional<ResearchIndex> buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
+                                                      QByteArrayView context);
 
     /// The JSON form: fields under their names, absent optionals left out, enums as raw values.
     QJsonObject toJson() const;

@@ -1,11 +1,17 @@
 #include "ai/ResearchIndex.h"
 
+#include "core/JsonTreeView.h"
+#include "core/JsonView.h"
 #include "core/LinkRules.h"
-
-#include <QJsonArray>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace lirn {
 
@@ -17,109 +23,55 @@ using Index = ResearchIndex;
 using Kind = ResearchIndex::EntityKind;
 using Relation = ResearchIndex::Relation;
 
-// A list is used only when every element has the expected shape; otherwise it counts as empty.
-QList<QJsonObject> objectList(const QJsonValue &value) {
-    QList<QJsonObject> list;
-    if (!value.isArray())
-        return list;
-    const QJsonArray array = value.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return {};
-        list.append(element.toObject());
-    }
-    return list;
+// A list is used only when every element has the expected shape; otherwise it counts as empty
+// (an absent view, over which nothing iterates).
+template <typename View> View objectArray(const View &value) {
+    return value.allElements([](const View &element) { return element.isObject(); }) ? value : View();
 }
 
-QStringList textList(const QJsonValue &value) {
-    QStringList list;
-    if (!value.isArray())
-        return list;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isString())
-            return {};
-        list.append(element.toString());
-    }
-    return list;
+template <typename View> View participantArray(const View &value) {
+    const bool valid = objectArray(value).allElements([](const View &participant) {
+        bool texts = true;
+        participant.forEachMember(
+            [&texts](const View &, const View &member) { return texts = member.isString(); });
+        return texts;
+    });
+    return valid ? value : View();
 }
 
-QList<QJsonObject> participantList(const QJsonValue &value) {
-    QList<QJsonObject> list = objectList(value);
-    for (const QJsonObject &participant : list) {
-        for (auto it = participant.begin(); it != participant.end(); ++it) {
-            if (!it.value().isString())
-                return {};
-        }
-    }
-    return list;
-}
-
-std::optional<QString> text(const QJsonObject &object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
+template <typename View> std::optional<Kind> kindOf(const View &value) {
+    // In the order of the kinds.
+    static constexpr std::array<QLatin1StringView, 11> names{
+        "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
+        "studio"_L1, "scene"_L1, "place"_L1, "publication"_L1, "article"_L1};
     if (!value.isString())
         return std::nullopt;
-    return value.toString();
+    const std::optional<std::string_view> plain = value.plainText();
+    for (size_t kind = 0; kind < names.size(); ++kind) {
+        const std::string_view name(names[kind].data(), size_t(names[kind].size()));
+        if (plain ? *plain == name : value.equals(names[kind]))
+            return Kind(kind);
+    }
+    return std::nullopt;
 }
 
-QString keyOf(const QString &name, const QString &artist = {}) {
-    return QString(name + u'|' + artist).toLower();
+// "<kind>:" and the lowercased name key, in one buffer: the kind names are lower-case ASCII,
+// so lowercasing the whole id changes only the key.
+QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
+    QString id = Index::entityKindRawValue(kind) + u':' + name + u'|' + artist;
+    // Most names are ASCII, whose lowercase is the ASCII one; the rest take the full mapping.
+    char16_t *at = reinterpret_cast<char16_t *>(id.data());
+    char16_t *const end = at + id.size();
+    for (; at != end && *at < 0x80; ++at) {
+        if (*at >= u'A' && *at <= u'Z')
+            *at = char16_t(*at + (u'a' - u'A'));
+    }
+    return at == end ? id : id.toLower();
 }
 
 QString idOf(Kind kind, const QString &key) {
     return QString(Index::entityKindRawValue(kind) + u':' + key);
 }
-
-// The keys of a cited reference, read in one pass over the object: the references are the
-// bulk of a payload and a keyed look-up per field costs more than the walk.
-struct Reference {
-    std::optional<QString> sourceURL;
-    std::optional<QString> sourceTitle;
-    std::optional<QString> quote;
-    std::optional<QString> speaker;
-    std::optional<QString> locator;
-    std::optional<QString> directness;
-    std::optional<QString> context;
-    std::optional<QString> publisher;
-    QStringList authors;
-    bool passageMatched = false;
-    bool providerCited = false;
-
-    static Reference read(const QJsonObject &object) {
-        Reference reference;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString key = it.key();
-            const QJsonValueConstRef value = it.value();
-            const auto readText = [&value](std::optional<QString> &field) {
-                if (value.isString())
-                    field = value.toString();
-            };
-            if (key == "sourceUrl"_L1)
-                readText(reference.sourceURL);
-            else if (key == "sourceTitle"_L1)
-                readText(reference.sourceTitle);
-            else if (key == "quote"_L1)
-                readText(reference.quote);
-            else if (key == "speaker"_L1)
-                readText(reference.speaker);
-            else if (key == "locator"_L1)
-                readText(reference.locator);
-            else if (key == "directness"_L1)
-                readText(reference.directness);
-            else if (key == "context"_L1)
-                readText(reference.context);
-            else if (key == "publisher"_L1)
-                readText(reference.publisher);
-            else if (key == "authors"_L1)
-                reference.authors = textList(value);
-            else if (key == "passageMatched"_L1)
-                reference.passageMatched = value.isBool() && value.toBool();
-            else if (key == "providerCited"_L1)
-                reference.providerCited = value.isBool() && value.toBool();
-        }
-        return reference;
-    }
-};
 
 Relation defaultFindingRelation(ResearchPurpose purpose) {
     switch (purpose) {
@@ -134,152 +86,201 @@ Relation defaultFindingRelation(ResearchPurpose purpose) {
     }
 }
 
-class Builder {
+// A hash of JSON as written. References differ mostly in their links and quotes, so the ends
+// of a long text are hash enough.
+struct WrittenHash {
+    size_t operator()(std::string_view text) const {
+        constexpr size_t edge = 48;
+        if (text.size() <= 2 * edge)
+            return std::hash<std::string_view>()(text);
+        return std::hash<std::string_view>()(text.substr(0, edge)) ^
+               (std::hash<std::string_view>()(text.substr(text.size() - edge)) * 31) ^ text.size();
+    }
+};
+
+template <typename View> class Builder {
+    // A checked text can be compared as written, a tree cannot.
+    static constexpr bool isText = std::is_same_v<View, JsonView>;
+
 public:
     explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
 
-    std::optional<QString> addEntity(const QJsonObject &object) {
-        const QString title = text(object, "title"_L1).value_or(QString());
+    std::optional<QString> addEntity(const View &object) {
+        const auto [titleValue, kindValue, subtitle, artistValue, musicKitIDValue] =
+            object.template members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
+        const QString title = titleValue.isString() ? string(titleValue) : QString();
         if (title.isEmpty())
             return std::nullopt;
-        const std::optional<Kind> kind =
-            Index::entityKindFromRawValue(text(object, "kind"_L1).value_or(QString()));
+        const std::optional<Kind> kind = kindOf(kindValue);
         if (!kind)
             return std::nullopt;
-        std::optional<QString> artist = text(object, "subtitle"_L1);
+        std::optional<QString> artist = text(subtitle);
         if (!artist)
-            artist = text(object, "artist"_L1);
+            artist = text(artistValue);
         if (*kind == Kind::artist)
             artist.reset();
-        const QString musicKitID = text(object, "musicKitId"_L1).value_or(QString());
-        const QString id =
-            idOf(*kind, musicKitID.isEmpty() ? keyOf(title, artist.value_or(QString())) : musicKitID);
-        m_index.entities.insert(id, Index::Entity{*kind, title, artist});
+        const QString musicKitID = musicKitIDValue.isString() ? string(musicKitIDValue) : QString();
+        const QString id = musicKitID.isEmpty() ? keyedID(*kind, title, artist.value_or(QString()))
+                                                : idOf(*kind, musicKitID);
+        putEntity(id, Index::Entity{*kind, title, artist});
         return id;
     }
 
-    QList<int> addPassages(const QJsonValue &value) {
+    QList<int> addPassages(const View &value) {
         QList<int> indices;
-        for (const QJsonObject &object : objectList(value)) {
-            const Reference reference = Reference::read(object);
-            if (!reference.sourceURL)
-                continue;
-            const LinkForms &forms = linkForms(*reference.sourceURL);
-            if (!forms.link)
-                continue;
-            const QString title = reference.sourceTitle.value_or(*forms.link);
-            const QString articleID =
-                forms.articleID.isEmpty() ? idOf(Kind::article, keyOf(title)) : forms.articleID;
-            m_index.entities.insert(articleID, Index::Entity{Kind::article, title, std::nullopt});
-
-            const QString quote = reference.quote.value_or(QString());
-            const std::optional<QString> &speaker = reference.speaker;
-            Index::Passage passage;
-            passage.source = articleID;
-            passage.speaker = speaker;
-            passage.locator = reference.locator;
-            passage.check = reference.passageMatched  ? QStringLiteral("passage")
-                            : reference.providerCited ? QStringLiteral("link")
-                                                      : QStringLiteral("unchecked");
-            if (!quote.isEmpty()) {
-                passage.text = quote;
-                passage.kind = reference.directness == u"direct_quote" ? QStringLiteral("quotation")
-                                                                       : QStringLiteral("paraphrase");
-            } else {
-                passage.text = reference.context.value_or(QString());
-                passage.kind = QStringLiteral("paraphrase");
-            }
+        objectArray(value).forEachElement([&](const View &object) {
+            const CitedReference *cited = citedReference(object);
+            if (!cited)
+                return true;
+            m_entities[size_t(cited->articleSlot)].second = cited->article;
             const int passageIndex = int(m_index.passages.size());
-            m_index.passages.append(passage);
+            m_index.passages.append(cited->passage);
             indices.append(passageIndex);
-
             // One evidence list shared by every link of this reference.
             const QList<int> evidence{passageIndex};
-            const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
-                if (name.isEmpty())
-                    return;
-                const QString &id = nameID(kind, name);
-                m_index.entities.insert(id, Index::Entity{kind, name, std::nullopt});
-                m_index.links.append({id, articleID, relation, evidence, std::nullopt});
-            };
-            for (const QString &author : reference.authors)
-                addPerson(author, Relation::author, Kind::person);
-            addPerson(speaker.value_or(QString()), Relation::speaker, Kind::person);
-            addPerson(reference.publisher.value_or(QString()), Relation::publisher, Kind::publication);
-        }
+            for (const typename CitedReference::Person &person : cited->people) {
+                m_entities[size_t(person.slot)].second = person.entity;
+                m_index.links.append({person.id, cited->articleID, person.relation, evidence, std::nullopt});
+            }
+            return true;
+        });
         return indices;
     }
 
-    void addParticipants(const QJsonObject &object, const QStringList &targets, const QList<int> &evidence) {
-        for (const QJsonObject &participant : participantList(object.value("participants"_L1))) {
-            const std::optional<Kind> kind =
-                Index::entityKindFromRawValue(text(participant, "kind"_L1).value_or(QString()));
-            const std::optional<QString> name = text(participant, "name"_L1);
-            if (!kind || !name)
-                continue;
-            const QString &id = nameID(*kind, *name);
-            m_index.entities.insert(id, Index::Entity{*kind, *name, std::nullopt});
-            const std::optional<QString> role = text(participant, "role"_L1);
+    void addParticipants(const View &participants, const QStringList &targets, const QList<int> &evidence) {
+        participantArray(participants).forEachElement([&](const View &participant) {
+            const auto [kindValue, name, roleValue] =
+                participant.template members<3>({"kind"_L1, "name"_L1, "role"_L1});
+            const std::optional<Kind> kind = kindOf(kindValue);
+            if (!kind || !name.isString())
+                return true;
+            const QString &id = nameID(*kind, string(name));
+            putEntity(id, Index::Entity{*kind, string(name), std::nullopt});
+            const std::optional<QString> role = text(roleValue);
             for (const QString &target : targets) {
                 if (target != id)
                     m_index.links.append({id, target, Relation::participant, evidence, role});
             }
-        }
+            return true;
+        });
     }
 
-    static Relation relationFor(const std::optional<QString> &value, Relation fallback) {
-        if (!value)
+    static Relation relationFor(const View &value, Relation fallback) {
+        if (!value.isString())
             return fallback;
-        if (*value == u"explicit_influence")
+        const QString relation = value.toString();
+        if (relation == u"explicit_influence")
             return Relation::influence;
-        return Index::relationFromRawValue(*value).value_or(fallback);
+        return Index::relationFromRawValue(relation).value_or(fallback);
     }
 
-    void addText(const QString &kind, const QJsonObject &object, QLatin1StringView key,
-                 const QStringList &about, const QList<int> &evidence) {
-        const QString body = text(object, key).value_or(QString());
+    void addText(const QString &kind, const View &value, const QStringList &about,
+                 const QList<int> &evidence) {
+        const QString body = value.isString() ? string(value) : QString();
         if (!body.isEmpty())
             m_index.texts.append({kind, body, about, evidence});
     }
 
-    ResearchIndex build(const QJsonObject &payload, const QJsonObject &context) {
-        m_index.links.reserve(64);
+    ResearchIndex build(const View &payloadObject, const View &context) {
+        m_index.links.reserve(128);
         m_index.passages.reserve(32);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
-        for (const QJsonObject &card : objectList(context.value("entities"_L1))) {
-            const std::optional<QString> cardID = text(card, "id"_L1);
-            if (!cardID)
-                continue;
+        objectArray(context.value("entities"_L1)).forEachElement([&](const View &card) {
+            const View cardID = card.value("id"_L1);
+            if (!cardID.isString())
+                return true;
             if (const std::optional<QString> id = addEntity(card))
-                m_cards.insert(*cardID, *id);
+                m_cards.insert(string(cardID), *id);
             else
-                m_cards.remove(*cardID);
-        }
+                m_cards.remove(string(cardID));
+            return true;
+        });
 
-        const QList<int> referencePassages = addPassages(payload.value("references"_L1));
+        const auto [references, essay, findings, sourceShapeID, influences, steps, targetShapeID,
+                    finalEvidence, finalCuratorNote, items, edges] =
+            payloadObject.template members<11>(
+                {"references"_L1, "essay"_L1, "findings"_L1, "sourceShapeId"_L1, "influences"_L1, "steps"_L1,
+                 "targetShapeId"_L1, "finalEvidence"_L1, "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
+        const QList<int> referencePassages = addPassages(references);
         QStringList selection = m_cards.values();
         std::sort(selection.begin(), selection.end());
-        addText(QStringLiteral("liner"), payload, "essay"_L1, selection, referencePassages);
+        addText(QStringLiteral("liner"), essay, selection, referencePassages);
 
-        for (const QJsonObject &finding : objectList(payload.value("findings"_L1)))
+        objectArray(findings).forEachElement([this](const View &finding) {
             addFinding(finding);
+            return true;
+        });
 
-        const std::optional<QString> source = card(payload, "sourceShapeId"_L1);
+        const std::optional<QString> source = card(sourceShapeID);
         if (source) {
-            for (const QJsonObject &influence : objectList(payload.value("influences"_L1)))
+            objectArray(influences).forEachElement([&](const View &influence) {
                 addInfluence(influence, *source);
+                return true;
+            });
             if (m_purpose == ResearchPurpose::bridge)
-                addBridge(payload, *source);
+                addBridge(steps, *source, card(targetShapeID), finalEvidence, finalCuratorNote);
         }
-        addItemsAndEdges(payload);
+        addItemsAndEdges(items, edges);
+        m_index.entities.reserve(qsizetype(m_entities.size()));
+        for (auto &[id, entity] : m_entities)
+            m_index.entities.insert(id, std::move(entity));
         return std::move(m_index);
     }
 
 private:
-    // Findings cite the same references again and again; parsing a link is the costly part,
-    // so each link text is judged once per build. The article id is empty when the canonical
-    // form is (the id then depends on the reference's title).
+    // The texts of a run recur (names, roles, notes, card ids), so each written text is
+    // decoded once per build and shared.
+    QString string(const View &value) {
+        if constexpr (isText) {
+            const std::string_view written = value.raw();
+            auto it = m_strings.find(written);
+            if (it == m_strings.end())
+                it = m_strings.emplace(written, value.toString()).first;
+            return it->second;
+        } else {
+            return value.toString();
+        }
+    }
+
+    std::optional<QString> text(const View &value) {
+        if (!value.isString())
+            return std::nullopt;
+        return string(value);
+    }
+
+    // A list of texts, used only when every element is one.
+    QStringList textList(const View &value) {
+        QStringList list;
+        const bool texts = value.allElements([&](const View &element) {
+            if (!element.isString())
+                return false;
+            list.append(string(element));
+            return true;
+        });
+        return texts ? list : QStringList();
+    }
+
+    // A reference as the index makes it: its article, its passage and its people. Findings
+    // cite the same references again and again, so a reference written exactly like one
+    // already read is made from the first reading.
+    struct CitedReference {
+        struct Person {
+            QString id;
+            qsizetype slot;
+            Index::Entity entity;
+            Relation relation;
+        };
+        QString articleID;
+        qsizetype articleSlot = 0;
+        Index::Entity article;
+        Index::Passage passage;
+        QList<Person> people;
+    };
+
+    // Parsing a link is the costly part, so each link text is judged once per build. The
+    // article id is empty when the canonical form is (the id then depends on the reference's
+    // title).
     struct LinkForms {
         std::optional<QString> link;
         QString articleID;
@@ -298,42 +299,131 @@ private:
         return *it;
     }
 
+    // The reference made from an object, or null when its link is not public.
+    const CitedReference *citedReference(const View &object) {
+        if constexpr (isText) {
+            const auto known = m_cited.find(object.raw());
+            if (known != m_cited.end())
+                return known->second ? &*known->second : nullptr;
+            std::optional<CitedReference> &cited = m_cited[object.raw()];
+            cited = readReference(object);
+            return cited ? &*cited : nullptr;
+        } else {
+            // A tree has no written form: references with the same link are compared as stored.
+            const View link = object.value("sourceUrl"_L1);
+            if (!link.isString())
+                return nullptr;
+            std::deque<std::pair<QJsonObject, std::optional<CitedReference>>> &seen =
+                m_citedByLink[link.toString()];
+            const QJsonObject tree = object.object();
+            for (const auto &[known, cited] : seen) {
+                if (known == tree)
+                    return cited ? &*cited : nullptr;
+            }
+            seen.emplace_back(tree, readReference(object));
+            return seen.back().second ? &*seen.back().second : nullptr;
+        }
+    }
+
+    std::optional<CitedReference> readReference(const View &object) {
+        const auto [sourceURL, sourceTitle, quoteValue, speaker, locator, passageMatched, providerCited,
+                    directness, contextValue, authors, publisher] =
+            object.template members<11>({"sourceUrl"_L1, "sourceTitle"_L1, "quote"_L1, "speaker"_L1,
+                                         "locator"_L1, "passageMatched"_L1, "providerCited"_L1,
+                                         "directness"_L1, "context"_L1, "authors"_L1, "publisher"_L1});
+        if (!sourceURL.isString())
+            return std::nullopt;
+        const LinkForms &forms = linkForms(string(sourceURL));
+        if (!forms.link)
+            return std::nullopt;
+        CitedReference cited;
+        const QString title = text(sourceTitle).value_or(*forms.link);
+        cited.articleID = forms.articleID.isEmpty() ? keyedID(Kind::article, title) : forms.articleID;
+        cited.article = Index::Entity{Kind::article, title, std::nullopt};
+        cited.articleSlot = slotOf(cited.articleID);
+
+        Index::Passage &passage = cited.passage;
+        passage.source = cited.articleID;
+        passage.speaker = text(speaker);
+        passage.locator = text(locator);
+        passage.check = passageMatched.isTrue()  ? QStringLiteral("passage")
+                        : providerCited.isTrue() ? QStringLiteral("link")
+                                                 : QStringLiteral("unchecked");
+        const QString quote = text(quoteValue).value_or(QString());
+        if (!quote.isEmpty()) {
+            passage.text = quote;
+            passage.kind = directness.equals("direct_quote"_L1) ? QStringLiteral("quotation")
+                                                                : QStringLiteral("paraphrase");
+        } else {
+            passage.text = text(contextValue).value_or(QString());
+            passage.kind = QStringLiteral("paraphrase");
+        }
+
+        const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
+            if (!name.isEmpty()) {
+                const QString &id = nameID(kind, name);
+                cited.people.append({id, slotOf(id), Index::Entity{kind, name, std::nullopt}, relation});
+            }
+        };
+        for (const QString &author : textList(authors))
+            addPerson(author, Relation::author, Kind::person);
+        addPerson(passage.speaker.value_or(QString()), Relation::speaker, Kind::person);
+        addPerson(text(publisher).value_or(QString()), Relation::publisher, Kind::publication);
+        return cited;
+    }
+
+    // Entities are kept in slots, one an id, and gathered into the index's map at the end: a
+    // reference cited again rewrites its entities by slot, without hashing their ids.
+    qsizetype slotOf(const QString &id) {
+        auto it = m_entitySlots.find(id);
+        if (it == m_entitySlots.end()) {
+            it = m_entitySlots.insert(id, qsizetype(m_entities.size()));
+            m_entities.push_back({id, Index::Entity{}});
+        }
+        return *it;
+    }
+    void putEntity(const QString &id, Index::Entity entity) {
+        m_entities[size_t(slotOf(id))].second = std::move(entity);
+    }
+
     // The id of a named entity (person, publication, participant): the same names recur in
     // every reference and finding, so each is lowercased once per build.
     const QString &nameID(Kind kind, const QString &name) {
         QHash<QString, QString> &ids = m_nameIDs[qsizetype(kind)];
         auto it = ids.find(name);
         if (it == ids.end())
-            it = ids.insert(name, idOf(kind, keyOf(name)));
+            it = ids.insert(name, keyedID(kind, name));
         return *it;
     }
 
-    std::optional<QString> card(const QJsonObject &object, QLatin1StringView key) const {
-        const auto it = m_cards.constFind(text(object, key).value_or(QString()));
+    std::optional<QString> card(const View &cardID) {
+        const auto it = m_cards.constFind(cardID.isString() ? string(cardID) : QString());
         if (it == m_cards.cend())
             return std::nullopt;
         return *it;
     }
 
-    void addFinding(const QJsonObject &finding) {
+    void addFinding(const View &finding) {
+        const auto [ids, itemValue, evidenceValue, participants, detail, listen, relationType] =
+            finding.template members<7>({"ids"_L1, "item"_L1, "evidence"_L1, "participants"_L1, "detail"_L1,
+                                         "listen"_L1, "relationType"_L1});
         QStringList cards;
-        for (const QString &id : textList(finding.value("ids"_L1))) {
+        for (const QString &id : textList(ids)) {
             const auto it = m_cards.constFind(id);
             if (it != m_cards.cend())
                 cards.append(*it);
         }
-        const std::optional<QString> item = addEntity(finding.value("item"_L1).toObject());
-        const QList<int> evidence = addPassages(finding.value("evidence"_L1));
+        const std::optional<QString> item = addEntity(itemValue);
+        const QList<int> evidence = addPassages(evidenceValue);
         QStringList targets = cards;
         if (item)
             targets.append(*item);
-        addParticipants(finding, targets, evidence);
-        addText(QStringLiteral("finding"), finding, "detail"_L1, targets, evidence);
-        addText(QStringLiteral("listening"), finding, "listen"_L1, targets, evidence);
-        const Relation relation =
-            relationFor(text(finding, "relationType"_L1), defaultFindingRelation(m_purpose));
+        addParticipants(participants, targets, evidence);
+        addText(QStringLiteral("finding"), detail, targets, evidence);
+        addText(QStringLiteral("listening"), listen, targets, evidence);
+        const Relation relation = relationFor(relationType, defaultFindingRelation(m_purpose));
         if (item) {
-            for (const QString &cardID : cards) {
+            for (const QString &cardID : std::as_const(cards)) {
                 if (m_purpose == ResearchPurpose::legacy)
                     m_index.links.append({cardID, *item, relation, evidence, std::nullopt});
                 else
@@ -344,94 +434,122 @@ private:
         }
     }
 
-    void addInfluence(const QJsonObject &influence, const QString &source) {
-        const std::optional<QString> artist = addEntity(influence.value("artist"_L1).toObject());
+    void addInfluence(const View &influence, const QString &source) {
+        const auto [artistValue, evidenceValue, curatorNote] =
+            influence.template members<3>({"artist"_L1, "evidence"_L1, "curatorNote"_L1});
+        const std::optional<QString> artist = addEntity(artistValue);
         if (!artist)
             return;
-        const QJsonValue evidenceValue = influence.value("evidence"_L1);
         const QList<int> evidence = addPassages(evidenceValue);
-        const QList<QJsonObject> entries = objectList(evidenceValue);
-        const std::optional<QString> type =
-            entries.isEmpty() ? std::nullopt : text(entries.first(), "relationType"_L1);
+        View type;
+        objectArray(evidenceValue).forEachElement([&type](const View &first) {
+            type = first.value("relationType"_L1);
+            return false;
+        });
         m_index.links.append(
             {*artist, source, relationFor(type, Relation::influence), evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), influence, "curatorNote"_L1, {*artist, source}, evidence);
+        addText(QStringLiteral("editorial"), curatorNote, {*artist, source}, evidence);
     }
 
-    void addBridge(const QJsonObject &payload, const QString &source) {
+    void addBridge(const View &steps, const QString &source, const std::optional<QString> &destination,
+                   const View &finalEvidence, const View &finalCuratorNote) {
         m_index.sequence = {source};
-        for (const QJsonObject &step : objectList(payload.value("steps"_L1))) {
+        objectArray(steps).forEachElement([&](const View &step) {
             const std::optional<QString> stepID = addEntity(step);
             if (!stepID)
-                continue;
+                return true;
+            const auto [evidenceValue, relationType, participants, notes] =
+                step.template members<4>({"evidence"_L1, "relationType"_L1, "participants"_L1, "notes"_L1});
             const QString previous = m_index.sequence.last();
-            const QList<int> evidence = addPassages(step.value("evidence"_L1));
-            m_index.links.append({previous, *stepID,
-                                  relationFor(text(step, "relationType"_L1), Relation::listening_order),
+            const QList<int> evidence = addPassages(evidenceValue);
+            m_index.links.append({previous, *stepID, relationFor(relationType, Relation::listening_order),
                                   evidence, std::nullopt});
-            addParticipants(step, {previous, *stepID}, evidence);
-            addText(QStringLiteral("editorial"), step, "notes"_L1, {previous, *stepID}, evidence);
+            addParticipants(participants, {previous, *stepID}, evidence);
+            addText(QStringLiteral("editorial"), notes, {previous, *stepID}, evidence);
             m_index.sequence.append(*stepID);
-        }
-        const std::optional<QString> destination = card(payload, "targetShapeId"_L1);
+            return true;
+        });
         if (!destination)
             return;
         const QString last = m_index.sequence.last();
-        const QList<int> evidence = addPassages(payload.value("finalEvidence"_L1));
+        const QList<int> evidence = addPassages(finalEvidence);
         m_index.links.append({last, *destination, Relation::listening_order, evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), payload, "finalCuratorNote"_L1, {last, *destination}, evidence);
+        addText(QStringLiteral("editorial"), finalCuratorNote, {last, *destination}, evidence);
         m_index.sequence.append(*destination);
     }
 
-    void addItemsAndEdges(const QJsonObject &payload) {
+    void addItemsAndEdges(const View &items, const View &edges) {
         QHash<qint64, QString> positions;
-        const QList<QJsonObject> items = objectList(payload.value("items"_L1));
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const QJsonObject &item = items.at(i);
+        qint64 position = 0;
+        objectArray(items).forEachElement([&](const View &item) {
+            const qint64 at = position++;
             const std::optional<QString> itemID = addEntity(item);
             if (!itemID)
-                continue;
-            positions.insert(i, *itemID);
-            const QList<int> evidence = addPassages(item.value("evidence"_L1));
-            addText(QStringLiteral("editorial"), item, "notes"_L1, {*itemID}, evidence);
-            const std::optional<QString> zone = text(item, "zoneTitle"_L1);
+                return true;
+            positions.insert(at, *itemID);
+            const auto [evidenceValue, notes, zoneValue] =
+                item.template members<3>({"evidence"_L1, "notes"_L1, "zoneTitle"_L1});
+            const QList<int> evidence = addPassages(evidenceValue);
+            addText(QStringLiteral("editorial"), notes, {*itemID}, evidence);
+            const std::optional<QString> zone = text(zoneValue);
             if (m_purpose == ResearchPurpose::scene && zone) {
-                const QString sceneID = idOf(Kind::scene, keyOf(*zone));
-                m_index.entities.insert(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
+                const QString sceneID = keyedID(Kind::scene, *zone);
+                putEntity(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
                 m_index.links.append({*itemID, sceneID, Relation::participant, evidence, std::nullopt});
             }
-        }
-        for (const QJsonObject &edge : objectList(payload.value("edges"_L1))) {
-            const auto position = [&edge](QLatin1StringView key) -> qint64 {
-                const QJsonValue value = edge.value(key);
+            return true;
+        });
+        objectArray(edges).forEachElement([&](const View &edge) {
+            const auto [fromValue, toValue, evidenceValue, relationType, participants, curatorNote] =
+                edge.template members<6>({"fromIndex"_L1, "toIndex"_L1, "evidence"_L1, "relationType"_L1,
+                                          "participants"_L1, "curatorNote"_L1});
+            const auto positionOf = [](const View &value) -> qint64 {
                 const double number = value.toDouble(-1);
-                return value.isDouble() && number == double(qint64(number)) ? qint64(number) : -1;
+                const bool whole =
+                    value.isNumber() && std::abs(number) < 9.2e18 && number == double(qint64(number));
+                return whole ? qint64(number) : -1;
             };
-            const auto from = positions.constFind(position("fromIndex"_L1));
-            const auto to = positions.constFind(position("toIndex"_L1));
+            const auto from = positions.constFind(positionOf(fromValue));
+            const auto to = positions.constFind(positionOf(toValue));
             if (from == positions.cend() || to == positions.cend())
-                continue;
-            const QList<int> evidence = addPassages(edge.value("evidence"_L1));
-            m_index.links.append({*from, *to,
-                                  relationFor(text(edge, "relationType"_L1), Relation::listening_order),
-                                  evidence, std::nullopt});
-            addParticipants(edge, {*from, *to}, evidence);
-            addText(QStringLiteral("editorial"), edge, "curatorNote"_L1, {*from, *to}, evidence);
-        }
+                return true;
+            const QList<int> evidence = addPassages(evidenceValue);
+            m_index.links.append(
+                {*from, *to, relationFor(relationType, Relation::listening_order), evidence, std::nullopt});
+            addParticipants(participants, {*from, *to}, evidence);
+            addText(QStringLiteral("editorial"), curatorNote, {*from, *to}, evidence);
+            return true;
+        });
     }
 
     ResearchPurpose m_purpose;
     ResearchIndex m_index;
     QHash<QString, QString> m_cards;
+    std::vector<std::pair<QString, Index::Entity>> m_entities;
+    QHash<QString, qsizetype> m_entitySlots;
     QHash<QString, LinkForms> m_links;
+    // Keyed by the reference as written; the views point into the texts being read.
+    std::unordered_map<std::string_view, std::optional<CitedReference>, WrittenHash> m_cited;
+    std::unordered_map<std::string_view, QString, WrittenHash> m_strings;
+    QHash<QString, std::deque<std::pair<QJsonObject, std::optional<CitedReference>>>> m_citedByLink;
     std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
 
 } // namespace
 
+std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
+                                                          QByteArrayView context) {
+    const std::optional<JsonView::Document> payloadDocument = JsonView::Document::parse(payload);
+    const std::optional<JsonView::Document> contextDocument = JsonView::Document::parse(context);
+    if (!payloadDocument || !payloadDocument->root().isObject() || !contextDocument ||
+        !contextDocument->root().isObject())
+        return std::nullopt;
+    return Builder<JsonView>(purpose).build(payloadDocument->root(), contextDocument->root());
+}
+
 ResearchIndex ResearchIndex::build(ResearchPurpose purpose, const QJsonObject &payload,
                                    const QJsonObject &context) {
-    return Builder(purpose).build(payload, context);
+    return Builder<JsonTreeView>(purpose).build(JsonTreeView(payload), JsonTreeView(context));
 }
 
 } // namespace lirn

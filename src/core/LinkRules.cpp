@@ -2,7 +2,10 @@
 
 #include <QHostAddress>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace lirn {
 
@@ -14,6 +17,20 @@ bool isTrackingItem(QStringView rawName) {
                                       QStringLiteral("utm_campaign"), QStringLiteral("utm_term"),
                                       QStringLiteral("utm_content"),  QStringLiteral("fbclid"),
                                       QStringLiteral("gclid"),        QStringLiteral("ref")};
+    // A name of plain ASCII needs no decoding, and its lowercase is the ASCII one.
+    const bool plain = std::all_of(rawName.begin(), rawName.end(),
+                                   [](QChar c) { return c.unicode() < 0x80 && c != u'%' && c != u'+'; });
+    if (plain) {
+        return std::any_of(names.begin(), names.end(), [rawName](const QString &name) {
+            return name.size() == rawName.size() &&
+                   std::equal(name.begin(), name.end(), rawName.begin(), [](QChar a, QChar b) {
+                       const char16_t lower = b.unicode() >= u'A' && b.unicode() <= u'Z'
+                                                  ? char16_t(b.unicode() + 32)
+                                                  : b.unicode();
+                       return a.unicode() == lower;
+                   });
+        });
+    }
     const QString name =
         QUrl::fromPercentEncoding(rawName.toUtf8()).replace(QLatin1Char('+'), QLatin1Char(' '));
     return names.contains(name.toLower());
@@ -81,17 +98,23 @@ QString canonicalOfLink(const QString &trimmed) {
     if (const HostSpan host = hostSpan(result); host.length > 0)
         result.replace(host.start, host.length, withoutOneWww(result.mid(host.start, host.length).toLower()));
     if (const qsizetype mark = result.indexOf(u'?'); mark >= 0) {
-        QStringList kept;
-        const QString query = result.mid(mark + 1);
+        // The kept items, joined by "&", written in place of the query.
+        QString kept;
+        bool anyKept = false;
+        const QStringView query = QStringView(result).mid(mark + 1);
         if (!query.isEmpty()) {
-            for (const QString &item : query.split(u'&')) {
+            for (const QStringView item : query.tokenize(u'&')) {
                 const qsizetype eq = item.indexOf(u'=');
-                if (!isTrackingItem(eq < 0 ? QStringView(item) : QStringView(item).left(eq)))
-                    kept << item;
+                if (isTrackingItem(eq < 0 ? item : item.left(eq)))
+                    continue;
+                if (anyKept)
+                    kept += u'&';
+                kept += item;
+                anyKept = true;
             }
         }
-        result.truncate(kept.isEmpty() ? mark : mark + 1);
-        result += kept.join(u'&');
+        result.truncate(anyKept ? mark + 1 : mark);
+        result += kept;
     }
 
     if (result.isEmpty())

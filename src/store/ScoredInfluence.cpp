@@ -1,65 +1,20 @@
 #include "store/ScoredInfluence.h"
 
 #include "core/NameKeys.h"
-#include "store/InfluenceEvidence.h"
+#include "store/StatementKeyReader.h"
 
 #include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstdint>
+#include <span>
+#include <tuple>
 
 namespace lirn {
 
 namespace {
 
-// Names repeat a lot within one ranking (one subject, few speakers, each influence many times).
-// Each distinct spelling is folded once and each distinct key gets a small number, so grouping
-// and dropping repeats compare numbers instead of texts.
-class NameKeyIDs {
-public:
-    /// Stands for every name without letters or digits.
-    static constexpr int kEmpty = -1;
-
-    int id(const QString &name) {
-        auto found = m_idOfName.constFind(name);
-        if (found == m_idOfName.cend())
-            found = m_idOfName.insert(name, idOfKey(normaliseName(name)));
-        return *found;
-    }
-
-private:
-    int idOfKey(const QString &key) {
-        if (key.isEmpty())
-            return kEmpty;
-        auto found = m_idOfKey.constFind(key);
-        if (found == m_idOfKey.cend())
-            found = m_idOfKey.insert(key, int(m_idOfKey.size()));
-        return *found;
-    }
-
-    QHash<QString, int> m_idOfName;
-    QHash<QString, int> m_idOfKey;
-};
-
-// The key number of the name looked up last, kept: statements next to one another mostly share
-// their subject and often their speaker, and comparing with the last name is cheaper than hashing.
-class LastNameKey {
-public:
-    int id(const QString &name, NameKeyIDs &ids) {
-        if (!m_known || name != m_name) {
-            m_name = name;
-            m_id = ids.id(name);
-            m_known = true;
-        }
-        return m_id;
-    }
-
-private:
-    QString m_name;
-    int m_id = NameKeyIDs::kEmpty;
-    bool m_known = false;
-};
+using Keys = StatementKeyReader::Keys;
 
 // A set that is usually small, where a linear scan beats hashing; it turns into a hash set
 // when it grows.
@@ -114,112 +69,131 @@ void appendWork(QStringList &works, const std::optional<QString> &work) {
     works.append(*work);
 }
 
-// Source key of a statement: its host, or its canonical link when it has none.
-const QString &sourceKey(const EvidenceDTO &statement) {
-    return statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost;
-}
+// What a group's confidence and place in the ranking come from.
+struct GroupCounts {
+    int statements = 0;
+    int sources = 0;
+    int speakers = 0; // distinct named speakers
+    int directQuotes = 0;
+    int media = 0;
+
+    /// The confidence in hundredths.
+    int hundredths() const {
+        if (statements == 0)
+            return 28;
+        const int n = statements;
+        const int s = sources;
+        // Every term is a whole number of hundredths; summing hundredths keeps the result exact.
+        const int sum = 20 + std::min(38, 13 * s) + std::min(20, 8 * std::max(1, speakers)) +
+                        std::min(12, 4 * directQuotes) + std::min(6, 3 * std::max(0, media - 1)) +
+                        std::min(4, std::max(0, n - s));
+        return std::clamp(sum, 0, 99);
+    }
+};
 
 // One group's counts, taken statement by statement in group order.
 class GroupTally {
 public:
-    explicit GroupTally(qsizetype expected = 0) { m_evidence.reserve(expected); }
-
-    /// speaker: the key number of the statement's speaker.
-    void add(const EvidenceDTO &statement, int speaker) {
-        m_evidence.append(statement);
-        if (speaker != NameKeyIDs::kEmpty)
-            m_speakers.insert(speaker);
-        m_sources.insert(sourceKey(statement));
-        m_media.insert(statement.mediaType);
-        if (statement.directness == QLatin1String("direct_quote"))
-            ++m_directQuotes;
-        appendWork(m_artistWorks, statement.artistWork);
-        appendWork(m_subjectWorks, statement.subjectWork);
+    void add(const Keys &keys) {
+        ++m_statements;
+        if (keys.speaker != StatementKeyReader::kNone)
+            m_speakers.insert(keys.speaker);
+        m_sources.insert(keys.source);
+        m_media.insert(keys.media);
+        m_directQuotes += keys.directQuote ? 1 : 0;
     }
 
-    ScoredInfluence finish() && {
-        ScoredInfluence result;
-        result.evidenceCount = int(m_evidence.size());
-        if (m_evidence.isEmpty()) {
-            result.artist = QStringLiteral("Unknown");
-            result.confidence = 0.28;
-            return result;
-        }
-        const int n = result.evidenceCount;
-        const int s = m_sources.count();
-        const int p = m_speakers.count();
-        const int d = m_directQuotes;
-        const int m = m_media.count();
-
-        // Every term is a whole number of hundredths; summing hundredths keeps the result exact.
-        int hundredths = 20 + std::min(38, 13 * s) + std::min(20, 8 * std::max(1, p)) + std::min(12, 4 * d) +
-                         std::min(6, 3 * std::max(0, m - 1)) + std::min(4, std::max(0, n - s));
-        hundredths = std::clamp(hundredths, 0, 99);
-        result.confidence = hundredths / 100.0;
-
-        const EvidenceDTO &first = m_evidence.first();
-        result.artist = first.influencedArtist;
-        result.primaryRelation = influenceRelationTypeFromRaw(first.relationType)
-                                     .value_or(InfluenceRelationType::explicitInfluence);
-        result.independentSourceCount = s;
-        result.speakerCount = std::max(1, p);
-        result.directQuoteCount = d;
-        result.citedArtistWorks = std::move(m_artistWorks);
-        result.citedSubjectWorks = std::move(m_subjectWorks);
-        result.evidence = std::move(m_evidence);
-        return result;
+    GroupCounts counts() const {
+        return {m_statements, m_sources.count(), m_speakers.count(), m_directQuotes, m_media.count()};
     }
 
 private:
-    QList<EvidenceDTO> m_evidence;
-    SmallSet<int> m_speakers; // non-empty name keys only
-    SmallSet<QString> m_sources;
-    SmallSet<QString> m_media;
+    int m_statements = 0;
+    SmallSet<int> m_speakers;
+    SmallSet<int> m_sources;
+    SmallSet<int> m_media;
     int m_directQuotes = 0;
-    QStringList m_artistWorks;
-    QStringList m_subjectWorks;
 };
 
-ScoredInfluence score(const QList<EvidenceDTO> &group, NameKeyIDs &names) {
-    GroupTally tally(group.size());
-    for (const EvidenceDTO &statement : group)
-        tally.add(statement, names.id(statement.speaker));
-    return std::move(tally).finish();
+// The distinct works the statements cite, in order of first mention, compared ignoring case;
+// the first spelling stays. keys: of every statement of the list the rows were picked from.
+QStringList citedWorks(const EvidenceRows &evidence, const QList<Keys> &keys,
+                       std::optional<QString> EvidenceDTO::*work, int Keys::*workKey) {
+    QStringList works;
+    bool plain = true;
+    for (qsizetype i = 0; i < evidence.size() && plain; ++i)
+        plain = keys.at(evidence.indexAt(i)).*workKey != StatementKeyReader::kUnicodeWork;
+    if (plain) {
+        SmallSet<int> taken;
+        QVarLengthArray<qsizetype, 16> firstMentions;
+        for (qsizetype i = 0; i < evidence.size(); ++i) {
+            const int id = keys.at(evidence.indexAt(i)).*workKey;
+            if (id != StatementKeyReader::kNone && taken.insert(id))
+                firstMentions.append(i);
+        }
+        works.reserve(firstMentions.size());
+        for (const qsizetype i : firstMentions)
+            works.append(*(evidence.at(i).*work));
+        return works;
+    }
+    for (const EvidenceDTO &statement : evidence)
+        appendWork(works, statement.*work);
+    return works;
 }
 
+// The scored influence of a group with these counts, whose statements are `evidence`.
+ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence, const QList<Keys> &keys) {
+    Q_ASSERT(evidence.size() == counts.statements);
+    ScoredInfluence result;
+    result.evidenceCount = counts.statements;
+    result.confidence = counts.hundredths() / 100.0;
+    if (evidence.isEmpty()) {
+        result.artist = QStringLiteral("Unknown");
+        return result;
+    }
+    const EvidenceDTO &first = evidence.first();
+    result.artist = first.influencedArtist;
+    result.primaryRelation =
+        influenceRelationTypeFromRaw(first.relationType).value_or(InfluenceRelationType::explicitInfluence);
+    result.independentSourceCount = counts.sources;
+    result.speakerCount = std::max(1, counts.speakers);
+    result.directQuoteCount = counts.directQuotes;
+    result.citedArtistWorks = citedWorks(evidence, keys, &EvidenceDTO::artistWork, &Keys::artistWork);
+    result.citedSubjectWorks = citedWorks(evidence, keys, &EvidenceDTO::subjectWork, &Keys::subjectWork);
+    result.evidence = std::move(evidence);
+    return result;
+}
+
+ScoredInfluence score(const QList<EvidenceDTO> &group) {
+    StatementKeyReader reader;
+    QList<Keys> keys;
+    keys.reserve(group.size());
+    GroupTally tally;
+    for (const EvidenceDTO &statement : group) {
+        keys.append(reader.read(statement));
+        tally.add(keys.last());
+    }
+    return scoredGroup(tally.counts(), EvidenceRows(group), keys);
+}
+
+// Higher confidence first, then more independent sources, then more evidence.
 bool ranksBefore(const ScoredInfluence &a, const ScoredInfluence &b) {
-    if (a.confidence != b.confidence)
-        return a.confidence > b.confidence;
-    if (a.independentSourceCount != b.independentSourceCount)
-        return a.independentSourceCount > b.independentSourceCount;
-    return a.evidenceCount > b.evidenceCount;
+    return std::tuple(a.confidence, a.independentSourceCount, a.evidenceCount) >
+           std::tuple(b.confidence, b.independentSourceCount, b.evidenceCount);
 }
 
-// Within one group (one influence), the other parts of evidenceDedupeKey, with names as key
-// numbers. Comparing the parts tells apart exactly what comparing the joined key does: no name
-// key holds the "|" that joins them.
-//
-// The link part is the lowercased link. Nearly every link is plain ASCII, and lowering ASCII
-// only maps A-Z, so such a link is kept as it is and folded while hashing and comparing, with
-// no copy. Any other link is lowered once into `lowered`; since QString::toLower lowers A-Z as
-// well, folding A-Z again leaves a lowered text unchanged, so both kinds compare alike.
+// The parts of evidenceDedupeKey other than the influence, which a group shares. Comparing the
+// parts tells apart exactly what comparing the joined key does: no name key holds the "|" that
+// joins them.
 struct DedupeKey {
     int subject = 0;
     int speaker = 0;
-    size_t linkHash = 0; // compared before the link itself
-    QStringView link;    // lowercased once A-Z are folded
-    QString lowered;     // holds the link's text when it had to be lowered
+    std::uint64_t linkHash = 0; // compared before the link itself
+    QStringView link;
 
     bool operator==(const DedupeKey &other) const {
-        if (subject != other.subject || speaker != other.speaker || linkHash != other.linkHash ||
-            link.size() != other.link.size())
-            return false;
-        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        for (qsizetype i = 0; i < link.size(); ++i) {
-            if (fold(link[i].unicode()) != fold(other.link[i].unicode()))
-                return false;
-        }
-        return true;
+        return subject == other.subject && speaker == other.speaker && linkHash == other.linkHash &&
+               StatementKeyReader::sameLoweredLink(link, other.link);
     }
 };
 
@@ -227,70 +201,59 @@ size_t qHash(const DedupeKey &key, size_t seed = 0) {
     return qHashMulti(seed, key.subject, key.speaker, key.linkHash);
 }
 
-// Sets the key's link from a statement's canonical link.
-void setLink(DedupeKey &key, const QString &link) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    const QChar *units = link.constData();
-    const qsizetype size = link.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        char16_t c = units[i].unicode();
-        if (c >= 0x80) {
-            key.lowered = link.toLower();
-            key.link = key.lowered;
-            hash = 0xcbf29ce484222325ull;
-            for (QChar lowered : std::as_const(key.lowered)) {
-                c = lowered.unicode();
-                hash = (hash ^ (c >= u'A' && c <= u'Z' ? c + 32u : c)) * 0x100000001b3ull;
-            }
-            key.linkHash = size_t(hash);
-            return;
-        }
-        hash = (hash ^ (c >= u'A' && c <= u'Z' ? c + 32u : c)) * 0x100000001b3ull;
-    }
-    key.link = link;
-    key.linkHash = size_t(hash);
-}
-
 // A statement's texts lie in blocks of their own all over memory. Asking for them a few
 // statements ahead lets their loads overlap instead of each one stalling the loop in turn.
 void prefetch(const void *address) {
-    __builtin_prefetch(address, 1);
+    __builtin_prefetch(address, 0);
 }
 
-void prefetchRecord(const EvidenceDTO &statement) {
-    const char *const bytes = reinterpret_cast<const char *>(&statement);
-    for (size_t offset = 0; offset < sizeof(EvidenceDTO); offset += 64)
-        prefetch(bytes + offset);
-}
-
-void prefetchTexts(const EvidenceDTO &statement) {
+// The texts StatementKeyReader reads.
+void prefetchKeyTexts(const EvidenceDTO &statement) {
     for (const QString *text :
-         {&statement.subjectArtist, &statement.influencedArtist, &statement.relationType, &statement.speaker,
-          &statement.quote, &statement.context, &statement.sourceURL, &statement.canonicalSourceURL,
-          &statement.sourceHost, &statement.sourceTitle, &statement.locator, &statement.researchID,
-          &statement.publisher, &statement.mediaType, &statement.directness})
+         {&statement.relationType, &statement.influencedArtist, &statement.subjectArtist, &statement.speaker,
+          &statement.canonicalSourceURL, &statement.sourceHost, &statement.mediaType, &statement.directness})
         prefetch(text->constData());
-    for (const std::optional<QString> *text :
-         {&statement.artistWork, &statement.subjectWork, &statement.publishedAt}) {
+    for (const std::optional<QString> *text : {&statement.artistWork, &statement.subjectWork}) {
         if (*text)
             prefetch((*text)->constData());
     }
-    prefetch(statement.authors.constData());
     // Links run longer than one cache line, and all of each link is read.
     for (qsizetype unit = 32; unit < statement.canonicalSourceURL.size(); unit += 32)
         prefetch(statement.canonicalSourceURL.constData() + unit);
 }
 
-void prefetchGroupingTexts(const EvidenceDTO &statement) {
-    prefetch(statement.relationType.constData());
-    prefetch(statement.influencedArtist.constData());
+// The fields and texts an influence is built from.
+void prefetchWorkFields(const EvidenceDTO &statement) {
+    prefetch(&statement.influencedArtist);
+    prefetch(&statement.artistWork);
+    prefetch(&statement.subjectWork);
 }
+
+void prefetchWorkTexts(const EvidenceDTO &statement) {
+    // The header with the reference count lies just before the text.
+    for (const std::optional<QString> *text : {&statement.artistWork, &statement.subjectWork}) {
+        if (*text)
+            prefetch(reinterpret_cast<const char *>((*text)->constData()) - 16);
+    }
+}
+
+// A group's counts and number, before its influence is built. Confidence only depends on the
+// hundredths, so ranking by them ranks exactly as ranking the built influences does.
+struct RankedGroup {
+    int hundredths = 0;
+    GroupCounts counts;
+    qsizetype group = 0;
+
+    bool operator<(const RankedGroup &other) const { // ranks before
+        return std::tuple(hundredths, counts.sources, counts.statements) >
+               std::tuple(other.hundredths, other.counts.sources, other.counts.statements);
+    }
+};
 
 } // namespace
 
 ScoredInfluence ScoredInfluence::fromEvidence(const QList<EvidenceDTO> &group) {
-    NameKeyIDs names;
-    return score(group, names);
+    return score(group);
 }
 
 QString ScoredInfluence::id() const {
@@ -298,11 +261,10 @@ QString ScoredInfluence::id() const {
 }
 
 QList<ScoredInfluence> scoreEvidenceGroups(const QHash<QString, QList<EvidenceDTO>> &groups) {
-    NameKeyIDs names;
     QList<ScoredInfluence> scored;
     scored.reserve(groups.size());
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        scored.append(score(it.value(), names));
+        scored.append(score(it.value()));
     return scored;
 }
 
@@ -315,72 +277,101 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 }
 
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
-    constexpr qsizetype kAhead = 8;
+    constexpr qsizetype kAhead = 6;
     const qsizetype count = statements.size();
-    NameKeyIDs names;
 
-    // First pass, in input order: the group each statement joins (-1: left out). Groups are
+    // First pass, in input order, which is also about the order the texts lie in memory: every
+    // statement's texts read into numbers, and the group it joins (-1: left out). Groups are
     // numbered in the order of their first statement, so ties come out in a fixed order.
-    QHash<int, qsizetype> groupOfKey;
+    StatementKeyReader reader;
+    QList<Keys> keys(count);
     QList<qsizetype> groupOf(count, -1);
+    QList<qsizetype> groupOfInfluence;
     QList<qsizetype> groupSizes;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + kAhead < count)
-            prefetchGroupingTexts(statements.at(i + kAhead));
+            prefetchKeyTexts(statements.at(i + kAhead));
         const EvidenceDTO &statement = statements.at(i);
         if (statement.relationType == QLatin1String("admiration") ||
             statement.relationType == QLatin1String("favorite_only"))
             continue;
-        const int influence = names.id(statement.influencedArtist);
-        if (influence == NameKeyIDs::kEmpty)
+        const Keys &read = keys[i] = reader.read(statement);
+        if (read.influence == StatementKeyReader::kNone)
             continue;
-        auto group = groupOfKey.constFind(influence);
-        if (group == groupOfKey.cend()) {
-            group = groupOfKey.insert(influence, groupSizes.size());
+        // Name keys are numbered from 0 in order of first sight, so a list indexes them.
+        if (read.influence >= groupOfInfluence.size())
+            groupOfInfluence.resize(read.influence + 1, -1);
+        qsizetype &group = groupOfInfluence[read.influence];
+        if (group < 0) {
+            group = groupSizes.size();
             groupSizes.append(0);
         }
-        groupOf[i] = *group;
-        ++groupSizes[*group];
+        groupOf[i] = group;
+        ++groupSizes[group];
     }
 
     // The members of every group, group after group, each group in input order.
-    QList<qsizetype> groupStart(groupSizes.size() + 1, 0);
-    for (qsizetype g = 0; g < groupSizes.size(); ++g)
+    const qsizetype groupCount = groupSizes.size();
+    QList<qsizetype> groupStart(groupCount + 1, 0);
+    for (qsizetype g = 0; g < groupCount; ++g)
         groupStart[g + 1] = groupStart.at(g) + groupSizes.at(g);
     QList<qsizetype> members(groupStart.last());
-    QList<qsizetype> filled = groupStart;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (const qsizetype g = groupOf.at(i); g >= 0)
-            members[filled[g]++] = i;
+    {
+        QList<qsizetype> filled = groupStart;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (const qsizetype g = groupOf.at(i); g >= 0)
+                members[filled[g]++] = i;
+        }
     }
 
-    // Second pass, one group at a time, so the group's list, counts and keys stay at hand.
-    // A repeated statement names the same influence, so repeats are found within the group.
-    QList<ScoredInfluence> scored;
-    scored.reserve(groupSizes.size());
-    LastNameKey lastSubject;
-    LastNameKey lastSpeaker;
-    for (qsizetype g = 0; g < groupSizes.size(); ++g) {
-        GroupTally tally(groupSizes.at(g));
+    // Second pass, one group at a time, on numbers only (links are compared only when their
+    // hashes match). A repeated statement names the same influence, so repeats are found within
+    // the group; the statements kept move up within the group's stretch of `members`, which the
+    // influences then share.
+    QList<RankedGroup> ranked(groupCount);
+    for (qsizetype g = 0; g < groupCount; ++g) {
+        GroupTally tally;
         SmallSet<DedupeKey> seen;
+        qsizetype write = groupStart.at(g);
         for (qsizetype m = groupStart.at(g); m < groupStart.at(g + 1); ++m) {
-            if (m + 2 * kAhead < members.size())
-                prefetchRecord(statements.at(members.at(m + 2 * kAhead)));
-            if (m + kAhead < members.size())
-                prefetchTexts(statements.at(members.at(m + kAhead)));
-            const EvidenceDTO &statement = statements.at(members.at(m));
-            DedupeKey key;
-            key.subject = lastSubject.id(statement.subjectArtist, names);
-            key.speaker = lastSpeaker.id(statement.speaker, names);
-            setLink(key, statement.canonicalSourceURL);
-            if (seen.insert(key))
-                tally.add(statement, key.speaker);
+            const qsizetype index = members.at(m);
+            const Keys &statementKeys = keys.at(index);
+            if (seen.insert(DedupeKey{statementKeys.subject, statementKeys.speaker, statementKeys.linkHash,
+                                      statements.at(index).canonicalSourceURL})) {
+                tally.add(statementKeys);
+                members[write++] = index;
+            }
         }
-        scored.append(std::move(tally).finish());
+        const GroupCounts counts = tally.counts();
+        ranked[g] = RankedGroup{counts.hundredths(), counts, g};
     }
-    sortScoredInfluences(scored);
-    if (limit < scored.size())
-        scored.resize(std::max(0, limit));
+
+    // The same order as sorting the scored influences; only the groups that make the cut are
+    // built into influences.
+    std::stable_sort(ranked.begin(), ranked.end());
+    const qsizetype kept = std::min<qsizetype>(std::max(0, limit), groupCount);
+    QList<ScoredInfluence> scored;
+    scored.reserve(kept);
+    const auto membersOf = [&](qsizetype r) {
+        const RankedGroup &group = ranked.at(r);
+        return std::span(members.constData() + groupStart.at(group.group), group.counts.statements);
+    };
+    for (qsizetype r = 0; r < kept; ++r) {
+        // The groups lie all over the list; fetch the records two groups ahead and the works
+        // they cite one group ahead, so that the loads overlap.
+        if (r + 2 < kept) {
+            for (const qsizetype index : membersOf(r + 2))
+                prefetchWorkFields(statements.at(index));
+        }
+        if (r + 1 < kept) {
+            for (const qsizetype index : membersOf(r + 1))
+                prefetchWorkTexts(statements.at(index));
+        }
+        const RankedGroup &group = ranked.at(r);
+        scored.append(scoredGroup(
+            group.counts,
+            EvidenceRows(statements, members, groupStart.at(group.group), group.counts.statements), keys));
+    }
     return scored;
 }
 

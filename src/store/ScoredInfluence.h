@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/EvidenceDTO.h"
+#include "store/EvidenceRows.h"
 #include "store/InfluenceRelationType.h"
 
 #include <QHash>
@@ -21,7 +22,8 @@ struct ScoredInfluence {
     InfluenceRelationType primaryRelation = InfluenceRelationType::explicitInfluence;
     QStringList citedArtistWorks;
     QStringList citedSubjectWorks;
-    QList<EvidenceDTO> evidence;
+    /// The group's statements in input order, shared with the list they were ranked from.
+    EvidenceRows evidence;
 
     /// Scores one artist's statements (in input order).
     static ScoredInfluence fromEvidence(const QList<EvidenceDTO> &group);

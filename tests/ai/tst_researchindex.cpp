@@ -158,6 +158,8 @@ void ResearchIndexTest::itemsEdgesAndScenes() {
 }
 
 void ResearchIndexTest::emptyInputs() {
+    QVERIFY(!ResearchIndex::buildFromJson(ResearchPurpose::guide, "{\"findings\":[", "{}"));
+    QVERIFY(!ResearchIndex::buildFromJson(ResearchPurpose::guide, "[]", "{}"));
     const QJsonObject json = ResearchIndex::build(ResearchPurpose::guide, {}, {}).toJson();
     QCOMPARE(json.value(QStringLiteral("entities")).toObject(), QJsonObject());
     for (const char *key : {"links", "passages", "texts", "sequence"})
@@ -185,13 +187,21 @@ void ResearchIndexTest::recordedIndexes() {
     const std::optional<ResearchPurpose> purpose =
         researchPurposeFromRawValue(input.value(QStringLiteral("purpose")).toString());
     QVERIFY(purpose);
-    const QJsonObject index =
-        ResearchIndex::build(*purpose, input.value(QStringLiteral("payload")).toObject(),
-                             input.value(QStringLiteral("context")).toObject())
-            .toJson();
+    const QJsonObject payload = input.value(QStringLiteral("payload")).toObject();
+    const QJsonObject context = input.value(QStringLiteral("context")).toObject();
+    const QJsonObject index = ResearchIndex::build(*purpose, payload, context).toJson();
     if (index != expected) {
         qWarning().noquote() << QJsonDocument(index).toJson(QJsonDocument::Compact);
         QFAIL("the index differs from the recorded one");
+    }
+    // The same from the texts as a board's history stores them.
+    const std::optional<ResearchIndex> stored =
+        ResearchIndex::buildFromJson(*purpose, QJsonDocument(payload).toJson(QJsonDocument::Compact),
+                                     QJsonDocument(context).toJson(QJsonDocument::Compact));
+    QVERIFY(stored);
+    if (stored->toJson() != expected) {
+        qWarning().noquote() << QJsonDocument(stored->toJson()).toJson(QJsonDocument::Compact);
+        QFAIL("the index of the stored texts differs from the recorded one");
     }
 }
 

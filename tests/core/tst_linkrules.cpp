@@ -28,6 +28,11 @@ private slots:
         QTest::newRow("remaining items keep order and values")
             << u"https://example.com/?b=2&utm_term=t&a=%20x"_qs << u"https://example.com/?b=2&a=%20x"_qs;
         QTest::newRow("empty query dropped") << u"https://example.com/a?"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("encoded tracking names are decoded")
+            << u"https://example.com/a?utm%5Fsource=x&utm+source=y&id=1"_qs
+            << u"https://example.com/a?utm+source=y&id=1"_qs;
+        QTest::newRow("empty items stay")
+            << u"https://example.com/a?&id=1&"_qs << u"https://example.com/a?&id=1&"_qs;
         QTest::newRow("two trailing slashes") << u"https://example.com/a//"_qs << u"https://example.com/a"_qs;
         QTest::newRow("slash before kept query stays")
             << u"https://example.com/a/?id=1&utm_content=c"_qs << u"https://example.com/a/?id=1"_qs;

@@ -244,7 +244,7 @@ void EvidenceTest::groupSummary() {
     QCOMPARE(scored.directQuoteCount, 1);
     QCOMPARE(scored.citedArtistWorks, (QStringList{"Blue Hours", "Bluë Hours"}));
     QCOMPARE(scored.citedSubjectWorks, QStringList{"Debut"});
-    QCOMPARE(scored.evidence, (QList<EvidenceDTO>{first, second, third}));
+    QCOMPARE(scored.evidence.toList(), (QList<EvidenceDTO>{first, second, third}));
     QCOMPARE(ScoredInfluence::fromEvidence({}).artist, QStringLiteral("Unknown"));
 }
 
@@ -275,6 +275,20 @@ void EvidenceTest::ranking() {
                        10);
     QCOMPARE(afterSkipped.size(), 1);
     QCOMPARE(afterSkipped.first().evidenceCount, 1);
+
+    // An influence keeps its statements after the list it was ranked from changes or is gone.
+    const EvidenceDTO kept = statement("Kept", "https://k.com", "Ann");
+    QList<ScoredInfluence> fromTemporary;
+    {
+        QList<EvidenceDTO> list{statement("Other", "https://o.com", "Ann"), kept};
+        fromTemporary = rankInfluences(list, 10);
+        list[1].quote = QStringLiteral("changed");
+        list.clear();
+    }
+    QCOMPARE(fromTemporary.size(), 2);
+    const ScoredInfluence &keptInfluence =
+        fromTemporary.at(fromTemporary.at(0).artist == QLatin1String("Kept") ? 0 : 1);
+    QCOMPARE(keptInfluence.evidence.toList(), QList<EvidenceDTO>{kept});
 }
 
 void EvidenceTest::rankingOrderAndLimit_data() {
@@ -350,22 +364,53 @@ static QList<ScoredInfluence> plainRanking(const QList<EvidenceDTO> &statements,
 void EvidenceTest::rankingMatchesPlainGrouping() {
     // Many statements whose names, links and works differ only in case, accents or punctuation,
     // with repeats, skipped relations, empty names and groups of every size.
-    const QStringList influences{"The Quiet Ones", "the quiet ones!", "THE QUIET ONES", "Zoë Ärn", "Zoe Arn",
-                                 "zoë-ärn",        "Björk",           "bjork",          "---",     "Кино",
-                                 "КИНО",           "AC/DC",           "ac dc"};
-    const QStringList speakers{"Ann", "ann", "ÁNN", "", "?!", "Bob"};
+    // Names, links and works past 16 code units too, some differing only in case or in one
+    // unit in the middle, so that both short and long texts are told apart and matched.
+    const QStringList influences{"The Quiet Ones",
+                                 "the quiet ones!",
+                                 "THE QUIET ONES",
+                                 "Zoë Ärn",
+                                 "Zoe Arn",
+                                 "zoë-ärn",
+                                 "Björk",
+                                 "bjork",
+                                 "---",
+                                 "Кино",
+                                 "КИНО",
+                                 "AC/DC",
+                                 "ac dc",
+                                 "The Long Quiet Orchestra of the North",
+                                 "the long quiet orchestra of the north!!",
+                                 "The Long Quiet Orchestra of the Nerth"};
+    const QStringList speakers{
+        "Ann", "ann", "ÁNN", "", "?!", "Bob", "Annabelle Featherstonehaugh", "ANNABELLE FEATHERSTONEHAUGH"};
     const QStringList subjects{"Subject", "subject!", "Sübject"};
     const QStringList links{"https://a.com/1", "https://A.com/1", "https://b.com/X", "https://b.com/x",
                             "https://é.com/Ä", "https://É.com/ä",
                             // A Kelvin sign lowers to a plain k.
-                            "https://\u212A.com/1", "https://K.com/1", "", "not a link"};
-    const QStringList works{"Blue Hours", "blue hours", "Bluë Hours", "ſtar", "STAR", ""};
+                            "https://\u212A.com/1", "https://K.com/1", "", "not a link",
+                            "https://www.example.com/interviews/2001/Long-Page",
+                            "https://WWW.EXAMPLE.COM/interviews/2001/long-page",
+                            "https://www.example.com/interviews/2001/Long-Pag\u212A"};
+    const QStringList works{"Blue Hours",
+                            "blue hours",
+                            "Bluë Hours",
+                            "ſtar",
+                            "STAR",
+                            "",
+                            "The Blue Hours of Early Morning",
+                            "the blue hours of early morning",
+                            "The Blue Hours of Early Mornings"};
     const QStringList relations{"explicit_influence", "technique_model", "admiration", "favorite_only",
                                 "bogus"};
     QList<EvidenceDTO> statements;
-    for (int i = 0; i < 700; ++i) {
+    for (int i = 0; i < 900; ++i) {
+        // Every fifth statement from one of many hosts, so that some groups count more sources
+        // than a small set holds.
+        const QString link = i % 5 == 0 ? QStringLiteral("https://h%1.example.org/%2").arg(i % 23).arg(i % 3)
+                                        : links.at((i / 3) % links.size());
         EvidenceDTO dto = statement(
-            influences.at(i % influences.size()), links.at((i / 3) % links.size()),
+            influences.at(i % influences.size()), link,
             i % 7 == 0 ? QStringLiteral("Critic %1").arg(i % 23) : speakers.at((i / 2) % speakers.size()),
             i % 4 ? "clear_paraphrase" : "direct_quote", i % 5 ? "written" : (i % 2 ? "video" : "audio"),
             relations.at((i / 5) % relations.size()));
@@ -392,7 +437,7 @@ void EvidenceTest::rankingMatchesPlainGrouping() {
             QCOMPARE(r.primaryRelation, e.primaryRelation);
             QCOMPARE(r.citedArtistWorks, e.citedArtistWorks);
             QCOMPARE(r.citedSubjectWorks, e.citedSubjectWorks);
-            QCOMPARE(r.evidence, e.evidence);
+            QCOMPARE(r.evidence.toList(), e.evidence.toList());
         }
     }
 }

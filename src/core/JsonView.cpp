@@ -1,0 +1,344 @@
+#include "core/JsonView.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lirn {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char *skipSpace(const char *at, const char *end) {
+    while (at < end && isSpace(*at))
+        ++at;
+    return at;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isSimpleEscape(char c) {
+    return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' || c == 't';
+}
+
+// The first quote, backslash or control character from `at` on, or `end`: the texts are the
+// bulk of a stored run, so they are scanned sixteen bytes at a time where the processor can.
+const char *stringStop(const char *at, const char *end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1f);
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        if (const int mask = _mm_movemask_epi8(stops))
+            return at + __builtin_ctz(unsigned(mask));
+        at += 16;
+    }
+#endif
+    while (at < end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20)
+        ++at;
+    return at;
+}
+
+// Nesting is limited as the platform's own parser limits it, so a hostile text cannot exhaust
+// the stack.
+constexpr int maximumDepth = 1024;
+
+} // namespace
+
+// The checker walks the text once and notes a token for every value; each step returns the
+// end of a valid value starting at `at`, or null.
+class JsonView::Document::Checker {
+public:
+    Checker(const char *text, const char *end, std::vector<Token> &tokens)
+        : m_text(text), m_end(end), m_tokens(tokens) {}
+
+    const char *value(const char *at, int depth) const {
+        if (at >= m_end)
+            return nullptr;
+        const std::size_t index = m_tokens.size();
+        m_tokens.push_back({std::uint32_t(at - m_text), 0, 0});
+        const char *valueEnd = nullptr;
+        switch (*at) {
+        case '{':
+            valueEnd = container(at, depth, true);
+            break;
+        case '[':
+            valueEnd = container(at, depth, false);
+            break;
+        case '"':
+            valueEnd = string(at);
+            break;
+        case 't':
+            valueEnd = literal(at, "true");
+            break;
+        case 'f':
+            valueEnd = literal(at, "false");
+            break;
+        case 'n':
+            valueEnd = literal(at, "null");
+            break;
+        default:
+            valueEnd = number(at);
+        }
+        if (valueEnd) {
+            m_tokens[index].end = std::uint32_t(valueEnd - m_text);
+            m_tokens[index].next = std::uint32_t(m_tokens.size());
+        }
+        return valueEnd;
+    }
+
+private:
+    const char *string(const char *at) const {
+        ++at; // the opening quote
+        while ((at = stringStop(at, m_end)) < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*at);
+            if (c == '"')
+                return at + 1;
+            if (c < 0x20)
+                return nullptr;
+            if (c == '\\') {
+                if (++at >= m_end)
+                    return nullptr;
+                if (*at == 'u') {
+                    if (m_end - at < 5)
+                        return nullptr;
+                    for (int i = 1; i <= 4; ++i) {
+                        if (hexValue(at[i]) < 0)
+                            return nullptr;
+                    }
+                    at += 4;
+                } else if (!isSimpleEscape(*at)) {
+                    return nullptr;
+                }
+            }
+            ++at;
+        }
+        return nullptr;
+    }
+
+    const char *number(const char *at) const {
+        if (at < m_end && *at == '-')
+            ++at;
+        if (at >= m_end)
+            return nullptr;
+        if (*at == '0') {
+            ++at;
+        } else if (isDigit(*at)) {
+            while (at < m_end && isDigit(*at))
+                ++at;
+        } else {
+            return nullptr;
+        }
+        if (at < m_end && *at == '.') {
+            ++at;
+            if (at >= m_end || !isDigit(*at))
+                return nullptr;
+            while (at < m_end && isDigit(*at))
+                ++at;
+        }
+        if (at < m_end && (*at == 'e' || *at == 'E')) {
+            ++at;
+            if (at < m_end && (*at == '+' || *at == '-'))
+                ++at;
+            if (at >= m_end || !isDigit(*at))
+                return nullptr;
+            while (at < m_end && isDigit(*at))
+                ++at;
+        }
+        return at;
+    }
+
+    const char *literal(const char *at, std::string_view word) const {
+        if (size_t(m_end - at) < word.size() || std::string_view(at, word.size()) != word)
+            return nullptr;
+        return at + word.size();
+    }
+
+    const char *container(const char *at, int depth, bool object) const {
+        if (depth >= maximumDepth)
+            return nullptr;
+        const char close = object ? '}' : ']';
+        at = skipSpace(at + 1, m_end);
+        if (at < m_end && *at == close)
+            return at + 1;
+        while (at < m_end) {
+            if (object) {
+                if (*at != '"' || !(at = value(at, depth + 1)))
+                    return nullptr;
+                at = skipSpace(at, m_end);
+                if (at >= m_end || *at != ':')
+                    return nullptr;
+                at = skipSpace(at + 1, m_end);
+            }
+            if (!(at = value(at, depth + 1)))
+                return nullptr;
+            at = skipSpace(at, m_end);
+            if (at >= m_end)
+                return nullptr;
+            if (*at == close)
+                return at + 1;
+            if (*at != ',')
+                return nullptr;
+            at = skipSpace(at + 1, m_end);
+        }
+        return nullptr;
+    }
+
+    const char *m_text;
+    const char *m_end;
+    std::vector<Token> &m_tokens;
+};
+
+std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text) {
+    // Offsets are 32-bit.
+    if (text.size() >= qsizetype(UINT32_MAX))
+        return std::nullopt;
+    Document document;
+    document.m_text = text.data();
+    // A compact text has about one value in eight bytes.
+    document.m_tokens.reserve(size_t(text.size() / 8 + 8));
+    const char *end = text.data() + text.size();
+    const Checker checker(text.data(), end, document.m_tokens);
+    const char *valueEnd = checker.value(skipSpace(text.data(), end), 0);
+    if (!valueEnd || skipSpace(valueEnd, end) != end)
+        return std::nullopt;
+    return document;
+}
+
+JsonView::Type JsonView::type() const {
+    if (!m_document)
+        return Type::absent;
+    switch (*begin()) {
+    case '{':
+        return Type::object;
+    case '[':
+        return Type::array;
+    case '"':
+        return Type::string;
+    case 't':
+    case 'f':
+        return Type::boolean;
+    case 'n':
+        return Type::null;
+    default:
+        return Type::number;
+    }
+}
+
+double JsonView::toDouble(double fallback) const {
+    if (!isNumber())
+        return fallback;
+    double number = fallback;
+    const std::from_chars_result result = std::from_chars(begin(), end(), number);
+    // A number beyond the range of a double reads as the platform's parser reads it.
+    if (result.ec == std::errc::result_out_of_range)
+        return *begin() == '-' ? -HUGE_VAL : HUGE_VAL;
+    return number;
+}
+
+QString JsonView::toString() const {
+    if (!isString())
+        return QString();
+    const char *first = begin() + 1;
+    const char *end = this->end() - 1;
+    const char *escape = static_cast<const char *>(std::memchr(first, '\\', size_t(end - first)));
+    if (!escape)
+        return QString::fromUtf8(first, end - first);
+    QString text = QString::fromUtf8(first, escape - first);
+    const char *at = escape;
+    while (at < end) {
+        const char *next = static_cast<const char *>(std::memchr(at, '\\', size_t(end - at)));
+        if (!next) {
+            text += QString::fromUtf8(at, end - at);
+            break;
+        }
+        if (next > at)
+            text += QString::fromUtf8(at, next - at);
+        at = next + 1;
+        switch (*at) {
+        case 'b':
+            text += u'\b';
+            break;
+        case 'f':
+            text += u'\f';
+            break;
+        case 'n':
+            text += u'\n';
+            break;
+        case 'r':
+            text += u'\r';
+            break;
+        case 't':
+            text += u'\t';
+            break;
+        case 'u': {
+            char16_t unit = 0;
+            for (int i = 1; i <= 4; ++i)
+                unit = char16_t(unit * 16 + hexValue(at[i]));
+            text += QChar(unit);
+            at += 4;
+            break;
+        }
+        default: // '"', '\\' and '/'
+            text += QLatin1Char(*at);
+        }
+        ++at;
+    }
+    return text;
+}
+
+bool JsonView::equals(QLatin1StringView text) const {
+    if (!isString())
+        return false;
+    const std::string_view written(begin() + 1, size_t(end() - begin() - 2));
+    if (written.find('\\') == std::string_view::npos) {
+        // Unescaped text is UTF-8: equal bytes mean equal text when both are ASCII, and a
+        // non-ASCII Latin-1 text is compared decoded.
+        bool ascii = true;
+        for (char c : text)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii)
+            return written == std::string_view(text.data(), size_t(text.size()));
+    }
+    return toString() == text;
+}
+
+std::optional<std::string_view> JsonView::plainText() const {
+    if (!isString())
+        return std::nullopt;
+    const std::string_view written(begin() + 1, size_t(end() - begin() - 2));
+    if (written.find('\\') != std::string_view::npos)
+        return std::nullopt;
+    return written;
+}
+
+std::string_view JsonView::raw() const {
+    if (!m_document)
+        return {};
+    return {begin(), size_t(end() - begin())};
+}
+
+} // namespace lirn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/EvidenceDTO.h"
+#include "store/TextIDs.h"
+
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+
+namespace lirn {
+
+/// Reads the texts of statements that ranking compares into small numbers, once per statement,
+/// so grouping, dropping repeats and counting compare numbers instead of texts.
+///
+/// Keeps views of the texts: the statements must outlive the reader.
+class StatementKeyReader {
+public:
+    /// A name without letters or digits; an absent or empty work.
+    static constexpr int kNone = -1;
+    /// A work with code units from 0x80 up, which only a full comparison ignoring case can match.
+    static constexpr int kUnicodeWork = -2;
+
+    struct Keys {
+        int influence = kNone;  // normalised name of the influencing artist
+        int subject = kNone;    // normalised name of the subject
+        int speaker = kNone;    // normalised name of the speaker
+        int source = 0;         // the host, or the canonical link without one, compared exactly
+        int media = 0;          // compared exactly
+        int artistWork = kNone; // compared ignoring case
+        int subjectWork = kNone;
+        bool directQuote = false;
+        std::uint64_t linkHash = 0; // of the lowercased canonical link
+    };
+
+    Keys read(const EvidenceDTO &statement);
+
+    /// Whether two canonical links are equal once lowercased.
+    static bool sameLoweredLink(QStringView a, QStringView b);
+
+private:
+    int nameKey(const QString &name);
+    int workKey(const std::optional<QString> &work);
+
+    TextIDs m_spellings;
+    QList<int> m_keyOfSpelling;
+    QHash<QString, int> m_nameKeys;
+    TextIDs m_sources;
+    TextIDs m_media;
+    TextIDs m_works{TextIDs::Match::asciiIgnoringCase};
+};
+
+} // namespace lirn

@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QStringView>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace lirn {
+
+/// Numbers texts 0, 1, 2, … in order of first sight, equal texts alike.
+///
+/// Made for the many short, much repeated texts of one ranking, where it is several times quicker
+/// than a QHash: texts are hashed and compared four code units (one 64-bit word) at a time, short
+/// ones are kept whole in their slot, and longer ones are copied once into one block, so comparing
+/// with a text seen before rarely misses the cache.
+class TextIDs {
+public:
+    /// How texts are compared.
+    enum class Match {
+        exact,
+        /// A-Z equal to a-z. Only texts whose code units are all below 0x80 get a number.
+        asciiIgnoringCase,
+    };
+    /// What asciiIgnoringCase gives a text with a code unit from 0x80 up.
+    static constexpr int kNotASCII = -1;
+
+    explicit TextIDs(Match match = Match::exact) : m_match(match) {}
+
+    /// The number of the text.
+    int id(QStringView text) { return text.size() <= kShortUnits ? shortID(text) : longID(text); }
+    qsizetype size() const { return qsizetype(m_count); }
+
+    /// Hash of the exact code units.
+    static std::uint64_t textHash(QStringView text) { return hashOf<false>(text, nullptr); }
+    /// Hash of the code units with A-Z folded to a-z: equal for texts that differ only there.
+    /// ascii, when given, tells whether every code unit is below 0x80.
+    static std::uint64_t foldedHash(QStringView text, bool *ascii = nullptr) {
+        return hashOf<true>(text, ascii);
+    }
+    /// Equal once A-Z are folded to a-z.
+    static bool equalFolded(QStringView a, QStringView b) {
+        return a.size() == b.size() && equalFolded(a.utf16(), b.utf16(), a.size());
+    }
+
+private:
+    static constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+    static constexpr std::uint64_t kHighBits = 0xFF80 * kLanes; // set in a unit from 0x80 up
+
+    // Texts up to this long are kept in their slot, as words (folded for asciiIgnoringCase),
+    // and hashed and compared word by word without a loop over their length.
+    static constexpr qsizetype kShortUnits = 24;
+    static constexpr int kShortWords = kShortUnits / 4;
+
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint64_t words[kShortWords] = {}; // a short text, zero-padded
+        std::uint32_t offset = 0;              // of a longer text in m_units
+        std::int32_t size = 0;
+        std::int32_t id = -1; // -1: empty
+    };
+
+    static std::uint64_t load(const char16_t *units) {
+        std::uint64_t word;
+        std::memcpy(&word, units, sizeof word);
+        return word;
+    }
+    // The last 1 to 3 units, zero-padded, without reading past them.
+    static std::uint64_t loadTail(const char16_t *units, qsizetype count) {
+        std::uint64_t word = units[0];
+        if (count > 1)
+            word |= std::uint64_t(units[1]) << 16;
+        if (count > 2)
+            word |= std::uint64_t(units[2]) << 32;
+        return word;
+    }
+    // Word by word like FNV-1a, a word for a byte; finish() brings the well mixed high bits
+    // down to the low ones that pick the slot.
+    static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+        return (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    static std::uint64_t finish(std::uint64_t hash) {
+        hash ^= hash >> 32;
+        return hash ^ (hash >> 29);
+    }
+    // The word with every A-Z unit folded to a-z.
+    static std::uint64_t foldWord(std::uint64_t word) {
+        if ((word & kHighBits) == 0) [[likely]] {
+            // Every unit is below 0x80, so adding less than 0x80 to each cannot carry into the
+            // next; bit 7 of a unit then tells whether it reached the bound added for.
+            const std::uint64_t atLeastA = word + (0x80 - 'A') * kLanes;
+            const std::uint64_t aboveZ = word + (0x80 - 'Z' - 1) * kLanes;
+            const std::uint64_t upper = atLeastA & ~aboveZ & (0x80 * kLanes);
+            return word | (upper >> 2); // A-Z have bit 5 clear; setting it lowers them
+        }
+        return foldUnits(word);
+    }
+    static std::uint64_t foldUnits(std::uint64_t word);
+
+    template <bool fold> static std::uint64_t hashOf(QStringView text, bool *ascii) {
+        const char16_t *units = text.utf16();
+        qsizetype left = text.size();
+        std::uint64_t hash = std::uint64_t(left);
+        std::uint64_t allUnits = 0;
+        for (; left >= 4; left -= 4, units += 4) {
+            const std::uint64_t word = load(units);
+            allUnits |= word;
+            hash = mix(hash, fold ? foldWord(word) : word);
+        }
+        if (left > 0) {
+            const std::uint64_t word = loadTail(units, left);
+            allUnits |= word;
+            hash = mix(hash, fold ? foldWord(word) : word);
+        }
+        if (ascii)
+            *ascii = (allUnits & kHighBits) == 0;
+        return finish(hash);
+    }
+
+    static bool equalExact(const char16_t *a, const char16_t *b, qsizetype size) {
+        for (; size >= 4; size -= 4, a += 4, b += 4) {
+            if (load(a) != load(b))
+                return false;
+        }
+        return size == 0 || loadTail(a, size) == loadTail(b, size);
+    }
+    static bool equalFolded(const char16_t *a, const char16_t *b, qsizetype size) {
+        for (; size >= 4; size -= 4, a += 4, b += 4) {
+            const std::uint64_t x = load(a);
+            const std::uint64_t y = load(b);
+            if (x != y && foldWord(x) != foldWord(y))
+                return false;
+        }
+        return size == 0 || foldWord(loadTail(a, size)) == foldWord(loadTail(b, size));
+    }
+
+    int shortID(QStringView text) {
+        // Whole words up to the last, which may be partial. Straight loads, one per word: a loop
+        // here would become a call to memcpy.
+        const char16_t *const units = text.utf16();
+        const qsizetype size = text.size();
+        const int used = int((size + 3) / 4);
+        std::uint64_t words[kShortWords] = {};
+        static_assert(kShortWords == 6);
+        switch (used) {
+        case 6:
+            words[4] = load(units + 16);
+            [[fallthrough]];
+        case 5:
+            words[3] = load(units + 12);
+            [[fallthrough]];
+        case 4:
+            words[2] = load(units + 8);
+            [[fallthrough]];
+        case 3:
+            words[1] = load(units + 4);
+            [[fallthrough]];
+        case 2:
+            words[0] = load(units);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        if (used > 0) {
+            const qsizetype last = 4 * qsizetype(used - 1);
+            words[used - 1] = size - last == 4 ? load(units + last) : loadTail(units + last, size - last);
+        }
+        if (m_match == Match::asciiIgnoringCase) {
+            if (((words[0] | words[1] | words[2] | words[3] | words[4] | words[5]) & kHighBits) != 0)
+                return kNotASCII;
+            for (int i = 0; i < used; ++i)
+                words[i] = foldWord(words[i]);
+        }
+        std::uint64_t hash = std::uint64_t(size);
+        for (int i = 0; i < used; ++i)
+            hash = mix(hash, words[i]);
+        hash = finish(hash);
+
+        return find(
+            hash,
+            [&](const Slot &slot) {
+                return slot.size == size && ((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1]) |
+                                             (slot.words[2] ^ words[2]) | (slot.words[3] ^ words[3]) |
+                                             (slot.words[4] ^ words[4]) | (slot.words[5] ^ words[5])) == 0;
+            },
+            [&](Slot &slot) {
+                std::memcpy(slot.words, words, sizeof words);
+                slot.size = std::int32_t(size);
+            });
+    }
+
+    int longID(QStringView text) {
+        bool ascii = true;
+        const std::uint64_t hash = m_match == Match::exact ? textHash(text) : foldedHash(text, &ascii);
+        if (!ascii)
+            return kNotASCII;
+        return find(
+            hash,
+            [&](const Slot &slot) {
+                if (slot.size != text.size())
+                    return false;
+                const char16_t *const units = m_units.data() + slot.offset;
+                return m_match == Match::exact ? equalExact(units, text.utf16(), slot.size)
+                                               : equalFolded(units, text.utf16(), slot.size);
+            },
+            [&](Slot &slot) {
+                slot.offset = std::uint32_t(m_units.size());
+                slot.size = std::int32_t(text.size());
+                m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+            });
+    }
+
+    // The number of the text in the slot with this hash that `matches`; a new number in an empty
+    // slot that `fill` sets up when there is none.
+    template <typename Matches, typename Fill> int find(std::uint64_t hash, Matches matches, Fill fill) {
+        if (m_count * 2 >= m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.id < 0) {
+                slot.hash = hash;
+                fill(slot);
+                slot.id = std::int32_t(m_count);
+                return int(m_count++);
+            }
+            if (slot.hash == hash && matches(slot))
+                return slot.id;
+        }
+    }
+
+    void grow();
+
+    Match m_match;
+    std::vector<Slot> m_slots;     // a power of two long, at most half full
+    std::vector<char16_t> m_units; // every distinct text, one after another
+    size_t m_count = 0;
+};
+
+} // namespace lirn
