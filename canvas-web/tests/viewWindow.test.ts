@@ -61,6 +61,16 @@ describe('the window of the board handed to the view', () => {
     expect(shown.edges).toBe(edges);
   });
 
+  it('hands back the same lines when a card in the window moves', () => {
+    const nodes = [card('a', 0, 0), card('b', 500, 200), card('far', 9000, 9000)];
+    const edges = [line('ab', 'a', 'b'), line('off', 'far', 'far')];
+    const before = windowed(nodes, edges, WIN);
+    const moved = [{ ...nodes[0], position: { x: 20, y: 0 } }, nodes[1], nodes[2]];
+    const after = windowed(moved, edges, WIN, before);
+    expect(after.edges).toBe(before.edges);
+    expect(after.nodes.map((n) => n.position.x)).toEqual([20, 500]);
+  });
+
   it.each([
     ['a small pan', { x: -300, y: 100, zoom: 1 }, false],
     ['a pan near the edge', { x: -800, y: 0, zoom: 1 }, true],

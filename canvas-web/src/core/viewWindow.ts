@@ -65,12 +65,23 @@ export interface WindowedBoard {
   edges: BoardEdge[];
 }
 
+function sameItems<T>(a: T[], b: T[] | undefined): b is T[] {
+  return !!b && a.length === b.length && a.every((x, i) => x === b[i]);
+}
+
 /**
  * The nodes touching the window, selected or being dragged, and every edge with an end among
  * them or itself selected; both ends of such an edge are included, so a line to a card far off
- * is still drawn. Order is kept, so what is drawn on top stays on top.
+ * is still drawn. Order is kept, so what is drawn on top stays on top. An unchanged list comes
+ * back as the `previous` array: a new one makes React Flow take in every edge again, which a
+ * drag frame, moving one card, should not cost.
  */
-export function windowed(nodes: BoardNode[], edges: BoardEdge[], win: ViewWindow): WindowedBoard {
+export function windowed(
+  nodes: BoardNode[],
+  edges: BoardEdge[],
+  win: ViewWindow,
+  previous?: WindowedBoard,
+): WindowedBoard {
   const inside = new Set<string>();
   for (const n of nodes) if (n.selected || n.dragging || touches(n, win.box)) inside.add(n.id);
   const ends = new Set<string>();
@@ -81,8 +92,10 @@ export function windowed(nodes: BoardNode[], edges: BoardEdge[], win: ViewWindow
     return true;
   });
   const shownNodes = nodes.filter((n) => inside.has(n.id) || ends.has(n.id));
+  const pick = <T>(all: T[], shown: T[], before: T[] | undefined): T[] =>
+    shown.length === all.length ? all : sameItems(shown, before) ? before : shown;
   return {
-    nodes: shownNodes.length === nodes.length ? nodes : shownNodes,
-    edges: shownEdges.length === edges.length ? edges : shownEdges,
+    nodes: pick(nodes, shownNodes, previous?.nodes),
+    edges: pick(edges, shownEdges, previous?.edges),
   };
 }

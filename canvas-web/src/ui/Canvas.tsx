@@ -17,7 +17,13 @@ import { classifyNodeChanges } from '../core/changes';
 import { boundsOf, nodesInFrame } from '../core/layout';
 import { nodeSize } from '../core/records';
 import { BoardEdge, BoardNode } from '../core/types';
-import { ViewWindow, windowAround, windowIsStale, windowed } from '../core/viewWindow';
+import {
+  ViewWindow,
+  WindowedBoard,
+  windowAround,
+  windowIsStale,
+  windowed,
+} from '../core/viewWindow';
 import { usePage, useUi } from './context';
 import { DotGrid } from './DotGrid';
 import { LineLayerContext, RestingLines, edgeTypes } from './edges';
@@ -219,8 +225,9 @@ export function Canvas() {
     },
     [refreshWindow],
   );
+  const shownRef = useRef<WindowedBoard>();
   const shown = useMemo(
-    () => windowed(state.nodes, state.edges, win),
+    () => (shownRef.current = windowed(state.nodes, state.edges, win, shownRef.current)),
     [state.nodes, state.edges, win],
   );
 
