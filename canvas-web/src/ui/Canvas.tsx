@@ -9,11 +9,21 @@ import {
   Viewport as FlowViewport,
   applyEdgeChanges,
   applyNodeChanges,
+  getViewportForBounds,
   useReactFlow,
+  useStoreApi,
 } from '@xyflow/react';
 import { classifyNodeChanges } from '../core/changes';
-import { nodesInFrame } from '../core/layout';
+import { boundsOf, nodesInFrame } from '../core/layout';
+import { nodeSize } from '../core/records';
 import { BoardEdge, BoardNode } from '../core/types';
+import {
+  ViewWindow,
+  WindowedBoard,
+  windowAround,
+  windowIsStale,
+  windowed,
+} from '../core/viewWindow';
 import { usePage, useUi } from './context';
 import { DotGrid } from './DotGrid';
 import { LineLayerContext, RestingLines, edgeTypes } from './edges';
@@ -22,6 +32,12 @@ import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
 
 const FIT = { padding: 0.18, duration: 260, maxZoom: 1.2 };
+const MIN_ZOOM = 0.08;
+const MAX_ZOOM = 2.5;
+
+function viewSize() {
+  return { width: window.innerWidth, height: window.innerHeight };
+}
 
 function detailFor(zoom: number): string {
   return zoom < 0.3 ? 'zoom-far zoom-tiny' : zoom < 0.55 ? 'zoom-far' : '';
@@ -35,6 +51,12 @@ function isTyping(target: EventTarget | null): boolean {
 export function Canvas() {
   const page = usePage();
   const flow = useReactFlow();
+  // React Flow keeps a selection listener mounted whenever its list of selection handlers
+  // exists, even empty, and that listener walks every node and edge on each store update. The
+  // page reports selection from its own model, so the list is taken away before the view first
+  // draws, and the listener never mounts. (Nothing may use useOnSelectionChange, which needs it.)
+  const store = useStoreApi();
+  useState(() => store.setState({ onSelectionChangeHandlers: undefined as unknown as [] }));
   const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
   const theme = useUi((s) => s.theme);
   const [lineLayer] = useState(() => new LineLayer());
@@ -44,25 +66,47 @@ export function Canvas() {
     members: Map<string, { x: number; y: number }>;
   } | null>(null);
 
+  // The window of the board handed to React Flow, rebuilt when the view nears its edge.
+  const [win, setWin] = useState<ViewWindow>(() => windowAround(flow.getViewport(), viewSize()));
+  const winRef = useRef(win);
+  const refreshWindow = useCallback((vp: FlowViewport) => {
+    const size = viewSize();
+    if (!windowIsStale(winRef.current, vp, size)) return;
+    winRef.current = windowAround(vp, size);
+    setWin(winRef.current);
+  }, []);
+
   // The controller reaches the viewport through this port.
   useEffect(() => {
     page.port = {
+      // Worked out from the board model: React Flow holds only the window around the view.
       fitView: (ids) => {
         page.viewMoved();
-        const one = ids && ids.length === 1 ? flow.getInternalNode(ids[0]) : undefined;
-        if (one) {
+        const all = page.nodes;
+        const wanted = ids && ids.length ? new Set(ids) : null;
+        const nodes = wanted ? all.filter((n) => wanted.has(n.id)) : all;
+        if (wanted?.size === 1 && nodes.length === 1) {
           // One card: bring it to the middle without zooming in on it more than needed.
-          const w = one.measured.width ?? 248;
-          const h = one.measured.height ?? 88;
-          const p = one.internals.positionAbsolute;
+          const { w, h } = nodeSize(nodes[0]);
+          const p = nodes[0].position;
           void flow.setCenter(p.x + w / 2, p.y + h / 2, {
             zoom: Math.max(flow.getZoom(), 0.8),
             duration: 260,
           });
-        } else
-          void flow.fitView(
-            ids && ids.length ? { ...FIT, nodes: ids.map((id) => ({ id })), maxZoom: 1.1 } : FIT,
-          );
+          return;
+        }
+        const b = boundsOf(nodes);
+        if (!b) return;
+        const size = viewSize();
+        const vp = getViewportForBounds(
+          { x: b.x, y: b.y, width: b.w, height: b.h },
+          size.width,
+          size.height,
+          MIN_ZOOM,
+          wanted ? 1.1 : FIT.maxZoom,
+          FIT.padding,
+        );
+        void flow.setViewport(vp, { duration: FIT.duration });
       },
       zoomIn: () => {
         page.viewMoved();
@@ -78,15 +122,18 @@ export function Canvas() {
       screenToFlow: (p) => flow.screenToFlowPosition(p),
       viewCenter: () =>
         flow.screenToFlowPosition({ x: window.innerWidth / 2, y: window.innerHeight / 2 }),
-      size: () => ({ width: window.innerWidth, height: window.innerHeight }),
+      size: viewSize,
     };
     // A board loaded before the view was up opens where it should.
     if (page.model.boardId !== null) page.openBoardView();
     // A board loaded while the view had no size is fitted once it has one.
-    const onResize = () => page.viewResized();
+    const onResize = () => {
+      page.viewResized();
+      refreshWindow(flow.getViewport());
+    };
     window.addEventListener('resize', onResize);
     return () => window.removeEventListener('resize', onResize);
-  }, [page, flow]);
+  }, [page, flow, refreshWindow]);
 
   const onNodesChange = useCallback(
     (changes: NodeChange[]) => {
@@ -171,7 +218,18 @@ export function Canvas() {
   );
   // Level of detail by zoom; the class changes only when a threshold is crossed.
   const [detail, setDetail] = useState('');
-  const onMove = useCallback((_: unknown, vp: FlowViewport) => setDetail(detailFor(vp.zoom)), []);
+  const onMove = useCallback(
+    (_: unknown, vp: FlowViewport) => {
+      setDetail(detailFor(vp.zoom));
+      refreshWindow(vp);
+    },
+    [refreshWindow],
+  );
+  const shownRef = useRef<WindowedBoard>();
+  const shown = useMemo(
+    () => (shownRef.current = windowed(state.nodes, state.edges, win, shownRef.current)),
+    [state.nodes, state.edges, win],
+  );
 
   const openMenu = useCallback(
     (e: React.MouseEvent | MouseEvent, items: ReturnType<typeof paneMenu>) => {
@@ -259,8 +317,8 @@ export function Canvas() {
     <div ref={canvasRef} className={`canvas ${detail} ${state.readable ? '' : 'read-only'}`}>
       <LineLayerContext.Provider value={lineLayer}>
         <ReactFlow
-          nodes={state.nodes as Node[]}
-          edges={state.edges as Edge[]}
+          nodes={shown.nodes as Node[]}
+          edges={shown.edges as Edge[]}
           nodeTypes={nodeTypes}
           edgeTypes={edgeTypes}
           onNodesChange={onNodesChange}
@@ -283,8 +341,8 @@ export function Canvas() {
           deleteKeyCode={null}
           selectionKeyCode="Shift"
           multiSelectionKeyCode={['Meta', 'Control', 'Shift']}
-          minZoom={0.08}
-          maxZoom={2.5}
+          minZoom={MIN_ZOOM}
+          maxZoom={MAX_ZOOM}
           zoomOnDoubleClick={false}
           elevateNodesOnSelect={false}
           colorMode={theme}

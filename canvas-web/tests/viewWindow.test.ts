@@ -1,0 +1,82 @@
+import { describe, expect, it } from 'vitest';
+import { BoardEdge, BoardNode } from '../src/core/types';
+import { windowAround, windowIsStale, windowed } from '../src/core/viewWindow';
+
+const card = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode =>
+  ({
+    id,
+    type: 'note',
+    position: { x, y },
+    width: 100,
+    height: 50,
+    data: {},
+    ...extra,
+  }) as BoardNode;
+const line = (
+  id: string,
+  source: string,
+  target: string,
+  extra: Partial<BoardEdge> = {},
+): BoardEdge => ({ id, source, target, type: 'evidence', data: {}, ...extra }) as BoardEdge;
+
+const VIEW = { width: 1000, height: 500 };
+// The view shows 0..1000 × 0..500, so the window is -1000..2000 × -500..1000.
+const WIN = windowAround({ x: 0, y: 0, zoom: 1 }, VIEW);
+
+describe('the window of the board handed to the view', () => {
+  it('holds what touches it, what is selected or dragged, and both ends of any line to it', () => {
+    const nodes = [
+      card('far', 9000, 9000),
+      card('near', 100, 100),
+      card('edge', -1050, 0), // overlaps the window's left edge
+      card('picked', -9000, 0, { selected: true }),
+      card('held', 0, -9000, { dragging: true }),
+      card('end', 50000, 0),
+      card('alone', 0, 50000),
+      card('lineEnd', 0, 60000),
+    ];
+    const edges = [
+      line('toFar', 'near', 'end'),
+      line('offBoth', 'far', 'alone'),
+      line('pickedLine', 'alone', 'lineEnd', { selected: true }),
+    ];
+    const shown = windowed(nodes, edges, WIN);
+    expect(shown.nodes.map((n) => n.id)).toEqual([
+      'near',
+      'edge',
+      'picked',
+      'held',
+      'end',
+      'alone',
+      'lineEnd',
+    ]);
+    expect(shown.edges.map((e) => e.id)).toEqual(['toFar', 'pickedLine']);
+  });
+
+  it('keeps the same arrays when everything is inside', () => {
+    const nodes = [card('a', 0, 0), card('b', 500, 200)];
+    const edges = [line('ab', 'a', 'b')];
+    const shown = windowed(nodes, edges, WIN);
+    expect(shown.nodes).toBe(nodes);
+    expect(shown.edges).toBe(edges);
+  });
+
+  it('hands back the same lines when a card in the window moves', () => {
+    const nodes = [card('a', 0, 0), card('b', 500, 200), card('far', 9000, 9000)];
+    const edges = [line('ab', 'a', 'b'), line('off', 'far', 'far')];
+    const before = windowed(nodes, edges, WIN);
+    const moved = [{ ...nodes[0], position: { x: 20, y: 0 } }, nodes[1], nodes[2]];
+    const after = windowed(moved, edges, WIN, before);
+    expect(after.edges).toBe(before.edges);
+    expect(after.nodes.map((n) => n.position.x)).toEqual([20, 500]);
+  });
+
+  it.each([
+    ['a small pan', { x: -300, y: 100, zoom: 1 }, false],
+    ['a pan near the edge', { x: -800, y: 0, zoom: 1 }, true],
+    ['zooming out past it', { x: 0, y: 0, zoom: 0.4 }, true],
+    ['zooming far in', { x: 0, y: 0, zoom: 2.5 }, true],
+  ])('is rebuilt after %s: %s', (_, vp, stale) => {
+    expect(windowIsStale(WIN, vp, VIEW)).toBe(stale);
+  });
+});
