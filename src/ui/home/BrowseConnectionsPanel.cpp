@@ -23,32 +23,18 @@ BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
     using namespace BrowsePageStyle;
     Theme *theme = services.theme;
     setMinimumSize(660, 520);
-    fillBackground(this, theme, PaletteColor::panelBackground);
-    setFocusPolicy(Qt::StrongFocus);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(28, 20, 28, 20);
-    header->setSpacing(16);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(
-        label(QStringLiteral("Connections"), 23, QFont::DemiBold, PaletteColor::textPrimary, theme, this));
-    titles->addWidget(label(record.title + QStringLiteral(" · ") + record.artist, 13, QFont::Normal,
-                            PaletteColor::textSecondary, theme, this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    QVBoxLayout *column = sheetColumn(this, theme);
     auto *closeButton =
         new SymbolButton(theme, QStringLiteral("xmark"), PaletteColor::textPrimary, 13, QSize(32, 32), this);
     closeButton->setAccessibleName(QStringLiteral("Close connections"));
     closeButton->setObjectName(QStringLiteral("closeConnections"));
     connect(closeButton, &QAbstractButton::clicked, this, &BrowseConnectionsPanel::requestClose);
-    header->addWidget(closeButton);
-    column->addLayout(header);
-    column->addWidget(hairline(theme, this));
+    addSheetHeader(
+        column, {28, 20, 16, 4},
+        {label(QStringLiteral("Connections"), 23, QFont::DemiBold, PaletteColor::textPrimary, theme, this),
+         label(record.title + QStringLiteral(" · ") + record.artist, 13, QFont::Normal,
+               PaletteColor::textSecondary, theme, this)},
+        closeButton, theme, this);
 
     // Every way out of a row closes the panel first; a credit opens a moment later, once the
     // sheet has gone.

@@ -4,10 +4,12 @@
 #include "ui/window/Theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace lirn::BrowsePageStyle {
 
@@ -76,6 +78,31 @@ QFrame *hairline(const Theme *theme, QWidget *parent) {
     line->setFixedHeight(1);
     fillBackground(line, theme, PaletteColor::hairline);
     return line;
+}
+
+QVBoxLayout *sheetColumn(QWidget *sheet, const Theme *theme) {
+    fillBackground(sheet, theme, PaletteColor::panelBackground);
+    sheet->setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+void addSheetHeader(QVBoxLayout *column, SheetHeaderSpacing spacing, std::initializer_list<QWidget *> lines,
+                    QWidget *close, const Theme *theme, QWidget *sheet) {
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(spacing.horizontal, spacing.vertical, spacing.horizontal, spacing.vertical);
+    header->setSpacing(spacing.gap);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(spacing.lineGap);
+    for (QWidget *line : lines)
+        titles->addWidget(line);
+    header->addLayout(titles);
+    header->addStretch(1);
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addWidget(hairline(theme, sheet));
 }
 
 QToolButton *exploreOnBoardButton(const Theme *theme, const std::function<void(QMenu &)> &fill,

@@ -7,12 +7,14 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace lirn {
@@ -40,6 +42,20 @@ QAbstractButton *textLink(const QString &text, double pointSize, QFont::Weight w
 void fillBackground(QWidget *widget, const Theme *theme, PaletteColor color);
 /// A separator line one pixel high in the hairline colour.
 QFrame *hairline(const Theme *theme, QWidget *parent);
+
+/// How a sheet's header is spaced: around it, before its close button, between its title lines.
+struct SheetHeaderSpacing {
+    int horizontal;
+    int vertical;
+    int gap;
+    int lineGap;
+};
+/// A sheet's panel background, its keyboard focus and its column, laid edge to edge.
+QVBoxLayout *sheetColumn(QWidget *sheet, const Theme *theme);
+/// A sheet's header at the top of its column: the title lines on the left, the close button on
+/// the right, a hairline under them.
+void addSheetHeader(QVBoxLayout *column, SheetHeaderSpacing spacing, std::initializer_list<QWidget *> lines,
+                    QWidget *close, const Theme *theme, QWidget *sheet);
 /// The "Explore on Board" menu button; fill adds the entries each time the menu opens, so that
 /// it lists the boards as they are then.
 QToolButton *exploreOnBoardButton(const Theme *theme, const std::function<void(QMenu &)> &fill,

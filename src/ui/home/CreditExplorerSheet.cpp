@@ -25,36 +25,19 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     using namespace BrowsePageStyle;
     Theme *theme = services.theme;
     setFixedSize(620, 560);
-    fillBackground(this, theme, PaletteColor::panelBackground);
-    setFocusPolicy(Qt::StrongFocus);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(22, 18, 22, 18);
-    header->setSpacing(12);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
+    QVBoxLayout *column = sheetColumn(this, theme);
     m_kind = label(QString(), 10, QFont::DemiBold, PaletteColor::accent, theme, this);
     QFont kindFont = m_kind->font();
     kindFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_kind->setFont(kindFont);
     m_name = label(QString(), 20, QFont::DemiBold, PaletteColor::textPrimary, theme, this);
     m_count = label(QString(), 12, QFont::Normal, PaletteColor::textSecondary, theme, this);
-    titles->addWidget(m_kind);
-    titles->addWidget(m_name);
-    titles->addWidget(m_count);
-    header->addLayout(titles);
-    header->addStretch(1);
     auto *close = new SymbolButton(theme, QStringLiteral("xmark"), PaletteColor::textSecondary, 12,
                                    QSize(28, 28), this);
     close->setObjectName(QStringLiteral("close"));
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, &CreditExplorerSheet::dismiss);
-    header->addWidget(close);
-    column->addLayout(header);
-    column->addWidget(hairline(theme, this));
+    addSheetHeader(column, {22, 18, 12, 3}, {m_kind, m_name, m_count}, close, theme, this);
 
     auto *contentHost = new QWidget(this);
     m_content = new QStackedLayout(contentHost);
