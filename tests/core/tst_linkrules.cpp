@@ -1,5 +1,7 @@
 #include "core/LinkRules.h"
+#include "core/ParsedLinkRules.h"
 
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QtTest>
 
@@ -146,6 +148,145 @@ private slots:
         QCOMPARE(result.has_value(), !expected.isNull());
         if (result)
             QCOMPARE(*result, expected);
+    }
+
+    // Plain links are decided on the text, everything else by the strict parse; both sides of
+    // every edge of the plain shape must give what the parse alone gives.
+    void plainLinkEdges_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("canonical"); // null: refused
+        const QString label63(63, u'a');
+        const QString label64(64, u'a');
+        // A host of the given length: labels of at most 50 letters before "com".
+        const auto hostOf = [](qsizetype length) {
+            QString host = u"com"_qs;
+            while (host.size() < length)
+                host.prepend(QString(std::min<qsizetype>(50, length - host.size() - 1), u'b') + u'.');
+            return host;
+        };
+        QTest::newRow("plain") << u"https://news.Example.com/a/b"_qs << u"https://news.example.com/a/b"_qs;
+        QTest::newRow("plain, nothing after the host")
+            << u"https://example.com"_qs << u"https://example.com"_qs;
+        QTest::newRow("plain, query right after the host")
+            << u"https://example.com?utm_source=x&id=1"_qs << u"https://example.com?id=1"_qs;
+        QTest::newRow("plain, fragment right after the host")
+            << u"https://WWW.example.com#top"_qs << u"https://example.com"_qs;
+        QTest::newRow("plain, trimmed") << u" \thttps://example.com/a/\n"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("http") << u"http://example.com/"_qs << QString();
+        QTest::newRow("scheme in capitals") << u"HTTPS://example.com/"_qs << QString();
+        QTest::newRow("no slashes") << u"https:example.com/"_qs << QString();
+        QTest::newRow("one slash") << u"https:/example.com/"_qs << QString();
+        QTest::newRow("at sign in the authority") << u"https://me@example.com/"_qs << QString();
+        QTest::newRow("at sign in the path")
+            << u"https://example.com/@me/"_qs << u"https://example.com/@me"_qs;
+        QTest::newRow("port") << u"https://Example.com:8443/a"_qs << u"https://example.com:8443/a"_qs;
+        QTest::newRow("empty port") << u"https://example.com:/a"_qs << u"https://example.com:/a"_qs;
+        QTest::newRow("bracketed address") << u"https://[2001:db8::1]/a"_qs << QString();
+        QTest::newRow("escape in the host") << u"https://ex%61mple.com/"_qs << QString();
+        QTest::newRow("underscore in the host")
+            << u"https://my_site.example.com/"_qs << u"https://my_site.example.com"_qs;
+        QTest::newRow("label of 63") << u"https://%1.com/"_qs.arg(label63)
+                                     << u"https://%1.com"_qs.arg(label63);
+        QTest::newRow("label of 64") << u"https://%1.com/"_qs.arg(label64) << QString();
+        QTest::newRow("host of 253") << u"https://%1/x"_qs.arg(hostOf(253))
+                                     << u"https://%1/x"_qs.arg(hostOf(253));
+        QTest::newRow("host of 254") << u"https://%1/x"_qs.arg(hostOf(254))
+                                     << u"https://%1/x"_qs.arg(hostOf(254));
+        QTest::newRow("empty label") << u"https://example..com/"_qs << QString();
+        QTest::newRow("leading dot") << u"https://.example.com/"_qs << QString();
+        QTest::newRow("trailing dot") << u"https://example.com./a"_qs << u"https://example.com./a"_qs;
+        QTest::newRow("label starting with a hyphen") << u"https://-a.example.com/"_qs << QString();
+        QTest::newRow("label ending with a hyphen") << u"https://a-.example.com/"_qs << QString();
+        QTest::newRow("inner hyphens") << u"https://a--b.example.com/"_qs << u"https://a--b.example.com"_qs;
+        QTest::newRow("ACE label") << u"https://XN--mnchen-3ya.de/"_qs << u"https://xn--mnchen-3ya.de"_qs;
+        QTest::newRow("empty ACE label") << u"https://xn--.example.com/"_qs << QString();
+        QTest::newRow("single label") << u"https://intranet/a"_qs << QString();
+        QTest::newRow("address") << u"https://192.0.2.1/x"_qs << u"https://192.0.2.1/x"_qs;
+        QTest::newRow("last label starting with a digit")
+            << u"https://example.1a/"_qs << u"https://example.1a"_qs;
+        QTest::newRow("first label starting with a digit")
+            << u"https://1a.example/"_qs << u"https://1a.example"_qs;
+        QTest::newRow("every allowed character")
+            << u"https://example.com/-._~!$&'()*+,;=:@/?-._~!$&'()*+,;=:@/?#-._~!$&'()*+,;=:@/?"_qs
+            << u"https://example.com/-._~!$&'()*+,;=:@/?-._~!$&'()*+,;=:@/?"_qs;
+        QTest::newRow("escapes") << u"https://example.com/%7e%2F?q=%41%00"_qs
+                                 << u"https://example.com/%7e%2F?q=%41%00"_qs;
+        QTest::newRow("escape without digits") << u"https://example.com/%zz"_qs << QString();
+        QTest::newRow("escape cut short") << u"https://example.com/a?b=%4"_qs << QString();
+        QTest::newRow("two hashes") << u"https://example.com/a#b#c"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("brackets in the path")
+            << u"https://example.com/a[1]"_qs << u"https://example.com/a[1]"_qs;
+        QTest::newRow("inner space") << u"https://example.com/a b"_qs << QString();
+        QTest::newRow("bar") << u"https://example.com/a|b"_qs << QString();
+        QTest::newRow("letter beyond ASCII in the path")
+            << u"https://example.com/Straße"_qs << u"https://example.com/Straße"_qs;
+        QTest::newRow("letter beyond ASCII in the host")
+            << u"https://WWW.Bücher.example/"_qs << u"https://bücher.example"_qs;
+    }
+    void plainLinkEdges() {
+        QFETCH(QString, link);
+        QFETCH(QString, canonical);
+        const std::optional<PublicSourceForms> forms = lirn::publicSourceForms(link);
+        QCOMPARE(forms.has_value(), !canonical.isNull());
+        if (forms) {
+            QCOMPARE(forms->link, link.trimmed());
+            QCOMPARE(forms->canonical, canonical);
+        }
+        compareWithParse(link);
+    }
+
+    // Texts made of the characters at the edges of the plain shape, from a fixed seed.
+    void plainLinksAgreeWithParse() {
+        const QStringList schemes = {u"https://"_qs, u"https://"_qs, u"https://"_qs,  u"https://"_qs,
+                                     u"https://"_qs, u"https://"_qs, u" https://"_qs, u"http://"_qs,
+                                     u"HTTPS://"_qs, u"https:/"_qs,  QString()};
+        // Tokens of a plain link, and tokens at or beyond its edges that stand in now and then.
+        const QStringList hostTokens = {u"a"_qs, u"Z"_qs, u"m"_qs, u"x"_qs, u"7"_qs,
+                                        u"0"_qs, u"-"_qs, u"b"_qs, u"Q"_qs};
+        const QStringList tailTokens = {u"/"_qs,   u"/"_qs,   u"?"_qs, u"&"_qs, u"="_qs, u"utm_source="_qs,
+                                        u"Ref"_qs, u"%2f"_qs, u"F"_qs, u"b"_qs, u"9"_qs, u"-"_qs,
+                                        u"."_qs,   u"~"_qs,   u"'"_qs, u"@"_qs, u":"_qs, u"#"_qs};
+        const QStringList edgeTokens = {u"xn--"_qs, u"@"_qs, u":"_qs, u"%"_qs, u"%4"_qs, u"["_qs, u"]"_qs,
+                                        u" "_qs,    u"é"_qs, u"_"_qs, u"|"_qs, u"#"_qs,  u"."_qs, u"-"_qs};
+        QRandomGenerator random(20261219);
+        const auto pick = [&](const QStringList &from) {
+            const QStringList &tokens = random.bounded(40) == 0 ? edgeTokens : from;
+            return tokens.at(random.bounded(tokens.size()));
+        };
+        for (int i = 0; i < 20000; ++i) {
+            QString text = pick(schemes);
+            if (random.bounded(3) == 0)
+                text += random.bounded(2) ? u"www."_qs : u"WWW."_qs;
+            for (int labels = random.bounded(1, 5); labels > 0; --labels) {
+                for (int n = random.bounded(1, 6); n > 0; --n)
+                    text += pick(hostTokens);
+                if (labels > 1)
+                    text += u'.';
+            }
+            if (random.bounded(4) > 0)
+                text += u".com"_qs;
+            if (random.bounded(4) > 0)
+                text += u'/';
+            for (int n = random.bounded(0, 10); n > 0; --n)
+                text += pick(tailTokens);
+            compareWithParse(text);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private:
+    static void compareWithParse(const QString &text) {
+        const std::optional<PublicSourceForms> parsed = lirn::parsedPublicSourceForms(text);
+        const std::optional<PublicSourceForms> forms = lirn::publicSourceForms(text);
+        QVERIFY2(forms.has_value() == parsed.has_value(), qPrintable(text));
+        if (parsed) {
+            QCOMPARE(forms->link, parsed->link);
+            QCOMPARE(forms->canonical, parsed->canonical);
+        }
+        QCOMPARE(lirn::normalizedSourceURL(text),
+                 parsed ? std::optional<QString>(parsed->link) : std::nullopt);
+        QCOMPARE(lirn::canonicalSourceURL(text), lirn::parsedCanonicalSourceURL(text));
     }
 };
 
