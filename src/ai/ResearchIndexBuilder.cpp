@@ -39,17 +39,18 @@ template <typename View> View participantArray(const View &value) {
     return valid ? value : View();
 }
 
+// The kinds' raw values, in the order of the kinds.
+constexpr std::array<QLatin1StringView, 11> kindNames{
+    "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
+    "studio"_L1, "scene"_L1, "place"_L1, "publication"_L1, "article"_L1};
+
 template <typename View> std::optional<Kind> kindOf(const View &value) {
-    // In the order of the kinds.
-    static constexpr std::array<QLatin1StringView, 11> names{
-        "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
-        "studio"_L1, "scene"_L1, "place"_L1, "publication"_L1, "article"_L1};
     if (!value.isString())
         return std::nullopt;
     const std::optional<std::string_view> plain = value.plainText();
-    for (size_t kind = 0; kind < names.size(); ++kind) {
-        const std::string_view name(names[kind].data(), size_t(names[kind].size()));
-        if (plain ? *plain == name : value.equals(names[kind]))
+    for (size_t kind = 0; kind < kindNames.size(); ++kind) {
+        const std::string_view name(kindNames[kind].data(), size_t(kindNames[kind].size()));
+        if (plain ? *plain == name : value.equals(kindNames[kind]))
             return Kind(kind);
     }
     return std::nullopt;
@@ -58,7 +59,7 @@ template <typename View> std::optional<Kind> kindOf(const View &value) {
 // "<kind>:" and the lowercased name key, in one buffer: the kind names are lower-case ASCII,
 // so lowercasing the whole id changes only the key.
 QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
-    QString id = Index::entityKindRawValue(kind) + u':' + name + u'|' + artist;
+    QString id = kindNames[size_t(kind)] + u':' + name + u'|' + artist;
     // Most names are ASCII, whose lowercase is the ASCII one; the rest take the full mapping.
     char16_t *at = reinterpret_cast<char16_t *>(id.data());
     char16_t *const end = at + id.size();
@@ -70,7 +71,7 @@ QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
 }
 
 QString idOf(Kind kind, const QString &key) {
-    return QString(Index::entityKindRawValue(kind) + u':' + key);
+    return QString(kindNames[size_t(kind)] + u':' + key);
 }
 
 Relation defaultFindingRelation(ResearchPurpose purpose) {
@@ -85,18 +86,6 @@ Relation defaultFindingRelation(ResearchPurpose purpose) {
         return Relation::influence;
     }
 }
-
-// A hash of JSON as written. References differ mostly in their links and quotes, so the ends
-// of a long text are hash enough.
-struct WrittenHash {
-    size_t operator()(std::string_view text) const {
-        constexpr size_t edge = 48;
-        if (text.size() <= 2 * edge)
-            return std::hash<std::string_view>()(text);
-        return std::hash<std::string_view>()(text.substr(0, edge)) ^
-               (std::hash<std::string_view>()(text.substr(text.size() - edge)) * 31) ^ text.size();
-    }
-};
 
 template <typename View> class Builder {
     // A checked text can be compared as written, a tree cannot.
@@ -132,14 +121,14 @@ public:
             const CitedReference *cited = citedReference(object);
             if (!cited)
                 return true;
-            m_entities[size_t(cited->articleSlot)].second = cited->article;
+            rewriteEntity(cited->articleSlot, cited->article);
             const int passageIndex = int(m_index.passages.size());
             m_index.passages.append(cited->passage);
             indices.append(passageIndex);
             // One evidence list shared by every link of this reference.
             const QList<int> evidence{passageIndex};
             for (const typename CitedReference::Person &person : cited->people) {
-                m_entities[size_t(person.slot)].second = person.entity;
+                rewriteEntity(person.slot, person.entity);
                 m_index.links.append({person.id, cited->articleID, person.relation, evidence, std::nullopt});
             }
             return true;
@@ -222,6 +211,10 @@ public:
                 addBridge(steps, *source, card(targetShapeID), finalEvidence, finalCuratorNote);
         }
         addItemsAndEdges(items, edges);
+        // The lists were reserved generously while building; the index keeps only what it holds.
+        m_index.links.squeeze();
+        m_index.passages.squeeze();
+        m_index.texts.squeeze();
         m_index.entities.reserve(qsizetype(m_entities.size()));
         for (auto &[id, entity] : m_entities)
             m_index.entities.insert(id, std::move(entity));
@@ -234,10 +227,11 @@ private:
     QString string(const View &value) {
         if constexpr (isText) {
             const std::string_view written = value.raw();
-            auto it = m_strings.find(written);
+            const QByteArrayView key(written.data(), qsizetype(written.size()));
+            auto it = m_strings.find(key);
             if (it == m_strings.end())
-                it = m_strings.emplace(written, value.toString()).first;
-            return it->second;
+                it = m_strings.insert(key, value.toString());
+            return *it;
         } else {
             return value.toString();
         }
@@ -302,12 +296,11 @@ private:
     // The reference made from an object, or null when its link is not public.
     const CitedReference *citedReference(const View &object) {
         if constexpr (isText) {
-            const auto known = m_cited.find(object.raw());
-            if (known != m_cited.end())
-                return known->second ? &*known->second : nullptr;
-            std::optional<CitedReference> &cited = m_cited[object.raw()];
-            cited = readReference(object);
-            return cited ? &*cited : nullptr;
+            // The text marks the references written alike (all views come from the payload).
+            auto known = m_cited.find(object.repeatKey());
+            if (known == m_cited.end())
+                known = m_cited.insert(object.repeatKey(), readReference(object));
+            return *known ? &**known : nullptr;
         } else {
             // A tree has no written form: references with the same link are compared as stored.
             const View link = object.value("sourceUrl"_L1);
@@ -384,6 +377,16 @@ private:
     }
     void putEntity(const QString &id, Index::Entity entity) {
         m_entities[size_t(slotOf(id))].second = std::move(entity);
+    }
+    // A reference cited again mostly finds its entities as it left them; only one that another
+    // entry has changed since is written again.
+    void rewriteEntity(qsizetype slot, const Index::Entity &entity) {
+        Index::Entity &kept = m_entities[size_t(slot)].second;
+        const bool same = kept.kind == entity.kind && kept.title.isSharedWith(entity.title) &&
+                          kept.artist.has_value() == entity.artist.has_value() &&
+                          (!kept.artist || kept.artist->isSharedWith(*entity.artist));
+        if (!same)
+            kept = entity;
     }
 
     // The id of a named entity (person, publication, participant): the same names recur in
@@ -528,9 +531,9 @@ private:
     std::vector<std::pair<QString, Index::Entity>> m_entities;
     QHash<QString, qsizetype> m_entitySlots;
     QHash<QString, LinkForms> m_links;
-    // Keyed by the reference as written; the views point into the texts being read.
-    std::unordered_map<std::string_view, std::optional<CitedReference>, WrittenHash> m_cited;
-    std::unordered_map<std::string_view, QString, WrittenHash> m_strings;
+    QHash<std::uint32_t, std::optional<CitedReference>> m_cited;
+    // Keyed by the text as written; the views point into the payload and context being read.
+    QHash<QByteArrayView, QString> m_strings;
     QHash<QString, std::deque<std::pair<QJsonObject, std::optional<CitedReference>>>> m_citedByLink;
     std::array<QHash<QString, QString>, 11> m_nameIDs;
 };
