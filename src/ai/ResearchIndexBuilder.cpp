@@ -10,7 +10,6 @@
 #include <deque>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace lirn {
@@ -22,6 +21,9 @@ namespace {
 using Index = ResearchIndex;
 using Kind = ResearchIndex::EntityKind;
 using Relation = ResearchIndex::Relation;
+using StringRef = ResearchIndex::StringRef;
+using Span = ResearchIndex::Span;
+constexpr StringRef none = ResearchIndex::none;
 
 // A list is used only when every element has the expected shape; otherwise it counts as empty
 // (an absent view, over which nothing iterates).
@@ -39,10 +41,13 @@ template <typename View> View participantArray(const View &value) {
     return valid ? value : View();
 }
 
-// The kinds' raw values, in the order of the kinds.
+// The kinds' raw values, in the order of the kinds: as written in JSON and as id prefixes.
 constexpr std::array<QLatin1StringView, 11> kindNames{
     "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
     "studio"_L1, "scene"_L1, "place"_L1, "publication"_L1, "article"_L1};
+constexpr std::array<QStringView, 11> kindPrefixes{u"artist:", u"album:",       u"song:",   u"playlist:",
+                                                   u"person:", u"label:",       u"studio:", u"scene:",
+                                                   u"place:",  u"publication:", u"article:"};
 
 template <typename View> std::optional<Kind> kindOf(const View &value) {
     if (!value.isString())
@@ -59,7 +64,7 @@ template <typename View> std::optional<Kind> kindOf(const View &value) {
 // "<kind>:" and the lowercased name key, in one buffer: the kind names are lower-case ASCII,
 // so lowercasing the whole id changes only the key.
 QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
-    QString id = kindNames[size_t(kind)] + u':' + name + u'|' + artist;
+    QString id = kindPrefixes[size_t(kind)] + name + u'|' + artist;
     // Most names are ASCII, whose lowercase is the ASCII one; the rest take the full mapping.
     char16_t *at = reinterpret_cast<char16_t *>(id.data());
     char16_t *const end = at + id.size();
@@ -71,7 +76,7 @@ QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
 }
 
 QString idOf(Kind kind, const QString &key) {
-    return QString(kindNames[size_t(kind)] + u':' + key);
+    return QString(kindPrefixes[size_t(kind)] + key);
 }
 
 Relation defaultFindingRelation(ResearchPurpose purpose) {
@@ -94,95 +99,22 @@ template <typename View> class Builder {
 public:
     explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
 
-    std::optional<QString> addEntity(const View &object) {
-        const auto [titleValue, kindValue, subtitle, artistValue, musicKitIDValue] =
-            object.template members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
-        const QString title = titleValue.isString() ? string(titleValue) : QString();
-        if (title.isEmpty())
-            return std::nullopt;
-        const std::optional<Kind> kind = kindOf(kindValue);
-        if (!kind)
-            return std::nullopt;
-        std::optional<QString> artist = text(subtitle);
-        if (!artist)
-            artist = text(artistValue);
-        if (*kind == Kind::artist)
-            artist.reset();
-        const QString musicKitID = musicKitIDValue.isString() ? string(musicKitIDValue) : QString();
-        const QString id = musicKitID.isEmpty() ? keyedID(*kind, title, artist.value_or(QString()))
-                                                : idOf(*kind, musicKitID);
-        putEntity(id, Index::Entity{*kind, title, artist});
-        return id;
-    }
-
-    QList<int> addPassages(const View &value) {
-        QList<int> indices;
-        objectArray(value).forEachElement([&](const View &object) {
-            const CitedReference *cited = citedReference(object);
-            if (!cited)
-                return true;
-            rewriteEntity(cited->articleSlot, cited->article);
-            const int passageIndex = int(m_index.passages.size());
-            m_index.passages.append(cited->passage);
-            indices.append(passageIndex);
-            // One evidence list shared by every link of this reference.
-            const QList<int> evidence{passageIndex};
-            for (const typename CitedReference::Person &person : cited->people) {
-                rewriteEntity(person.slot, person.entity);
-                m_index.links.append({person.id, cited->articleID, person.relation, evidence, std::nullopt});
-            }
-            return true;
-        });
-        return indices;
-    }
-
-    void addParticipants(const View &participants, const QStringList &targets, const QList<int> &evidence) {
-        participantArray(participants).forEachElement([&](const View &participant) {
-            const auto [kindValue, name, roleValue] =
-                participant.template members<3>({"kind"_L1, "name"_L1, "role"_L1});
-            const std::optional<Kind> kind = kindOf(kindValue);
-            if (!kind || !name.isString())
-                return true;
-            const QString &id = nameID(*kind, string(name));
-            putEntity(id, Index::Entity{*kind, string(name), std::nullopt});
-            const std::optional<QString> role = text(roleValue);
-            for (const QString &target : targets) {
-                if (target != id)
-                    m_index.links.append({id, target, Relation::participant, evidence, role});
-            }
-            return true;
-        });
-    }
-
-    static Relation relationFor(const View &value, Relation fallback) {
-        if (!value.isString())
-            return fallback;
-        const QString relation = value.toString();
-        if (relation == u"explicit_influence")
-            return Relation::influence;
-        return Index::relationFromRawValue(relation).value_or(fallback);
-    }
-
-    void addText(const QString &kind, const View &value, const QStringList &about,
-                 const QList<int> &evidence) {
-        const QString body = value.isString() ? string(value) : QString();
-        if (!body.isEmpty())
-            m_index.texts.append({kind, body, about, evidence});
-    }
-
     ResearchIndex build(const View &payloadObject, const View &context) {
         m_index.links.reserve(128);
         m_index.passages.reserve(32);
+        m_index.numbers.reserve(256);
+        m_index.strings.reserve(64);
         // Context cards, then everything the payload names, in a fixed order: it decides
         // passage indices and which entity wins when two share an id.
         objectArray(context.value("entities"_L1)).forEachElement([&](const View &card) {
             const View cardID = card.value("id"_L1);
             if (!cardID.isString())
                 return true;
-            if (const std::optional<QString> id = addEntity(card))
-                m_cards.insert(string(cardID), *id);
+            const QString cardKey = text(string(cardID));
+            if (const std::optional<StringRef> id = addEntity(card))
+                m_cards.insert(cardKey, *id);
             else
-                m_cards.remove(string(cardID));
+                m_cards.remove(cardKey);
             return true;
         });
 
@@ -191,17 +123,18 @@ public:
             payloadObject.template members<11>(
                 {"references"_L1, "essay"_L1, "findings"_L1, "sourceShapeId"_L1, "influences"_L1, "steps"_L1,
                  "targetShapeId"_L1, "finalEvidence"_L1, "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
-        const QList<int> referencePassages = addPassages(references);
-        QStringList selection = m_cards.values();
-        std::sort(selection.begin(), selection.end());
-        addText(QStringLiteral("liner"), essay, selection, referencePassages);
+        const Span referencePassages = addPassages(references);
+        QList<StringRef> selection = m_cards.values();
+        std::sort(selection.begin(), selection.end(),
+                  [this](StringRef a, StringRef b) { return text(a) < text(b); });
+        addText(Index::TextKind::liner, essay, selection, referencePassages);
 
         objectArray(findings).forEachElement([this](const View &finding) {
             addFinding(finding);
             return true;
         });
 
-        const std::optional<QString> source = card(sourceShapeID);
+        const std::optional<StringRef> source = card(sourceShapeID);
         if (source) {
             objectArray(influences).forEachElement([&](const View &influence) {
                 addInfluence(influence, *source);
@@ -211,48 +144,123 @@ public:
                 addBridge(steps, *source, card(targetShapeID), finalEvidence, finalCuratorNote);
         }
         addItemsAndEdges(items, edges);
+
+        m_index.entities = QList<Index::Entity>(m_entities.begin(), m_entities.end());
         // The lists were reserved generously while building; the index keeps only what it holds.
+        m_index.strings.squeeze();
+        m_index.numbers.squeeze();
         m_index.links.squeeze();
         m_index.passages.squeeze();
         m_index.texts.squeeze();
-        m_index.entities.reserve(qsizetype(m_entities.size()));
-        for (auto &[id, entity] : m_entities)
-            m_index.entities.insert(id, std::move(entity));
         return std::move(m_index);
     }
 
 private:
+    const QString &text(StringRef ref) const { return m_index.strings.at(ref); }
+
+    StringRef keep(QString text) {
+        m_index.strings.append(std::move(text));
+        return StringRef(m_index.strings.size() - 1);
+    }
+
     // The texts of a run recur (names, roles, notes, card ids), so each written text is
-    // decoded once per build and shared.
-    QString string(const View &value) {
+    // decoded and kept once per build.
+    StringRef string(const View &value) {
         if constexpr (isText) {
             const std::string_view written = value.raw();
             const QByteArrayView key(written.data(), qsizetype(written.size()));
-            auto it = m_strings.find(key);
-            if (it == m_strings.end())
-                it = m_strings.insert(key, value.toString());
+            auto it = m_strings.constFind(key);
+            if (it == m_strings.cend())
+                it = m_strings.insert(key, keep(value.toString()));
             return *it;
         } else {
-            return value.toString();
+            return keep(value.toString());
         }
     }
 
-    std::optional<QString> text(const View &value) {
-        if (!value.isString())
-            return std::nullopt;
-        return string(value);
+    // The string of a value, none for anything else.
+    StringRef optionalString(const View &value) { return value.isString() ? string(value) : none; }
+
+    // A non-empty string, none for anything else.
+    StringRef nonEmptyString(const View &value) {
+        const StringRef ref = optionalString(value);
+        return ref != none && !text(ref).isEmpty() ? ref : none;
     }
 
     // A list of texts, used only when every element is one.
-    QStringList textList(const View &value) {
-        QStringList list;
+    QList<StringRef> stringList(const View &value) {
+        QList<StringRef> list;
         const bool texts = value.allElements([&](const View &element) {
             if (!element.isString())
                 return false;
             list.append(string(element));
             return true;
         });
-        return texts ? list : QStringList();
+        return texts ? list : QList<StringRef>();
+    }
+
+    Span keepNumbers(const QList<StringRef> &numbers) {
+        const Span span{qint32(m_index.numbers.size()), qint32(numbers.size())};
+        m_index.numbers.append(numbers);
+        return span;
+    }
+
+    // Entities are kept in slots, one an id, and gathered into the index at the end: a
+    // reference cited again rewrites its entities by slot, without hashing their ids.
+    qsizetype slotOf(const QString &id) {
+        auto it = m_entitySlots.constFind(id);
+        if (it == m_entitySlots.cend()) {
+            it = m_entitySlots.insert(id, qsizetype(m_entities.size()));
+            m_entities.push_back({Kind::artist, keep(id), none, none});
+        }
+        return *it;
+    }
+    StringRef idOfSlot(qsizetype slot) const { return m_entities[size_t(slot)].id; }
+
+    // Writes an entity's kind, title and artist into its slot, keeping the slot's id.
+    void putEntity(qsizetype slot, Kind kind, StringRef title, StringRef artist) {
+        Index::Entity &kept = m_entities[size_t(slot)];
+        kept.kind = kind;
+        kept.title = title;
+        kept.artist = artist;
+    }
+    StringRef putEntity(const QString &id, Kind kind, StringRef title, StringRef artist) {
+        const qsizetype slot = slotOf(id);
+        putEntity(slot, kind, title, artist);
+        return idOfSlot(slot);
+    }
+
+    // The slot of a named entity (person, publication, participant): the same names recur in
+    // every reference and finding, so each is lowercased once per build.
+    qsizetype nameSlot(Kind kind, StringRef name) {
+        QHash<QString, qsizetype> &named = m_nameSlots[size_t(kind)];
+        // A copy: making the slot may grow the strings the reference points into.
+        const QString key = text(name);
+        auto it = named.constFind(key);
+        if (it == named.cend())
+            it = named.insert(key, slotOf(keyedID(kind, key)));
+        return *it;
+    }
+
+    std::optional<StringRef> addEntity(const View &object) {
+        const auto [titleValue, kindValue, subtitle, artistValue, musicKitIDValue] =
+            object.template members<5>({"title"_L1, "kind"_L1, "subtitle"_L1, "artist"_L1, "musicKitId"_L1});
+        const StringRef title = nonEmptyString(titleValue);
+        if (title == none)
+            return std::nullopt;
+        const std::optional<Kind> kind = kindOf(kindValue);
+        if (!kind)
+            return std::nullopt;
+        StringRef artist = optionalString(subtitle);
+        if (artist == none)
+            artist = optionalString(artistValue);
+        if (*kind == Kind::artist)
+            artist = none;
+        const StringRef musicKitID = nonEmptyString(musicKitIDValue);
+        const QString id = musicKitID == none
+                               ? keyedID(*kind, text(title), artist == none ? QString() : text(artist))
+                               : idOf(*kind, text(musicKitID));
+        return putEntity(id, *kind, title, artist);
     }
 
     // A reference as the index makes it: its article, its passage and its people. Findings
@@ -260,14 +268,13 @@ private:
     // already read is made from the first reading.
     struct CitedReference {
         struct Person {
-            QString id;
             qsizetype slot;
-            Index::Entity entity;
+            Kind kind;
+            StringRef name;
             Relation relation;
         };
-        QString articleID;
         qsizetype articleSlot = 0;
-        Index::Entity article;
+        StringRef title = none;
         Index::Passage passage;
         QList<Person> people;
     };
@@ -278,8 +285,9 @@ private:
     struct LinkForms {
         std::optional<QString> link;
         QString articleID;
+        StringRef linkRef = none; // the link kept as a text, once a title needs it
     };
-    const LinkForms &linkForms(const QString &raw) {
+    LinkForms &linkForms(const QString &raw) {
         auto it = m_links.find(raw);
         if (it == m_links.end()) {
             LinkForms forms;
@@ -291,6 +299,28 @@ private:
             it = m_links.insert(raw, forms);
         }
         return *it;
+    }
+
+    // The passages of a list of references, as the span of their numbers. Each reference's
+    // own links cite its one passage, a span inside that one.
+    Span addPassages(const View &value) {
+        const qint32 begin = qint32(m_index.numbers.size());
+        objectArray(value).forEachElement([&](const View &object) {
+            const CitedReference *cited = citedReference(object);
+            if (!cited)
+                return true;
+            putEntity(cited->articleSlot, Kind::article, cited->title, none);
+            const Span evidence{qint32(m_index.numbers.size()), 1};
+            m_index.numbers.append(qint32(m_index.passages.size()));
+            m_index.passages.append(cited->passage);
+            const StringRef article = idOfSlot(cited->articleSlot);
+            for (const typename CitedReference::Person &person : cited->people) {
+                putEntity(person.slot, person.kind, person.name, none);
+                m_index.links.append({idOfSlot(person.slot), article, person.relation, evidence, none});
+            }
+            return true;
+        });
+        return Span{begin, qint32(m_index.numbers.size()) - begin};
     }
 
     // The reference made from an object, or null when its link is not public.
@@ -326,81 +356,84 @@ private:
                                          "directness"_L1, "context"_L1, "authors"_L1, "publisher"_L1});
         if (!sourceURL.isString())
             return std::nullopt;
-        const LinkForms &forms = linkForms(string(sourceURL));
+        LinkForms &forms = linkForms(text(string(sourceURL)));
         if (!forms.link)
             return std::nullopt;
         CitedReference cited;
-        const QString title = text(sourceTitle).value_or(*forms.link);
-        cited.articleID = forms.articleID.isEmpty() ? keyedID(Kind::article, title) : forms.articleID;
-        cited.article = Index::Entity{Kind::article, title, std::nullopt};
-        cited.articleSlot = slotOf(cited.articleID);
+        cited.title = optionalString(sourceTitle);
+        if (cited.title == none) {
+            if (forms.linkRef == none)
+                forms.linkRef = keep(*forms.link);
+            cited.title = forms.linkRef;
+        }
+        cited.articleSlot =
+            slotOf(forms.articleID.isEmpty() ? keyedID(Kind::article, text(cited.title)) : forms.articleID);
 
         Index::Passage &passage = cited.passage;
-        passage.source = cited.articleID;
-        passage.speaker = text(speaker);
-        passage.locator = text(locator);
-        passage.check = passageMatched.isTrue()  ? QStringLiteral("passage")
-                        : providerCited.isTrue() ? QStringLiteral("link")
-                                                 : QStringLiteral("unchecked");
-        const QString quote = text(quoteValue).value_or(QString());
-        if (!quote.isEmpty()) {
+        passage.source = idOfSlot(cited.articleSlot);
+        passage.speaker = optionalString(speaker);
+        passage.locator = optionalString(locator);
+        passage.check = passageMatched.isTrue()  ? Index::PassageCheck::passage
+                        : providerCited.isTrue() ? Index::PassageCheck::link
+                                                 : Index::PassageCheck::unchecked;
+        const StringRef quote = nonEmptyString(quoteValue);
+        if (quote != none) {
             passage.text = quote;
-            passage.kind = directness.equals("direct_quote"_L1) ? QStringLiteral("quotation")
-                                                                : QStringLiteral("paraphrase");
+            passage.kind = directness.equals("direct_quote"_L1) ? Index::PassageKind::quotation
+                                                                : Index::PassageKind::paraphrase;
         } else {
-            passage.text = text(contextValue).value_or(QString());
-            passage.kind = QStringLiteral("paraphrase");
+            passage.text = optionalString(contextValue);
+            passage.kind = Index::PassageKind::paraphrase;
         }
 
-        const auto addPerson = [&](const QString &name, Relation relation, Kind kind) {
-            if (!name.isEmpty()) {
-                const QString &id = nameID(kind, name);
-                cited.people.append({id, slotOf(id), Index::Entity{kind, name, std::nullopt}, relation});
-            }
+        const auto addPerson = [&](StringRef name, Relation relation, Kind kind) {
+            if (name != none && !text(name).isEmpty())
+                cited.people.append({nameSlot(kind, name), kind, name, relation});
         };
-        for (const QString &author : textList(authors))
+        for (const StringRef author : stringList(authors))
             addPerson(author, Relation::author, Kind::person);
-        addPerson(passage.speaker.value_or(QString()), Relation::speaker, Kind::person);
-        addPerson(text(publisher).value_or(QString()), Relation::publisher, Kind::publication);
+        addPerson(passage.speaker, Relation::speaker, Kind::person);
+        addPerson(optionalString(publisher), Relation::publisher, Kind::publication);
         return cited;
     }
 
-    // Entities are kept in slots, one an id, and gathered into the index's map at the end: a
-    // reference cited again rewrites its entities by slot, without hashing their ids.
-    qsizetype slotOf(const QString &id) {
-        auto it = m_entitySlots.find(id);
-        if (it == m_entitySlots.end()) {
-            it = m_entitySlots.insert(id, qsizetype(m_entities.size()));
-            m_entities.push_back({id, Index::Entity{}});
-        }
-        return *it;
-    }
-    void putEntity(const QString &id, Index::Entity entity) {
-        m_entities[size_t(slotOf(id))].second = std::move(entity);
-    }
-    // A reference cited again mostly finds its entities as it left them; only one that another
-    // entry has changed since is written again.
-    void rewriteEntity(qsizetype slot, const Index::Entity &entity) {
-        Index::Entity &kept = m_entities[size_t(slot)].second;
-        const bool same = kept.kind == entity.kind && kept.title.isSharedWith(entity.title) &&
-                          kept.artist.has_value() == entity.artist.has_value() &&
-                          (!kept.artist || kept.artist->isSharedWith(*entity.artist));
-        if (!same)
-            kept = entity;
+    void addParticipants(const View &participants, const QList<StringRef> &targets, Span evidence) {
+        participantArray(participants).forEachElement([&](const View &participant) {
+            const auto [kindValue, name, roleValue] =
+                participant.template members<3>({"kind"_L1, "name"_L1, "role"_L1});
+            const std::optional<Kind> kind = kindOf(kindValue);
+            if (!kind || !name.isString())
+                return true;
+            const StringRef nameRef = string(name);
+            const qsizetype slot = nameSlot(*kind, nameRef);
+            putEntity(slot, *kind, nameRef, none);
+            const StringRef id = idOfSlot(slot);
+            const StringRef role = optionalString(roleValue);
+            for (const StringRef target : targets) {
+                if (target != id)
+                    m_index.links.append({id, target, Relation::participant, evidence, role});
+            }
+            return true;
+        });
     }
 
-    // The id of a named entity (person, publication, participant): the same names recur in
-    // every reference and finding, so each is lowercased once per build.
-    const QString &nameID(Kind kind, const QString &name) {
-        QHash<QString, QString> &ids = m_nameIDs[qsizetype(kind)];
-        auto it = ids.find(name);
-        if (it == ids.end())
-            it = ids.insert(name, keyedID(kind, name));
-        return *it;
+    static Relation relationFor(const View &value, Relation fallback) {
+        if (!value.isString())
+            return fallback;
+        const QString relation = value.toString();
+        if (relation == u"explicit_influence")
+            return Relation::influence;
+        return Index::relationFromRawValue(relation).value_or(fallback);
     }
 
-    std::optional<QString> card(const View &cardID) {
-        const auto it = m_cards.constFind(cardID.isString() ? string(cardID) : QString());
+    void addText(Index::TextKind kind, const View &value, const QList<StringRef> &about, Span evidence) {
+        const StringRef body = nonEmptyString(value);
+        if (body != none)
+            m_index.texts.append({kind, body, keepNumbers(about), evidence});
+    }
+
+    std::optional<StringRef> card(const View &cardID) {
+        const auto it = m_cards.constFind(cardID.isString() ? text(string(cardID)) : QString());
         if (it == m_cards.cend())
             return std::nullopt;
         return *it;
@@ -410,95 +443,94 @@ private:
         const auto [ids, itemValue, evidenceValue, participants, detail, listen, relationType] =
             finding.template members<7>({"ids"_L1, "item"_L1, "evidence"_L1, "participants"_L1, "detail"_L1,
                                          "listen"_L1, "relationType"_L1});
-        QStringList cards;
-        for (const QString &id : textList(ids)) {
-            const auto it = m_cards.constFind(id);
+        QList<StringRef> cards;
+        for (const StringRef id : stringList(ids)) {
+            const auto it = m_cards.constFind(text(id));
             if (it != m_cards.cend())
                 cards.append(*it);
         }
-        const std::optional<QString> item = addEntity(itemValue);
-        const QList<int> evidence = addPassages(evidenceValue);
-        QStringList targets = cards;
+        const std::optional<StringRef> item = addEntity(itemValue);
+        const Span evidence = addPassages(evidenceValue);
+        QList<StringRef> targets = cards;
         if (item)
             targets.append(*item);
         addParticipants(participants, targets, evidence);
-        addText(QStringLiteral("finding"), detail, targets, evidence);
-        addText(QStringLiteral("listening"), listen, targets, evidence);
+        addText(Index::TextKind::finding, detail, targets, evidence);
+        addText(Index::TextKind::listening, listen, targets, evidence);
         const Relation relation = relationFor(relationType, defaultFindingRelation(m_purpose));
         if (item) {
-            for (const QString &cardID : std::as_const(cards)) {
+            for (const StringRef cardID : std::as_const(cards)) {
                 if (m_purpose == ResearchPurpose::legacy)
-                    m_index.links.append({cardID, *item, relation, evidence, std::nullopt});
+                    m_index.links.append({cardID, *item, relation, evidence, none});
                 else
-                    m_index.links.append({*item, cardID, relation, evidence, std::nullopt});
+                    m_index.links.append({*item, cardID, relation, evidence, none});
             }
         } else if (cards.size() == 2) {
-            m_index.links.append({cards.at(0), cards.at(1), relation, evidence, std::nullopt});
+            m_index.links.append({cards.at(0), cards.at(1), relation, evidence, none});
         }
     }
 
-    void addInfluence(const View &influence, const QString &source) {
+    void addInfluence(const View &influence, StringRef source) {
         const auto [artistValue, evidenceValue, curatorNote] =
             influence.template members<3>({"artist"_L1, "evidence"_L1, "curatorNote"_L1});
-        const std::optional<QString> artist = addEntity(artistValue);
+        const std::optional<StringRef> artist = addEntity(artistValue);
         if (!artist)
             return;
-        const QList<int> evidence = addPassages(evidenceValue);
+        const Span evidence = addPassages(evidenceValue);
         View type;
         objectArray(evidenceValue).forEachElement([&type](const View &first) {
             type = first.value("relationType"_L1);
             return false;
         });
-        m_index.links.append(
-            {*artist, source, relationFor(type, Relation::influence), evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), curatorNote, {*artist, source}, evidence);
+        m_index.links.append({*artist, source, relationFor(type, Relation::influence), evidence, none});
+        addText(Index::TextKind::editorial, curatorNote, {*artist, source}, evidence);
     }
 
-    void addBridge(const View &steps, const QString &source, const std::optional<QString> &destination,
+    void addBridge(const View &steps, StringRef source, const std::optional<StringRef> &destination,
                    const View &finalEvidence, const View &finalCuratorNote) {
         m_index.sequence = {source};
         objectArray(steps).forEachElement([&](const View &step) {
-            const std::optional<QString> stepID = addEntity(step);
+            const std::optional<StringRef> stepID = addEntity(step);
             if (!stepID)
                 return true;
             const auto [evidenceValue, relationType, participants, notes] =
                 step.template members<4>({"evidence"_L1, "relationType"_L1, "participants"_L1, "notes"_L1});
-            const QString previous = m_index.sequence.last();
-            const QList<int> evidence = addPassages(evidenceValue);
-            m_index.links.append({previous, *stepID, relationFor(relationType, Relation::listening_order),
-                                  evidence, std::nullopt});
+            const StringRef previous = m_index.sequence.last();
+            const Span evidence = addPassages(evidenceValue);
+            m_index.links.append(
+                {previous, *stepID, relationFor(relationType, Relation::listening_order), evidence, none});
             addParticipants(participants, {previous, *stepID}, evidence);
-            addText(QStringLiteral("editorial"), notes, {previous, *stepID}, evidence);
+            addText(Index::TextKind::editorial, notes, {previous, *stepID}, evidence);
             m_index.sequence.append(*stepID);
             return true;
         });
         if (!destination)
             return;
-        const QString last = m_index.sequence.last();
-        const QList<int> evidence = addPassages(finalEvidence);
-        m_index.links.append({last, *destination, Relation::listening_order, evidence, std::nullopt});
-        addText(QStringLiteral("editorial"), finalCuratorNote, {last, *destination}, evidence);
+        const StringRef last = m_index.sequence.last();
+        const Span evidence = addPassages(finalEvidence);
+        m_index.links.append({last, *destination, Relation::listening_order, evidence, none});
+        addText(Index::TextKind::editorial, finalCuratorNote, {last, *destination}, evidence);
         m_index.sequence.append(*destination);
     }
 
     void addItemsAndEdges(const View &items, const View &edges) {
-        QHash<qint64, QString> positions;
+        QHash<qint64, StringRef> positions;
         qint64 position = 0;
         objectArray(items).forEachElement([&](const View &item) {
             const qint64 at = position++;
-            const std::optional<QString> itemID = addEntity(item);
+            const std::optional<StringRef> itemID = addEntity(item);
             if (!itemID)
                 return true;
             positions.insert(at, *itemID);
             const auto [evidenceValue, notes, zoneValue] =
                 item.template members<3>({"evidence"_L1, "notes"_L1, "zoneTitle"_L1});
-            const QList<int> evidence = addPassages(evidenceValue);
-            addText(QStringLiteral("editorial"), notes, {*itemID}, evidence);
-            const std::optional<QString> zone = text(zoneValue);
-            if (m_purpose == ResearchPurpose::scene && zone) {
-                const QString sceneID = keyedID(Kind::scene, *zone);
-                putEntity(sceneID, Index::Entity{Kind::scene, *zone, std::nullopt});
-                m_index.links.append({*itemID, sceneID, Relation::participant, evidence, std::nullopt});
+            const Span evidence = addPassages(evidenceValue);
+            addText(Index::TextKind::editorial, notes, {*itemID}, evidence);
+            const StringRef zone = optionalString(zoneValue);
+            if (m_purpose == ResearchPurpose::scene && zone != none) {
+                const StringRef sceneID =
+                    putEntity(keyedID(Kind::scene, text(zone)), Kind::scene, zone, none);
+                m_index.links.append({*itemID, sceneID, Relation::participant, evidence, none});
             }
             return true;
         });
@@ -516,26 +548,26 @@ private:
             const auto to = positions.constFind(positionOf(toValue));
             if (from == positions.cend() || to == positions.cend())
                 return true;
-            const QList<int> evidence = addPassages(evidenceValue);
+            const Span evidence = addPassages(evidenceValue);
             m_index.links.append(
-                {*from, *to, relationFor(relationType, Relation::listening_order), evidence, std::nullopt});
+                {*from, *to, relationFor(relationType, Relation::listening_order), evidence, none});
             addParticipants(participants, {*from, *to}, evidence);
-            addText(QStringLiteral("editorial"), curatorNote, {*from, *to}, evidence);
+            addText(Index::TextKind::editorial, curatorNote, {*from, *to}, evidence);
             return true;
         });
     }
 
     ResearchPurpose m_purpose;
     ResearchIndex m_index;
-    QHash<QString, QString> m_cards;
-    std::vector<std::pair<QString, Index::Entity>> m_entities;
+    QHash<QString, StringRef> m_cards;
+    std::vector<Index::Entity> m_entities;
     QHash<QString, qsizetype> m_entitySlots;
+    std::array<QHash<QString, qsizetype>, 11> m_nameSlots;
     QHash<QString, LinkForms> m_links;
     QHash<std::uint32_t, std::optional<CitedReference>> m_cited;
-    // Keyed by the text as written; the views point into the payload and context being read.
-    QHash<QByteArrayView, QString> m_strings;
     QHash<QString, std::deque<std::pair<QJsonObject, std::optional<CitedReference>>>> m_citedByLink;
-    std::array<QHash<QString, QString>, 11> m_nameIDs;
+    // Keyed by the text as written; the views point into the payload and context being read.
+    QHash<QByteArrayView, StringRef> m_strings;
 };
 
 } // namespace
