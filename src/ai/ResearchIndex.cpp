@@ -43,6 +43,11 @@ constexpr std::array<std::pair<Relation, const char16_t *>, 15> relationNames{{
     {Relation::participant, u"participant"},
 }};
 
+// In the order of each enum's values.
+constexpr std::array<const char16_t *, 2> passageKindNames{u"quotation", u"paraphrase"};
+constexpr std::array<const char16_t *, 3> passageCheckNames{u"passage", u"link", u"unchecked"};
+constexpr std::array<const char16_t *, 4> textKindNames{u"liner", u"finding", u"listening", u"editorial"};
+
 QJsonArray intArray(const QList<qint32> &numbers, ResearchIndex::Span span) {
     QJsonArray array;
     for (qint32 i = span.begin; i < span.begin + span.size; ++i)
@@ -85,33 +90,15 @@ std::optional<ResearchIndex::Relation> ResearchIndex::relationFromRawValue(const
 }
 
 QString ResearchIndex::passageKindRawValue(PassageKind kind) {
-    return kind == PassageKind::quotation ? QStringLiteral("quotation") : QStringLiteral("paraphrase");
+    return QString::fromUtf16(passageKindNames.at(size_t(kind)));
 }
 
 QString ResearchIndex::passageCheckRawValue(PassageCheck check) {
-    switch (check) {
-    case PassageCheck::passage:
-        return QStringLiteral("passage");
-    case PassageCheck::link:
-        return QStringLiteral("link");
-    case PassageCheck::unchecked:
-        break;
-    }
-    return QStringLiteral("unchecked");
+    return QString::fromUtf16(passageCheckNames.at(size_t(check)));
 }
 
 QString ResearchIndex::textKindRawValue(TextKind kind) {
-    switch (kind) {
-    case TextKind::liner:
-        return QStringLiteral("liner");
-    case TextKind::finding:
-        return QStringLiteral("finding");
-    case TextKind::listening:
-        return QStringLiteral("listening");
-    case TextKind::editorial:
-        break;
-    }
-    return QStringLiteral("editorial");
+    return QString::fromUtf16(textKindNames.at(size_t(kind)));
 }
 
 QStringList ResearchIndex::stringList(Span span) const {
