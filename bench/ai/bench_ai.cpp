@@ -112,8 +112,8 @@ int main(int argc, char **argv) {
     timer.restart();
     QHash<QString, QList<int>> runsByEntity;
     for (int run = 0; run < runs; ++run) {
-        for (auto it = indices[run].entities.cbegin(); it != indices[run].entities.cend(); ++it)
-            runsByEntity[it.key()].append(run);
+        for (const ResearchIndex::Entity &entity : indices[run].entities)
+            runsByEntity[indices[run].string(entity.id)].append(run);
     }
     const double gather = double(timer.nsecsElapsed()) / 1e6;
 

@@ -43,10 +43,15 @@ constexpr std::array<std::pair<Relation, const char16_t *>, 15> relationNames{{
     {Relation::participant, u"participant"},
 }};
 
-QJsonArray intArray(const QList<int> &values) {
+// In the order of each enum's values.
+constexpr std::array<const char16_t *, 2> passageKindNames{u"quotation", u"paraphrase"};
+constexpr std::array<const char16_t *, 3> passageCheckNames{u"passage", u"link", u"unchecked"};
+constexpr std::array<const char16_t *, 4> textKindNames{u"liner", u"finding", u"listening", u"editorial"};
+
+QJsonArray intArray(const QList<qint32> &numbers, ResearchIndex::Span span) {
     QJsonArray array;
-    for (int value : values)
-        array.append(value);
+    for (qint32 i = span.begin; i < span.begin + span.size; ++i)
+        array.append(numbers.at(i));
     return array;
 }
 
@@ -84,49 +89,81 @@ std::optional<ResearchIndex::Relation> ResearchIndex::relationFromRawValue(const
     return std::nullopt;
 }
 
+QString ResearchIndex::passageKindRawValue(PassageKind kind) {
+    return QString::fromUtf16(passageKindNames.at(size_t(kind)));
+}
+
+QString ResearchIndex::passageCheckRawValue(PassageCheck check) {
+    return QString::fromUtf16(passageCheckNames.at(size_t(check)));
+}
+
+QString ResearchIndex::textKindRawValue(TextKind kind) {
+    return QString::fromUtf16(textKindNames.at(size_t(kind)));
+}
+
+QStringList ResearchIndex::stringList(Span span) const {
+    QStringList list;
+    list.reserve(span.size);
+    for (qint32 i = span.begin; i < span.begin + span.size; ++i)
+        list.append(string(numbers.at(i)));
+    return list;
+}
+
+const ResearchIndex::Entity *ResearchIndex::entity(QStringView id) const {
+    for (const Entity &entity : entities) {
+        if (strings.at(entity.id) == id)
+            return &entity;
+    }
+    return nullptr;
+}
+
 QJsonObject ResearchIndex::toJson() const {
     QJsonObject entityObject;
-    for (auto it = entities.cbegin(); it != entities.cend(); ++it) {
-        QJsonObject entity{{QStringLiteral("kind"), entityKindRawValue(it->kind)},
-                           {QStringLiteral("title"), it->title}};
-        if (it->artist)
-            entity.insert(QStringLiteral("artist"), *it->artist);
-        entityObject.insert(it.key(), entity);
+    for (const Entity &entity : entities) {
+        QJsonObject object{{QStringLiteral("kind"), entityKindRawValue(entity.kind)},
+                           {QStringLiteral("title"), string(entity.title)}};
+        if (entity.artist != none)
+            object.insert(QStringLiteral("artist"), string(entity.artist));
+        entityObject.insert(string(entity.id), object);
     }
     QJsonArray linkArray;
     for (const Link &link : links) {
-        QJsonObject object{{QStringLiteral("from"), link.from},
-                           {QStringLiteral("to"), link.to},
+        QJsonObject object{{QStringLiteral("from"), string(link.from)},
+                           {QStringLiteral("to"), string(link.to)},
                            {QStringLiteral("relation"), relationRawValue(link.relation)},
-                           {QStringLiteral("evidence"), intArray(link.evidence)}};
-        if (link.role)
-            object.insert(QStringLiteral("role"), *link.role);
+                           {QStringLiteral("evidence"), intArray(numbers, link.evidence)}};
+        if (link.role != none)
+            object.insert(QStringLiteral("role"), string(link.role));
         linkArray.append(object);
     }
     QJsonArray passageArray;
     for (const Passage &passage : passages) {
-        QJsonObject object{{QStringLiteral("source"), passage.source},
-                           {QStringLiteral("text"), passage.text},
-                           {QStringLiteral("kind"), passage.kind},
-                           {QStringLiteral("check"), passage.check}};
-        if (passage.speaker)
-            object.insert(QStringLiteral("speaker"), *passage.speaker);
-        if (passage.locator)
-            object.insert(QStringLiteral("locator"), *passage.locator);
+        QJsonObject object{{QStringLiteral("source"), string(passage.source)},
+                           {QStringLiteral("text"), string(passage.text)},
+                           {QStringLiteral("kind"), passageKindRawValue(passage.kind)},
+                           {QStringLiteral("check"), passageCheckRawValue(passage.check)}};
+        if (passage.speaker != none)
+            object.insert(QStringLiteral("speaker"), string(passage.speaker));
+        if (passage.locator != none)
+            object.insert(QStringLiteral("locator"), string(passage.locator));
         passageArray.append(object);
     }
     QJsonArray textArray;
     for (const Text &text : texts) {
-        textArray.append(QJsonObject{{QStringLiteral("kind"), text.kind},
-                                     {QStringLiteral("body"), text.body},
-                                     {QStringLiteral("about"), QJsonArray::fromStringList(text.about)},
-                                     {QStringLiteral("evidence"), intArray(text.evidence)}});
+        textArray.append(
+            QJsonObject{{QStringLiteral("kind"), textKindRawValue(text.kind)},
+                        {QStringLiteral("body"), string(text.body)},
+                        {QStringLiteral("about"), QJsonArray::fromStringList(stringList(text.about))},
+                        {QStringLiteral("evidence"), intArray(numbers, text.evidence)}});
     }
+    QJsonArray sequenceArray;
+    for (StringRef ref : sequence)
+        sequenceArray.append(string(ref));
     return QJsonObject{{QStringLiteral("entities"), entityObject},
                        {QStringLiteral("links"), linkArray},
                        {QStringLiteral("passages"), passageArray},
                        {QStringLiteral("texts"), textArray},
-                       {QStringLiteral("sequence"), QJsonArray::fromStringList(sequence)}};
+                       {QStringLiteral("sequence"), sequenceArray}};
 }
 
 } // namespace lirn

@@ -3,7 +3,6 @@
 #include "ai/ResearchPurpose.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -50,38 +49,70 @@ struct ResearchIndex {
         participant,
     };
 
-    struct Entity {
-        EntityKind kind = EntityKind::artist;
-        QString title;
-        std::optional<QString> artist;
-    };
-    struct Link {
-        QString from;
-        QString to;
-        Relation relation = Relation::influence;
-        QList<int> evidence;
-        std::optional<QString> role;
-    };
-    struct Passage {
-        QString source;
-        std::optional<QString> speaker;
-        std::optional<QString> locator;
-        QString text;
-        QString kind;  ///< "quotation" or "paraphrase"
-        QString check; ///< "passage", "link" or "unchecked"
-    };
-    struct Text {
-        QString kind; ///< "liner", "finding", "listening" or "editorial"
-        QString body;
-        QStringList about;
-        QList<int> evidence;
+    enum class PassageKind { quotation, paraphrase };
+    /// How far a passage was checked: against the source's text, by the provider's own
+    /// citation of the link, or not at all.
+    enum class PassageCheck { passage, link, unchecked };
+    enum class TextKind { liner, finding, listening, editorial };
+
+    // An index holds thousands of small parts, so its parts refer to the texts and lists it
+    // keeps by number rather than each holding copies: a text is its place in `strings`, a
+    // list of numbers is where it lies in `numbers`.
+    using StringRef = qint32;
+    static constexpr StringRef none = -1;
+    struct Span {
+        qint32 begin = 0;
+        qint32 size = 0;
+        friend bool operator==(const Span &, const Span &) = default;
     };
 
-    QHash<QString, Entity> entities;
+    struct Entity {
+        EntityKind kind = EntityKind::artist;
+        StringRef id = none;
+        StringRef title = none;
+        StringRef artist = none;
+    };
+    struct Link {
+        StringRef from = none;
+        StringRef to = none;
+        Relation relation = Relation::influence;
+        Span evidence; ///< passage numbers
+        StringRef role = none;
+    };
+    struct Passage {
+        StringRef source = none;
+        StringRef speaker = none;
+        StringRef locator = none;
+        StringRef text = none;
+        PassageKind kind = PassageKind::paraphrase;
+        PassageCheck check = PassageCheck::unchecked;
+    };
+    struct Text {
+        TextKind kind = TextKind::editorial;
+        StringRef body = none;
+        Span about;    ///< entity ids, as StringRefs
+        Span evidence; ///< passage numbers
+    };
+
+    QStringList strings;
+    QList<qint32> numbers;
+    QList<Entity> entities; ///< one an id, in the order they were first named
     QList<Link> links;
     QList<Passage> passages;
     QList<Text> texts;
-    QStringList sequence;
+    QList<StringRef> sequence;
+
+    /// The text a reference names; an empty text for `none`.
+    QString string(StringRef ref) const { return ref == none ? QString() : strings.at(ref); }
+    /// The same, none for `none`.
+    std::optional<QString> optionalString(StringRef ref) const {
+        return ref == none ? std::nullopt : std::optional<QString>(strings.at(ref));
+    }
+    QList<qint32> list(Span span) const { return numbers.mid(span.begin, span.size); }
+    /// The texts of a span of StringRefs.
+    QStringList stringList(Span span) const;
+    /// The entity with an id, or null.
+    const Entity *entity(QStringView id) const;
 
     /// The index of a payload whose references are already annotated (sourceID, providerCited,
     /// passageMatched), with the page's context of the selection.
@@ -99,6 +130,9 @@ struct ResearchIndex {
     static std::optional<EntityKind> entityKindFromRawValue(const QString &text);
     static QString relationRawValue(Relation relation);
     static std::optional<Relation> relationFromRawValue(const QString &text);
+    static QString passageKindRawValue(PassageKind kind);
+    static QString passageCheckRawValue(PassageCheck check);
+    static QString textKindRawValue(TextKind kind);
 };
 
 } // namespace lirn

@@ -1,5 +1,6 @@
 #include "core/JsonView.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -82,6 +83,20 @@ bool qtReadsNumberAlike(std::string_view written) {
     return ok && qt != 0 && result.ec == std::errc() && own == qt;
 }
 
+// A hash of the first bytes of a container, enough to tell most containers apart; those with
+// the same hash are compared in full.
+std::size_t prefixHash(const char *at) {
+    static_assert(JsonView::repeatLength % 8 == 0);
+    std::uint64_t hash = 0x9e3779b97f4a7c15ull;
+    for (std::uint32_t i = 0; i < JsonView::repeatLength; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at + i, sizeof word);
+        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 29;
+    }
+    return std::size_t(hash);
+}
+
 } // namespace
 
 // The checker walks the text once and notes a token for every value; each step returns the
@@ -92,18 +107,26 @@ public:
         : m_text(text), m_end(end), m_tokens(tokens), m_sameAsQt(check == Check::sameAsQt),
           m_maximumDepth(m_sameAsQt ? maximumDepthSameAsQt : maximumDepth) {}
 
-    const char *value(const char *at, int depth) const {
+    const char *value(const char *at, int depth) {
         if (at >= m_end)
             return nullptr;
-        const std::size_t index = m_tokens.size();
-        m_tokens.push_back({std::uint32_t(at - m_text), 0, 0});
+        const bool container = *at == '{' || *at == '[';
+        // Containers long enough to be worth it are looked up among those already checked.
+        const bool matched = container && m_end - at >= std::ptrdiff_t(repeatLength);
+        const std::size_t prefix = matched ? prefixHash(at) : 0;
+        if (matched) {
+            if (const char *copyEnd = copyOfKnown(at, depth, prefix))
+                return copyEnd;
+        }
+        const std::uint32_t index = std::uint32_t(m_tokens.size());
+        m_tokens.push_back({std::uint32_t(at - m_text), 0, 0, index});
         const char *valueEnd = nullptr;
+        const int outerDeepest = m_deepest;
         switch (*at) {
         case '{':
-            valueEnd = container(at, depth, true);
-            break;
         case '[':
-            valueEnd = container(at, depth, false);
+            m_deepest = depth;
+            valueEnd = this->container(at, depth, *at == '{');
             break;
         case '"':
             valueEnd = string(at);
@@ -120,14 +143,80 @@ public:
         default:
             valueEnd = number(at);
         }
-        if (valueEnd) {
-            m_tokens[index].end = std::uint32_t(valueEnd - m_text);
-            m_tokens[index].next = std::uint32_t(m_tokens.size());
+        if (!valueEnd)
+            return nullptr;
+        m_tokens[index].end = std::uint32_t(valueEnd - m_text);
+        m_tokens[index].next = std::uint32_t(m_tokens.size());
+        if (container) {
+            if (valueEnd - at >= std::ptrdiff_t(repeatLength))
+                remember(index, prefix, m_deepest - depth);
+            m_deepest = std::max(outerDeepest, m_deepest);
         }
         return valueEnd;
     }
 
 private:
+    // A container already checked, found by a hash of its first bytes.
+    struct Known {
+        std::size_t prefix;
+        std::uint32_t token;
+        int height;             // how much deeper its innermost container lies
+        std::uint32_t previous; // the one before it in its bucket, plus one; 0 ends
+    };
+
+    void remember(std::uint32_t token, std::size_t prefix, int height) {
+        if (m_known.size() * 2 >= m_buckets.size()) {
+            m_buckets.assign(std::max<std::size_t>(64, m_buckets.size() * 2), 0);
+            for (std::size_t i = 0; i < m_known.size(); ++i) {
+                std::uint32_t &head = m_buckets[m_known[i].prefix & (m_buckets.size() - 1)];
+                m_known[i].previous = head;
+                head = std::uint32_t(i + 1);
+            }
+        }
+        std::uint32_t &head = m_buckets[prefix & (m_buckets.size() - 1)];
+        m_known.push_back({prefix, token, height, head});
+        head = std::uint32_t(m_known.size());
+    }
+
+    // When the text at `at` repeats a known container byte for byte, its tokens are copied
+    // from that one and the end is returned; null otherwise. The copy may lie deeper than the
+    // original, so the nesting limit is checked again. Only the most recent few with the same
+    // first bytes are compared, which bounds the work on texts of many near-alike values.
+    const char *copyOfKnown(const char *at, int depth, std::size_t prefix) {
+        if (m_buckets.empty())
+            return nullptr;
+        int compared = 0;
+        for (std::uint32_t entry = m_buckets[prefix & (m_buckets.size() - 1)]; entry && compared < 8;
+             entry = m_known[entry - 1].previous) {
+            const Known &known = m_known[entry - 1];
+            if (known.prefix != prefix)
+                continue;
+            ++compared;
+            const Token original = m_tokens[known.token];
+            const std::size_t length = original.end - original.begin;
+            if (std::size_t(m_end - at) < length || std::memcmp(at, m_text + original.begin, length) != 0)
+                continue;
+            if (depth + known.height >= m_maximumDepth)
+                return nullptr;
+            copyTokens(known.token, std::uint32_t(at - m_text));
+            m_deepest = std::max(m_deepest, depth + known.height);
+            return at + length;
+        }
+        return nullptr;
+    }
+
+    void copyTokens(std::uint32_t from, std::uint32_t offset) {
+        const std::uint32_t count = m_tokens[from].next - from;
+        const std::uint32_t to = std::uint32_t(m_tokens.size());
+        const std::uint32_t shift = offset - m_tokens[from].begin;
+        m_tokens.resize(m_tokens.size() + count);
+        const Token *source = m_tokens.data() + from;
+        Token *target = m_tokens.data() + to;
+        for (std::uint32_t i = 0; i < count; ++i)
+            target[i] = {source[i].begin + shift, source[i].end + shift, source[i].next + (to - from),
+                         source[i].first};
+    }
+
     const char *string(const char *at) const {
         ++at; // the opening quote
         while ((at = stringStop(at, m_end)) < m_end) {
@@ -207,7 +296,7 @@ private:
         return at + word.size();
     }
 
-    const char *container(const char *at, int depth, bool object) const {
+    const char *container(const char *at, int depth, bool object) {
         if (depth >= m_maximumDepth)
             return nullptr;
         const char close = object ? '}' : ']';
@@ -242,6 +331,9 @@ private:
     std::vector<Token> &m_tokens;
     const bool m_sameAsQt;
     const int m_maximumDepth;
+    int m_deepest = 0; // the deepest container depth reached inside the one being checked
+    std::vector<Known> m_known;
+    std::vector<std::uint32_t> m_buckets;
 };
 
 std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text, Check check) {
@@ -253,7 +345,7 @@ std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text,
     // A compact text has about one value in eight bytes.
     document.m_tokens.reserve(size_t(text.size() / 8 + 8));
     const char *end = text.data() + text.size();
-    const Checker checker(text.data(), end, document.m_tokens, check);
+    Checker checker(text.data(), end, document.m_tokens, check);
     const char *valueEnd = checker.value(skipSpace(text.data(), end), 0);
     if (!valueEnd || skipSpace(valueEnd, end) != end)
         return std::nullopt;

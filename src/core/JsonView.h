@@ -44,6 +44,7 @@ public:
             std::uint32_t begin; // offset of the value's first byte
             std::uint32_t end;   // offset after its last byte
             std::uint32_t next;  // the token after the value and everything inside it
+            std::uint32_t first; // the first token written like this one (itself if none)
         };
         const char *m_text = nullptr;
         std::vector<Token> m_tokens;
@@ -72,6 +73,11 @@ public:
     std::optional<std::string_view> plainText() const;
     /// The value as written, for comparing two values byte for byte.
     std::string_view raw() const;
+    /// A number that the containers of one document written exactly alike share, so that a
+    /// reader can recognise a repeat without comparing texts. Only containers of at least
+    /// `repeatLength` bytes are matched; any other value has a number of its own.
+    std::uint32_t repeatKey() const { return m_document ? token().first : UINT32_MAX; }
+    static constexpr std::uint32_t repeatLength = 64;
 
     /// The value of the last member named key of an object; absent when there is none or this
     /// is no object.

@@ -32,7 +32,8 @@ QJsonValue fixture(const char *name) {
 QStringList linkTexts(const ResearchIndex &index) {
     QStringList texts;
     for (const ResearchIndex::Link &link : index.links)
-        texts.append(link.from + u" -" + ResearchIndex::relationRawValue(link.relation) + u"-> " + link.to);
+        texts.append(index.string(link.from) + u" -" + ResearchIndex::relationRawValue(link.relation) +
+                     u"-> " + index.string(link.to));
     return texts;
 }
 
@@ -87,7 +88,7 @@ void ResearchIndexTest::findings() {
     else if (purpose == ResearchPurpose::influences)
         links = {itemID + u" -influence-> " + a, itemID + u" -influence-> " + b};
     QCOMPARE(linkTexts(index), links);
-    QVERIFY(!index.entities.contains(QStringLiteral("album:|")));
+    QVERIFY(!index.entity(u"album:|"));
 }
 
 void ResearchIndexTest::references() {
@@ -99,22 +100,24 @@ void ResearchIndexTest::references() {
         {"sourceUrl":"https://example.com/d","passageMatched":"true"}]})");
     const ResearchIndex index = ResearchIndex::build(ResearchPurpose::liner, payload, parse(kContext));
     QCOMPARE(index.passages.size(), 3);
-    QCOMPARE(index.passages.at(0).source, QStringLiteral("article:https://example.org/a"));
-    QCOMPARE(index.passages.at(0).kind, QStringLiteral("quotation"));
-    QCOMPARE(index.passages.at(0).check, QStringLiteral("passage"));
-    QCOMPARE(index.passages.at(1).text, QStringLiteral("ctx"));
-    QCOMPARE(index.passages.at(1).kind, QStringLiteral("paraphrase"));
-    QCOMPARE(index.passages.at(1).check, QStringLiteral("link"));
-    QCOMPARE(index.passages.at(2).check, QStringLiteral("unchecked"));
-    QCOMPARE(index.entities.value(QStringLiteral("article:https://example.com/d")).title,
-             QStringLiteral("https://example.com/d"));
+    QCOMPARE(index.string(index.passages.at(0).source), QStringLiteral("article:https://example.org/a"));
+    QCOMPARE(index.passages.at(0).kind, ResearchIndex::PassageKind::quotation);
+    QCOMPARE(index.passages.at(0).check, ResearchIndex::PassageCheck::passage);
+    QCOMPARE(index.string(index.passages.at(1).text), QStringLiteral("ctx"));
+    QCOMPARE(index.passages.at(1).kind, ResearchIndex::PassageKind::paraphrase);
+    QCOMPARE(index.passages.at(1).check, ResearchIndex::PassageCheck::link);
+    QCOMPARE(index.passages.at(2).check, ResearchIndex::PassageCheck::unchecked);
+    const ResearchIndex::Entity *article = index.entity(u"article:https://example.com/d");
+    QVERIFY(article);
+    QCOMPARE(index.string(article->title), QStringLiteral("https://example.com/d"));
     QCOMPARE(linkTexts(index),
              (QStringList{"person:ann writer| -author-> article:https://example.org/a",
                           "person:sam speaker| -speaker-> article:https://example.org/a",
                           "publication:the paper| -publisher-> article:https://example.org/a"}));
     QCOMPARE(index.texts.size(), 1);
-    QCOMPARE(index.texts.at(0).about, (QStringList{"album:1", "album:blue train|john coltrane"}));
-    QCOMPARE(index.texts.at(0).evidence, (QList<int>{0, 1, 2}));
+    QCOMPARE(index.stringList(index.texts.at(0).about),
+             (QStringList{"album:1", "album:blue train|john coltrane"}));
+    QCOMPARE(index.list(index.texts.at(0).evidence), (QList<int>{0, 1, 2}));
 }
 
 void ResearchIndexTest::bridge() {
@@ -124,15 +127,19 @@ void ResearchIndexTest::bridge() {
         {"title":"C","kind":"artist","subtitle":"ignored","participants":[{"kind":"studio","name":"Van Gelder","role":"engineer"}]}],
         "finalCuratorNote":"end"})");
     const ResearchIndex index = ResearchIndex::build(ResearchPurpose::bridge, payload, parse(kContext));
-    QCOMPARE(index.sequence,
-             (QStringList{"album:blue train|john coltrane", "song:a|x", "artist:c|", "album:1"}));
-    QVERIFY(!index.entities.value(QStringLiteral("artist:c|")).artist.has_value());
+    QStringList sequence;
+    for (const ResearchIndex::StringRef ref : index.sequence)
+        sequence.append(index.string(ref));
+    QCOMPARE(sequence, (QStringList{"album:blue train|john coltrane", "song:a|x", "artist:c|", "album:1"}));
+    QVERIFY(index.entity(u"artist:c|"));
+    QCOMPARE(index.entity(u"artist:c|")->artist, ResearchIndex::none);
     QCOMPARE(
         linkTexts(index),
         (QStringList{"album:blue train|john coltrane -cover-> song:a|x",
                      "song:a|x -listening_order-> artist:c|", "studio:van gelder| -participant-> song:a|x",
                      "studio:van gelder| -participant-> artist:c|", "artist:c| -listening_order-> album:1"}));
-    QCOMPARE(index.links.at(2).role, std::optional<QString>(QStringLiteral("engineer")));
+    QCOMPARE(index.optionalString(index.links.at(2).role),
+             std::optional<QString>(QStringLiteral("engineer")));
     // The same payload under another purpose makes no path.
     QVERIFY(ResearchIndex::build(ResearchPurpose::guide, payload, parse(kContext)).sequence.isEmpty());
 }
@@ -144,14 +151,15 @@ void ResearchIndexTest::itemsEdgesAndScenes() {
         {"title":"Three","kind":"song","zoneTitle":"BEBOP","notes":"note"}],
         "edges":[{"fromIndex":0,"toIndex":2,"curatorNote":"c"},{"fromIndex":0,"toIndex":1},{"fromIndex":1.5,"toIndex":2}]})");
     const ResearchIndex scene = ResearchIndex::build(ResearchPurpose::scene, payload, {});
-    QCOMPARE(scene.entities.value(QStringLiteral("scene:bebop|")).title, QStringLiteral("BEBOP"));
-    QCOMPARE(scene.entities.value(QStringLiteral("song:one|")).artist, std::optional<QString>(QString()));
+    QVERIFY(scene.entity(u"scene:bebop|") && scene.entity(u"song:one|"));
+    QCOMPARE(scene.string(scene.entity(u"scene:bebop|")->title), QStringLiteral("BEBOP"));
+    QCOMPARE(scene.optionalString(scene.entity(u"song:one|")->artist), std::optional<QString>(QString()));
     QCOMPARE(linkTexts(scene),
              (QStringList{"song:one| -participant-> scene:bebop|", "song:three| -participant-> scene:bebop|",
                           "song:one| -listening_order-> song:three|"}));
     QCOMPARE(scene.texts.size(), 2);
     const ResearchIndex curate = ResearchIndex::build(ResearchPurpose::curate, payload, {});
-    QVERIFY(!curate.entities.contains(QStringLiteral("scene:bebop|")));
+    QVERIFY(!curate.entity(u"scene:bebop|"));
 
     const QJsonObject json = scene.toJson();
     QVERIFY(!json.value(QStringLiteral("links")).toArray().at(0).toObject().contains(QStringLiteral("role")));

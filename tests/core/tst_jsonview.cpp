@@ -24,6 +24,8 @@ private slots:
     void readsAsQtWhenChecked_data();
     void readsAsQtWhenChecked();
     void findsRepeatedMembers();
+    void marksContainersWrittenAlike();
+    void keepsTheNestingLimitForRepeats();
 };
 
 void JsonViewTest::acceptsStandardJson_data() {
@@ -162,6 +164,60 @@ void JsonViewTest::findsRepeatedMembers() {
     QVERIFY((*distinct)[1].isObject());
     QVERIFY(!document->root().distinctMembers<1>({QLatin1StringView("b")}));
     QCOMPARE(document->root().value(QLatin1StringView("b")).toDouble(0), 3.0);
+}
+
+// Stored results write each reference again in every finding that cites it: such repeats
+// share a key and read exactly like the first.
+void JsonViewTest::marksContainersWrittenAlike() {
+    const QByteArray reference =
+        R"({"sourceUrl":"https://example.org/a","quote":"A quotation long enough","tags":["x",1.5,true]})";
+    const QByteArray other =
+        R"({"sourceUrl":"https://example.org/b","quote":"A quotation long enough","tags":["x",1.5,true]})";
+    const QByteArray text = "{\"references\":[" + reference + "," + other +
+                            "],\"findings\":[{\"evidence\":[" + other + "," + reference +
+                            "]},{\"evidence\":[" + reference + "]}]}";
+    const std::optional<JsonView::Document> document = JsonView::Document::parse(text);
+    QVERIFY(document);
+    QList<JsonView> references;
+    const auto [top, findings] =
+        document->root().members<2>({QLatin1StringView("references"), QLatin1StringView("findings")});
+    top.forEachElement([&](const JsonView &element) { return references.append(element), true; });
+    findings.forEachElement([&](const JsonView &finding) {
+        finding.value(QLatin1StringView("evidence")).forEachElement([&](const JsonView &element) {
+            return references.append(element), true;
+        });
+        return true;
+    });
+    QCOMPARE(references.size(), 5);
+    const QList<int> expected{0, 1, 1, 0, 0};
+    for (qsizetype i = 0; i < references.size(); ++i) {
+        const JsonView &seen = references.at(i);
+        QCOMPARE(seen.repeatKey(), references.at(expected.at(i)).repeatKey());
+        QCOMPARE(QByteArrayView(seen.raw().data(), qsizetype(seen.raw().size())),
+                 QByteArrayView(expected.at(i) ? other : reference));
+        QCOMPARE(seen.value(QLatin1StringView("sourceUrl")).toString(),
+                 expected.at(i) ? u"https://example.org/b"_qs : u"https://example.org/a"_qs);
+        QList<JsonView::Type> tags;
+        seen.value(QLatin1StringView("tags")).forEachElement([&](const JsonView &tag) {
+            return tags.append(tag.type()), true;
+        });
+        QCOMPARE(tags, (QList<JsonView::Type>{JsonView::Type::string, JsonView::Type::number,
+                                              JsonView::Type::boolean}));
+    }
+    QVERIFY(references.at(0).repeatKey() != references.at(1).repeatKey());
+    // The members after a repeat are read from their own place.
+    QCOMPARE(references.at(4).value(QLatin1StringView("tags")).raw(), std::string_view(R"(["x",1.5,true])"));
+}
+
+// A repeat may lie deeper than the container it copies: the limit holds for it all the same.
+void JsonViewTest::keepsTheNestingLimitForRepeats() {
+    const QByteArray deep =
+        QByteArray(250, '[') + "\"a text long enough to be remembered\"" + QByteArray(250, ']');
+    const QByteArray shallow = '[' + deep + ',' + deep + ']';
+    QVERIFY(JsonView::Document::parse(shallow, JsonView::Check::sameAsQt));
+    const QByteArray deeper = '[' + deep + ',' + QByteArray(10, '[') + deep + QByteArray(10, ']') + ']';
+    QVERIFY(!JsonView::Document::parse(deeper, JsonView::Check::sameAsQt));
+    QVERIFY(JsonView::Document::parse(deeper));
 }
 
 QTEST_GUILESS_MAIN(JsonViewTest)
