@@ -63,7 +63,6 @@ struct ResearchIndex {
     struct Span {
         qint32 begin = 0;
         qint32 size = 0;
-        friend bool operator==(const Span &, const Span &) = default;
     };
 
     struct Entity {
@@ -123,7 +122,8 @@ struct ResearchIndex {
     static std::optional<ResearchIndex> buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
                                                       QByteArrayView context);
 
-    /// The JSON form: fields under their names, absent optionals left out, enums as raw values.
+    /// The JSON form: fields under their names with the texts and lists they refer to written
+    /// out, absent ones left out, enums as raw values.
     QJsonObject toJson() const;
 
     static QString entityKindRawValue(EntityKind kind);
