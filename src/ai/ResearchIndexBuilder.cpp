@@ -6,12 +6,9 @@
 #include "core/LinkRules.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <deque>
-#include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace lirn {
 
