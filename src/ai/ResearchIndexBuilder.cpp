@@ -363,7 +363,9 @@ private:
 
 std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
                                                           QByteArrayView context) {
-    const std::optional<JsonView::Document> payloadDocument = JsonView::Document::parse(payload);
+    // Findings repeat the references they cite, which the builder reads once.
+    const std::optional<JsonView::Document> payloadDocument =
+        JsonView::Document::parse(payload, JsonView::Check::standard, JsonView::Repeats::recognised);
     const std::optional<JsonView::Document> contextDocument = JsonView::Document::parse(context);
     if (!payloadDocument || !payloadDocument->root().isObject() || !contextDocument ||
         !contextDocument->root().isObject())

@@ -103,8 +103,9 @@ std::size_t prefixHash(const char *at) {
 // end of a valid value starting at `at`, or null.
 class JsonView::Document::Checker {
 public:
-    Checker(const char *text, const char *end, std::vector<Token> &tokens, Check check)
+    Checker(const char *text, const char *end, std::vector<Token> &tokens, Check check, Repeats repeats)
         : m_text(text), m_end(end), m_tokens(tokens), m_sameAsQt(check == Check::sameAsQt),
+          m_recognisesRepeats(repeats == Repeats::recognised),
           m_maximumDepth(m_sameAsQt ? maximumDepthSameAsQt : maximumDepth) {}
 
     const char *value(const char *at, int depth) {
@@ -112,7 +113,7 @@ public:
             return nullptr;
         const bool container = *at == '{' || *at == '[';
         // Containers long enough to be worth it are looked up among those already checked.
-        const bool matched = container && m_end - at >= std::ptrdiff_t(repeatLength);
+        const bool matched = m_recognisesRepeats && container && m_end - at >= std::ptrdiff_t(repeatLength);
         const std::size_t prefix = matched ? prefixHash(at) : 0;
         if (matched) {
             if (const char *copyEnd = copyOfKnown(at, depth, prefix))
@@ -148,7 +149,7 @@ public:
         m_tokens[index].end = std::uint32_t(valueEnd - m_text);
         m_tokens[index].next = std::uint32_t(m_tokens.size());
         if (container) {
-            if (valueEnd - at >= std::ptrdiff_t(repeatLength))
+            if (matched && valueEnd - at >= std::ptrdiff_t(repeatLength))
                 remember(index, prefix, m_deepest - depth);
             m_deepest = std::max(outerDeepest, m_deepest);
         }
@@ -330,13 +331,15 @@ private:
     const char *m_end;
     std::vector<Token> &m_tokens;
     const bool m_sameAsQt;
+    const bool m_recognisesRepeats;
     const int m_maximumDepth;
     int m_deepest = 0; // the deepest container depth reached inside the one being checked
     std::vector<Known> m_known;
     std::vector<std::uint32_t> m_buckets;
 };
 
-std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text, Check check) {
+std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text, Check check,
+                                                            Repeats repeats) {
     // Offsets are 32-bit.
     if (text.size() >= qsizetype(UINT32_MAX))
         return std::nullopt;
@@ -345,7 +348,7 @@ std::optional<JsonView::Document> JsonView::Document::parse(QByteArrayView text,
     // A compact text has about one value in eight bytes.
     document.m_tokens.reserve(size_t(text.size() / 8 + 8));
     const char *end = text.data() + text.size();
-    Checker checker(text.data(), end, document.m_tokens, check);
+    Checker checker(text.data(), end, document.m_tokens, check, repeats);
     const char *valueEnd = checker.value(skipSpace(text.data(), end), 0);
     if (!valueEnd || skipSpace(valueEnd, end) != end)
         return std::nullopt;

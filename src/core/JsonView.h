@@ -30,11 +30,21 @@ public:
         sameAsQt,
     };
 
+    /// Whether containers written alike are told apart from the rest.
+    enum class Repeats {
+        ignored,
+        /// A container written exactly like one already checked (stored results repeat their
+        /// references in every finding that cites them) has its notes copied from that one
+        /// rather than being checked again, and shares its `repeatKey()`.
+        recognised,
+    };
+
     /// A checked JSON text (one value, white space around it allowed).
     class Document {
     public:
         /// None when the text is not valid JSON, or does not pass `check`.
-        static std::optional<Document> parse(QByteArrayView text, Check check = Check::standard);
+        static std::optional<Document> parse(QByteArrayView text, Check check = Check::standard,
+                                             Repeats repeats = Repeats::ignored);
         JsonView root() const { return JsonView(this, 0); }
 
     private:
@@ -74,8 +84,9 @@ public:
     /// The value as written, for comparing two values byte for byte.
     std::string_view raw() const;
     /// A number that the containers of one document written exactly alike share, so that a
-    /// reader can recognise a repeat without comparing texts. Only containers of at least
-    /// `repeatLength` bytes are matched; any other value has a number of its own.
+    /// reader can recognise a repeat without comparing texts. Only in a document parsed with
+    /// `Repeats::recognised`, and only containers of at least `repeatLength` bytes are matched;
+    /// any other value has a number of its own.
     std::uint32_t repeatKey() const { return m_document ? token().first : UINT32_MAX; }
     static constexpr std::uint32_t repeatLength = 64;
 

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 #include <array>
@@ -176,7 +177,8 @@ void JsonViewTest::marksContainersWrittenAlike() {
     const QByteArray text = "{\"references\":[" + reference + "," + other +
                             "],\"findings\":[{\"evidence\":[" + other + "," + reference +
                             "]},{\"evidence\":[" + reference + "]}]}";
-    const std::optional<JsonView::Document> document = JsonView::Document::parse(text);
+    const std::optional<JsonView::Document> document =
+        JsonView::Document::parse(text, JsonView::Check::standard, JsonView::Repeats::recognised);
     QVERIFY(document);
     QList<JsonView> references;
     const auto [top, findings] =
@@ -207,6 +209,20 @@ void JsonViewTest::marksContainersWrittenAlike() {
     QVERIFY(references.at(0).repeatKey() != references.at(1).repeatKey());
     // The members after a repeat are read from their own place.
     QCOMPARE(references.at(4).value(QLatin1StringView("tags")).raw(), std::string_view(R"(["x",1.5,true])"));
+
+    // Unless asked for, every container keeps a number of its own.
+    const std::optional<JsonView::Document> plain = JsonView::Document::parse(text);
+    QVERIFY(plain);
+    const JsonView first = plain->root().value(QLatin1StringView("references"));
+    QList<std::uint32_t> keys;
+    first.forEachElement([&](const JsonView &element) { return keys.append(element.repeatKey()), true; });
+    plain->root().value(QLatin1StringView("findings")).forEachElement([&](const JsonView &finding) {
+        finding.value(QLatin1StringView("evidence")).forEachElement([&](const JsonView &element) {
+            return keys.append(element.repeatKey()), true;
+        });
+        return true;
+    });
+    QCOMPARE(QSet<std::uint32_t>(keys.begin(), keys.end()).size(), 5);
 }
 
 // A repeat may lie deeper than the container it copies: the limit holds for it all the same.
@@ -214,10 +230,11 @@ void JsonViewTest::keepsTheNestingLimitForRepeats() {
     const QByteArray deep =
         QByteArray(250, '[') + "\"a text long enough to be remembered\"" + QByteArray(250, ']');
     const QByteArray shallow = '[' + deep + ',' + deep + ']';
-    QVERIFY(JsonView::Document::parse(shallow, JsonView::Check::sameAsQt));
+    constexpr JsonView::Repeats recognised = JsonView::Repeats::recognised;
+    QVERIFY(JsonView::Document::parse(shallow, JsonView::Check::sameAsQt, recognised));
     const QByteArray deeper = '[' + deep + ',' + QByteArray(10, '[') + deep + QByteArray(10, ']') + ']';
-    QVERIFY(!JsonView::Document::parse(deeper, JsonView::Check::sameAsQt));
-    QVERIFY(JsonView::Document::parse(deeper));
+    QVERIFY(!JsonView::Document::parse(deeper, JsonView::Check::sameAsQt, recognised));
+    QVERIFY(JsonView::Document::parse(deeper, JsonView::Check::standard, recognised));
 }
 
 QTEST_GUILESS_MAIN(JsonViewTest)
