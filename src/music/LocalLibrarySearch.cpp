@@ -258,11 +258,11 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                                       firstHits.data(), artist);
             }
         } else {
-            const IndexedLibraryItem entry = data.entry(i);
+            const LocalLibraryFoldedTexts texts = data.foldedTexts(i);
             if (!std::all_of(terms.begin(), terms.end(),
-                             [&](const QString &term) { return entry.normCombined.contains(term); }))
+                             [&](const QString &term) { return texts.combined.contains(term); }))
                 return -1;
-            base = baseScoreText(entry.normTitle, entry.normSubtitle, query, terms, artist);
+            base = baseScoreText(texts.title, texts.subtitle, query, terms, artist);
         }
         const int withoutRecent = base + bonuses(kind, flags & EntryFavorite, false, flags & EntryLibraryItem,
                                                  flags & EntryHasArtwork);

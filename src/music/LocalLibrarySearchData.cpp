@@ -47,6 +47,18 @@ std::size_t appendFoldedUtf8(std::string &block, const QString &text) {
     return std::size_t(text.size());
 }
 
+// The length in UTF-16 units of well-formed UTF-8: one a character, two for one beyond U+FFFF
+// (a four-byte sequence).
+qsizetype utf16Length(std::string_view utf8) {
+    qsizetype length = 0;
+    for (const char c : utf8) {
+        const auto byte = std::uint8_t(c);
+        length += (byte & 0xc0) != 0x80;
+        length += byte >= 0xf0;
+    }
+    return length;
+}
+
 std::size_t utf8Length(QStringView text) {
     return isAscii(text) ? std::size_t(text.size()) : std::size_t(text.toUtf8().size());
 }
@@ -201,10 +213,23 @@ MusicItemSummary LocalLibrarySearchData::summary(std::size_t i) const {
     return source(sourceRefs[i]).withLibraryFlags(true, flags[i] & EntryFavorite);
 }
 
-IndexedLibraryItem LocalLibrarySearchData::entry(std::size_t i) const {
-    if (!isBuilt())
-        return items.at(qsizetype(i));
-    return IndexedLibraryItem::make(summary(i));
+LocalLibraryFoldedTexts LocalLibrarySearchData::foldedTexts(std::size_t i) const {
+    if (!isBuilt()) {
+        const IndexedLibraryItem &item = items.at(qsizetype(i));
+        return {item.normCombined, item.normTitle, item.normSubtitle};
+    }
+    // The fold writes a lone surrogate half as U+FFFD, so the folded texts are whole characters
+    // and their UTF-8 form gives them back exactly. A built entry's combined text starts with
+    // its title and subtitle, each followed by a space.
+    const LocalLibrarySearchRow &row = rows[i];
+    const std::string_view all = combined(row);
+    LocalLibraryFoldedTexts texts;
+    texts.combined = QString::fromUtf8(all.data(), qsizetype(all.size()));
+    const qsizetype titleLength = utf16Length(all.substr(0, row.titleLength));
+    const qsizetype subtitleLength = utf16Length(all.substr(row.titleLength + 1, row.subtitleLength));
+    texts.title = QStringView(texts.combined).first(titleLength);
+    texts.subtitle = QStringView(texts.combined).sliced(titleLength + 1, subtitleLength);
+    return texts;
 }
 
 const QList<IndexedLibraryItem> &LocalLibrarySearchData::entries() const {

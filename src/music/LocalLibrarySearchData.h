@@ -99,6 +99,14 @@ enum LocalLibraryEntryFlag : std::uint8_t {
     EntryLongText = 0x40,
 };
 
+/// An entry's folded texts as UTF-16 (IndexedLibraryItem's normCombined, normTitle and
+/// normSubtitle); title and subtitle view the combined text or the entry's own texts.
+struct LocalLibraryFoldedTexts {
+    QString combined;
+    QStringView title;
+    QStringView subtitle;
+};
+
 /// One slot of the table of item keys: the second half of the key's fingerprint (the first
 /// picks the slot) and the entry that has the key.
 struct LocalLibraryKeySlot {
@@ -158,8 +166,9 @@ struct LocalLibrarySearchData {
     }
     /// The entry's summary as the index holds it (marked as a library item and favourite).
     MusicItemSummary summary(std::size_t i) const;
-    /// The entry, made on the spot for a built index.
-    IndexedLibraryItem entry(std::size_t i) const;
+    /// The entry's folded texts, for a search by UTF-16 text: a built entry's are read back from
+    /// its prepared UTF-8, nothing folded again.
+    LocalLibraryFoldedTexts foldedTexts(std::size_t i) const;
     /// Every entry, made once for a built index.
     const QList<IndexedLibraryItem> &entries() const;
 
