@@ -451,9 +451,13 @@ private slots:
         // start, bonuses, recent-key tags); the prepared search must agree with the plain one
         // on every query.
         QFETCH(QString, scope);
-        const QStringList words{"love", "night", "blue", "the",  "a",    "mix", "live",  "moon",
-                                "sun",  "ø",     "café", "rock", "roll", "xo",  "ab",    "ba",
-                                "lo",   "ve",    "é",    "zz",   "æ",    "ætt", "straße"};
+        QStringList words{"love", "night", "blue", "the",  "a",    "mix", "live",  "moon",
+                          "sun",  "ø",     "café", "rock", "roll", "xo",  "ab",    "ba",
+                          "lo",   "ve",    "é",    "zz",   "æ",    "ætt", "straße"};
+        // Texts outside Latin, one beyond U+FFFF and one with a lone surrogate half, which has
+        // no UTF-8 form of its own (the fold makes it U+FFFD).
+        words << QStringLiteral("ночь") << QStringLiteral("夜") << QStringLiteral("𝄞")
+              << QChar(0xd834) + QStringLiteral("x");
         QRandomGenerator rng(7);
         const auto phrase = [&](int maxWords) {
             QStringList p;
@@ -481,6 +485,29 @@ private slots:
             entries << e;
         }
         const LocalLibraryIndex index(entries);
+        // The same items built as the service builds them: sorted into its lists, with
+        // favourites by list, by id and by title and subtitle.
+        LocalLibraryInputs inputs;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const MusicItemSummary &s = items[i];
+            if (s.kind == CanvasNodeKind::song && i % 13 == 0)
+                inputs.favoriteSongs << s;
+            else if (i % 11 == 0)
+                inputs.recentlyPlayed << s;
+            else if (s.kind == CanvasNodeKind::artist)
+                inputs.libraryArtists << s;
+            else if (s.kind == CanvasNodeKind::album)
+                inputs.libraryAlbums << s;
+            else if (s.kind == CanvasNodeKind::song)
+                inputs.librarySongs << s;
+            else
+                inputs.libraryPlaylists << s;
+            if (i % 17 == 0)
+                inputs.favoriteIDs << s.id;
+            if (s.kind == CanvasNodeKind::song && i % 19 == 0)
+                inputs.favoriteSubtitlesByTitle[s.title.toLower()] << s.subtitle.toLower();
+        }
+        const LocalLibraryIndex built = buildLocalLibraryIndex(inputs).index;
         QSet<QString> recent{QStringLiteral("song|love"), QStringLiteral("artist|blue moon")};
         for (int i = 0; i < 40; ++i) {
             const MusicItemSummary &s = items[int(rng.bounded(items.size()))];
@@ -490,11 +517,16 @@ private slots:
             QString query = foldForLibrarySearch(phrase(3));
             if (q % 5 == 0)
                 query = query.left(1 + int(rng.bounded(qMax<qsizetype>(1, query.size()))));
-            const QList<MusicItemSummary> expected = referenceSearch(index.items(), query, recent, scope);
-            const QList<MusicItemSummary> actual = searchLocalLibrary(index, query, scope, recent);
-            if (actual != expected)
-                QFAIL(qPrintable(QStringLiteral("query \"%1\": %2 vs %3")
-                                     .arg(query, idsOf(actual).join(u','), idsOf(expected).join(u','))));
+            for (const LocalLibraryIndex *searched : {&index, &built}) {
+                const QList<MusicItemSummary> expected =
+                    referenceSearch(searched->items(), query, recent, scope);
+                const QList<MusicItemSummary> actual = searchLocalLibrary(*searched, query, scope, recent);
+                if (actual != expected)
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 index, query \"%2\": %3 vs %4")
+                            .arg(searched == &index ? QStringLiteral("given") : QStringLiteral("built"),
+                                 query, idsOf(actual).join(u','), idsOf(expected).join(u','))));
+            }
         }
     }
 
