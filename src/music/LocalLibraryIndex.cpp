@@ -93,9 +93,22 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     });
 }
 
-// The table of item keys, filled in entry order. A key is told apart from the keys already in
-// it by its fingerprint and, when the fingerprints agree, by the key texts themselves, so the
-// test is exact.
+// Follows the probe sequence of a key's fingerprint through the table of item keys: gives the
+// slot of the entry whose key equals key(), or the free slot that ends the sequence. A key is
+// told apart from the keys in the table by its fingerprint and, when the fingerprints agree,
+// by the key texts themselves, so the test is exact.
+template <typename Key>
+std::size_t probeKey(const LocalLibrarySearchData &data, const KeyFingerprint &fingerprint, const Key &key) {
+    std::size_t slot = fingerprint.a & data.keyMask;
+    for (; data.keySlots[slot].entry; slot = (slot + 1) & data.keyMask) {
+        const LocalLibraryKeySlot &held = data.keySlots[slot];
+        if (held.check == fingerprint.b && data.key(held.entry - 1) == key())
+            break;
+    }
+    return slot;
+}
+
+// The table of item keys, filled in entry order.
 class KeyTable {
 public:
     KeyTable(LocalLibrarySearchData &data, std::size_t expected) : m_data(data) {
@@ -110,16 +123,13 @@ public:
         __builtin_prefetch(&m_data.keySlots[fingerprint.a & m_data.keyMask]);
     }
 
-    // Adds the key as entry `entry` unless an earlier entry has it; keyOf(entry) and key()
-    // give the key texts for the rare case of agreeing fingerprints.
-    template <typename KeyOf, typename Key>
-    bool insert(const KeyFingerprint &fingerprint, std::uint32_t entry, const KeyOf &keyOf, const Key &key) {
-        std::size_t slot = fingerprint.a & m_data.keyMask;
-        for (; m_data.keySlots[slot].entry; slot = (slot + 1) & m_data.keyMask) {
-            const LocalLibraryKeySlot &held = m_data.keySlots[slot];
-            if (held.check == fingerprint.b && keyOf(held.entry - 1) == key())
-                return false;
-        }
+    // Adds the key as entry `entry` unless an earlier entry has it; key() gives its text for
+    // the rare case of agreeing fingerprints.
+    template <typename Key>
+    bool insert(const KeyFingerprint &fingerprint, std::uint32_t entry, const Key &key) {
+        const std::size_t slot = probeKey(m_data, fingerprint, key);
+        if (m_data.keySlots[slot].entry)
+            return false;
         m_data.keySlots[slot] = {fingerprint.b, entry + 1};
         return true;
     }
@@ -142,9 +152,7 @@ LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     KeyTable keys(*data, std::size_t(entries.size()));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString &key = entries.at(i).key;
-        keys.insert(
-            keyFingerprint(key), std::uint32_t(i), [&](std::uint32_t e) { return entries.at(e).key; },
-            [&] { return key; });
+        keys.insert(keyFingerprint(key), std::uint32_t(i), [&]() -> const QString & { return key; });
     }
     m_data = std::move(data);
 }
@@ -164,14 +172,8 @@ bool LocalLibraryIndex::containsKey(const QString &key) const {
     const LocalLibrarySearchData &data = *m_data;
     if (data.keySlots.empty())
         return false;
-    const KeyFingerprint fingerprint = keyFingerprint(key);
-    for (std::size_t slot = fingerprint.a & data.keyMask; data.keySlots[slot].entry;
-         slot = (slot + 1) & data.keyMask) {
-        const LocalLibraryKeySlot &held = data.keySlots[slot];
-        if (held.check == fingerprint.b && libraryItemKey(data.summary(held.entry - 1)) == key)
-            return true;
-    }
-    return false;
+    const std::size_t slot = probeKey(data, keyFingerprint(key), [&]() -> const QString & { return key; });
+    return data.keySlots[slot].entry != 0;
 }
 
 LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
@@ -212,10 +214,7 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
         if (k + kPrefetchDistance < std::size_t(total))
             keys.prefetch(fingerprints[k + kPrefetchDistance]);
         const std::uint32_t ref = refs[k];
-        const auto keyOfEntry = [&](std::uint32_t e) {
-            return libraryItemKey(sourceOf(data->sourceRefs[e]));
-        };
-        if (keys.insert(fingerprints[k], std::uint32_t(data->sourceRefs.size()), keyOfEntry,
+        if (keys.insert(fingerprints[k], std::uint32_t(data->sourceRefs.size()),
                         [&] { return libraryItemKey(sourceOf(ref)); })) {
             data->sourceRefs.push_back(ref);
             fromFavourites.push_back(lists[ref >> LocalLibrarySearchData::kSourceListShift].second);

@@ -213,6 +213,12 @@ MusicItemSummary LocalLibrarySearchData::summary(std::size_t i) const {
     return source(sourceRefs[i]).withLibraryFlags(true, flags[i] & EntryFavorite);
 }
 
+QString LocalLibrarySearchData::key(std::size_t i) const {
+    if (!isBuilt())
+        return items.at(qsizetype(i)).key;
+    return libraryItemKey(source(sourceRefs[i]));
+}
+
 LocalLibraryFoldedTexts LocalLibrarySearchData::foldedTexts(std::size_t i) const {
     if (!isBuilt()) {
         const IndexedLibraryItem &item = items.at(qsizetype(i));

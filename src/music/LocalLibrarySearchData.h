@@ -166,6 +166,8 @@ struct LocalLibrarySearchData {
     }
     /// The entry's summary as the index holds it (marked as a library item and favourite).
     MusicItemSummary summary(std::size_t i) const;
+    /// The entry's item key (IndexedLibraryItem::key), built from its source for a built index.
+    QString key(std::size_t i) const;
     /// The entry's folded texts, for a search by UTF-16 text: a built entry's are read back from
     /// its prepared UTF-8, nothing folded again.
     LocalLibraryFoldedTexts foldedTexts(std::size_t i) const;
