@@ -193,16 +193,16 @@ double benchSize(int itemCount, const QStringList &queries) {
 
     // The rebuild as the service runs it: off the main thread, awaited.
     std::vector<double> buildTimes;
-    LocalLibraryIndexBuild build;
+    LocalLibraryIndex index;
     for (int round = 0; round < 5; ++round) {
-        build = {}; // the previous index goes first, so that freeing it is not counted
+        index = {}; // the previous index goes first, so that freeing it is not counted
         QElapsedTimer timer;
         timer.start();
-        build = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
+        index = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
         buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("%lld entries: index rebuild median %.1f ms, worst %.1f ms (target < 300 ms at 400,000)\n",
-                static_cast<long long>(build.index.size()), percentile(buildTimes, 0.5),
+                static_cast<long long>(index.size()), percentile(buildTimes, 0.5),
                 *std::max_element(buildTimes.begin(), buildTimes.end()));
 
     const QSet<QString> recent = buildRecentActivityKeys(inputs.recentlyPlayed, inputs.recentlyAdded);
@@ -218,7 +218,7 @@ double benchSize(int itemCount, const QStringList &queries) {
                 QElapsedTimer timer;
                 const double cpuStart = threadCpuMs();
                 timer.start();
-                const QList<MusicItemSummary> found = searchLocalLibrary(build.index, query, scope, recent);
+                const QList<MusicItemSummary> found = searchLocalLibrary(index, query, scope, recent);
                 best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
                 bestCpu = std::min(bestCpu, threadCpuMs() - cpuStart);
             }

@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
 
     QRandomGenerator rng(20261219);
     const LocalLibraryInputs inputs = makeLibrary(itemCount, rng);
-    const LocalLibraryIndexBuild build = buildLocalLibraryIndex(inputs);
+    const LocalLibraryIndex index = buildLocalLibraryIndex(inputs);
     const QList<WebCanvasManifestItem> board = makeBoard(boardCards, rng);
     QStringList queries;
     while (queries.size() < queryCount) {
@@ -165,7 +165,7 @@ int main(int argc, char **argv) {
     QWidget window;
     window.resize(1200, 800);
     window.show();
-    LocalLibrarySource source(build.index, board);
+    LocalLibrarySource source(index, board);
     // This source gives its cards at once, so they are in before the constructor returns.
     auto *palette = new CommandPaletteView(&theme, &source, &window);
     palette->show();
@@ -190,9 +190,8 @@ int main(int argc, char **argv) {
     }
     std::printf("palette first results (board %d cards, library %lld items, %lld queries, %.1f rows on "
                 "average): median %.2f ms, p95 %.2f ms, worst %.2f ms (goal: median < 30 ms)\n",
-                boardCards, static_cast<long long>(build.index.size()),
-                static_cast<long long>(queries.size()), double(rows) / double(queries.size()),
-                percentile(times, 0.5), percentile(times, 0.95),
+                boardCards, static_cast<long long>(index.size()), static_cast<long long>(queries.size()),
+                double(rows) / double(queries.size()), percentile(times, 0.5), percentile(times, 0.95),
                 *std::max_element(times.begin(), times.end()));
     return 0;
 }

@@ -176,7 +176,7 @@ bool LocalLibraryIndex::containsKey(const QString &key) const {
     return data.keySlots[slot].entry != 0;
 }
 
-LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
+LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     const std::pair<const QList<MusicItemSummary> *, bool> lists[] = {
         {&inputs.favoriteSongs, true},  {&inputs.recentlyPlayed, false},   {&inputs.recentArtists, false},
         {&inputs.recentlyAdded, false}, {&inputs.libraryArtists, false},   {&inputs.libraryAlbums, false},
@@ -237,7 +237,7 @@ LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs) 
         }
         prepareBuiltEntry(block, summary, favourite, *data, std::size_t(i));
     });
-    return {LocalLibraryIndex(std::move(data))};
+    return LocalLibraryIndex(std::move(data));
 }
 
 } // namespace lirn

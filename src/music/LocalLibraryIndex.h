@@ -13,7 +13,6 @@
 namespace lirn {
 
 struct LocalLibrarySearchData;
-struct LocalLibraryIndexBuild;
 
 /// The lists the local index is built from, copied on the main thread so that later changes
 /// do not reach a build in progress.
@@ -54,15 +53,10 @@ public:
     const LocalLibrarySearchData &searchData() const { return *m_data; }
 
 private:
-    friend LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs);
+    friend LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs);
     explicit LocalLibraryIndex(std::shared_ptr<const LocalLibrarySearchData> data);
 
     std::shared_ptr<const LocalLibrarySearchData> m_data;
-};
-
-/// What an index build yields.
-struct LocalLibraryIndexBuild {
-    LocalLibraryIndex index;
 };
 
 /// Builds the local index: favourite songs (as favourites), then the recently played, recent
@@ -70,6 +64,6 @@ struct LocalLibraryIndexBuild {
 /// the first item of each item key wins. Every entry is marked as a library item, and as a
 /// favourite when its list is the favourites, its id is a favourite id or its lowercased title
 /// and subtitle match a favourite song's. Pure and thread-safe: meant to run off the main thread.
-LocalLibraryIndexBuild buildLocalLibraryIndex(const LocalLibraryInputs &inputs);
+LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs);
 
 } // namespace lirn

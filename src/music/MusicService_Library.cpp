@@ -192,12 +192,12 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
     inputs.favoriteIDs = m_favoriteIDs;
     inputs.favoriteSubtitlesByTitle = m_favoriteSubtitlesByTitle;
     QPointer<MusicService> self(this);
-    QFuture<LocalLibraryIndexBuild> building =
+    QFuture<LocalLibraryIndex> building =
         QtConcurrent::run([inputs] { return buildLocalLibraryIndex(inputs); });
-    const LocalLibraryIndexBuild build = co_await building;
+    const LocalLibraryIndex index = co_await building;
     if (!self)
         co_return;
-    setLocalLibraryIndex(build.index);
+    setLocalLibraryIndex(index);
     m_quickSearchCache.clear();
     emit quickSearchCacheChanged();
 }

@@ -118,8 +118,8 @@ private slots:
         in.favoriteIDs = {QStringLiteral("i.7")};
         in.favoriteSubtitlesByTitle = {{QStringLiteral("café"), {QStringLiteral("ed")}}};
 
-        const LocalLibraryIndexBuild build = buildLocalLibraryIndex(in);
-        const QList<IndexedLibraryItem> &entries = build.index.items();
+        const LocalLibraryIndex built = buildLocalLibraryIndex(in);
+        const QList<IndexedLibraryItem> &entries = built.items();
         QCOMPARE(idsOf([&] {
                      QList<MusicItemSummary> s;
                      for (const IndexedLibraryItem &e : entries)
@@ -131,14 +131,14 @@ private slots:
             QVERIFY(e.summary.isLibraryItem);
             QVERIFY(!e.summary.libraryPlays);
             QCOMPARE(e.key, libraryItemKey(e.summary));
-            QVERIFY(build.index.containsKey(e.key));
+            QVERIFY(built.containsKey(e.key));
         }
-        QVERIFY(build.index.containsKey(QStringLiteral("song|café|ed")));
-        QVERIFY(build.index.containsKey(QStringLiteral("song|teardrop|massive attack")));
+        QVERIFY(built.containsKey(QStringLiteral("song|café|ed")));
+        QVERIFY(built.containsKey(QStringLiteral("song|teardrop|massive attack")));
         // Keys are compared exactly: no other spelling, kind or near miss counts.
         for (const QString &other : {QStringLiteral("song|Café|ed"), QStringLiteral("album|café|ed"),
                                      QStringLiteral("song|cafe|ed "), QStringLiteral("song|café"), QString()})
-            QVERIFY2(!build.index.containsKey(other), qPrintable(other));
+            QVERIFY2(!built.containsKey(other), qPrintable(other));
 
         const auto favouriteOf = [&](const QString &id) {
             for (const IndexedLibraryItem &e : entries) {
@@ -157,10 +157,10 @@ private slots:
         QCOMPARE(entries[4].normCombined, QStringLiteral("teardrop massive attack mezzanine"));
         QCOMPARE(entries[6].normTitle, QStringLiteral("cafe"));
 
-        const LocalLibraryIndexBuild empty = buildLocalLibraryIndex({});
-        QVERIFY(empty.index.isEmpty());
-        QVERIFY(!empty.index.containsKey(QStringLiteral("song||")));
-        QVERIFY(searchLocalLibrary(empty.index, QStringLiteral("a"), QString(), {}).isEmpty());
+        const LocalLibraryIndex empty = buildLocalLibraryIndex({});
+        QVERIFY(empty.isEmpty());
+        QVERIFY(!empty.containsKey(QStringLiteral("song||")));
+        QVERIFY(searchLocalLibrary(empty, QStringLiteral("a"), QString(), {}).isEmpty());
     }
 
     void recentKeysAndFavouriteTitles() {
@@ -507,7 +507,7 @@ private slots:
             if (s.kind == CanvasNodeKind::song && i % 19 == 0)
                 inputs.favoriteSubtitlesByTitle[s.title.toLower()] << s.subtitle.toLower();
         }
-        const LocalLibraryIndex built = buildLocalLibraryIndex(inputs).index;
+        const LocalLibraryIndex built = buildLocalLibraryIndex(inputs);
         QSet<QString> recent{QStringLiteral("song|love"), QStringLiteral("artist|blue moon")};
         for (int i = 0; i < 40; ++i) {
             const MusicItemSummary &s = items[int(rng.bounded(items.size()))];
