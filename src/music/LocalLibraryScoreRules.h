@@ -115,6 +115,12 @@ inline int bonuses(CanvasNodeKind kind, bool favourite, bool recent, bool librar
            (artwork ? kArtworkBonus : 0);
 }
 
+// The bonuses of an entry with these flags (LocalLibraryEntryFlag), the recent one left out.
+inline int localEntryBonuses(std::uint8_t flags) {
+    return bonuses(CanvasNodeKind(flags & EntryKindMask), flags & EntryFavorite, false,
+                   flags & EntryLibraryItem, flags & EntryHasArtwork);
+}
+
 // The base score on UTF-16 text; the reference form of the rules.
 inline int baseScoreText(QStringView t, QStringView s, QStringView q, const QStringList &terms, bool artist) {
     if (t == q)

@@ -27,11 +27,6 @@ constexpr qsizetype kCancelCheckInterval = 256;
 
 } // namespace
 
-int localEntryBonuses(std::uint8_t flags) {
-    return bonuses(CanvasNodeKind(flags & EntryKindMask), flags & EntryFavorite, false,
-                   flags & EntryLibraryItem, flags & EntryHasArtwork);
-}
-
 namespace {
 
 bool isRecentItem(const MusicItemSummary &item, const QSet<QString> &recentKeys) {
@@ -264,8 +259,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                 return -1;
             base = baseScoreText(texts.title, texts.subtitle, query, terms, artist);
         }
-        const int withoutRecent = base + bonuses(kind, flags & EntryFavorite, false, flags & EntryLibraryItem,
-                                                 flags & EntryHasArtwork);
+        const int withoutRecent = base + localEntryBonuses(flags);
         if (withoutRecent + kRecentBonus <= cut)
             return -1;
         return withoutRecent + (recent.isRecent(data.textRefs[i], data.fingerprints[i]) ? kRecentBonus : 0);

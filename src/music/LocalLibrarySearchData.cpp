@@ -2,6 +2,7 @@
 
 #include "core/AsciiText.h"
 #include "music/LibraryKeys.h"
+#include "music/LocalLibraryScoreRules.h"
 
 #include <algorithm>
 #include <limits>
@@ -114,8 +115,8 @@ void finishEntry(const std::string &block, const MusicItemSummary &summary, bool
     if (summary.artworkURLString)
         flags |= EntryHasArtwork;
     data.flags[i] = flags;
-    data.boundInfo[i] =
-        std::uint16_t(localEntryBonuses(flags) | (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
+    data.boundInfo[i] = std::uint16_t(localscore::localEntryBonuses(flags) |
+                                      (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
 }
 
 } // namespace

@@ -198,9 +198,6 @@ void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool
 /// Moves an entry's texts to `base` in the index's text.
 void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i);
 
-/// The bonuses of an entry with these flags (LocalLibraryEntryFlag), the recent one left out.
-int localEntryBonuses(std::uint8_t flags);
-
 /// The fingerprint of a key text.
 KeyFingerprint keyFingerprint(QStringView key);
 
