@@ -3,7 +3,9 @@
 // hold every tile. Real views offscreen.
 #include "BrowsePageFixtures.h"
 
+#include "browse/BrowseArtwork.h"
 #include "platform/desktop/ReduceMotion.h"
+#include "support/LoopbackHttpServer.h"
 #include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseShelf.h"
 #include "ui/home/BrowseShelfHeader.h"
@@ -11,9 +13,11 @@
 #include "ui/home/BrowseTileView.h"
 #include "ui/window/Theme.h"
 
+#include <QBuffer>
 #include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -35,6 +39,16 @@ QList<BrowseRecord> records(int count) {
         made.append(record);
     }
     return made;
+}
+
+QByteArray redPNG() {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 /// The end of a touchpad scroll gesture over the shelf.
@@ -63,6 +77,7 @@ private slots:
     void viaPortraits_data();
     void viaPortraits();
     void pageGridHoldsEveryTile();
+    void coverAskedForAgainOnceForgotten();
     void relatedArtistsPageLikeAlbums();
 
 private:
@@ -288,6 +303,32 @@ void BrowseTilesTest::pageGridHoldsEveryTile() {
     QVERIFY(grid->tileRect(8).bottom() < grid->height());
     QCOMPARE(grid->height(), grid->heightForWidth(grid->width()));
     QVERIFY(grid->height() < 2000 - 100);
+}
+
+void BrowseTilesTest::coverAskedForAgainOnceForgotten() {
+    LoopbackHttpServer images;
+    QVERIFY(images.isListening());
+    images.respond("GET", QStringLiteral("/red.png"), CannedResponse::bytes(redPNG(), "image/png"));
+    QTemporaryDir covers;
+    BrowseArtwork artwork(covers.path());
+    QList<BrowseRecord> shown = records(1);
+    shown.first().cover = images.url(QStringLiteral("/red.png")).toString();
+    BrowseTileView tiles(BrowseTileView::Mode::grid, m_theme.get(), nullptr, &artwork);
+    tiles.setRecords(shown);
+    tiles.resize(800, 500);
+    tiles.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tiles));
+    auto centreColour = [&] {
+        const QImage shot = tiles.viewport()->grab().toImage();
+        return shot.pixelColor((tiles.tileRect(0).topLeft() + QPoint(40, 40)) * shot.devicePixelRatio());
+    };
+    QTRY_COMPARE(centreColour(), QColor(Qt::red));
+    QCOMPARE(images.requestsTo(QStringLiteral("/red.png")).size(), 1);
+    // The artwork forgets its pictures (as on log-out or when its cache is full): the tile,
+    // drawn again, asks for its cover again and shows it.
+    artwork.clear();
+    QTRY_COMPARE(images.requestsTo(QStringLiteral("/red.png")).size(), 2);
+    QTRY_COMPARE(centreColour(), QColor(Qt::red));
 }
 
 void BrowseTilesTest::relatedArtistsPageLikeAlbums() {

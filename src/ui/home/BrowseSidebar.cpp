@@ -83,6 +83,8 @@ BrowseSidebar::BrowseSidebar(Theme *theme, MusicService *music, QWidget *parent)
     m_artists->setContextMenuPolicy(Qt::CustomContextMenu);
     m_artists->viewport()->setAutoFillBackground(false);
     column->addWidget(m_artists, 1);
+    connect(m_delegate, &BrowseArtistRowDelegate::pictureArrived, m_artists->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_artists, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && onArtist)
             onArtist(m_model->artist(index.row()));
