@@ -223,13 +223,17 @@ void BrowseTilesTest::shelfComesToRestOnATile() {
 
 void BrowseTilesTest::badgePlaysOnlyUnderThePointer_data() {
     QTest::addColumn<bool>("hover");
+    QTest::addColumn<bool>("refreshed");
     QTest::addColumn<QString>("got");
-    QTest::newRow("pointer over the tile") << true << "play";
-    QTest::newRow("no pointer over it") << false << "open";
+    QTest::newRow("pointer over the tile") << true << false << "play";
+    QTest::newRow("no pointer over it") << false << false << "open";
+    // A refresh of the screen hands the same records again: the badge stays under the pointer.
+    QTest::newRow("pointer over the tile, same records again") << true << true << "play";
 }
 
 void BrowseTilesTest::badgePlaysOnlyUnderThePointer() {
     QFETCH(bool, hover);
+    QFETCH(bool, refreshed);
     BrowseTileView tiles(BrowseTileView::Mode::grid, m_theme.get(), nullptr, nullptr);
     tiles.setRecords(records(3));
     tiles.resize(800, 500);
@@ -239,8 +243,13 @@ void BrowseTilesTest::badgePlaysOnlyUnderThePointer() {
     tiles.onPlay = [&got](const BrowseRecord &) { got = QStringLiteral("play"); };
     tiles.onOpen = [&got](const BrowseRecord &) { got = QStringLiteral("open"); };
     const QPoint badge = tiles.badgeRect(1).center();
-    if (hover)
+    if (hover) {
+        // From elsewhere first: a move to where the last test's pointer was is no move.
+        QTest::mouseMove(tiles.viewport(), QPoint(1, 1));
         QTest::mouseMove(tiles.viewport(), badge);
+    }
+    if (refreshed)
+        tiles.setRecords(records(3));
     QTest::mouseClick(tiles.viewport(), Qt::LeftButton, {}, badge);
     QTEST(got, "got");
 }
