@@ -157,6 +157,12 @@ void BrowseView::buildWidgets() {
     applyColors();
     connect(m_theme, &Theme::changed, this, [this] {
         applyColors();
+        // The Discover shelves and the artist page took their colours when they were built.
+        m_blocksKey.clear();
+        if (m_artistPage) {
+            m_artistPage->deleteLater();
+            m_artistPage = nullptr;
+        }
         render();
     });
 }
