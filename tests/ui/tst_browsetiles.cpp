@@ -6,6 +6,7 @@
 #include "browse/BrowseArtwork.h"
 #include "platform/desktop/ReduceMotion.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestImages.h"
 #include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseShelf.h"
 #include "ui/home/BrowseShelfHeader.h"
@@ -13,7 +14,6 @@
 #include "ui/home/BrowseTileView.h"
 #include "ui/window/Theme.h"
 
-#include <QBuffer>
 #include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,16 +39,6 @@ QList<BrowseRecord> records(int count) {
         made.append(record);
     }
     return made;
-}
-
-QByteArray redPNG() {
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 /// The end of a touchpad scroll gesture over the shelf.
@@ -317,7 +307,8 @@ void BrowseTilesTest::pageGridHoldsEveryTile() {
 void BrowseTilesTest::coverAskedForAgainOnceForgotten() {
     LoopbackHttpServer images;
     QVERIFY(images.isListening());
-    images.respond("GET", QStringLiteral("/red.png"), CannedResponse::bytes(redPNG(), "image/png"));
+    images.respond("GET", QStringLiteral("/red.png"),
+                   CannedResponse::bytes(pngBytes(QSize(64, 64), Qt::red), "image/png"));
     QTemporaryDir covers;
     BrowseArtwork artwork(covers.path());
     QList<BrowseRecord> shown = records(1);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace lirn {
 
@@ -34,40 +35,39 @@ qreal ScaledArtwork::pixelRatio(const QPainter *painter) {
 }
 
 std::optional<QImage> ScaledArtwork::cover(const QString &url, const QSizeF &size, qreal pixelRatio) {
-    const QSize pixels = (size * pixelRatio).toSize();
-    if (!m_artwork || pixels.isEmpty())
-        return std::nullopt;
-    followGeneration();
-    const QString key = coverKey(url);
-    if (std::optional<QImage> kept = scaledFrom(key, std::nullopt, pixels, pixelRatio))
-        return kept;
-    const std::optional<QImage> source = m_artwork->cachedCover(QUrl(url));
-    if (source)
-        return scaledFrom(key, source, pixels, pixelRatio);
-    if (!m_loading.contains(key) && !m_failed.contains(key)) {
-        m_loading.insert(key);
-        QCoro::Task<void> loading = fetchCover(url);
-        Q_UNUSED(loading);
-    }
-    return std::nullopt;
+    return picture(
+        coverKey(url), size, pixelRatio, [&] { return m_artwork->cachedCover(QUrl(url)); },
+        [&] {
+            QCoro::Task<void> loading = fetchCover(url);
+            Q_UNUSED(loading);
+        });
 }
 
 std::optional<QImage> ScaledArtwork::portrait(const BrowseArtist &artist, MusicService *music,
                                               const QSizeF &size, qreal pixelRatio) {
+    return picture(
+        portraitKeyOf(artist), size, pixelRatio,
+        [&] { return m_artwork->cachedPortrait(BrowseArtwork::portraitKey(artist)); },
+        [&] {
+            QCoro::Task<void> loading = fetchPortrait(artist, music);
+            Q_UNUSED(loading);
+        });
+}
+
+std::optional<QImage> ScaledArtwork::picture(const QString &key, const QSizeF &size, qreal pixelRatio,
+                                             const std::function<std::optional<QImage>()> &cached,
+                                             const std::function<void()> &load) {
     const QSize pixels = (size * pixelRatio).toSize();
     if (!m_artwork || pixels.isEmpty())
         return std::nullopt;
     followGeneration();
-    const QString key = portraitKeyOf(artist);
     if (std::optional<QImage> kept = scaledFrom(key, std::nullopt, pixels, pixelRatio))
         return kept;
-    const std::optional<QImage> source = m_artwork->cachedPortrait(BrowseArtwork::portraitKey(artist));
-    if (source)
+    if (const std::optional<QImage> source = cached())
         return scaledFrom(key, source, pixels, pixelRatio);
     if (!m_loading.contains(key) && !m_failed.contains(key)) {
         m_loading.insert(key);
-        QCoro::Task<void> loading = fetchPortrait(artist, music);
-        Q_UNUSED(loading);
+        load();
     }
     return std::nullopt;
 }

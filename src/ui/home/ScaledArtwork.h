@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -49,6 +50,11 @@ signals:
     void arrived();
 
 private:
+    /// The picture under key: kept scaled, else scaled from what cached() finds, else load() is
+    /// started unless a load of it is under way or has failed.
+    std::optional<QImage> picture(const QString &key, const QSizeF &size, qreal pixelRatio,
+                                  const std::function<std::optional<QImage>()> &cached,
+                                  const std::function<void()> &load);
     std::optional<QImage> scaledFrom(const QString &key, const std::optional<QImage> &source,
                                      const QSize &pixels, qreal pixelRatio);
     void followGeneration();
