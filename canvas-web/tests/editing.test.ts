@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { Node, NodeChange, applyNodeChanges } from '@xyflow/react';
 import { classifyNodeChanges } from '../src/core/changes';
 import { nodeSize } from '../src/core/records';
+import { carry, sectionDrag, settle } from '../src/core/sectionDrag';
 import { BoardNode } from '../src/core/types';
 import { BOARD_A, BOARD_B, doc, makePage, music } from './helpers';
 
@@ -93,6 +94,48 @@ describe('dropping music', () => {
     page.loadBoard(BOARD_A, doc([music('a', 'Here')]), undefined);
     page.addMusicItem(items[0], 24, 20);
     expect(overlap(page.nodes[0], page.nodes[1])).toBe(false);
+  });
+});
+
+describe('dragging a section', () => {
+  it('carries its cards as cards being dragged until the drag ends, in one undo step', () => {
+    const { page } = makePage();
+    const frame = {
+      id: 'f',
+      type: 'frame',
+      position: { x: 0, y: 0 },
+      width: 400,
+      height: 300,
+      data: { title: 'Zone' },
+    };
+    const inside = { ...music('in', 'Inside'), position: { x: 40, y: 80 } };
+    const outside = { ...music('out', 'Outside'), position: { x: 1000, y: 0 } };
+    page.loadBoard(BOARD_A, doc([frame, inside, outside]), undefined);
+    const byId = (id: string) => page.nodes.find((n) => n.id === id)!;
+    // What the view does: it moves the section alone, and the page moves what it carries.
+    const drag = sectionDrag(byId('f'), page.nodes);
+    const step = (x: number, dragging: boolean) => {
+      const change = { id: 'f', type: 'position', position: { x, y: 0 }, dragging };
+      const moved = applyNodeChanges([change] as NodeChange<Node>[], page.nodes as Node[]);
+      page.model.apply(carry(moved as BoardNode[], drag), page.edges, {
+        history: classifyNodeChanges([change]).record,
+      });
+    };
+    page.model.begin();
+    for (const x of [10, 20, 30]) step(x, true);
+    expect(byId('in')).toMatchObject({ position: { x: 70, y: 80 }, dragging: true });
+    expect(byId('out').dragging).toBeUndefined();
+    const stored = JSON.parse(page.model.takePendingSnapshot()!.snapshotJSON);
+    expect(stored.nodes.find((n: { id: string }) => n.id === 'in')).not.toHaveProperty('dragging');
+    step(30, false);
+    page.model.applyView(settle(page.nodes, drag), page.edges);
+    page.model.end();
+    expect(byId('in')).toMatchObject({ position: { x: 70, y: 80 }, dragging: false });
+    expect(byId('f').dragging).toBe(false);
+    page.undo();
+    expect(byId('in').position.x).toBe(40);
+    expect(byId('f').position.x).toBe(0);
+    expect(page.model.getState().canUndo).toBe(false);
   });
 });
 

@@ -53,6 +53,19 @@ describe('the window of the board handed to the view', () => {
     expect(shown.edges.map((e) => e.id)).toEqual(['toFar', 'pickedLine']);
   });
 
+  it('holds a line between two cards far off that runs through the view, and no other', () => {
+    const nodes = [
+      card('west', -9000, 200),
+      card('east', 9000, 200),
+      card('north', -9000, -5000),
+      card('northEast', 9000, -5000),
+    ];
+    const edges = [line('across', 'west', 'east'), line('above', 'north', 'northEast')];
+    const shown = windowed(nodes, edges, WIN);
+    expect(shown.edges.map((e) => e.id)).toEqual(['across']);
+    expect(shown.nodes.map((n) => n.id)).toEqual(['west', 'east']);
+  });
+
   it('keeps the same arrays when everything is inside', () => {
     const nodes = [card('a', 0, 0), card('b', 500, 200)];
     const edges = [line('ab', 'a', 'b')];

@@ -30,20 +30,6 @@ QString recordTitleKey(const QString &title) {
     return isAscii(trimmed) ? lowerAscii(trimmed) : trimmed.toLower();
 }
 
-template <typename ArtistKey>
-std::optional<QString> libraryKey(const MusicItemSummary &item, ArtistKey &&artistKey) {
-    const QString *albumTitle = nullptr;
-    if (item.kind == CanvasNodeKind::album)
-        albumTitle = &item.title;
-    else if (item.kind == CanvasNodeKind::song && item.albumTitle)
-        albumTitle = &*item.albumTitle;
-    else
-        return std::nullopt;
-    if (albumTitle->isEmpty() || item.subtitle.isEmpty())
-        return std::nullopt;
-    return artistKey(item.subtitle) + QLatin1Char('|') + recordTitleKey(*albumTitle);
-}
-
 } // namespace
 
 QString BrowseCollection::recordKey(const QString &title, const QString &artist) {
@@ -55,12 +41,22 @@ QString BrowseCollection::recordKey(const QString &title, const QString &artist,
 }
 
 std::optional<QString> BrowseCollection::libraryRecordKey(const MusicItemSummary &item) {
-    return libraryKey(item, [](const QString &artist) { return normaliseName(artist); });
+    BrowseNameKeys names;
+    return libraryRecordKey(item, names);
 }
 
 std::optional<QString> BrowseCollection::libraryRecordKey(const MusicItemSummary &item,
                                                           BrowseNameKeys &names) {
-    return libraryKey(item, [&](const QString &artist) -> const QString & { return names.key(artist); });
+    const QString *albumTitle = nullptr;
+    if (item.kind == CanvasNodeKind::album)
+        albumTitle = &item.title;
+    else if (item.kind == CanvasNodeKind::song && item.albumTitle)
+        albumTitle = &*item.albumTitle;
+    else
+        return std::nullopt;
+    if (albumTitle->isEmpty() || item.subtitle.isEmpty())
+        return std::nullopt;
+    return names.key(item.subtitle) + QLatin1Char('|') + recordTitleKey(*albumTitle);
 }
 
 QStringList BrowseCollection::recordArtistKeys(const QHash<QString, Record> &records) {

@@ -79,6 +79,9 @@ struct BrowseCollection {
     /// Up to four shelves of library albums.
     static QList<Group> discoverShelves(const QHash<QString, Record> &boardRecords, const QDateTime &now,
                                         const DiscoveryLibrary &library);
+    /// As above, with the artists' name keys from `names`.
+    static QList<Group> discoverShelves(const QHash<QString, Record> &boardRecords, const QDateTime &now,
+                                        const DiscoveryLibrary &library, BrowseNameKeys &names);
     /// Fills `related` from the evidence, reading `artists`.
     void relatedArtists(const QList<EvidenceDTO> &evidence);
     /// As above with the rows' keys and sources already worked out.

@@ -248,7 +248,7 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
             collection.sortedArtists.append(*entry.second);
     }
 
-    collection.shelves = discoverShelves(collection.records, now, library);
+    collection.shelves = discoverShelves(collection.records, now, library, names);
     collection.completeDiscoverSections();
     return collection;
 }

@@ -35,6 +35,13 @@ QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, R
                                                           const QDateTime &now,
                                                           const DiscoveryLibrary &library) {
     BrowseNameKeys names;
+    return discoverShelves(boardRecords, now, library, names);
+}
+
+QList<BrowseAlbumGroup> BrowseCollection::discoverShelves(const QHash<QString, Record> &boardRecords,
+                                                          const QDateTime &now,
+                                                          const DiscoveryLibrary &library,
+                                                          BrowseNameKeys &names) {
     QStringList libraryKeys;
     QHash<QString, Record> shelfAlbums;
     QList<const QList<MusicItemSummary> *> candidates{&library.added, &library.played, &library.albums,

@@ -119,6 +119,8 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
             list = std::move(lists[i]);
         else
             list.append(lists[i]);
+        // Reserved for every row that could add to it; repeated pairs added nothing.
+        list.squeeze();
     }
 }
 

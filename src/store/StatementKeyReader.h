@@ -12,8 +12,6 @@ namespace lirn {
 
 /// Reads the texts of statements that ranking compares into small numbers, once per statement,
 /// so grouping, dropping repeats and counting compare numbers instead of texts.
-///
-/// Keeps views of the texts: the statements must outlive the reader.
 class StatementKeyReader {
 public:
     /// A name without letters or digits; an absent or empty work.

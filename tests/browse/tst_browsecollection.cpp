@@ -182,6 +182,19 @@ void TestBrowseCollection::evidenceBecomesSourcesAndCitedLibraryAlbums() {
     QCOMPARE(collection.records.value(u"quiet engines|named lp"_s).album->id, u"1"_s);
     // The unknown subject still relates the artists.
     QVERIFY(collection.related.contains(u"stranger"_s));
+
+    // Titles beyond ASCII are matched ignoring case all the same.
+    const QList<BoardSnapshot> accented{
+        board(u"C"_s, {musicCard(u"album"_s, u"Café Noir"_s, u"Quiet Engines"_s),
+                       musicCard(u"artist"_s, u"Nadia Vos"_s, QString())})};
+    const QList<EvidenceDTO> accentedRows{
+        evidence(u"Nadia Vos"_s, u"Quiet Engines"_s, u"admiration"_s, kHttps, u"other"_s),
+        evidence(u"Nadia Vos"_s, u"Quiet Engines"_s, u"admiration"_s, kHttps, u"CAFÉ NOIR"_s),
+    };
+    const BrowseRecord cafe = BrowseCollection::build(accented, accentedRows, DiscoveryLibrary{}, kNow)
+                                  .records.value(u"quiet engines|café noir"_s);
+    QCOMPARE(cafe.sources.size(), 2);
+    QCOMPARE(cafe.sources[0].artistWork, u"CAFÉ NOIR"_s);
 }
 
 void TestBrowseCollection::relatedArtistsByRelationPass() {

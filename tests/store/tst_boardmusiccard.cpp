@@ -70,7 +70,7 @@ void BoardMusicCardTest::readsAsQJsonDocumentDoes_data() {
     row("numbers near zero",
         card(QStringLiteral(R"({"releaseYear":1e-400,"durationSeconds":5e-324,"a":[-0e3,0.0,4.9e-324]})")));
     row("zeros", card(QStringLiteral(R"({"releaseYear":-0,"durationSeconds":0})")));
-    row("escaped type", QStringLiteral(R"({"nodes":[{"type":"music","data":{"title":"a"}}]})"));
+    row("escaped type", QStringLiteral(R"({"nodes":[{"type":"m\u0075sic","data":{"title":"a"}}]})"));
     row("leading zero", card(QStringLiteral(R"({"releaseYear":01})")));
     row("node that is no object", QStringLiteral(R"({"nodes":[{"type":"music","data":{"title":"a"}},3]})"));
     row("nodes no array", QStringLiteral(R"({"nodes":{"type":"music"}})"));

@@ -3,7 +3,10 @@
 // hold every tile. Real views offscreen.
 #include "BrowsePageFixtures.h"
 
+#include "browse/BrowseArtwork.h"
 #include "platform/desktop/ReduceMotion.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestImages.h"
 #include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseShelf.h"
 #include "ui/home/BrowseShelfHeader.h"
@@ -14,6 +17,7 @@
 #include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -63,6 +67,7 @@ private slots:
     void viaPortraits_data();
     void viaPortraits();
     void pageGridHoldsEveryTile();
+    void coverAskedForAgainOnceForgotten();
     void relatedArtistsPageLikeAlbums();
 
 private:
@@ -208,13 +213,17 @@ void BrowseTilesTest::shelfComesToRestOnATile() {
 
 void BrowseTilesTest::badgePlaysOnlyUnderThePointer_data() {
     QTest::addColumn<bool>("hover");
+    QTest::addColumn<bool>("refreshed");
     QTest::addColumn<QString>("got");
-    QTest::newRow("pointer over the tile") << true << "play";
-    QTest::newRow("no pointer over it") << false << "open";
+    QTest::newRow("pointer over the tile") << true << false << "play";
+    QTest::newRow("no pointer over it") << false << false << "open";
+    // A refresh of the screen hands the same records again: the badge stays under the pointer.
+    QTest::newRow("pointer over the tile, same records again") << true << true << "play";
 }
 
 void BrowseTilesTest::badgePlaysOnlyUnderThePointer() {
     QFETCH(bool, hover);
+    QFETCH(bool, refreshed);
     BrowseTileView tiles(BrowseTileView::Mode::grid, m_theme.get(), nullptr, nullptr);
     tiles.setRecords(records(3));
     tiles.resize(800, 500);
@@ -224,8 +233,13 @@ void BrowseTilesTest::badgePlaysOnlyUnderThePointer() {
     tiles.onPlay = [&got](const BrowseRecord &) { got = QStringLiteral("play"); };
     tiles.onOpen = [&got](const BrowseRecord &) { got = QStringLiteral("open"); };
     const QPoint badge = tiles.badgeRect(1).center();
-    if (hover)
+    if (hover) {
+        // From elsewhere first: a move to where the last test's pointer was is no move.
+        QTest::mouseMove(tiles.viewport(), QPoint(1, 1));
         QTest::mouseMove(tiles.viewport(), badge);
+    }
+    if (refreshed)
+        tiles.setRecords(records(3));
     QTest::mouseClick(tiles.viewport(), Qt::LeftButton, {}, badge);
     QTEST(got, "got");
 }
@@ -288,6 +302,33 @@ void BrowseTilesTest::pageGridHoldsEveryTile() {
     QVERIFY(grid->tileRect(8).bottom() < grid->height());
     QCOMPARE(grid->height(), grid->heightForWidth(grid->width()));
     QVERIFY(grid->height() < 2000 - 100);
+}
+
+void BrowseTilesTest::coverAskedForAgainOnceForgotten() {
+    LoopbackHttpServer images;
+    QVERIFY(images.isListening());
+    images.respond("GET", QStringLiteral("/red.png"),
+                   CannedResponse::bytes(pngBytes(QSize(64, 64), Qt::red), "image/png"));
+    QTemporaryDir covers;
+    BrowseArtwork artwork(covers.path());
+    QList<BrowseRecord> shown = records(1);
+    shown.first().cover = images.url(QStringLiteral("/red.png")).toString();
+    BrowseTileView tiles(BrowseTileView::Mode::grid, m_theme.get(), nullptr, &artwork);
+    tiles.setRecords(shown);
+    tiles.resize(800, 500);
+    tiles.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tiles));
+    auto centreColour = [&] {
+        const QImage shot = tiles.viewport()->grab().toImage();
+        return shot.pixelColor((tiles.tileRect(0).topLeft() + QPoint(40, 40)) * shot.devicePixelRatio());
+    };
+    QTRY_COMPARE(centreColour(), QColor(Qt::red));
+    QCOMPARE(images.requestsTo(QStringLiteral("/red.png")).size(), 1);
+    // The artwork forgets its pictures (as on log-out or when its cache is full): the tile,
+    // drawn again, asks for its cover again and shows it.
+    artwork.clear();
+    QTRY_COMPARE(images.requestsTo(QStringLiteral("/red.png")).size(), 2);
+    QTRY_COMPARE(centreColour(), QColor(Qt::red));
 }
 
 void BrowseTilesTest::relatedArtistsPageLikeAlbums() {

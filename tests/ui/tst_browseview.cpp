@@ -7,6 +7,7 @@
 #include "ui/home/BrowseTileView.h"
 #include "ui/home/BrowseView.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,8 @@ namespace {
 /// and cited evidence.
 struct Screen {
     WindowFixture w;
-    Theme theme{nullptr, nullptr};
+    // Follows "lirn.appearance" in the fixture's defaults (unset: the system's, as without any).
+    Theme theme{w.defaults.get(), nullptr};
     QList<CanvasBoard> boards;
     std::unique_ptr<BrowseView> view;
 
@@ -167,6 +169,7 @@ private slots:
     void tilePlaySaysWhyWithoutAnAlbum();
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
+    void appearanceSwitchRestylesThePage();
 
 private:
     // No canvas page: the window works without loading one.
@@ -566,6 +569,34 @@ void BrowseViewTest::boardMenusReachTheWindow() {
         QCOMPARE(w.storedBoards().size(), before);
     }
     QVERIFY(!view.isBrowseVisible());
+}
+
+void BrowseViewTest::appearanceSwitchRestylesThePage() {
+    Screen s;
+    s.w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
+    s.fill();
+    BrowseView &view = s.open();
+    s.clickArtistRow(QStringLiteral("Miles Davis"));
+    Screen::settle();
+    QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
+    auto nameInk = [&] {
+        return view.artistPage()
+            ->findChild<QLabel *>(QStringLiteral("artistName"))
+            ->palette()
+            .color(QPalette::WindowText);
+    };
+    auto *heading = view.sidebar()->findChild<QLabel *>(QStringLiteral("browseArtistsHeading"));
+    QVERIFY(heading);
+    QCOMPARE(nameInk(), paletteColor(PaletteColor::textPrimary, false));
+    QVERIFY(heading->styleSheet().contains(paletteColor(PaletteColor::textTertiary, false).name()));
+
+    // Dark: the open artist page and the sidebar's heading take the dark colours.
+    s.w.defaults->setValue(windowkeys::appearance, QStringLiteral("Dark"));
+    QTRY_VERIFY(s.theme.isDark());
+    Screen::settle();
+    QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
+    QCOMPARE(nameInk(), paletteColor(PaletteColor::textPrimary, true));
+    QVERIFY(heading->styleSheet().contains(paletteColor(PaletteColor::textTertiary, true).name()));
 }
 
 QTEST_MAIN(BrowseViewTest)

@@ -4,8 +4,8 @@
 #include "platform/desktop/DesktopPortalSettings.h"
 #include "platform/desktop/ReduceMotion.h"
 #include "support/TempXdg.h"
-#include "ui/window/AppearanceSettingsKeys.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -18,7 +18,6 @@ namespace {
 
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
-const QString appearanceKey = QLatin1String(AppearanceSettingsKeys::appearance);
 
 QPalette paletteWith(const QColor &window, const QColor &text) {
     QPalette palette;
@@ -58,19 +57,19 @@ void ThemeTest::fixedChoicesAndApplicationPalette() {
     QCOMPARE(window.palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, true));
     QCOMPARE(theme.color(PaletteColor::textPrimary), paletteColor(PaletteColor::textPrimary, true));
 
-    defaults.setValue(appearanceKey, QStringLiteral("Light"));
+    defaults.setValue(windowkeys::appearance, QStringLiteral("Light"));
     QCOMPARE(changed.count(), 2);
     QVERIFY(!theme.isDark());
     // A system change does not override a fixed choice.
     QApplication::setPalette(paletteWith(Qt::black, Qt::white));
     QVERIFY(!theme.isDark());
 
-    defaults.setValue(appearanceKey, QStringLiteral("Dark"));
+    defaults.setValue(windowkeys::appearance, QStringLiteral("Dark"));
     QVERIFY(theme.isDark());
     QApplication::setPalette(paletteWith(Qt::white, Qt::black));
     QVERIFY(theme.isDark());
     // Not a raw value (lower case): the window follows the system again.
-    defaults.setValue(appearanceKey, QStringLiteral("dark"));
+    defaults.setValue(windowkeys::appearance, QStringLiteral("dark"));
     QCOMPARE(theme.appearance(), AppAppearance::system);
     QVERIFY(!theme.isDark());
     QCOMPARE(window.palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, false));
@@ -102,7 +101,7 @@ void ThemeTest::systemFollowsThePortal() {
     QVERIFY(theme.isDark());
 
     // A fixed choice still wins over the desktop.
-    defaults.setValue(appearanceKey, QStringLiteral("Light"));
+    defaults.setValue(windowkeys::appearance, QStringLiteral("Light"));
     QVERIFY(!theme.isDark());
     QSignalSpy scheme(&settings, &DesktopPortalSettings::colorSchemeChanged);
     portal.set(appearanceNamespace, colorSchemeKey, QVariant::fromValue(uint(1)));

@@ -134,7 +134,8 @@ export function boundsOf(nodes: readonly BoardNode[]): Box | null {
   return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
 }
 
-function overlaps(a: Box, b: Box, margin: number): boolean {
+/** Whether two boxes overlap, or come closer than the margin. */
+export function overlaps(a: Box, b: Box, margin = 0): boolean {
   return (
     a.x < b.x + b.w + margin &&
     b.x < a.x + a.w + margin &&
@@ -166,13 +167,13 @@ export function findFreeSpot(occupied: Box[], want: XY, size = MUSIC_SIZE): XY {
   return want;
 }
 
+export function boxOf(n: BoardNode): Box {
+  const { w, h } = nodeSize(n);
+  return { x: n.position.x, y: n.position.y, w, h };
+}
+
 export function boxesOf(nodes: readonly BoardNode[]): Box[] {
-  return nodes
-    .filter((n) => n.type !== 'frame')
-    .map((n) => {
-      const { w, h } = nodeSize(n);
-      return { x: n.position.x, y: n.position.y, w, h };
-    });
+  return nodes.filter((n) => n.type !== 'frame').map(boxOf);
 }
 
 /** Places new cards around an anchor card, nearest free spots first. */

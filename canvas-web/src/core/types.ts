@@ -115,6 +115,12 @@ export const FRAME_MIN = { width: 320, height: 220 };
 /** The smallest a music card can be resized to: its artwork and two lines of text still fit. */
 export const MUSIC_MIN = { width: 200, height: 80 };
 
+/**
+ * How far a connection's curve may be pulled to one side of the straight line between its ends;
+ * the curve itself strays at most half of that from the line.
+ */
+export const LINE_BEND_MAX = 60;
+
 export function isObject(v: unknown): v is JsonObject {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }

@@ -4,9 +4,8 @@
 // whatever is selected or being dragged. The board model keeps every record and stays the source
 // of truth; the window is rebuilt when the view nears its edge.
 
-import { Box } from './layout';
-import { nodeSize } from './records';
-import { BoardEdge, BoardNode, Viewport } from './types';
+import { Box, boxOf, overlaps } from './layout';
+import { BoardEdge, BoardNode, LINE_BEND_MAX, Viewport } from './types';
 
 export interface ViewSize {
   width: number;
@@ -53,11 +52,17 @@ export function windowIsStale(win: ViewWindow, vp: Viewport, size: ViewSize): bo
   );
 }
 
-function touches(n: BoardNode, b: Box): boolean {
-  const { w, h } = nodeSize(n);
-  const x = n.position.x;
-  const y = n.position.y;
-  return x < b.x + b.w && x + w > b.x && y < b.y + b.h && y + h > b.y;
+/**
+ * Whether a connection between two cards may cross the box: the box around both cards, widened
+ * by the most its curve bows out (half the bend) and by as much again for the arrow head and the
+ * stroke.
+ */
+function lineMayCross(a: Box, b: Box, win: Box): boolean {
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  const w = Math.max(a.x + a.w, b.x + b.w) - x;
+  const h = Math.max(a.y + a.h, b.y + b.h) - y;
+  return overlaps({ x, y, w, h }, win, LINE_BEND_MAX);
 }
 
 export interface WindowedBoard {
@@ -71,10 +76,10 @@ function sameItems<T>(a: T[], b: T[] | undefined): b is T[] {
 
 /**
  * The nodes touching the window, selected or being dragged, and every edge with an end among
- * them or itself selected; both ends of such an edge are included, so a line to a card far off
- * is still drawn. Order is kept, so what is drawn on top stays on top. An unchanged list comes
- * back as the `previous` array: a new one makes React Flow take in every edge again, which a
- * drag frame, moving one card, should not cost.
+ * them, itself selected, or running through the window between two cards far off; both ends of
+ * such an edge are included, so a line to a card far off is still drawn. Order is kept, so what
+ * is drawn on top stays on top. An unchanged list comes back as the `previous` array: a new one
+ * makes React Flow take in every edge again, which a drag frame, moving one card, should not cost.
  */
 export function windowed(
   nodes: BoardNode[],
@@ -83,10 +88,19 @@ export function windowed(
   previous?: WindowedBoard,
 ): WindowedBoard {
   const inside = new Set<string>();
-  for (const n of nodes) if (n.selected || n.dragging || touches(n, win.box)) inside.add(n.id);
+  const boxes = new Map<string, Box>();
+  for (const n of nodes) {
+    const b = boxOf(n);
+    boxes.set(n.id, b);
+    if (n.selected || n.dragging || overlaps(b, win.box)) inside.add(n.id);
+  }
   const ends = new Set<string>();
   const shownEdges = edges.filter((e) => {
-    if (!e.selected && !inside.has(e.source) && !inside.has(e.target)) return false;
+    if (!e.selected && !inside.has(e.source) && !inside.has(e.target)) {
+      const a = boxes.get(e.source);
+      const b = boxes.get(e.target);
+      if (!a || !b || !lineMayCross(a, b, win.box)) return false;
+    }
     ends.add(e.source);
     ends.add(e.target);
     return true;

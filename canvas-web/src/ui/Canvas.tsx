@@ -14,8 +14,9 @@ import {
   useStoreApi,
 } from '@xyflow/react';
 import { classifyNodeChanges } from '../core/changes';
-import { boundsOf, nodesInFrame } from '../core/layout';
+import { boundsOf } from '../core/layout';
 import { nodeSize } from '../core/records';
+import { SectionDrag, carry, sectionDrag, settle } from '../core/sectionDrag';
 import { BoardEdge, BoardNode } from '../core/types';
 import {
   ViewWindow,
@@ -60,11 +61,7 @@ export function Canvas() {
   const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
   const theme = useUi((s) => s.theme);
   const [lineLayer] = useState(() => new LineLayer());
-  const frameDrag = useRef<{
-    frame: string;
-    start: { x: number; y: number };
-    members: Map<string, { x: number; y: number }>;
-  } | null>(null);
+  const frameDrag = useRef<SectionDrag | null>(null);
 
   // The window of the board handed to React Flow, rebuilt when the view nears its edge.
   const [win, setWin] = useState<ViewWindow>(() => windowAround(flow.getViewport(), viewSize()));
@@ -152,18 +149,7 @@ export function Canvas() {
       if (resized.size)
         next = next.map((n) => (resized.has(n.id) ? { ...n, handles: undefined } : n));
       // A dragged section carries the cards inside it.
-      const fd = frameDrag.current;
-      if (fd) {
-        const f = next.find((n) => n.id === fd.frame);
-        if (f) {
-          const dx = f.position.x - fd.start.x;
-          const dy = f.position.y - fd.start.y;
-          next = next.map((n) => {
-            const p = fd.members.get(n.id);
-            return p ? { ...n, position: { x: p.x + dx, y: p.y + dy } } : n;
-          });
-        }
-      }
+      if (frameDrag.current) next = carry(next, frameDrag.current);
       if (edit) page.model.apply(next, current.edges, { history: record });
       else page.model.applyView(next, current.edges);
     },
@@ -190,18 +176,20 @@ export function Canvas() {
       page.model.begin();
       // Set on the element, not through state: starting a drag should not draw the canvas again.
       canvasRef.current?.classList.add('dragging-cards');
-      if (node.type === 'frame') {
-        const members = new Map<string, { x: number; y: number }>();
-        for (const n of nodesInFrame(node as unknown as BoardNode, page.nodes))
-          if (!n.selected) members.set(n.id, { ...n.position });
-        frameDrag.current = { frame: node.id, start: { ...node.position }, members };
-      }
+      if (node.type === 'frame')
+        frameDrag.current = sectionDrag(node as unknown as BoardNode, page.nodes);
     },
     [page],
   );
   const onNodeDragStop = useCallback(() => {
     canvasRef.current?.classList.remove('dragging-cards');
+    const fd = frameDrag.current;
     frameDrag.current = null;
+    if (fd) {
+      const { nodes, edges } = page.model.getState();
+      const settled = settle(nodes, fd);
+      if (settled !== nodes) page.model.applyView(settled, edges);
+    }
     page.model.end();
   }, [page]);
 

@@ -1,6 +1,8 @@
 // The shape of a connection: a curve between two cards' borders, bowed a little to one side,
 // and its arrow head as a path of its own, so lines can be drawn many to one element.
 
+import { LINE_BEND_MAX } from '../core/types';
+
 export interface Box {
   /** The centre and half the size. */
   cx: number;
@@ -56,7 +58,7 @@ export function geometryOf(a: Box, b: Box): Geometry {
   const dx = p1.x - p0.x;
   const dy = p1.y - p0.y;
   const len = Math.hypot(dx, dy) || 1;
-  const bend = Math.min(60, len * 0.12);
+  const bend = Math.min(LINE_BEND_MAX, len * 0.12);
   const cx = (p0.x + p1.x) / 2 - (dy / len) * bend;
   const cy = (p0.y + p1.y) / 2 + (dx / len) * bend;
   // The curve arrives along the line from its control point.

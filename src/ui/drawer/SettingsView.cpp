@@ -6,10 +6,10 @@
 #include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/DrawerSettingsKeys.h"
 #include "ui/window/AppAppearance.h"
-#include "ui/window/AppearanceSettingsKeys.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace lirn {
-
-namespace {
-
-const QString appearanceKey = QString::fromLatin1(AppearanceSettingsKeys::appearance);
-
-} // namespace
 
 SettingsView::SettingsView(MusicService *musicService, AISettingsStore *aiSettings, Defaults *defaults,
                            Theme *theme, bool providerOnly, QWidget *parent)
@@ -80,7 +74,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
         segment->setCheckable(true);
         connect(segment, &QPushButton::clicked, this, [this, appearance] {
             if (m_defaults)
-                m_defaults->setValue(appearanceKey, rawValue(appearance));
+                m_defaults->setValue(windowkeys::appearance, rawValue(appearance));
             syncGeneral();
         });
         m_appearanceSegments.append(segment);
@@ -172,7 +166,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
 
     if (m_defaults)
         connect(m_defaults, &Defaults::changed, this, [this](const QString &key) {
-            if (key == appearanceKey || key == DrawerSettingsKeys::appIcon)
+            if (key == windowkeys::appearance || key == DrawerSettingsKeys::appIcon)
                 syncGeneral();
         });
     if (m_music) {
@@ -200,8 +194,9 @@ void SettingsView::chooseIcon(int index) {
 void SettingsView::syncGeneral() {
     if (m_providerOnly)
         return;
-    const QString appearance =
-        m_defaults ? m_defaults->string(appearanceKey, QStringLiteral("System")) : QStringLiteral("System");
+    const QString appearance = m_defaults
+                                   ? m_defaults->string(windowkeys::appearance, QStringLiteral("System"))
+                                   : QStringLiteral("System");
     const QList<AppAppearance> appearances = allAppAppearances();
     for (int i = 0; i < m_appearanceSegments.size(); ++i)
         m_appearanceSegments.at(i)->setChecked(rawValue(appearances.at(i)) == appearance);

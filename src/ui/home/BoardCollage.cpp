@@ -1,10 +1,9 @@
 #include "ui/home/BoardCollage.h"
 
-#include "store/BoardDocument.h"
+#include "store/BoardMusicCard.h"
 #include "ui/window/PaletteColor.h"
 #include "ui/window/SymbolImages.h"
 
-#include <QJsonObject>
 #include <QPainter>
 #include <QSet>
 #include <QUrl>
@@ -16,16 +15,15 @@ namespace lirn {
 QStringList BoardCollage::extractArtURLs(const std::optional<QString> &snapshot) {
     if (!snapshot)
         return {};
-    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(*snapshot);
+    const std::optional<QList<BoardMusicCard>> cards = boardMusicCards(*snapshot);
     if (!cards)
         return {};
     QStringList urls;
     QSet<QString> taken;
-    for (const QJsonObject &data : *cards) {
-        const QJsonValue art = data.value(QLatin1StringView("artworkUrl"));
-        if (!art.isString())
+    for (const BoardMusicCard &card : *cards) {
+        if (!card.artworkURL)
             continue;
-        const QString url = art.toString();
+        const QString &url = *card.artworkURL;
         // Web pictures only, the scheme in small letters.
         if (!url.startsWith(QLatin1StringView("http")) || taken.contains(url))
             continue;

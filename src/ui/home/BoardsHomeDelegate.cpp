@@ -1,8 +1,8 @@
 #include "ui/home/BoardsHomeDelegate.h"
 
-#include "browse/BrowseArtwork.h"
 #include "ui/home/BoardCollage.h"
 #include "ui/home/BoardsHomeModel.h"
+#include "ui/home/ScaledArtwork.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/TactileChromeButtonStyle.h"
 #include "ui/window/Theme.h"
@@ -11,8 +11,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -67,17 +65,16 @@ void drawShadow(QPainter &painter, const QRectF &rect, double blur, double opaci
 } // namespace
 
 BoardsHomeDelegate::BoardsHomeDelegate(Theme *theme, BrowseArtwork *artwork, QObject *parent)
-    : QAbstractItemDelegate(parent), m_theme(theme), m_artwork(artwork) {
-    m_scaled.setMaxCost(kScaledCostLimit);
+    : QAbstractItemDelegate(parent), m_theme(theme),
+      m_pictures(new ScaledArtwork(artwork, kScaledCostLimit, this)) {
     m_collages.setMaxCost(kCollageCostLimit);
-    if (m_artwork)
-        connect(m_artwork, &BrowseArtwork::imageReady, this, &BoardsHomeDelegate::pictureArrived);
+    connect(m_pictures, &ScaledArtwork::arrived, this, &BoardsHomeDelegate::pictureArrived);
 }
 
 BoardsHomeDelegate::~BoardsHomeDelegate() = default;
 
 void BoardsHomeDelegate::forgetFailedPictures() {
-    m_failed.clear();
+    m_pictures->forgetFailed();
     m_collages.clear();
 }
 
@@ -219,8 +216,8 @@ QPixmap BoardsHomeDelegate::collage(const QStringList &urls, const QSizeF &size,
         BoardCollage::paint(
             painter, square, urls,
             [this, pixelRatio, &complete](const QString &url, const QSizeF &cell) {
-                std::optional<QImage> image = picture(url, cell, pixelRatio);
-                if (!image && !m_failed.contains(url))
+                std::optional<QImage> image = m_pictures->cover(url, cell, pixelRatio);
+                if (!image && !m_pictures->coverFailed(url))
                     complete = false;
                 return image;
             },
@@ -272,52 +269,6 @@ const QPixmap &BoardsHomeDelegate::decoration(Decoration kind, const QSizeF &siz
         }
     }
     return *m_decorations.insert(key, pixmap);
-}
-
-std::optional<QImage> BoardsHomeDelegate::picture(const QString &url, const QSizeF &cell,
-                                                  qreal pixelRatio) const {
-    const QSize pixels((cell * pixelRatio).toSize());
-    if (pixels.isEmpty())
-        return std::nullopt;
-    const QString key = url + QLatin1Char(' ') + QString::number(pixels.width()) + QLatin1Char('x') +
-                        QString::number(pixels.height());
-    if (const QImage *scaled = m_scaled.object(key))
-        return *scaled;
-    if (!m_artwork)
-        return std::nullopt;
-    const QUrl address(url, QUrl::StrictMode);
-    const std::optional<QImage> cover = m_artwork->cachedCover(address);
-    if (!cover) {
-        if (!m_loading.contains(url) && !m_failed.contains(url)) {
-            m_loading.insert(url);
-            // Painting is const; the request is the delegate's own bookkeeping.
-            QCoro::Task<void> loading = const_cast<BoardsHomeDelegate *>(this)->fetch(url);
-            Q_UNUSED(loading);
-        }
-        return std::nullopt;
-    }
-    // Filled with the aspect ratio kept: the longer side is cut, centred.
-    const QImage expanded = cover->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage scaled = expanded.copy((expanded.width() - pixels.width()) / 2,
-                                  (expanded.height() - pixels.height()) / 2, pixels.width(), pixels.height());
-    scaled.setDevicePixelRatio(pixelRatio);
-    m_scaled.insert(key, new QImage(scaled),
-                    std::max(1, int((qint64(scaled.bytesPerLine()) * scaled.height() + 1023) / 1024)));
-    return scaled;
-}
-
-QCoro::Task<void> BoardsHomeDelegate::fetch(QString url) {
-    const QString address = url;
-    QPointer<BoardsHomeDelegate> guard(this);
-    QPointer<BrowseArtwork> artwork(m_artwork);
-    QCoro::Task<std::optional<QImage>> loading = artwork->loadCover(QUrl(address, QUrl::StrictMode));
-    const std::optional<QImage> image = co_await loading;
-    if (!guard)
-        co_return;
-    m_loading.remove(address);
-    if (!image)
-        m_failed.insert(address);
-    emit pictureArrived();
 }
 
 } // namespace lirn

@@ -2,19 +2,15 @@
 
 #include <QAbstractItemDelegate>
 #include <QCache>
-#include <QCoroTask>
 #include <QFont>
 #include <QHash>
-#include <QImage>
 #include <QPixmap>
-#include <QSet>
 #include <QString>
-
-#include <optional>
 
 namespace lirn {
 
 class BrowseArtwork;
+class ScaledArtwork;
 class Theme;
 
 /// Paints the cells of the boards home: the "New Board" tile (State_Sunken while pressed) and
@@ -52,7 +48,6 @@ signals:
 private:
     void paintNewBoard(QPainter &painter, const QRectF &square, bool hovered) const;
     void paintBoard(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    std::optional<QImage> picture(const QString &url, const QSizeF &cell, qreal pixelRatio) const;
     QPixmap collage(const QStringList &urls, const QSizeF &size, qreal pixelRatio) const;
     enum class Decoration {
         shadow,
@@ -64,23 +59,18 @@ private:
     };
     const QPixmap &decoration(Decoration kind, const QSizeF &size, qreal pixelRatio) const;
     static int costOf(const QPixmap &pixmap);
-    QCoro::Task<void> fetch(QString url);
     bool dark() const;
 
     Theme *m_theme;
-    BrowseArtwork *m_artwork;
+    // Pictures scaled to their cells; a failed one stays a plain cell, no retry of its own.
+    ScaledArtwork *m_pictures;
     double m_pressAmount = 0;
-    // Pictures scaled to their cells, by address and size; and the addresses under way or failed
-    // (a failed picture stays a plain cell: no retry of its own).
-    mutable QCache<QString, QImage> m_scaled;
     struct Collage {
         QPixmap pixmap;
         bool complete = false;
     };
     mutable QCache<QString, Collage> m_collages;
     mutable QHash<QString, QPixmap> m_decorations;
-    mutable QSet<QString> m_loading;
-    mutable QSet<QString> m_failed;
 };
 
 } // namespace lirn

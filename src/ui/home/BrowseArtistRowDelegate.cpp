@@ -2,6 +2,7 @@
 
 #include "browse/BrowseArtwork.h"
 #include "ui/home/BrowseArtistModel.h"
+#include "ui/home/ScaledArtwork.h"
 #include "ui/window/Theme.h"
 
 #include <QPainter>
@@ -9,8 +10,18 @@
 
 namespace lirn {
 
+namespace {
+
+// Scaled portraits of the rows, in kB.
+constexpr int kScaledCostLimit = 4 * 1024;
+
+} // namespace
+
 BrowseArtistRowDelegate::BrowseArtistRowDelegate(Theme *theme, MusicService *music, QObject *parent)
-    : QStyledItemDelegate(parent), m_theme(theme), m_music(music) {}
+    : QStyledItemDelegate(parent), m_theme(theme), m_music(music),
+      m_pictures(new ScaledArtwork(&BrowseArtwork::shared(), kScaledCostLimit, this)) {
+    connect(m_pictures, &ScaledArtwork::arrived, this, &BrowseArtistRowDelegate::pictureArrived);
+}
 
 void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const {
@@ -31,25 +42,18 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->drawRoundedRect(row, 8, 8);
     }
     const QRect face(row.left() + 7, row.center().y() - 11, 24, 24);
-    BrowseArtwork &art = BrowseArtwork::shared();
-    const QString key = BrowseArtwork::portraitKey(artist);
-    const std::optional<QImage> portrait = art.cachedPortrait(key);
+    const std::optional<QImage> portrait =
+        m_pictures->portrait(artist, m_music, QSizeF(face.size()), ScaledArtwork::pixelRatio(painter));
     if (portrait) {
         QPainterPath circle;
         circle.addEllipse(QRectF(face));
         painter->setClipPath(circle);
-        painter->drawImage(face, portrait->scaled(face.size() * painter->device()->devicePixelRatioF(),
-                                                  Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        painter->drawImage(QRectF(face), *portrait);
         painter->setClipping(false);
     } else {
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_theme->color(PaletteColor::controlFill));
         painter->drawEllipse(face);
-        if (!m_requested.contains(key)) {
-            m_requested.insert(key);
-            QCoro::Task<std::optional<QImage>> load = art.loadPortrait(artist, m_music);
-            Q_UNUSED(load);
-        }
     }
     painter->setPen(
         m_theme->color(artist.id == m_currentKey ? PaletteColor::accent : PaletteColor::textPrimary));

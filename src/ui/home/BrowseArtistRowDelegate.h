@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStyledItemDelegate>
 
 namespace lirn {
 
 class MusicService;
+class ScaledArtwork;
 class Theme;
 
 /// Draws one artist row of the left column: a round portrait and the name, on the accent wash
-/// when it is the open artist page.
+/// when it is the open artist page. Portraits come from the shared browse artwork, scaled once.
 class BrowseArtistRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -23,11 +23,15 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+signals:
+    /// A portrait arrived; the list redraws.
+    void pictureArrived();
+
 private:
     Theme *m_theme;
     MusicService *m_music;
     QString m_currentKey;
-    mutable QSet<QString> m_requested;
+    ScaledArtwork *m_pictures;
 };
 
 } // namespace lirn

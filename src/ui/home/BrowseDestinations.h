@@ -18,14 +18,6 @@ class BrowseView;
 /// The places the browse screen opens besides its own section pages, one factory each. The
 /// screen asks a factory for a fresh widget every time the place opens and owns what it gets.
 /// Each place is the widget of its own screen, reporting back through the screen.
-enum class BrowseDestination {
-    artistPage,
-    albumPage,
-    writersAndPublications,
-    connectionsPanel,
-    creditExplorer
-};
-
 namespace BrowseDestinations {
 
 /// What the screen's pages draw with: its music service, theme, the shared artwork and

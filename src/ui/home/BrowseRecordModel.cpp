@@ -5,8 +5,6 @@ namespace lirn {
 BrowseRecordModel::BrowseRecordModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void BrowseRecordModel::setRecords(const QList<BrowseRecord> &records) {
-    if (records == m_records)
-        return;
     beginResetModel();
     m_records = records;
     endResetModel();

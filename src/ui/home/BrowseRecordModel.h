@@ -15,7 +15,7 @@ public:
 
     explicit BrowseRecordModel(QObject *parent = nullptr);
 
-    /// Replaces the records; nothing happens when they are the same.
+    /// Replaces the records (the view leaves out a change to the same records).
     void setRecords(const QList<BrowseRecord> &records);
     const QList<BrowseRecord> &records() const { return m_records; }
     const BrowseRecord &record(int row) const { return m_records.at(row); }

@@ -22,11 +22,11 @@ BrowseShelf::BrowseShelf(const BrowseAlbumGroup &group, Theme *theme, MusicServi
     m_header->follow(m_tiles->scroller());
 }
 
-QToolButton *BrowseShelf::previousButton() const {
+SymbolButton *BrowseShelf::previousButton() const {
     return m_header->previousButton();
 }
 
-QToolButton *BrowseShelf::nextButton() const {
+SymbolButton *BrowseShelf::nextButton() const {
     return m_header->nextButton();
 }
 

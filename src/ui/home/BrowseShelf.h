@@ -4,14 +4,13 @@
 
 #include <QWidget>
 
-class QToolButton;
-
 namespace lirn {
 
 class BrowseArtwork;
 class BrowseShelfHeader;
 class BrowseTileView;
 class MusicService;
+class SymbolButton;
 class Theme;
 
 /// A titled row of album tiles that pages sideways: a header with the title and, when more
@@ -24,8 +23,8 @@ public:
 
     BrowseTileView *tiles() const { return m_tiles; }
     BrowseShelfHeader *header() const { return m_header; }
-    QToolButton *previousButton() const;
-    QToolButton *nextButton() const;
+    SymbolButton *previousButton() const;
+    SymbolButton *nextButton() const;
 
 private:
     BrowseShelfHeader *m_header;

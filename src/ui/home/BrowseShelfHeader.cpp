@@ -2,12 +2,11 @@
 
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowseShelfScroller.h"
-#include "ui/window/SymbolImages.h"
-#include "ui/window/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
+
+#include <utility>
 
 namespace lirn {
 
@@ -22,11 +21,8 @@ BrowseShelfHeader::BrowseShelfHeader(const QString &title, Theme *theme, QWidget
     row->addWidget(m_title);
     row->addStretch(1);
     auto makeButton = [this, theme](const QString &symbol, const QString &label) {
-        auto *button = new QToolButton(this);
-        button->setAutoRaise(true);
-        button->setFixedSize(28, 28);
-        button->setIcon(QIcon(SymbolImages::pixmap(symbol, theme->color(PaletteColor::textPrimary),
-                                                   QSize(16, 16), devicePixelRatioF())));
+        // Drawn with the theme in force each time, so an appearance switch reaches them.
+        auto *button = new SymbolButton(theme, symbol, PaletteColor::textPrimary, 16, QSize(28, 28), this);
         button->setAccessibleName(label);
         button->setToolTip(label);
         button->hide();
@@ -40,8 +36,8 @@ BrowseShelfHeader::BrowseShelfHeader(const QString &title, Theme *theme, QWidget
 
 void BrowseShelfHeader::follow(BrowseShelfScroller *scroller) {
     m_scroller = scroller;
-    connect(m_previous, &QToolButton::clicked, scroller, [scroller] { scroller->page(-1); });
-    connect(m_next, &QToolButton::clicked, scroller, [scroller] { scroller->page(1); });
+    connect(m_previous, &SymbolButton::clicked, scroller, [scroller] { scroller->page(-1); });
+    connect(m_next, &SymbolButton::clicked, scroller, [scroller] { scroller->page(1); });
     connect(scroller, &BrowseShelfScroller::changed, this, &BrowseShelfHeader::refresh);
     refresh();
 }
@@ -50,8 +46,11 @@ void BrowseShelfHeader::refresh() {
     const bool paged = m_scroller->columns() < m_scroller->count();
     m_previous->setVisible(paged);
     m_next->setVisible(paged);
-    m_previous->setEnabled(m_scroller->canPage(-1));
-    m_next->setEnabled(m_scroller->canPage(1));
+    // The end a shelf faces shows its button faded.
+    for (const auto &[button, step] : {std::pair(m_previous, -1), std::pair(m_next, 1)}) {
+        button->setEnabled(m_scroller->canPage(step));
+        button->setSymbolColor(button->isEnabled() ? PaletteColor::textPrimary : PaletteColor::textTertiary);
+    }
 }
 
 } // namespace lirn

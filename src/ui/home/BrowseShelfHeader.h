@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/nowplaying/SymbolButton.h"
+
 #include <QWidget>
 
 class QLabel;
-class QToolButton;
 
 namespace lirn {
 
@@ -21,16 +22,16 @@ public:
     void follow(BrowseShelfScroller *scroller);
 
     QLabel *title() const { return m_title; }
-    QToolButton *previousButton() const { return m_previous; }
-    QToolButton *nextButton() const { return m_next; }
+    SymbolButton *previousButton() const { return m_previous; }
+    SymbolButton *nextButton() const { return m_next; }
 
 private:
     void refresh();
 
     BrowseShelfScroller *m_scroller = nullptr;
     QLabel *m_title;
-    QToolButton *m_previous;
-    QToolButton *m_next;
+    SymbolButton *m_previous;
+    SymbolButton *m_next;
 };
 
 } // namespace lirn

@@ -30,10 +30,8 @@ BrowseSidebar::BrowseSidebar(Theme *theme, MusicService *music, QWidget *parent)
     m_search->setObjectName(QStringLiteral("browseSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search music"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(QIcon(SymbolImages::pixmap(QStringLiteral("magnifyingglass"),
-                                                   theme->color(PaletteColor::textTertiary), QSize(14, 14),
-                                                   devicePixelRatioF())),
-                        QLineEdit::LeadingPosition);
+    // Its icon is drawn in paintSections().
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     column->addWidget(m_search);
     column->addSpacing(12);
     // Typing and the clear button both arrive here; the screen ignores its own text coming back.
@@ -60,14 +58,14 @@ BrowseSidebar::BrowseSidebar(Theme *theme, MusicService *music, QWidget *parent)
         });
     }
 
-    auto *heading = new QLabel(QStringLiteral("Artists"), this);
-    QFont font = heading->font();
+    m_heading = new QLabel(QStringLiteral("Artists"), this);
+    m_heading->setObjectName(QStringLiteral("browseArtistsHeading"));
+    QFont font = m_heading->font();
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    heading->setContentsMargins(9, 20, 0, 6);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme->color(PaletteColor::textTertiary).name()));
-    column->addWidget(heading);
+    m_heading->setFont(font);
+    m_heading->setContentsMargins(9, 20, 0, 6);
+    column->addWidget(m_heading);
 
     m_model = new BrowseArtistModel(this);
     m_delegate = new BrowseArtistRowDelegate(theme, music, this);
@@ -83,6 +81,8 @@ BrowseSidebar::BrowseSidebar(Theme *theme, MusicService *music, QWidget *parent)
     m_artists->setContextMenuPolicy(Qt::CustomContextMenu);
     m_artists->viewport()->setAutoFillBackground(false);
     column->addWidget(m_artists, 1);
+    connect(m_delegate, &BrowseArtistRowDelegate::pictureArrived, m_artists->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_artists, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && onArtist)
             onArtist(m_model->artist(index.row()));
@@ -162,6 +162,10 @@ QMenu *BrowseSidebar::makeArtistMenu(int row, QWidget *parent) {
 
 void BrowseSidebar::paintSections() {
     m_paintedDark = m_theme->isDark();
+    const QColor quiet = m_theme->color(PaletteColor::textTertiary);
+    m_searchIcon->setIcon(QIcon(
+        SymbolImages::pixmap(QStringLiteral("magnifyingglass"), quiet, QSize(14, 14), devicePixelRatioF())));
+    m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(quiet.name()));
     for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
         const bool current = m_current == it.key();
         const QColor ink = m_theme->color(current ? PaletteColor::accent : PaletteColor::textSecondary);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -56,10 +57,13 @@ public:
     std::function<void(const BrowseArtist &)> onArtistShown;
 
 private:
+    /// Restyles the section rows, the search icon and the heading for the section and appearance.
     void paintSections();
 
     Theme *m_theme;
     QLineEdit *m_search;
+    QAction *m_searchIcon;
+    QLabel *m_heading;
     QHash<BrowseSection, QPushButton *> m_sections;
     std::optional<BrowseSection> m_current;
     std::optional<bool> m_paintedDark;

@@ -1,8 +1,8 @@
 #include "ui/home/BrowseTileDelegate.h"
 
-#include "browse/BrowseArtwork.h"
 #include "core/NameKeys.h"
 #include "ui/home/BrowseRecordModel.h"
+#include "ui/home/ScaledArtwork.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -24,16 +24,16 @@ QFont sized(QFont font, int pixels, QFont::Weight weight) {
     return font;
 }
 
+// Scaled pictures of the tiles, in kB.
+constexpr int kScaledCostLimit = 32 * 1024;
+
+/// A picture already scaled to the rectangle, with its corners rounded.
 void drawRoundImage(QPainter *painter, const QRect &rect, const QImage &image, qreal radius) {
     QPainterPath clip;
     clip.addRoundedRect(rect, radius, radius);
     painter->save();
     painter->setClipPath(clip);
-    // Fill the square, cropping the longer side.
-    const QSize scaled = image.size().scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
-    const QRect target(rect.center().x() - scaled.width() / 2 + 1,
-                       rect.center().y() - scaled.height() / 2 + 1, scaled.width(), scaled.height());
-    painter->drawImage(target, image);
+    painter->drawImage(QRectF(rect), image);
     painter->restore();
 }
 
@@ -56,7 +56,8 @@ const BrowseRecord *recordAt(const QModelIndex &index) {
 } // namespace
 
 BrowseTileDelegate::BrowseTileDelegate(Theme *theme, BrowseArtwork *artwork, QObject *parent)
-    : QStyledItemDelegate(parent), m_theme(theme), m_artwork(artwork) {}
+    : QStyledItemDelegate(parent), m_theme(theme),
+      m_pictures(artwork ? new ScaledArtwork(artwork, kScaledCostLimit, this) : nullptr) {}
 
 QStringList BrowseTileDelegate::viaNames(const BrowseRecord &record) const {
     QStringList names;
@@ -91,15 +92,13 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect tile(option.rect.topLeft(), QSize(m_tileWidth, m_tileWidth + kCaptionHeight));
     const QRect cover(tile.topLeft(), QSize(m_tileWidth, m_tileWidth));
 
     std::optional<QImage> image;
-    if (const std::optional<QString> url = coverOf(*record); url && m_artwork) {
-        image = m_artwork->cachedCover(QUrl(*url));
-        if (!image)
-            requestCover(*url);
-    }
+    if (const std::optional<QString> url = coverOf(*record); url && m_pictures)
+        image = m_pictures->cover(*url, QSizeF(cover.size()), ScaledArtwork::pixelRatio(painter));
     if (image) {
         drawRoundImage(painter, cover, *image, 4);
     } else {
@@ -160,12 +159,12 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             painter->setBrush(m_theme->color(PaletteColor::appBackground));
             painter->drawEllipse(spot.adjusted(-2, -2, 2, 2));
             const std::optional<QImage> face =
-                m_artwork ? m_artwork->cachedPortrait(BrowseArtwork::portraitKey(*person)) : std::nullopt;
+                m_pictures ? m_pictures->portrait(*person, m_music, QSizeF(spot.size()),
+                                                  ScaledArtwork::pixelRatio(painter))
+                           : std::nullopt;
             if (face) {
                 drawRoundImage(painter, spot, *face, 12);
             } else {
-                if (m_artwork)
-                    requestPortrait(*person);
                 painter->setBrush(m_theme->color(PaletteColor::controlFill));
                 painter->drawEllipse(spot);
             }
@@ -195,23 +194,6 @@ bool BrowseTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     }
     QToolTip::hideText();
     return true;
-}
-
-void BrowseTileDelegate::requestCover(const QString &url) const {
-    if (m_requested.contains(url))
-        return;
-    m_requested.insert(url);
-    QCoro::Task<std::optional<QImage>> load = m_artwork->loadCover(QUrl(url));
-    Q_UNUSED(load);
-}
-
-void BrowseTileDelegate::requestPortrait(const BrowseArtist &artist) const {
-    const QString key = QStringLiteral("portrait:") + BrowseArtwork::portraitKey(artist);
-    if (m_requested.contains(key))
-        return;
-    m_requested.insert(key);
-    QCoro::Task<std::optional<QImage>> load = m_artwork->loadPortrait(artist, m_music);
-    Q_UNUSED(load);
 }
 
 } // namespace lirn

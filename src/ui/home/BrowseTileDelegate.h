@@ -4,7 +4,6 @@
 #include "browse/BrowseRecord.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -13,13 +12,15 @@ namespace lirn {
 
 class BrowseArtwork;
 class MusicService;
+class ScaledArtwork;
 class Theme;
 
 /// Draws one album tile: the cover with its rounded corners, the play badge while the pointer
 /// is over it, the title, the artist and the portraits of the first two artists whose research
 /// cites the album; on an artist's page the release year instead of the artist, and no
-/// portraits. Pictures come from the browse artwork caches (none draws placeholders); a missing
-/// one is asked for once and the view redraws when it arrives.
+/// portraits. Pictures come from the browse artwork (none draws placeholders), scaled once to
+/// the tile; a missing one is asked for while no load of it is under way and the view redraws
+/// when it arrives.
 class BrowseTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -58,17 +59,13 @@ public:
                    const QModelIndex &index) override;
 
 private:
-    void requestCover(const QString &url) const;
-    void requestPortrait(const BrowseArtist &artist) const;
-
     Theme *m_theme;
-    BrowseArtwork *m_artwork;
+    ScaledArtwork *m_pictures;
     MusicService *m_music = nullptr;
     const QHash<QString, BrowseArtist> *m_people = nullptr;
     int m_tileWidth = 180;
     int m_hoveredRow = -1;
     bool m_artistPage = false;
-    mutable QSet<QString> m_requested;
 };
 
 } // namespace lirn

@@ -77,12 +77,14 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, Bro
 }
 
 void BrowseTileView::setRecords(const QList<BrowseRecord> &records) {
-    const bool changed = records != m_model->records();
+    // A refresh with the same records keeps the tile under the pointer, its badge and its warm-up.
+    if (records == m_model->records())
+        return;
     m_model->setRecords(records);
     setHovered(-1);
     m_fadingRow = -1;
     relayout();
-    if (changed && m_scroller)
+    if (m_scroller)
         m_scroller->reset();
     if (m_mode == Mode::pageGrid)
         updateGeometry();

@@ -16,7 +16,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -141,7 +140,7 @@ public:
     QList<BrowseTileView *> tileViews() const;
     QDialog *sheet() const;
     /// The thread the last collection build ran on (null before the first).
-    QThread *lastBuildThread() const { return m_lastBuildThread.load(); }
+    QThread *lastBuildThread() const { return m_lastBuildThread; }
 
     /// Runs the hooks whose keys changed and redraws.
     void refresh();
@@ -229,7 +228,7 @@ private:
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     bool m_refreshQueued = false;
-    std::atomic<QThread *> m_lastBuildThread{nullptr};
+    QThread *m_lastBuildThread = nullptr;
     QPointer<QWidget> m_watchedWindow;
 
     // Widgets.

@@ -28,13 +28,6 @@ namespace lirn {
 
 namespace {
 
-void fillWith(QWidget *widget, const QColor &color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 QLabel *heading(const QString &text, int pixels, qreal tracking, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setFont(BrowsePageStyle::heading(pixels, tracking));
@@ -164,6 +157,12 @@ void BrowseView::buildWidgets() {
     applyColors();
     connect(m_theme, &Theme::changed, this, [this] {
         applyColors();
+        // The Discover shelves and the artist page took their colours when they were built.
+        m_blocksKey.clear();
+        if (m_artistPage) {
+            m_artistPage->deleteLater();
+            m_artistPage = nullptr;
+        }
         render();
     });
 }
@@ -193,10 +192,14 @@ BrowseArtistPage *BrowseView::artistPage() const {
 
 void BrowseView::applyColors() {
     // Palettes reach every child, so they are set only when the appearance changes.
-    fillWith(this, m_theme->color(PaletteColor::appBackground));
-    fillWith(m_sidebar, m_theme->color(PaletteColor::panelBackground));
-    fillWith(findChild<QWidget *>(QStringLiteral("browseRule")), m_theme->color(PaletteColor::hairline));
-    fillWith(m_banner, m_theme->color(PaletteColor::panelBackground));
+    BrowsePageStyle::fillBackground(this, m_theme, PaletteColor::appBackground);
+    BrowsePageStyle::fillBackground(m_sidebar, m_theme, PaletteColor::panelBackground);
+    BrowsePageStyle::fillBackground(findChild<QWidget *>(QStringLiteral("browseRule")), m_theme,
+                                    PaletteColor::hairline);
+    BrowsePageStyle::fillBackground(m_banner, m_theme, PaletteColor::panelBackground);
+    m_back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"),
+                                               m_theme->color(PaletteColor::textSecondary), QSize(14, 14),
+                                               devicePixelRatioF())));
 }
 
 void BrowseView::render() {
@@ -213,9 +216,6 @@ void BrowseView::render() {
 void BrowseView::renderHeader() {
     const std::optional<BrowseArtist> open = openArtistEntry();
     m_back->setVisible(!m_nav.history.isEmpty());
-    m_back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"),
-                                               m_theme->color(PaletteColor::textSecondary), QSize(14, 14),
-                                               devicePixelRatioF())));
     // An artist page draws its own header.
     m_title->setVisible(!open);
     if (!m_nav.query.isEmpty())
@@ -379,7 +379,7 @@ void BrowseView::renderSheet() {
     const bool connections = m_nav.connections.has_value();
     if (connections) {
         sheet->setFixedSize(660, 520);
-        fillWith(sheet, m_theme->color(PaletteColor::panelBackground));
+        BrowsePageStyle::fillBackground(sheet, m_theme, PaletteColor::panelBackground);
         column->addWidget(BrowseDestinations::connectionsPanel(*this, *m_nav.connections, sheet));
     } else {
         column->addWidget(BrowseDestinations::creditExplorer(*this, *m_creditTarget, sheet));

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <utility>
 #include <vector>
 
 namespace lirn {
@@ -72,14 +73,19 @@ QCoro::Task<void> BrowseView::rebuildCollection(CancelToken token) {
     // The build sees only values and hands back a value; the main thread stays free.
     const QList<BoardSnapshot> snapshots = inputs.snapshots;
     const QList<EvidenceDTO> sources = inputs.sources;
-    std::atomic<QThread *> *buildThread = &m_lastBuildThread;
-    QFuture<BrowseCollection> building = QtConcurrent::run([snapshots, sources, discovery, buildThread] {
-        buildThread->store(QThread::currentThread());
-        return BrowseCollection::build(snapshots, sources, discovery);
+    // The worker touches nothing of the view, which may be gone before the pool runs it: the
+    // thread it ran on comes back with the collection.
+    using Built = std::pair<BrowseCollection, QThread *>;
+    QFuture<Built> building = QtConcurrent::run([snapshots, sources, discovery] {
+        return Built(BrowseCollection::build(snapshots, sources, discovery), QThread::currentThread());
     });
-    BrowseCollection built = co_await building;
-    if (!self || cancel.isCancelled())
+    Built result = co_await building;
+    if (!self)
         co_return;
+    m_lastBuildThread = result.second;
+    if (cancel.isCancelled())
+        co_return;
+    BrowseCollection built = std::move(result.first);
 
     const BrowseCollection &old = m_library;
     // Artists still on screen or reachable through Back survive the swap.

@@ -1,9 +1,8 @@
 #include "ui/window/BoardTitles.h"
 
 #include "core/TextLimits.h"
-#include "store/BoardDocument.h"
+#include "store/BoardMusicCard.h"
 
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -33,16 +32,13 @@ QString trimTrailingWhiteSpace(const QString &text) {
 } // namespace
 
 std::optional<QString> boardTitleFromSnapshot(const QString &snapshotJSON) {
-    const std::optional<QList<QJsonObject>> cards = boardMusicCardData(snapshotJSON);
+    const std::optional<QList<BoardMusicCard>> cards = boardMusicCards(snapshotJSON);
     if (!cards)
         return std::nullopt;
-    for (const QJsonObject &data : *cards) {
-        if (data.value(QStringLiteral("isPlaceholder")) == QJsonValue(true))
+    for (const BoardMusicCard &card : *cards) {
+        if (card.isPlaceholder || !card.title)
             continue;
-        const QJsonValue titleValue = data.value(QStringLiteral("title"));
-        if (!titleValue.isString())
-            continue;
-        const QString title = titleValue.toString().trimmed();
+        const QString title = card.title->trimmed();
         if (title.isEmpty())
             continue;
         if (characterCount(title) < 43)

@@ -3,7 +3,7 @@
 #include "core/Defaults.h"
 #include "platform/desktop/DesktopPortalSettings.h"
 #include "platform/desktop/ReduceMotion.h"
-#include "ui/window/AppearanceSettingsKeys.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,7 +24,7 @@ Theme::Theme(Defaults *defaults, DesktopPortalSettings *portal, QObject *parent)
     connect(m_motion, &ReduceMotion::changed, this, &Theme::reduceMotionChanged);
     if (m_defaults)
         connect(m_defaults, &Defaults::changed, this, [this](const QString &key) {
-            if (key == QLatin1String(AppearanceSettingsKeys::appearance))
+            if (key == windowkeys::appearance)
                 update();
         });
     if (m_portal)
@@ -43,8 +43,7 @@ bool Theme::reduceMotion() const {
 AppAppearance Theme::appearance() const {
     if (!m_defaults)
         return AppAppearance::system;
-    const QString raw = m_defaults->string(QLatin1String(AppearanceSettingsKeys::appearance),
-                                           rawValue(AppAppearance::system));
+    const QString raw = m_defaults->string(windowkeys::appearance, rawValue(AppAppearance::system));
     return appAppearanceFromRaw(raw).value_or(AppAppearance::system);
 }
 
