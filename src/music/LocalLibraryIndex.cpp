@@ -3,11 +3,12 @@
 #include "music/LibraryKeys.h"
 #include "music/LocalLibrarySearchData.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <atomic>
 
 namespace lirn {
 
@@ -18,20 +19,28 @@ constexpr int kSignatureBits = TextSignature::kBits;
 // Entries per unit of parallel work: large enough to keep the hand-over cheap.
 constexpr qsizetype kChunkSize = 4096;
 
-// Runs work(begin, end) over [0, count) in chunks of kChunkSize, on the global thread pool when
-// there is more than one chunk.
+// Runs work(chunk, begin, end) over [0, count) in chunks of kChunkSize. The calling thread takes
+// chunks itself, and the threads of the global pool that are free at the start join in. The
+// build runs in a task on that pool: waiting there for chunks queued behind itself would never
+// end when the pool has no other thread (one core), so nothing waits for a chunk no thread has
+// started.
 template <typename Work> void forEachChunk(qsizetype count, const Work &work) {
     const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
-    const auto runChunk = [&](qsizetype chunk) {
-        work(chunk, chunk * kChunkSize, std::min(count, (chunk + 1) * kChunkSize));
+    std::atomic<qsizetype> next{0};
+    const auto takeChunks = [&] {
+        for (qsizetype chunk = next++; chunk < chunkCount; chunk = next++)
+            work(chunk, chunk * kChunkSize, std::min(count, (chunk + 1) * kChunkSize));
     };
-    if (chunkCount > 1) {
-        QList<qsizetype> chunks(chunkCount);
-        std::iota(chunks.begin(), chunks.end(), qsizetype(0));
-        QtConcurrent::blockingMap(chunks, runChunk);
-    } else if (chunkCount == 1) {
-        runChunk(0);
-    }
+    QSemaphore finished;
+    int helpers = 0;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    while (helpers + 1 < chunkCount && pool->tryStart([&] {
+        takeChunks();
+        finished.release();
+    }))
+        ++helpers;
+    takeChunks();
+    finished.acquire(helpers);
 }
 
 // Fills the search data of entries [0, count) in chunks, in parallel where there are several.

@@ -7,6 +7,8 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <map>
@@ -161,6 +163,25 @@ private slots:
         QVERIFY(empty.isEmpty());
         QVERIFY(!empty.containsKey(QStringLiteral("song||")));
         QVERIFY(searchLocalLibrary(empty, QStringLiteral("a"), QString(), {}).isEmpty());
+    }
+
+    void indexBuildsOnAPoolOfOneThread() {
+        // The service builds the index in a task on the global pool, and the build spreads its
+        // chunks over that pool: on one core it must not wait for chunks queued behind itself.
+        LocalLibraryInputs in;
+        for (int i = 0; i < 10000; ++i)
+            in.librarySongs << song(QString::number(i), QStringLiteral("Song %1").arg(i),
+                                    QStringLiteral("Band"));
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        const LocalLibraryIndex index =
+            QtConcurrent::run([&in] { return buildLocalLibraryIndex(in); }).result();
+        pool->setMaxThreadCount(threads);
+        QCOMPARE(index.size(), 10000);
+        QVERIFY(index.containsKey(QStringLiteral("song|song 9999|band")));
+        QCOMPARE(idsOf(searchLocalLibrary(index, QStringLiteral("song 9999"), QString(), {})),
+                 QStringList{QStringLiteral("9999")});
     }
 
     void recentKeysAndFavouriteTitles() {
