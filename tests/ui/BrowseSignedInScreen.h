@@ -54,6 +54,9 @@ struct SignedInScreen {
             init.artistWork = parts.at(2);
         init.sourceURL = QStringLiteral("https://press.example/review-") + QString::number(++sources);
         init.sourceTitle = QStringLiteral("Review");
+        // The screen reads evidence newest first: rows listed first are the newest, and no two
+        // share an instant, however fast they are added.
+        init.discoveredAt = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC).addSecs(-sources);
         storage->knowledge().insert(InfluenceEvidence(init));
     }
 

@@ -46,6 +46,8 @@ struct Screen {
         return board;
     }
 
+    int evidenceRows = 0;
+
     void addEvidence(const QString &subject, const QString &influence,
                      const std::optional<QString> &work = {}) {
         InfluenceEvidenceInit init;
@@ -55,6 +57,8 @@ struct Screen {
         init.sourceURL =
             QStringLiteral("https://press.example/") + QString::number(qHash(subject + influence));
         init.sourceTitle = QStringLiteral("Review");
+        // Evidence is read newest first: rows added first are the newest, none at one instant.
+        init.discoveredAt = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC).addSecs(-evidenceRows++);
         w.storage->knowledge().insert(InfluenceEvidence(init));
         [[maybe_unused]] const bool saved = w.storage->knowledge().save().ok();
     }
