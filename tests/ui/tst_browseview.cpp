@@ -601,6 +601,27 @@ void BrowseViewTest::appearanceSwitchRestylesThePage() {
     QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
     QCOMPARE(nameInk(), paletteColor(PaletteColor::textPrimary, true));
     QVERIFY(heading->styleSheet().contains(paletteColor(PaletteColor::textTertiary, true).name()));
+
+    // An open album page too, still on its record.
+    const BrowseRecord dummy = view.library().records.value(
+        BrowseCollection::recordKey(QStringLiteral("Dummy"), QStringLiteral("Portishead")));
+    view.openRecord(dummy);
+    Screen::settle();
+    auto titleInk = [&] {
+        return view.albumPage()
+            ->findChild<QLabel *>(QStringLiteral("albumTitle"))
+            ->palette()
+            .color(QPalette::WindowText);
+    };
+    QCOMPARE(titleInk(), paletteColor(PaletteColor::textPrimary, true));
+    s.w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
+    QTRY_VERIFY(!s.theme.isDark());
+    Screen::settle();
+    QVERIFY(view.albumPage() && view.albumPage()->isVisible());
+    QCOMPARE(view.navigation().selected->id, dummy.id);
+    QCOMPARE(view.albumPage()->findChild<QLabel *>(QStringLiteral("albumTitle"))->text(),
+             QStringLiteral("Dummy"));
+    QCOMPARE(titleInk(), paletteColor(PaletteColor::textPrimary, false));
 }
 
 QTEST_MAIN(BrowseViewTest)

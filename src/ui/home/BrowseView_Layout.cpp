@@ -157,11 +157,18 @@ void BrowseView::buildWidgets() {
     applyColors();
     connect(m_theme, &Theme::changed, this, [this] {
         applyColors();
-        // The Discover shelves and the artist page took their colours when they were built.
+        // The Discover shelves and the artist and album pages took their colours when they were
+        // built; an open page is made again (an album page takes its tracks from the music
+        // service's cache) and starts at the top.
         m_blocksKey.clear();
         if (m_artistPage) {
             m_artistPage->deleteLater();
             m_artistPage = nullptr;
+        }
+        if (m_albumPage) {
+            m_albumPage->deleteLater();
+            m_albumPage = nullptr;
+            m_albumPageID.clear();
         }
         render();
     });
