@@ -53,6 +53,15 @@ void SymbolImagesTest::drawnInTheGivenColour() {
     faint.setAlphaF(0.5f);
     const QImage half = SymbolImages::pixmap(QStringLiteral("star.fill"), faint, QSize(32, 32)).toImage();
     QVERIFY(qAbs(qAlpha(half.pixel(16, 16)) - 128) <= 2);
+
+    // Drawn again after others, each colour and opacity is still its own.
+    faint.setAlphaF(0.25f);
+    const QImage quarter = SymbolImages::pixmap(QStringLiteral("star.fill"), faint, QSize(32, 32)).toImage();
+    QVERIFY(qAbs(qAlpha(quarter.pixel(16, 16)) - 64) <= 2);
+    const QImage again = SymbolImages::pixmap(QStringLiteral("star.fill"), accent, QSize(32, 32))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(again, image);
 }
 
 void SymbolImagesTest::unknownNamesDrawNothing() {

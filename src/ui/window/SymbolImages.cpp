@@ -1,10 +1,13 @@
 #include "ui/window/SymbolImages.h"
 
+#include <QCache>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <memory>
 
 namespace lirn::SymbolImages {
 
@@ -64,15 +67,33 @@ QByteArray tintedSvg(const QString &symbolName, const QColor &color) {
     return svg;
 }
 
-void paint(QPainter &painter, const QRectF &rect, const QString &symbolName, const QColor &color) {
+namespace {
+
+// Symbols are painted on every frame of a list, a tile or a button, in a few colours each;
+// each name and colour is parsed once. Colours that animate make many, so only the most
+// recently used are kept. Painting happens on the GUI thread, like the texts' cache above.
+QSvgRenderer *renderer(const QString &symbolName, const QColor &color) {
+    static QCache<QString, QSvgRenderer> parsed(512);
+    const QString key = symbolName + QLatin1Char('|') + QString::number(color.rgba(), 16);
+    if (QSvgRenderer *found = parsed.object(key))
+        return found;
     const QByteArray svg = tintedSvg(symbolName, color);
     if (svg.isEmpty())
-        return;
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return;
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    renderer.render(&painter, rect);
+        return nullptr;
+    auto made = std::make_unique<QSvgRenderer>(svg);
+    if (!made->isValid())
+        return nullptr;
+    made->setAspectRatioMode(Qt::KeepAspectRatio);
+    QSvgRenderer *kept = made.get();
+    parsed.insert(key, made.release());
+    return kept;
+}
+
+} // namespace
+
+void paint(QPainter &painter, const QRectF &rect, const QString &symbolName, const QColor &color) {
+    if (QSvgRenderer *symbol = renderer(symbolName, color))
+        symbol->render(&painter, rect);
 }
 
 QPixmap pixmap(const QString &symbolName, const QColor &color, QSize size, qreal devicePixelRatio) {
