@@ -64,6 +64,7 @@ private slots:
     void shelfComesToRestOnATile();
     void badgePlaysOnlyUnderThePointer_data();
     void badgePlaysOnlyUnderThePointer();
+    void badgeFadeRepaintsOnlyTheBadges();
     void viaPortraits_data();
     void viaPortraits();
     void pageGridHoldsEveryTile();
@@ -242,6 +243,41 @@ void BrowseTilesTest::badgePlaysOnlyUnderThePointer() {
         tiles.setRecords(records(3));
     QTest::mouseClick(tiles.viewport(), Qt::LeftButton, {}, badge);
     QTEST(got, "got");
+}
+
+// Moving from one tile to the next repaints the view once; the two badges then fade on their
+// own, each frame painting no more than their circles.
+void BrowseTilesTest::badgeFadeRepaintsOnlyTheBadges() {
+    BrowseTileView tiles(BrowseTileView::Mode::grid, m_theme.get(), nullptr, nullptr);
+    tiles.setRecords(records(12));
+    tiles.resize(1000, 700);
+    tiles.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tiles));
+    struct Paints : QObject {
+        QList<QRegion> regions;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                regions.append(static_cast<QPaintEvent *>(event)->region());
+            return false;
+        }
+    } paints;
+    QTest::mouseMove(tiles.viewport(), tiles.tileRect(1).center());
+    QTest::qWait(400);
+    tiles.viewport()->installEventFilter(&paints);
+    QTest::mouseMove(tiles.viewport(), tiles.tileRect(2).center());
+    QTest::qWait(400);
+    const QRegion badges = QRegion(tiles.badgeRect(1).adjusted(-1, -1, 1, 1)) +
+                           QRegion(tiles.badgeRect(2).adjusted(-1, -1, 1, 1));
+    qsizetype whole = 0;
+    qsizetype fading = 0;
+    for (const QRegion &region : std::as_const(paints.regions)) {
+        if ((region - badges).isEmpty())
+            ++fading;
+        else
+            ++whole;
+    }
+    QVERIFY2(whole <= 1, qPrintable(QString::number(whole)));
+    QVERIFY(fading >= 1);
 }
 
 void BrowseTilesTest::viaPortraits_data() {

@@ -28,6 +28,8 @@ class Theme;
 /// every page it makes; tests give their own instances.
 struct BrowsePageServices {
     QPointer<MusicService> music;
+    /// The appearance in force; every page needs one (its tiles, buttons and spinners move with
+    /// the theme's motion).
     Theme *theme = nullptr;
     /// Covers and portraits; none draws placeholders.
     BrowseArtwork *artwork = nullptr;

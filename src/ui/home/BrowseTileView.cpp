@@ -68,6 +68,9 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, Bro
         QCoro::Task<void> warm = m_music->loadAlbumTracks(record.album->id);
         Q_UNUSED(warm);
     });
+    // A badge fading in or out repaints its own circle, not every tile in view.
+    m_badgeIn->setRepaintArea([this] { return badgeArea(m_delegate->hoveredRow()); });
+    m_badgeOut->setRepaintArea([this] { return badgeArea(m_fadingRow); });
     connect(m_badgeOut, &AnimatedValue::finished, this, [this] {
         if (m_badgeOut->value() <= 0)
             m_fadingRow = -1;
@@ -163,6 +166,13 @@ QRect BrowseTileView::tileRect(int row) const {
 
 QRect BrowseTileView::badgeRect(int row) const {
     return BrowseTileDelegate::badgeRect(tileRect(row), m_delegate->tileWidth());
+}
+
+QRect BrowseTileView::badgeArea(int row) const {
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    // The circle is drawn smoothed, so its edge may touch the pixels around it.
+    return badgeRect(row).adjusted(-1, -1, 1, 1);
 }
 
 QRect BrowseTileView::portraitsRect(int row) const {

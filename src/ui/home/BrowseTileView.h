@@ -44,7 +44,8 @@ public:
     static constexpr int kMaximumTile = 230;
     static constexpr int kShelfStride = 192;
 
-    /// artwork: where covers and portraits come from; none draws placeholders.
+    /// theme: required, for the colours and the badge's motion. artwork: where covers and
+    /// portraits come from; none draws placeholders.
     BrowseTileView(Mode mode, Theme *theme, MusicService *music, BrowseArtwork *artwork,
                    QWidget *parent = nullptr);
 
@@ -102,6 +103,8 @@ private:
     void relayout();
     void setHovered(int row);
     double badgeOpacity(int row) const;
+    /// What a badge change on the row repaints (empty for no row).
+    QRect badgeArea(int row) const;
 
     Mode m_mode;
     MusicService *m_music;

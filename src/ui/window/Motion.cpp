@@ -157,8 +157,12 @@ void AnimatedValue::step(double progress) {
         return;
     m_value = value;
     emit valueChanged(value);
-    if (m_widget)
+    if (!m_widget)
+        return;
+    if (!m_repaintArea)
         m_widget->update();
+    else if (const QRect area = m_repaintArea(); !area.isEmpty())
+        m_widget->update(area);
 }
 
 // ---- Transition ----------------------------------------------------------------------------

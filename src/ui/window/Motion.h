@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -62,6 +63,9 @@ public:
     /// motion the value rests at `from`.
     void loop(double from, double to, const Motion &motion);
     void stop();
+    /// Repaints only this part of the widget on each step (an empty one: nothing), for a value
+    /// that one small area shows; without it the whole widget is repainted.
+    void setRepaintArea(std::function<QRect()> area) { m_repaintArea = std::move(area); }
 
 signals:
     void valueChanged(double value);
@@ -74,6 +78,7 @@ private:
 
     QPointer<const ReduceMotion> m_reduce;
     QPointer<QWidget> m_widget;
+    std::function<QRect()> m_repaintArea;
     QVariantAnimation *m_animation;
     Motion m_motion;
     double m_value;
