@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -389,8 +390,18 @@ void BrowseViewTest::searchFilter() {
     if (!query.isEmpty())
         QCOMPARE(view.titleLabel()->text(), QStringLiteral("Search results"));
     QCOMPARE(view.emptyView()->isVisible(), !emptyTitle.isEmpty());
-    if (!emptyTitle.isEmpty())
-        QCOMPARE(view.emptyView()->titleLabel()->text(), emptyTitle);
+    if (emptyTitle.isEmpty())
+        return;
+    QCOMPARE(view.emptyView()->titleLabel()->text(), emptyTitle);
+    // The empty state covers the pages, also once the error banner has pushed them up.
+    const auto *pages = view.emptyView()->parentWidget()->findChild<QStackedWidget *>();
+    QVERIFY(pages);
+    QCOMPARE(view.emptyView()->geometry(), pages->geometry());
+    const QRect before = pages->geometry();
+    s.w.music->setLastError(QStringLiteral("Apple Music could not be reached."));
+    Screen::settle();
+    QVERIFY(pages->geometry().height() < before.height());
+    QCOMPARE(view.emptyView()->geometry(), pages->geometry());
 }
 
 void BrowseViewTest::boardMenus_data() {

@@ -153,7 +153,6 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -185,7 +184,6 @@ private:
     void renderAlbumPage();
     void renderSheet();
     void renderBanner();
-    void placeEmptyState();
     /// Tiles open, play and offer board entries through the screen.
     void connectTiles(BrowseTileView *tiles);
 

@@ -95,8 +95,14 @@ void BrowseView::buildWidgets() {
     header->addWidget(m_spinner);
     page->addLayout(header);
 
-    m_pageStack = new QStackedWidget(m_listPage);
-    page->addWidget(m_pageStack, 1);
+    // The empty state lies over the pages in one cell, so it covers them wherever the header
+    // and the error banner move them.
+    auto *pageLayers = new QWidget(m_listPage);
+    auto *pageCell = new QGridLayout(pageLayers);
+    pageCell->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(pageLayers, 1);
+    m_pageStack = new QStackedWidget(pageLayers);
+    pageCell->addWidget(m_pageStack, 0, 0);
     m_scroll = new QScrollArea(m_pageStack);
     m_scroll->setObjectName(QStringLiteral("browseScroll"));
     m_scroll->setWidgetResizable(true);
@@ -123,8 +129,9 @@ void BrowseView::buildWidgets() {
     gridColumn->addWidget(m_grid, 1);
     m_pageStack->addWidget(m_gridPage);
 
-    m_empty = new BrowseEmpty(m_theme, m_listPage);
+    m_empty = new BrowseEmpty(m_theme, pageLayers);
     m_empty->hide();
+    pageCell->addWidget(m_empty, 0, 0);
 
     m_banner = new QWidget(m_main);
     m_banner->setObjectName(QStringLiteral("browseErrorBanner"));
@@ -293,7 +300,6 @@ void BrowseView::renderPage(const QList<BrowseAlbumGroup> &groups) {
     m_empty->setVisible(empty.has_value());
     if (empty)
         m_empty->setContent(*empty);
-    placeEmptyState();
 }
 
 void BrowseView::renderArtistPage(const BrowseArtist &artist, const QList<BrowseAlbumGroup> &groups) {
@@ -319,16 +325,6 @@ void BrowseView::renderArtistPage(const BrowseArtist &artist, const QList<Browse
         m_artistPageSettled = settled;
         m_artistPage->setSections(groups, m_nav.query, settled);
     }
-}
-
-void BrowseView::placeEmptyState() {
-    m_empty->setGeometry(m_pageStack->geometry());
-    m_empty->raise();
-}
-
-void BrowseView::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeEmptyState();
 }
 
 void BrowseView::renderAlbumPage() {
