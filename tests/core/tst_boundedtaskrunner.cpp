@@ -167,6 +167,8 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 runner.enqueue(probe.unit(i, 10ms));
         }
+        // The unit under way ends; nothing queued behind it starts, even well after.
+        QTRY_COMPARE(probe.finished, QList<int>{0});
         QTest::qWait(60);
         QCOMPARE(probe.started, QList<int>{0});
         QCOMPARE(probe.finished, QList<int>{0});
