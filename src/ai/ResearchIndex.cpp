@@ -11,19 +11,7 @@ namespace {
 using Kind = ResearchIndex::EntityKind;
 using Relation = ResearchIndex::Relation;
 
-constexpr std::array<std::pair<Kind, const char16_t *>, 11> kindNames{{
-    {Kind::artist, u"artist"},
-    {Kind::album, u"album"},
-    {Kind::song, u"song"},
-    {Kind::playlist, u"playlist"},
-    {Kind::person, u"person"},
-    {Kind::label, u"label"},
-    {Kind::studio, u"studio"},
-    {Kind::scene, u"scene"},
-    {Kind::place, u"place"},
-    {Kind::publication, u"publication"},
-    {Kind::article, u"article"},
-}};
+static_assert(ResearchIndex::entityKindNames.size() == size_t(Kind::article) + 1);
 
 constexpr std::array<std::pair<Relation, const char16_t *>, 15> relationNames{{
     {Relation::influence, u"influence"},
@@ -58,17 +46,13 @@ QJsonArray intArray(const QList<qint32> &numbers, ResearchIndex::Span span) {
 } // namespace
 
 QString ResearchIndex::entityKindRawValue(EntityKind kind) {
-    for (const auto &[value, name] : kindNames) {
-        if (value == kind)
-            return QString::fromUtf16(name);
-    }
-    return QString();
+    return size_t(kind) < entityKindNames.size() ? QString(entityKindNames[size_t(kind)]) : QString();
 }
 
 std::optional<ResearchIndex::EntityKind> ResearchIndex::entityKindFromRawValue(const QString &text) {
-    for (const auto &[value, name] : kindNames) {
-        if (text == QStringView(name))
-            return value;
+    for (size_t kind = 0; kind < entityKindNames.size(); ++kind) {
+        if (text == entityKindNames[kind])
+            return EntityKind(kind);
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace lirn {
@@ -126,6 +127,13 @@ struct ResearchIndex {
     /// out, absent ones left out, enums as raw values.
     QJsonObject toJson() const;
 
+    /// The kinds' raw values, in the order of the kinds: as JSON writes them and as the
+    /// prefixes of entity ids.
+    static constexpr std::array<QLatin1StringView, 11> entityKindNames{
+        QLatin1StringView("artist"),      QLatin1StringView("album"),  QLatin1StringView("song"),
+        QLatin1StringView("playlist"),    QLatin1StringView("person"), QLatin1StringView("label"),
+        QLatin1StringView("studio"),      QLatin1StringView("scene"),  QLatin1StringView("place"),
+        QLatin1StringView("publication"), QLatin1StringView("article")};
     static QString entityKindRawValue(EntityKind kind);
     static std::optional<EntityKind> entityKindFromRawValue(const QString &text);
     static QString relationRawValue(Relation relation);

@@ -41,13 +41,7 @@ template <typename View> View participantArray(const View &value) {
     return valid ? value : View();
 }
 
-// The kinds' raw values, in the order of the kinds: as written in JSON and as id prefixes.
-constexpr std::array<QLatin1StringView, 11> kindNames{
-    "artist"_L1, "album"_L1, "song"_L1,  "playlist"_L1,    "person"_L1, "label"_L1,
-    "studio"_L1, "scene"_L1, "place"_L1, "publication"_L1, "article"_L1};
-constexpr std::array<QStringView, 11> kindPrefixes{u"artist:", u"album:",       u"song:",   u"playlist:",
-                                                   u"person:", u"label:",       u"studio:", u"scene:",
-                                                   u"place:",  u"publication:", u"article:"};
+constexpr const auto &kindNames = ResearchIndex::entityKindNames;
 
 template <typename View> std::optional<Kind> kindOf(const View &value) {
     if (!value.isString())
@@ -64,7 +58,7 @@ template <typename View> std::optional<Kind> kindOf(const View &value) {
 // "<kind>:" and the lowercased name key, in one buffer: the kind names are lower-case ASCII,
 // so lowercasing the whole id changes only the key.
 inline QString keyedID(Kind kind, const QString &name, const QString &artist = {}) {
-    QString id = kindPrefixes[size_t(kind)] + name + u'|' + artist;
+    QString id = kindNames[size_t(kind)] + u':' + name + u'|' + artist;
     // Most names are ASCII, whose lowercase is the ASCII one; the rest take the full mapping.
     char16_t *at = reinterpret_cast<char16_t *>(id.data());
     char16_t *const end = at + id.size();
@@ -76,7 +70,7 @@ inline QString keyedID(Kind kind, const QString &name, const QString &artist = {
 }
 
 inline QString idOf(Kind kind, const QString &key) {
-    return QString(kindPrefixes[size_t(kind)] + key);
+    return QString(kindNames[size_t(kind)] + u':' + key);
 }
 
 // Keeps what one index holds while it is built; the builder reads the payload and says what to
