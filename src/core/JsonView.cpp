@@ -83,6 +83,34 @@ bool qtReadsNumberAlike(std::string_view written) {
     return ok && qt != 0 && result.ec == std::errc() && own == qt;
 }
 
+// Whether a valid JSON number that no double holds lies beyond the range (rather than below the
+// smallest double): whether the power of ten of its first significant digit is positive. Such
+// numbers lie hundreds of powers away from 1, so the sign alone decides.
+bool isBeyondDoubleRange(std::string_view written) {
+    std::int64_t power = 0;
+    bool significant = false;
+    size_t at = written.front() == '-' ? 1 : 0;
+    for (; at < written.size() && isDigit(written[at]); ++at) {
+        significant = significant || written[at] != '0';
+        power += significant;
+    }
+    if (at < written.size() && written[at] == '.') {
+        for (++at; at < written.size() && isDigit(written[at]); ++at) {
+            power -= !significant && written[at] == '0';
+            significant = significant || written[at] != '0';
+        }
+    }
+    std::int64_t exponent = 0;
+    bool negativeExponent = false;
+    if (at < written.size()) {
+        ++at; // the "e" or "E"
+        negativeExponent = written[at] == '-';
+        for (at += written[at] == '-' || written[at] == '+'; at < written.size(); ++at)
+            exponent = std::min<std::int64_t>(exponent * 10 + (written[at] - '0'), 1'000'000'000);
+    }
+    return power + (negativeExponent ? -exponent : exponent) > 0;
+}
+
 // A hash of the first bytes of a container, enough to tell most containers apart; those with
 // the same hash are compared in full.
 std::size_t prefixHash(const char *at) {
@@ -380,9 +408,14 @@ double JsonView::toDouble(double fallback) const {
         return fallback;
     double number = fallback;
     const std::from_chars_result result = std::from_chars(begin(), end(), number);
-    // A number beyond the range of a double reads as the platform's parser reads it.
-    if (result.ec == std::errc::result_out_of_range)
-        return *begin() == '-' ? -HUGE_VAL : HUGE_VAL;
+    // A number no double holds reads as the nearest one of its sign: an infinity when it lies
+    // beyond the range, zero when it is too small.
+    if (result.ec == std::errc::result_out_of_range) {
+        const bool negative = *begin() == '-';
+        if (isBeyondDoubleRange(std::string_view(begin(), size_t(end() - begin()))))
+            return negative ? -HUGE_VAL : HUGE_VAL;
+        return negative ? -0.0 : 0.0;
+    }
     return number;
 }
 

@@ -24,6 +24,7 @@ private slots:
     void decodesStrings();
     void readsAsQtWhenChecked_data();
     void readsAsQtWhenChecked();
+    void readsNumbersOutOfRangeAsTheNearestDouble();
     void findsRepeatedMembers();
     void marksContainersWrittenAlike();
     void keepsTheNestingLimitForRepeats();
@@ -152,6 +153,23 @@ void JsonViewTest::readsAsQtWhenChecked() {
     const double number = root.toDouble(1);
     QCOMPARE(number, expected.toDouble(1));
     QCOMPARE(std::signbit(number), std::signbit(expected.toDouble(1)));
+}
+
+// Numbers no double holds pass the standard check and read as the nearest double of their sign.
+void JsonViewTest::readsNumbersOutOfRangeAsTheNearestDouble() {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QByteArray nines(400, '9');
+    const QByteArray zeros(400, '0');
+    const QList<std::pair<QByteArray, double>> cases{
+        {"1e400", infinity},       {"-1e400", -infinity}, {"1e-400", 0.0},
+        {"-2e-324", -0.0},         {nines, infinity},     {nines + "e-50", infinity},
+        {"0." + zeros + "1", 0.0}, {"0.00001e-320", 0.0}, {"1" + zeros + "e-800", 0.0}};
+    for (const auto &[text, expected] : cases) {
+        const std::optional<JsonView::Document> document = JsonView::Document::parse(text);
+        QVERIFY2(document, text.constData());
+        const double read = document->root().toDouble(1);
+        QVERIFY2(read == expected && std::signbit(read) == std::signbit(expected), text.left(20).constData());
+    }
 }
 
 void JsonViewTest::findsRepeatedMembers() {
