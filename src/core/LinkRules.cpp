@@ -27,12 +27,8 @@ bool isTrackingItem(QStringView rawName) {
     if (plain) {
         return std::any_of(names.begin(), names.end(), [rawName](const QString &name) {
             return name.size() == rawName.size() &&
-                   std::equal(name.begin(), name.end(), rawName.begin(), [](QChar a, QChar b) {
-                       const char16_t lower = b.unicode() >= u'A' && b.unicode() <= u'Z'
-                                                  ? char16_t(b.unicode() + 32)
-                                                  : b.unicode();
-                       return a.unicode() == lower;
-                   });
+                   std::equal(name.begin(), name.end(), rawName.begin(),
+                              [](QChar a, QChar b) { return a.unicode() == asciiLower(b.unicode()); });
         });
     }
     const QString name =
