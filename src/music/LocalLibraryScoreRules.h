@@ -35,7 +35,12 @@ inline constexpr int kSubtitleContains = 160;
 inline constexpr int kRecentBonus = 140;
 inline constexpr int kLibraryBonus = 110;
 inline constexpr int kArtworkBonus = 25;
-inline constexpr int kHighestScore = 1050 + 210 + kRecentBonus + kLibraryBonus + kArtworkBonus;
+// A favourite artist's, the largest of kindBonus().
+inline constexpr int kLargestKindBonus = 210;
+// Scores index a list of that many groups, and the search compares them as 16-bit signed numbers.
+inline constexpr int kHighestScore =
+    kTitleEquals[1] + kLargestKindBonus + kRecentBonus + kLibraryBonus + kArtworkBonus;
+static_assert(kHighestScore < 0x7fff);
 
 // Byte-wise search by lengths, not terminators, so a zero byte in either text is harmless.
 // The haystack must lie in the index's text block, which is padded so that reading up to
@@ -102,7 +107,7 @@ inline int kindBonus(CanvasNodeKind kind, bool favourite) {
     case CanvasNodeKind::album:
         return favourite ? 200 : 20;
     case CanvasNodeKind::artist:
-        return favourite ? 210 : 30;
+        return favourite ? kLargestKindBonus : 30;
     case CanvasNodeKind::playlist:
     case CanvasNodeKind::note:
         break;

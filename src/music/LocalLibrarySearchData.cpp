@@ -115,6 +115,8 @@ void finishEntry(const std::string &block, const MusicItemSummary &summary, bool
     if (summary.artworkURLString)
         flags |= EntryHasArtwork;
     data.flags[i] = flags;
+    static_assert(localscore::kLargestKindBonus + localscore::kLibraryBonus + localscore::kArtworkBonus <=
+                  BoundBonusMask);
     data.boundInfo[i] = std::uint16_t(localscore::localEntryBonuses(flags) |
                                       (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
 }
