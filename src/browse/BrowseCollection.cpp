@@ -56,7 +56,7 @@ std::optional<QString> BrowseCollection::libraryRecordKey(const MusicItemSummary
         return std::nullopt;
     if (albumTitle->isEmpty() || item.subtitle.isEmpty())
         return std::nullopt;
-    return names.key(item.subtitle) + QLatin1Char('|') + recordTitleKey(*albumTitle);
+    return recordKey(*albumTitle, item.subtitle, names);
 }
 
 QStringList BrowseCollection::recordArtistKeys(const QHash<QString, Record> &records) {
