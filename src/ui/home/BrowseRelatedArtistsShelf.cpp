@@ -92,10 +92,10 @@ bool BrowseRelatedArtistsShelf::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void BrowseRelatedArtistsShelf::relayout() {
-    // As many columns as the stride allows (at least two), filling the width exactly.
-    const int width = std::max(1, m_area->viewport()->width());
-    const int columns = std::max(2, (width + kGap) / kStride);
-    const int tile = std::max(120, (width - kGap * (columns - 1)) / columns);
+    const BrowseShelfScroller::Fit fit =
+        BrowseShelfScroller::fit(std::max(1, m_area->viewport()->width()), kStride, kGap);
+    const int columns = fit.columns;
+    const int tile = std::max(120, fit.tile);
     const int count = int(m_tiles.size());
     for (QWidget *one : std::as_const(m_tiles))
         one->setFixedWidth(tile);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <algorithm>
+
 class QAbstractScrollArea;
 class QTimer;
 
@@ -22,6 +24,17 @@ class BrowseShelfScroller : public QObject {
 public:
     /// `reduce` may be null (motion allowed).
     BrowseShelfScroller(QAbstractScrollArea *area, const ReduceMotion *reduce, QObject *parent);
+
+    /// How a shelf fills a width: as many columns as the stride allows (at least two), each
+    /// tile as wide as makes them and the gaps between them fill the width exactly.
+    struct Fit {
+        int columns;
+        int tile;
+    };
+    static Fit fit(int width, int stride, int gap) {
+        const int columns = std::max(2, (width + gap) / stride);
+        return Fit{columns, (width - gap * (columns - 1)) / columns};
+    }
 
     /// The row's shape, after each layout: how many columns it has, how many fill the view and
     /// how wide each is with its gap. The leading column stays at the leading edge.

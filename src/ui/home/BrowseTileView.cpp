@@ -115,9 +115,9 @@ BrowseTileView::Fit BrowseTileView::fitFor(int width) const {
     width = std::max(1, width);
     Fit fit{};
     if (m_mode == Mode::shelf) {
-        // Exactly `columns` tiles with a gap between each fill the width.
-        fit.columns = std::max(2, (width + kGap) / kShelfStride);
-        fit.tile = (width - kGap * (fit.columns - 1)) / fit.columns;
+        const BrowseShelfScroller::Fit shelf = BrowseShelfScroller::fit(width, kShelfStride, kGap);
+        fit.columns = shelf.columns;
+        fit.tile = shelf.tile;
     } else {
         fit.columns = std::max(1, width / (kMinimumTile + kGap));
         fit.tile = std::min(kMaximumTile, width / fit.columns - kGap);
