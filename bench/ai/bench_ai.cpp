@@ -97,16 +97,22 @@ int main(int argc, char **argv) {
     }
     const double buildFromTrees = double(timer.nsecsElapsed()) / 1e6;
 
-    // From the stored texts, every index kept.
-    timer.restart();
+    // From the stored texts, every index kept; five times over, as one pass on a busy machine
+    // says little: the median pass counts, and the spread is printed beside it.
     std::vector<ResearchIndex> indices;
-    indices.reserve(runs);
-    for (int run = 0; run < runs; ++run) {
-        indices.push_back(
-            ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run])
-                .value());
+    std::vector<double> passes;
+    for (int pass = 0; pass < 5; ++pass) {
+        indices.clear();
+        timer.restart();
+        indices.reserve(runs);
+        for (int run = 0; run < runs; ++run) {
+            indices.push_back(
+                ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run])
+                    .value());
+        }
+        passes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    const double buildEach = double(timer.nsecsElapsed()) / 1e6;
+    const double buildEach = median(passes);
 
     // One look-up over all runs: entity id to the runs that name it.
     timer.restart();
@@ -128,10 +134,12 @@ int main(int argc, char **argv) {
         found += hits.size();
     }
 
-    std::printf("research index, %d runs: build every index from the stored texts %.1f ms (%.3f ms per run), "
-                "gather %lld "
-                "entities %.1f ms; build total %.1f ms (goal 200 ms)\n",
-                runs, buildEach, buildEach / runs, qlonglong(keys.size()), gather, buildEach + gather);
+    std::printf("research index, %d runs: build every index from the stored texts %.1f ms median of 5 passes "
+                "(%.1f to %.1f ms, %.3f ms per run), gather %lld entities %.1f ms; build total %.1f ms (goal "
+                "200 ms)\n",
+                runs, buildEach, *std::min_element(passes.begin(), passes.end()),
+                *std::max_element(passes.begin(), passes.end()), buildEach / runs, qlonglong(keys.size()),
+                gather, buildEach + gather);
     std::printf(
         "research index from parsed trees, as a finished result builds it: %.1f ms (%.3f ms per run)\n",
         buildFromTrees, buildFromTrees / runs);
