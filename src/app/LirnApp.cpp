@@ -29,6 +29,7 @@
 #include "ui/signin/SignInCoordinator.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/Theme.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ void LirnApp::reportFatal(const QString &text, const QString &detail) {
         return;
     QMessageBox alert(QMessageBox::Critical, QStringLiteral("Lirn"), text, QMessageBox::Ok);
     alert.setInformativeText(detail);
+    showPlainTexts(&alert);
     alert.exec();
 }
 

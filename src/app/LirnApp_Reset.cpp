@@ -19,6 +19,7 @@
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "ui/onboarding/LibrarySetup.h"
+#include "ui/window/PlainText.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -133,6 +134,7 @@ void LirnApp::showResetFailures(const QStringList &failures) {
         QStringLiteral("Lirn removed everything else. These are still on this computer:\n• ") +
         failures.join(QStringLiteral("\n• ")));
     alert->setObjectName(QStringLiteral("resetFailures"));
+    showPlainTexts(alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
 }

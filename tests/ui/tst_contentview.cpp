@@ -3,6 +3,7 @@
 // commands and the research launches. The canvas page is replaced by a recording runner here
 // (tst_contentviewpage drives the real page).
 
+#include "OutsideMarkup.h"
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/ListeningStore.h"
@@ -83,6 +84,8 @@ private slots:
     void launcherShowsTheCanvasArtwork();
     void viewChangesMoveUnlessMotionIsReduced_data();
     void viewChangesMoveUnlessMotionIsReduced();
+    void outsideTextsShowAsTheyAre_data();
+    void outsideTextsShowAsTheyAre();
 
 private:
     QTemporaryDir m_noPage;
@@ -656,6 +659,54 @@ void TestContentView::viewChangesMoveUnlessMotionIsReduced() {
     view.dismissErrorPill();
     QVERIFY(view.statusTexts().isEmpty());
     QVERIFY(settles(pill, false));
+}
+
+void TestContentView::outsideTextsShowAsTheyAre_data() {
+    test::addMarkupRows(m_noPage);
+}
+
+void TestContentView::outsideTextsShowAsTheyAre() {
+    QFETCH(QString, text);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    // A board named after a card title, and an error text from a service.
+    const CanvasBoard board = w.addBoard(text);
+    ContentView &view = w.window();
+    view.openBoard(board);
+    w.music->setLastError(text);
+
+    BoardTabButton *tab = nullptr;
+    for (BoardTabButton *candidate : view.findChildren<BoardTabButton *>())
+        if (candidate->accessibleName() == text)
+            tab = candidate;
+    QVERIFY(tab);
+    QCOMPARE(test::shownToolTip(tab->toolTip()), text);
+
+    StatusPill *pill = nullptr;
+    for (StatusPill *candidate : view.findChildren<StatusPill *>())
+        if (candidate->text() == text)
+            pill = candidate;
+    QVERIFY(pill);
+    int stating = 0;
+    for (QLabel *label : pill->findChildren<QLabel *>()) {
+        if (label->text() != text)
+            continue;
+        ++stating;
+        test::verifyShownLiterally(label);
+    }
+    QCOMPARE(stating, 1);
+
+    view.requestDeletion(board);
+    auto *alert = view.findChild<QMessageBox *>(QStringLiteral("deleteBoardAlert"));
+    QVERIFY(alert);
+    int naming = 0;
+    for (QLabel *label : alert->findChildren<QLabel *>()) {
+        if (!label->text().contains(text))
+            continue;
+        ++naming;
+        test::verifyShownLiterally(label);
+    }
+    QCOMPARE(naming, 1);
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

@@ -1,5 +1,6 @@
 // The research launcher: the topics offered for a selection, the form gating and keyboard, and
 // what running a topic hands to the research service and the window's handlers.
+#include "OutsideMarkup.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lirn;
@@ -145,6 +147,11 @@ private slots:
     void thumbnails();
     void scrollAreaFitsContent_data();
     void scrollAreaFitsContent();
+    void outsideTextsShowAsTheyAre_data();
+    void outsideTextsShowAsTheyAre();
+
+private:
+    QTemporaryDir m_pictures;
 };
 
 void ResearchLauncherTest::initTestCase() {
@@ -477,6 +484,37 @@ void ResearchLauncherTest::scrollAreaFitsContent() {
         QCOMPARE(scroll->height(), scroll->widget()->sizeHint().height());
     // The panel asks for its head and exactly that area.
     QVERIFY(panel->sizeHint().height() < scroll->height() + 120);
+}
+
+void ResearchLauncherTest::outsideTextsShowAsTheyAre_data() {
+    test::addMarkupRows(m_pictures);
+}
+
+void ResearchLauncherTest::outsideTextsShowAsTheyAre() {
+    QFETCH(QString, text);
+    Fixture world;
+    world.bridge.setSelectedCards({card(QStringLiteral("s0"), QStringLiteral("song"), text)});
+    auto panel = world.panel();
+    // The selection summary names the card by its title.
+    auto *selection = panel->findChild<QLabel *>(QStringLiteral("selectionLabel"));
+    QVERIFY(selection);
+    QCOMPARE(selection->text(), text);
+    test::verifyShownLiterally(selection);
+    // A curation's job message quotes the prompt; the row is looked at while the job runs (the
+    // panel rebuilds its rows first, as it connected first).
+    QStringList messages;
+    QObject::connect(&world.research, &OmbrelResearchService::activeJobsChanged, panel.get(), [&] {
+        auto *job = panel->findChild<QLabel *>(QStringLiteral("jobMessage"));
+        if (!job)
+            return;
+        messages.append(job->text());
+        test::verifyShownLiterally(job);
+    });
+    panel->setCuratePrompt(text);
+    panel->run(ResearchTopic::curate);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().startsWith(QStringLiteral("Curating \u201c") + text.left(10)));
+    QCOMPARE(messages.first(), world.jobMessages.first());
 }
 
 QTEST_MAIN(ResearchLauncherTest)

@@ -72,6 +72,7 @@ void AIStudioPanel::rebuildSummary() {
     }
     auto *text = new QLabel(label, m_summary);
     text->setObjectName(QStringLiteral("selectionLabel"));
+    text->setTextFormat(Qt::PlainText);
     text->setStyleSheet(
         QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(cssColor(secondary)));
     row->addWidget(text);
@@ -102,6 +103,8 @@ void AIStudioPanel::rebuildJobs() {
             if (m_theme)
                 line->addWidget(new ProgressSpinner(m_theme, 14, row));
             auto *message = new QLabel(job.message, row);
+            message->setObjectName(QStringLiteral("jobMessage"));
+            message->setTextFormat(Qt::PlainText);
             message->setWordWrap(true);
             message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
             auto *cancel = new QPushButton(tr("Cancel"), row);

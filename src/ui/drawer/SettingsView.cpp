@@ -154,6 +154,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
     column->addWidget(settingRow(QStringLiteral("music.note"), tr("Apple Music"), m_musicControl));
     m_libraryStatus = new QLabel(this);
     m_libraryStatus->setObjectName(QStringLiteral("libraryStatus"));
+    m_libraryStatus->setTextFormat(Qt::PlainText);
     m_libraryStatus->setWordWrap(true);
     column->addWidget(m_libraryStatus);
 

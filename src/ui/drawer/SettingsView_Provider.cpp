@@ -6,6 +6,7 @@
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
 #include "ui/drawer/SettingsView.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -177,6 +178,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     line->setSpacing(6);
     m_localStatus = new QLabel(m_localBlock);
     m_localStatus->setObjectName(QStringLiteral("localStatus"));
+    m_localStatus->setTextFormat(Qt::PlainText);
     m_localStatus->setStyleSheet(QStringLiteral("font-size: 11px;"));
     m_chips = new QWidget(m_localBlock);
     auto *chipLine = new QHBoxLayout(m_chips);
@@ -205,6 +207,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     block->addWidget(m_endpoint);
     m_endpointProblem = new QLabel(m_localBlock);
     m_endpointProblem->setObjectName(QStringLiteral("endpointProblem"));
+    m_endpointProblem->setTextFormat(Qt::PlainText);
     m_endpointProblem->setWordWrap(true);
     block->addWidget(m_endpointProblem);
     column->addWidget(m_localBlock);
@@ -266,6 +269,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     column->addWidget(m_keyEditor);
     m_keychainError = new QLabel(this);
     m_keychainError->setObjectName(QStringLiteral("keychainError"));
+    m_keychainError->setTextFormat(Qt::PlainText);
     m_keychainError->setWordWrap(true);
     m_keychainError->setStyleSheet(QStringLiteral("color: #d84a3a;"));
     column->addWidget(m_keychainError);
@@ -290,7 +294,7 @@ void SettingsView::syncProvider() {
         actions.at(i)->setChecked(i == indexOf(provider));
     const QString model = m_ai->configuration().model;
     m_modelMenu->setText(model);
-    m_modelMenu->setToolTip(model);
+    m_modelMenu->setToolTip(plainToolTip(model));
     m_modelField->setVisible(m_editingModel);
     if (m_modelField->text() != m_ai->model())
         m_modelField->setText(m_ai->model());

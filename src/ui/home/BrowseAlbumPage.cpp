@@ -8,6 +8,7 @@
 #include "ui/home/BrowsePictureView.h"
 #include "ui/home/BrowseTrackRowList.h"
 #include "ui/home/DelayedTrackProgress.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
 
 #include <QAbstractButton>
@@ -182,7 +183,7 @@ QWidget *BrowseAlbumPage::buildHeader() {
     artistLine->setSpacing(9);
     QAbstractButton *artist =
         textLink(m_record.artist, 16, QFont::Normal, PaletteColor::textSecondary, theme, header);
-    artist->setToolTip(QStringLiteral("View ") + m_record.artist);
+    artist->setToolTip(plainToolTip(QStringLiteral("View ") + m_record.artist));
     artist->setObjectName(QStringLiteral("artistLink"));
     connect(artist, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.onOpenArtist)

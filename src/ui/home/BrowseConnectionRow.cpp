@@ -5,6 +5,7 @@
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
 #include "ui/home/BrowseSourceLink.h"
+#include "ui/window/PlainText.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ BrowseConnectionRow::BrowseConnectionRow(const EvidenceDTO &evidence, const Brow
     }
     QAbstractButton *subjectLink =
         textLink(evidence.subjectArtist, 16, QFont::DemiBold, PaletteColor::textPrimary, theme, this);
-    subjectLink->setToolTip(QStringLiteral("View ") + evidence.subjectArtist);
+    subjectLink->setToolTip(plainToolTip(QStringLiteral("View ") + evidence.subjectArtist));
     subjectLink->setObjectName(QStringLiteral("subjectLink"));
     const QString subjectName = evidence.subjectArtist;
     connect(subjectLink, &QAbstractButton::clicked, this, [hooks, subjectName, record] {
@@ -75,7 +76,7 @@ BrowseConnectionRow::BrowseConnectionRow(const EvidenceDTO &evidence, const Brow
     } else {
         QAbstractButton *on = textLink(QStringLiteral("On ") + record.artist, 13, QFont::Normal,
                                        PaletteColor::textTertiary, theme, this);
-        on->setToolTip(QStringLiteral("View ") + record.artist);
+        on->setToolTip(plainToolTip(QStringLiteral("View ") + record.artist));
         on->setObjectName(QStringLiteral("onLink"));
         connect(on, &QAbstractButton::clicked, this, [hooks, record] {
             if (hooks.onOpenArtist)
@@ -98,7 +99,7 @@ BrowseConnectionRow::BrowseConnectionRow(const EvidenceDTO &evidence, const Brow
     const auto creditButton = [&](const QString &kind, const QString &name, PaletteColor ink,
                                   const QString &help) {
         QAbstractButton *button = textLink(name, 12, QFont::Medium, ink, theme, this);
-        button->setToolTip(help + name);
+        button->setToolTip(plainToolTip(help + name));
         button->setProperty("creditKind", kind);
         connect(button, &QAbstractButton::clicked, this, [hooks, kind, name] {
             if (hooks.onOpenCredit)
@@ -115,7 +116,7 @@ BrowseConnectionRow::BrowseConnectionRow(const EvidenceDTO &evidence, const Brow
     m_sourceLink = BrowseSourceLink::make(evidence.sourceURL, sourceLabel(evidence), 12, PaletteColor::accent,
                                           services, this);
     if (m_sourceLink) {
-        m_sourceLink->setToolTip(evidence.sourceTitle);
+        m_sourceLink->setToolTip(plainToolTip(evidence.sourceTitle));
         m_sourceLink->setAccessibleName(evidence.sourceTitle.isEmpty() ? creditLine(evidence)
                                                                        : evidence.sourceTitle);
         last->addWidget(m_sourceLink);

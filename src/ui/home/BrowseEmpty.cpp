@@ -17,11 +17,13 @@ BrowseEmpty::BrowseEmpty(Theme *theme, QWidget *parent) : QWidget(parent), m_the
     column->addStretch(1);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("emptyTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(BrowsePageStyle::heading(24, -0.5));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_detail = new QLabel(this);
     m_detail->setObjectName(QStringLiteral("emptyDetail"));
+    m_detail->setTextFormat(Qt::PlainText);
     QFont detail = m_detail->font();
     detail.setPixelSize(14);
     m_detail->setFont(detail);

@@ -6,6 +6,7 @@
 #include "ui/home/BrowseShelfHeader.h"
 #include "ui/home/BrowseShelfScroller.h"
 #include "ui/home/BrowseSourceLink.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/Theme.h"
 
 #include <QAbstractButton>
@@ -152,11 +153,11 @@ QWidget *BrowseRelatedArtistsShelf::buildTile(const BrowseRelatedArtist &related
     if (BrowseSourceLink *reason =
             BrowseSourceLink::make(related.source.toString(QUrl::FullyEncoded), related.reason, 12,
                                    PaletteColor::textSecondary, m_services, tile)) {
-        reason->setToolTip(relatedHelp(related));
+        reason->setToolTip(plainToolTip(relatedHelp(related)));
         lines->addWidget(reason);
     } else {
         QLabel *plain = label(related.reason, 12, QFont::Normal, PaletteColor::textSecondary, theme, tile);
-        plain->setToolTip(relatedHelp(related));
+        plain->setToolTip(plainToolTip(relatedHelp(related)));
         lines->addWidget(plain);
     }
     row->addLayout(lines, 1);

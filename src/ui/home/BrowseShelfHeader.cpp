@@ -2,6 +2,7 @@
 
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowseShelfScroller.h"
+#include "ui/window/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@ BrowseShelfHeader::BrowseShelfHeader(const QString &title, Theme *theme, QWidget
     row->setContentsMargins(0, 0, 0, 0);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("shelfTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(BrowsePageStyle::heading(18, -0.35));
     m_title->setFixedHeight(28);
     row->addWidget(m_title);
@@ -24,7 +26,7 @@ BrowseShelfHeader::BrowseShelfHeader(const QString &title, Theme *theme, QWidget
         // Drawn with the theme in force each time, so an appearance switch reaches them.
         auto *button = new SymbolButton(theme, symbol, PaletteColor::textPrimary, 16, QSize(28, 28), this);
         button->setAccessibleName(label);
-        button->setToolTip(label);
+        button->setToolTip(plainToolTip(label));
         button->hide();
         return button;
     };

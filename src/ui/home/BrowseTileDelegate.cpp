@@ -3,6 +3,7 @@
 #include "core/NameKeys.h"
 #include "ui/home/BrowseRecordModel.h"
 #include "ui/home/ScaledArtwork.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -188,8 +189,9 @@ bool BrowseTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         return true;
     }
     if (portraitsRect(tile, *record).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(),
-                           QStringLiteral("Via ") + viaNames(*record).join(QStringLiteral(", ")), view);
+        QToolTip::showText(
+            event->globalPos(),
+            plainToolTip(QStringLiteral("Via ") + viaNames(*record).join(QStringLiteral(", "))), view);
         return true;
     }
     QToolTip::hideText();

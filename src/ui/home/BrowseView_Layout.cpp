@@ -30,6 +30,7 @@ namespace {
 
 QLabel *heading(const QString &text, int pixels, qreal tracking, QWidget *parent) {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(BrowsePageStyle::heading(pixels, tracking));
     return label;
 }
@@ -90,6 +91,7 @@ void BrowseView::buildWidgets() {
     header->addWidget(m_title, 1);
     m_status = new QLabel(m_listPage);
     m_status->setObjectName(QStringLiteral("browseStatus"));
+    m_status->setTextFormat(Qt::PlainText);
     header->addWidget(m_status);
     m_spinner = new ProgressSpinner(m_theme, 14, m_listPage);
     header->addWidget(m_spinner);
@@ -138,6 +140,7 @@ void BrowseView::buildWidgets() {
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     m_bannerText = new QLabel(m_banner);
+    m_bannerText->setTextFormat(Qt::PlainText);
     m_bannerText->setWordWrap(true);
     m_bannerText->setMaximumHeight(2 * m_bannerText->fontMetrics().lineSpacing() + 4);
     bannerRow->addWidget(m_bannerText, 1);

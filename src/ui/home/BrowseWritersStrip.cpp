@@ -1,6 +1,7 @@
 #include "ui/home/BrowseWritersStrip.h"
 
 #include "ui/home/BrowsePageStyle.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
 
 #include <QHBoxLayout>
@@ -88,7 +89,7 @@ BrowseWritersStrip::BrowseWritersStrip(const QList<CreditSummary> &credits,
     row->setSpacing(8);
     for (const CreditSummary &credit : credits) {
         auto *chip = new CreditChip(credit, services.theme, strip);
-        chip->setToolTip(chipHelp(credit));
+        chip->setToolTip(plainToolTip(chipHelp(credit)));
         chip->setProperty("creditID", credit.id());
         const CreditLookupTarget target{credit.kind, credit.name};
         connect(chip, &QPushButton::clicked, this, [open = hooks.onOpenCredit, target] {

@@ -4,6 +4,7 @@
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowseSourceLink.h"
 #include "ui/nowplaying/SymbolButton.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/ProgressSpinner.h"
 
 #include <QHBoxLayout>
@@ -83,8 +84,8 @@ CreditFindingCard::CreditFindingCard(const SharedFinding &finding, const CreditL
     playSlot->setFixedSize(24, 24);
     m_playFace = new QStackedLayout(playSlot);
     m_play = roundButton(QStringLiteral("play.fill"), 10, theme, playSlot);
-    m_play->setToolTip(CreditExplorerText::playHelp(finding));
-    m_play->setAccessibleName(m_play->toolTip());
+    m_play->setToolTip(plainToolTip(CreditExplorerText::playHelp(finding)));
+    m_play->setAccessibleName(CreditExplorerText::playHelp(finding));
     connect(m_play, &QAbstractButton::clicked, this, [this] {
         if (onPlay)
             onPlay();
@@ -94,7 +95,7 @@ CreditFindingCard::CreditFindingCard(const SharedFinding &finding, const CreditL
     header->addWidget(playSlot);
     if (boardHelp) {
         m_board = roundButton(QStringLiteral("plus"), 11, theme, this);
-        m_board->setToolTip(*boardHelp);
+        m_board->setToolTip(plainToolTip(*boardHelp));
         m_board->setAccessibleName(*boardHelp);
         connect(m_board, &QAbstractButton::clicked, this, [this] {
             if (onBoard)

@@ -31,6 +31,7 @@ QueuePopover::QueuePopover(MusicService *musicService, Theme *theme, QWidget *pa
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_context = new QLabel(this);
+    m_context->setTextFormat(Qt::PlainText);
     QFont contextFont;
     contextFont.setPixelSize(11);
     m_context->setFont(contextFont);

@@ -1,6 +1,7 @@
 #include "ui/onboarding/WelcomeCovers.h"
 
 #include "ui/onboarding/WelcomeCoversAccessible.h"
+#include "ui/window/PlainText.h"
 
 #include <QAbstractAnimation>
 #include <QFontMetricsF>
@@ -200,7 +201,7 @@ bool WelcomeCovers::event(QEvent *event) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), text, this);
+            QToolTip::showText(help->globalPos(), plainToolTip(text), this);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #include "ui/window/BoardTabButton.h"
 
 #include "ui/window/ChromeButton.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/TabBackground.h"
 #include "ui/window/Theme.h"
@@ -27,7 +28,7 @@ BoardTabButton::BoardTabButton(Theme *theme, const TabBarItem &item, QWidget *pa
       m_background(new TabBackgroundState(this, theme)) {
     setObjectName(QStringLiteral("tab-") + item.boardID);
     setAttribute(Qt::WA_Hover);
-    setToolTip(item.title);
+    setToolTip(plainToolTip(item.title));
     m_closeButton->setDrawsBackground(false);
     m_closeButton->setSymbolSize(9);
     m_closeButton->setFixedSize(16, 16);
@@ -46,7 +47,7 @@ BoardTabButton::BoardTabButton(Theme *theme, const TabBarItem &item, QWidget *pa
 
 void BoardTabButton::setItem(const TabBarItem &item) {
     m_item = item;
-    setToolTip(item.title);
+    setToolTip(plainToolTip(item.title));
     setAccessibleName(item.title);
     m_spinner->setVisible(item.busy);
     setFixedWidth(sizeHint().width());

@@ -9,6 +9,7 @@
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/Motion.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/Theme.h"
 
 #include <QMessageBox>
@@ -105,6 +106,7 @@ void ContentViewWidgets::updateDeleteAlert() {
                                       QStringLiteral("” and its cards. You cannot undo this action."),
                                   QMessageBox::NoButton, m_view);
     alert->setObjectName(QStringLiteral("deleteBoardAlert"));
+    showPlainTexts(alert);
     QPushButton *remove = alert->addButton(QStringLiteral("Delete Board"), QMessageBox::DestructiveRole);
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     m_deleteAlert = alert;

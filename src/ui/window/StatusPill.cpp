@@ -1,5 +1,7 @@
 #include "ui/window/StatusPill.h"
 
+#include "ui/window/PlainText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -15,6 +17,7 @@ StatusPill::StatusPill(QWidget *parent) : QFrame(parent) {
     row->setSpacing(8);
     m_dot = new QLabel(this);
     m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setMaximumWidth(520);
     m_button = new QToolButton(this);
@@ -36,7 +39,7 @@ void StatusPill::showContent(Mark mark, const QString &text, const QString &butt
     m_dot->setStyleSheet(mark == Mark::error ? QStringLiteral("color: #E8871E;") : QString());
     m_label->setText(text);
     m_button->setText(buttonText);
-    m_button->setToolTip(buttonToolTip);
+    m_button->setToolTip(plainToolTip(buttonToolTip));
     m_button->setVisible(!buttonText.isEmpty());
     m_action = std::move(action);
     adjustSize();
