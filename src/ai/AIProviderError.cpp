@@ -1,5 +1,7 @@
 #include "ai/AIProviderError.h"
 
+#include "core/TextLimits.h"
+
 #include <QCoreApplication>
 
 namespace lirn {
@@ -59,7 +61,7 @@ QString AIProviderError::description() const {
                text;
     case Kind::httpError:
         return QStringLiteral("AI provider returned HTTP ") + QString::number(status) + QStringLiteral(": ") +
-               text.left(240);
+               firstCharacters(text, 240);
     case Kind::malformedJSON:
         return QStringLiteral("Could not parse AI response: ") + text;
     case Kind::emptyResponse:

@@ -3,6 +3,7 @@
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
 #include "core/LinkRules.h"
+#include "core/TextLimits.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -70,7 +71,7 @@ bool ResearchSession::passageMatches(const QJsonObject &object,
     if (object.value(QStringLiteral("directness")).toString() != u"direct_quote")
         return false;
     const QString quote = collapsedSpaces(object.value(QStringLiteral("quote")).toString());
-    if (quote.size() < 20)
+    if (characterCount(quote) < 20)
         return false;
     for (const ProviderCitation &citation : matching) {
         if (collapsedSpaces(citation.passage).contains(quote, Qt::CaseSensitive))

@@ -1,6 +1,7 @@
 #include "browse/CreditExplorerText.h"
 
 #include "core/LinkRules.h"
+#include "core/TextLimits.h"
 
 #include <QSet>
 
@@ -72,7 +73,7 @@ QString quoteText(const SharedFinding &finding) {
 }
 
 QString yearText(const SharedFinding &finding) {
-    return finding.publishedAt ? finding.publishedAt->left(4) : QString();
+    return finding.publishedAt ? firstCharacters(*finding.publishedAt, 4) : QString();
 }
 
 QString playHelp(const SharedFinding &finding) {

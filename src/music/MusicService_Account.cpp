@@ -3,6 +3,7 @@
 #include "music/MusicService.h"
 
 #include "core/LinkRules.h"
+#include "core/TextLimits.h"
 #include "platform/applemusic/PageTrail.h"
 
 #include <QDesktopServices>
@@ -112,16 +113,9 @@ QCoro::Task<void> MusicService::exportBoardToPlaylist(QString name, QString desc
         QString text = decoder(response->body);
         if (decoder.hasError())
             text.clear();
-        // Cut by characters a reader sees, never inside a surrogate pair.
-        qsizetype cut = 0;
-        int count = 0;
-        while (cut < text.size() && count < 160) {
-            cut += (text.at(cut).isHighSurrogate() && cut + 1 < text.size()) ? 2 : 1;
-            ++count;
-        }
         setLastError(QStringLiteral("Apple Music export failed (HTTP %1): %2")
                          .arg(response->status)
-                         .arg(text.left(cut)));
+                         .arg(firstCharacters(text, 160)));
         setStatusBanner(std::nullopt);
         co_return;
     }

@@ -1,6 +1,7 @@
 // Recent activity: recently played and added items, and the artists they name.
 #include "music/MusicService.h"
 
+#include "core/TextLimits.h"
 #include "music/LibraryKeys.h"
 
 #include <QPointer>
@@ -17,7 +18,7 @@ QString MusicService::recentArtistName(const MusicItemSummary &item) {
     if (lowered.isEmpty() || lowered == QLatin1String("various artists") ||
         lowered == QLatin1String("playlist") || lowered == QLatin1String("apple music"))
         return {};
-    if (name.size() >= 33) {
+    if (characterCount(name) >= 33) {
         const qsizetype cut = name.indexOf(QLatin1String(" & "));
         if (cut >= 0)
             return name.left(cut).trimmed();

@@ -2,6 +2,7 @@
 #include "music/MusicService.h"
 
 #include "core/Clock.h"
+#include "core/TextLimits.h"
 #include "music/AlbumEditionPenalty.h"
 #include "music/AlbumTrackStore.h"
 #include "music/ArtworkLinks.h"
@@ -9,25 +10,12 @@
 #include "platform/applemusic/AppleMusicClient.h"
 
 #include <QCoro/QCoroFuture>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace lirn {
 
 using namespace applemusic;
-
-namespace {
-
-qsizetype graphemeCount(const QString &text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-} // namespace
 
 std::optional<QList<TrackPreviewItem>> MusicService::cachedAlbumTracks(const QString &key) const {
     if (!isAuthorized())
@@ -61,8 +49,8 @@ QList<MusicItemSummary> MusicService::preferredEditions(const QList<Candidate> &
             continue;
         }
         const bool plainer = penalty < found->penalty;
-        const bool shorter = penalty == found->penalty && graphemeCount(candidate.summary.title) <
-                                                              graphemeCount(found->candidate.summary.title);
+        const bool shorter = penalty == found->penalty && characterCount(candidate.summary.title) <
+                                                              characterCount(found->candidate.summary.title);
         if (plainer || shorter) {
             found->penalty = penalty;
             found->candidate = candidate; // the entry keeps its first position

@@ -5,6 +5,7 @@
 #include "ai/ResearchSession.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/BoundedTaskRunner.h"
+#include "core/TextLimits.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
@@ -110,7 +111,8 @@ QJsonArray evidenceOf(const std::optional<QList<ResearchReference>> &references)
 }
 
 QString capitalised(const QString &word) {
-    return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1).toLower();
+    const QString first = firstCharacters(word, 1);
+    return first.toUpper() + word.mid(first.size()).toLower();
 }
 
 } // namespace
@@ -124,9 +126,9 @@ QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene,
     const CurateCountOption size = count;
     if (trimmed.isEmpty() || !bridge)
         co_return;
-    const ResearchJob job =
-        registerJob(QStringLiteral("Curating \u201c") + trimmed.left(38) + QStringLiteral("\u201d\u2026"), {},
-                    std::nullopt, *bridge);
+    const ResearchJob job = registerJob(QStringLiteral("Curating \u201c") + firstCharacters(trimmed, 38) +
+                                            QStringLiteral("\u201d\u2026"),
+                                        {}, std::nullopt, *bridge);
     const QPointer<OmbrelResearchService> self(this);
     QCoro::Task<void> flow = runCuration(job.id, trimmed, isScene, theMix, size, bridge, music);
     co_await flow;

@@ -1,26 +1,11 @@
 #include "store/EvidenceDTO.h"
 
 #include "core/Json.h"
+#include "core/TextLimits.h"
 
 #include <QHashFunctions>
-#include <QTextBoundaryFinder>
 
 namespace lirn {
-
-namespace {
-
-// The first n grapheme clusters of a text (all of it when shorter).
-QString firstCharacters(const QString &text, int n) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int taken = 0;
-    while (taken < n && finder.toNextBoundary() != -1)
-        ++taken;
-    if (taken < n || finder.position() < 0)
-        return text;
-    return text.left(finder.position());
-}
-
-} // namespace
 
 QString EvidenceDTO::id() const {
     return canonicalSourceURL + u'|' + speaker + u'|' + firstCharacters(quote, 32);

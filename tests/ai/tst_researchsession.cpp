@@ -37,6 +37,8 @@ private slots:
     void rewriteCitationMarkers();
     void passageMatch_data();
     void passageMatch();
+    void passageMatchCountsCharacters_data();
+    void passageMatchCountsCharacters();
     void historyRowsAndSharedSources();
 
 private:
@@ -345,6 +347,29 @@ void ResearchSessionTest::passageMatch() {
                     {QStringLiteral("directness"), directness}});
     QCOMPARE(annotated.value(QStringLiteral("passageMatched")).toBool(), matched);
     QCOMPARE(annotated.value(QStringLiteral("providerCited")).toBool(), true);
+}
+
+void ResearchSessionTest::passageMatchCountsCharacters_data() {
+    QTest::addColumn<int>("letters");
+    QTest::addColumn<bool>("matched");
+    // Each letter is "e" and a combining accent: two code units, one character.
+    QTest::newRow("19 accented letters") << 19 << false;
+    QTest::newRow("20 accented letters") << 20 << true;
+}
+
+void ResearchSessionTest::passageMatchCountsCharacters() {
+    QFETCH(int, letters);
+    QFETCH(bool, matched);
+    const QString accented = QStringLiteral("e\u0301");
+    m_anthropic->setSources({{QStringLiteral("https://example.org/p"), QStringLiteral("P"),
+                              QStringLiteral("\u2026said ") + accented.repeated(24)}});
+    auto run = session(ResearchPurpose::legacy);
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    const QJsonObject annotated = run->annotateSources(
+        QJsonObject{{QStringLiteral("sourceUrl"), QStringLiteral("https://example.org/p")},
+                    {QStringLiteral("quote"), accented.repeated(letters)},
+                    {QStringLiteral("directness"), QStringLiteral("direct_quote")}});
+    QCOMPARE(annotated.value(QStringLiteral("passageMatched")).toBool(), matched);
 }
 
 void ResearchSessionTest::historyRowsAndSharedSources() {

@@ -1,4 +1,5 @@
 #include "browse/CreditExplorerText.h"
+#include "support/ClusterSamples.h"
 
 #include <QTest>
 
@@ -24,6 +25,8 @@ private slots:
     void sourceLinkOpensOnlyPublicLinks_data();
     void sourceLinkOpensOnlyPublicLinks();
     void labelsAndLines();
+    void yearIsCutBetweenCharacters_data() { test::addClusterRows(); }
+    void yearIsCutBetweenCharacters();
 };
 
 void TestCreditExplorerText::sourceLinkOpensOnlyPublicLinks_data() {
@@ -70,4 +73,12 @@ void TestCreditExplorerText::labelsAndLines() {
 }
 
 QTEST_GUILESS_MAIN(TestCreditExplorerText)
+void TestCreditExplorerText::yearIsCutBetweenCharacters() {
+    QFETCH(QString, cluster);
+    // A date a source wrote its own way: its first four characters, each whole.
+    SharedFinding dated = finding(u"Lia"_s);
+    dated.publishedAt = u"199"_s + cluster + cluster;
+    QCOMPARE(CreditExplorerText::yearText(dated), u"199"_s + cluster);
+}
+
 #include "tst_creditexplorertext.moc"

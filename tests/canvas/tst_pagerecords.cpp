@@ -5,6 +5,7 @@
 #include "canvas/page/WebCanvasEdgeSelection.h"
 #include "canvas/page/WebCanvasManifestItem.h"
 #include "canvas/page/WebCardContext.h"
+#include "support/ClusterSamples.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -36,6 +37,8 @@ private slots:
     void context_data();
     void context();
     void evidenceIdentity();
+    void evidenceIdentityKeepsWholeCharacters_data() { test::addClusterRows(); }
+    void evidenceIdentityKeepsWholeCharacters();
     void selectionEqualityFollowsEvidenceOrder();
     void menuRequest_data();
     void menuRequest();
@@ -157,6 +160,13 @@ void PageRecordsTest::evidenceIdentity() {
         emoji += QString::fromUcs4(U"\U0001F3B5", 1);
     a.quote = emoji;
     QCOMPARE(a.id().section(QLatin1Char('|'), 2).toUcs4().size(), 28);
+}
+
+void PageRecordsTest::evidenceIdentityKeepsWholeCharacters() {
+    QFETCH(QString, cluster);
+    auto evidence = *WebEdgeEvidence::fromJson(obj(kEvidence));
+    evidence.quote = test::letters(27) + cluster + cluster + QStringLiteral(" and on");
+    QCOMPARE(evidence.id(), QStringLiteral("https://a.example/x|S|") + test::letters(27) + cluster);
 }
 
 void PageRecordsTest::selectionEqualityFollowsEvidenceOrder() {

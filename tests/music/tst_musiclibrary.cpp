@@ -4,6 +4,7 @@
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "music/PersistedLibraryCache.h"
+#include "support/ClusterSamples.h"
 #include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
 
@@ -59,6 +60,8 @@ private slots:
     void sections();
     void exportCreatesThePlaylistInOrder();
     void exportShowsTheRefusal();
+    void exportRefusalIsCutBetweenCharacters_data() { test::addClusterRows(); }
+    void exportRefusalIsCutBetweenCharacters();
     void openInAppleMusicOnlyOpensPublicLinks();
     void recentActivityKeepsAKnownListOnAPartialAnswer_data();
     void recentActivityKeepsAKnownListOnAPartialAnswer();
@@ -431,6 +434,19 @@ void MusicLibraryTest::exportCreatesThePlaylistInOrder() {
     QCOMPARE(tracks.at(0).toObject().value(u"id").toString(), QStringLiteral("1002"));
     QCOMPARE(tracks.at(0).toObject().value(u"type").toString(), QStringLiteral("songs"));
     QCOMPARE(tracks.at(1).toObject().value(u"type").toString(), QStringLiteral("library-songs"));
+}
+
+void MusicLibraryTest::exportRefusalIsCutBetweenCharacters() {
+    QFETCH(QString, cluster);
+    // The 160th character is the cluster: it shows whole, and nothing of the next one does.
+    fake().respond(
+        "POST", QStringLiteral("/v1/me/library/playlists"),
+        test::CannedResponse::text(test::letters(159) + cluster + cluster + QStringLiteral("z"), 403));
+    QCoro::waitFor(service().exportBoardToPlaylist(
+        QStringLiteral("Mine"), QString(),
+        {{QStringLiteral("1002"), QStringLiteral("song"), QString(), QString()}}));
+    QCOMPARE(service().lastError(),
+             QStringLiteral("Apple Music export failed (HTTP 403): ") + test::letters(159) + cluster);
 }
 
 void MusicLibraryTest::exportShowsTheRefusal() {

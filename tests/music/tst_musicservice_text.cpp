@@ -1,8 +1,10 @@
 // Title keys, catalog folding, colour text and the service's error texts.
 #include "music/CatalogText.h"
 #include "music/ColorHex.h"
+#include "music/MusicService.h"
 #include "music/MusicServiceError.h"
 #include "music/QueueDisplayItem.h"
+#include "support/ClusterSamples.h"
 
 #include <QtTest>
 
@@ -21,6 +23,8 @@ private slots:
     void colorHex();
     void errorText();
     void queueRowEquality();
+    void recentArtistNameCountsCharacters_data() { test::addClusterRows(); }
+    void recentArtistNameCountsCharacters();
 };
 
 void MusicServiceTextTest::albumTitleKey_data() {
@@ -126,6 +130,18 @@ void MusicServiceTextTest::queueRowEquality() {
     b = a;
     b.musicKitID.reset();
     QVERIFY(a != b);
+}
+
+void MusicServiceTextTest::recentArtistNameCountsCharacters() {
+    QFETCH(QString, cluster);
+    MusicItemSummary artist;
+    artist.kind = CanvasNodeKind::artist;
+    // 32 characters a reader sees, however many code units they take: the name stays whole.
+    artist.title = cluster.repeated(14) + QStringLiteral(" & ") + cluster.repeated(15);
+    QCOMPARE(MusicService::recentArtistName(artist), artist.title);
+    // 33: only the part before " & " names the artist.
+    artist.title = cluster.repeated(15) + QStringLiteral(" & ") + cluster.repeated(15);
+    QCOMPARE(MusicService::recentArtistName(artist), cluster.repeated(15));
 }
 
 QTEST_GUILESS_MAIN(MusicServiceTextTest)

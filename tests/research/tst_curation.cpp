@@ -1,6 +1,7 @@
 // Board curation against the loopback chat fake and the Apple Music fake, over the real bridge.
 #include "CurationReplies.h"
 #include "ResearchFixture.h"
+#include "support/ClusterSamples.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -29,6 +30,8 @@ private slots:
     void failures_data();
     void failures();
     void severalJobsAtOnce();
+    void jobMessageIsCutBetweenCharacters_data() { addClusterRows(); }
+    void jobMessageIsCutBetweenCharacters();
 };
 
 void CurationTest::curatedBoardReachesThePage() {
@@ -144,6 +147,23 @@ void CurationTest::severalJobsAtOnce() {
     const QList<QJsonObject> results = f.takeResults();
     QCOMPARE(results.size(), 2);
     QCOMPARE(f.service->lastError(), std::optional<QString>());
+}
+
+void CurationTest::jobMessageIsCutBetweenCharacters() {
+    QFETCH(QString, cluster);
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.curation.cut"));
+    if (QTest::currentTestFailed())
+        return;
+    f.chat.setReplyText(curatedReply);
+    // The 38th character is the cluster: it shows whole, and nothing of the next one does.
+    QCoro::Task<void> running = f.service->curateBoard(
+        QStringLiteral(" ") + letters(37) + cluster + cluster + QStringLiteral(" more"), false,
+        CurateEntityMix::mixed, CurateCountOption::automatic, f.page.bridge.get(), f.music.service.get());
+    QCOMPARE(f.service->activeJobs().size(), 1);
+    QCOMPARE(f.service->activeJobs().first().message,
+             QStringLiteral("Curating \u201c") + letters(37) + cluster + QStringLiteral("\u201d\u2026"));
+    QCoro::waitFor(std::move(running));
 }
 
 QTEST_MAIN(CurationTest)

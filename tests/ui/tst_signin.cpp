@@ -3,12 +3,14 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "support/AppleMusicFake.h"
+#include "support/ClusterSamples.h"
 #include "support/TempXdg.h"
 #include "support/WebSignInFake.h"
 #include "ui/signin/AppleMusicSignInDialog.h"
 #include "ui/signin/SignInCoordinator.h"
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
+#include "ui/signin/WebSignInReceiver.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -227,6 +229,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return answered.has_value(); }, 10000));
         QCOMPARE(*answered, MusicAuthorizationStatus::authorized);
         QCOMPARE(m_tokens->musicUserToken(), m_web->musicUserToken());
+    }
+
+    void pageFailureIsCutBetweenCharacters_data() { test::addClusterRows(); }
+    void pageFailureIsCutBetweenCharacters() {
+        QFETCH(QString, cluster);
+        WebSignInReceiver receiver(QStringLiteral("token"), nullptr);
+        QSignalSpy failed(&receiver, &WebSignInReceiver::signInFailed);
+        // The 300th character is the cluster: it shows whole, and nothing of the next one does.
+        receiver.failed(test::letters(299) + cluster + cluster + QStringLiteral("z"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), test::letters(299) + cluster);
     }
 
     static QCoro::Task<void> request(MusicAuthorization *authorization,

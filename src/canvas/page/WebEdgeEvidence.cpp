@@ -2,15 +2,12 @@
 
 #include "canvas/page/PageRecordHash.h"
 #include "core/Json.h"
+#include "core/TextLimits.h"
 
 namespace lirn {
 
 QString WebEdgeEvidence::id() const {
-    // Characters, not UTF-16 units: a surrogate pair counts once.
-    const QList<uint> characters = quote.toUcs4();
-    const QString head = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
-                                           std::min<qsizetype>(characters.size(), 28));
-    return sourceURL + QLatin1Char('|') + speaker + QLatin1Char('|') + head;
+    return sourceURL + QLatin1Char('|') + speaker + QLatin1Char('|') + firstCharacters(quote, 28);
 }
 
 std::optional<WebEdgeEvidence> WebEdgeEvidence::fromJson(const QJsonObject &object) {

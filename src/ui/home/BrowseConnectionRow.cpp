@@ -1,6 +1,7 @@
 #include "ui/home/BrowseConnectionRow.h"
 
 #include "core/NameKeys.h"
+#include "core/TextLimits.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
@@ -29,7 +30,7 @@ QString BrowseConnectionRow::creditLine(const EvidenceDTO &evidence) {
     if (!outlet.isEmpty())
         parts.append(outlet);
     if (evidence.publishedAt && !evidence.publishedAt->isEmpty())
-        parts.append(evidence.publishedAt->left(4));
+        parts.append(firstCharacters(*evidence.publishedAt, 4));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/signin/WebSignInReceiver.h"
 
+#include "core/TextLimits.h"
+
 namespace lirn::signin {
 
 WebSignInReceiver::WebSignInReceiver(QString developerToken, QObject *parent)
@@ -16,7 +18,7 @@ void WebSignInReceiver::authorized(const QString &musicUserToken) {
 
 void WebSignInReceiver::failed(const QString &message) {
     // Text from the page: cut to one short line before it is shown.
-    emit signInFailed(message.left(300).simplified());
+    emit signInFailed(firstCharacters(message.simplified(), 300));
 }
 
 } // namespace lirn::signin

@@ -4,7 +4,6 @@
 #include "store/BoardMusicCard.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace lirn {
 
@@ -57,10 +56,8 @@ std::optional<QString> draftTitleFromPrompt(const QString &prompt) {
     if (characterCount(text) >= 43)
         text = trimTrailingWhiteSpace(firstCharacters(text, 41)) + QStringLiteral("…");
     // The first character, upper-cased in full (one character may become several).
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype firstEnd = finder.toNextBoundary();
-    const qsizetype cut = firstEnd == -1 ? text.size() : firstEnd;
-    return text.left(cut).toUpper() + text.mid(cut);
+    const QString first = firstCharacters(text, 1);
+    return first.toUpper() + text.mid(first.size());
 }
 
 } // namespace lirn
