@@ -11,6 +11,7 @@ import {
   isObject,
   str,
 } from './types';
+import { firstCharacters } from './text';
 
 export function isCard(node: BoardNode): boolean {
   return node.type === 'music' || node.type === 'note';
@@ -18,7 +19,7 @@ export function isCard(node: BoardNode): boolean {
 
 export function noteTitle(text: string): string {
   const line = text.split('\n').find((l) => l.trim() !== '') ?? '';
-  return line.trim().slice(0, 120);
+  return firstCharacters(line.trim(), 120);
 }
 
 /** A card as the page's messages describe it; notes are cards of kind "note". */

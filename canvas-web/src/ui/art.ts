@@ -1,6 +1,8 @@
 // Artwork addresses a card may show: web images and the app's own scheme.
 // Custom schemes cannot be fetched in this engine, so artwork is only ever an <img>.
 
+import { characters } from '../core/text';
+
 export function artworkSrc(artworkUrl: unknown, musicKitId: unknown): string | undefined {
   if (typeof artworkUrl === 'string' && /^(https?:|lirn-art:)/i.test(artworkUrl)) return artworkUrl;
   if (typeof musicKitId === 'string' && musicKitId)
@@ -23,8 +25,8 @@ export function initialsOf(title: string): string {
     t
       .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
       .map((w) =>
-        Array.from(w)
-          .filter((c) => /[\p{L}\p{N}]/u.test(c))
+        characters(w)
+          .filter((c) => /^[\p{L}\p{N}]/u.test(c))
           .join(''),
       )
       .filter(Boolean);
@@ -32,7 +34,7 @@ export function initialsOf(title: string): string {
   const rest = words(title.trim().replace(/^(the|a|an)\s+/i, ''));
   return (rest.length ? rest : words(title))
     .slice(0, 2)
-    .map((w) => Array.from(w)[0])
+    .map((w) => characters(w)[0])
     .join('')
     .toLocaleUpperCase();
 }

@@ -10,6 +10,7 @@ import {
 } from 'react';
 import { EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
 import { createPortal } from 'react-dom';
+import { characterCount, shortened } from '../core/text';
 import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
 import { LineLayer } from './lineLayer';
@@ -107,8 +108,8 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   const label = typeof d.label === 'string' ? d.label : '';
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
   const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
-  const text = label.length > 42 ? label.slice(0, 40) + '…' : label;
-  const labelWidth = (text.length + (evidence > 0 ? 4 : 0)) * 6.1 + 12;
+  const text = shortened(label, 42, 40);
+  const labelWidth = (characterCount(text) + (evidence > 0 ? 4 : 0)) * 6.1 + 12;
   // A label longer than its connection would only sit on the cards.
   const showLabel = (text || evidence > 0) && len > labelWidth + 24;
   return (

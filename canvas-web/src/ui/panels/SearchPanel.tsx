@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { firstCharacters } from '../../core/text';
 import { BoardNode, JsonObject, str } from '../../core/types';
 import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
@@ -119,7 +120,7 @@ export function SearchPanel() {
               >
                 <span className="grow">
                   <strong>
-                    {str(n.data.title) || str(n.data.text).slice(0, 60) || 'Untitled'}
+                    {str(n.data.title) || firstCharacters(str(n.data.text), 60) || 'Untitled'}
                   </strong>
                   <span className="muted"> {str(n.data.subtitle)}</span>
                 </span>
