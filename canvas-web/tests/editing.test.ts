@@ -89,6 +89,32 @@ describe('dropping music', () => {
     expect(page.nodes.map((n) => n.id)).toEqual(['a', 'b']);
   });
 
+  it('lays a large drop out in a grid from the drop point, not in one long column', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'Here')]), undefined);
+    const many = Array.from({ length: 200 }, (_, i) => ({
+      musicKitId: `m${i}`,
+      kind: 'song',
+      title: `Song ${i}`,
+      subtitle: 'A',
+    }));
+    page.addMusicItems(many, 24, 20);
+    const dropped = page.nodes.filter((n) => n.id !== 'a');
+    expect(dropped).toHaveLength(200);
+    const xs = dropped.map((n) => n.position.x);
+    const ys = dropped.map((n) => n.position.y);
+    const w = Math.max(...xs) - Math.min(...xs) + 248;
+    const h = Math.max(...ys) - Math.min(...ys) + 88;
+    // About as wide as it is tall, so fitting the board keeps the cards readable.
+    expect(w / h).toBeGreaterThan(0.8);
+    expect(w / h).toBeLessThan(3);
+    // Near the drop point: its top left corner is within a card or two of it.
+    expect(Math.hypot(Math.min(...xs), Math.min(...ys))).toBeLessThan(600);
+    for (let i = 0; i < page.nodes.length; i++)
+      for (let j = i + 1; j < page.nodes.length; j++)
+        expect(overlap(page.nodes[i], page.nodes[j])).toBe(false);
+  });
+
   it('does not drop a single item onto a card either', () => {
     const { page } = makePage();
     page.loadBoard(BOARD_A, doc([music('a', 'Here')]), undefined);

@@ -111,6 +111,18 @@ export function findExisting(nodes: readonly BoardNode[], item: JsonObject): Boa
   );
 }
 
+/**
+ * A card by this artist when the board has no card of the artist itself: an artist who is
+ * already on the board as one of their albums or songs is that card.
+ */
+export function findByArtist(nodes: readonly BoardNode[], artist: string): BoardNode | undefined {
+  const name = fold(artist);
+  if (!name) return undefined;
+  return nodes.find(
+    (n) => n.type === 'music' && n.data.kind !== 'artist' && fold(str(n.data.subtitle)) === name,
+  );
+}
+
 export interface Box {
   x: number;
   y: number;
@@ -144,13 +156,21 @@ export function overlaps(a: Box, b: Box, margin = 0): boolean {
   );
 }
 
-/** The free spot nearest to the wanted one, searched on rings around it. */
-export function findFreeSpot(occupied: Box[], want: XY, size = MUSIC_SIZE): XY {
+/**
+ * The free spot nearest to the wanted one, searched on rings around it, one step apart (by
+ * default the size itself and a gap; a block of cards steps by one card).
+ */
+export function findFreeSpot(
+  occupied: Box[],
+  want: XY,
+  size = MUSIC_SIZE,
+  step = { x: size.width + GAP_X, y: size.height + GAP_Y },
+): XY {
   const fits = (p: XY) =>
     !occupied.some((b) => overlaps({ x: p.x, y: p.y, w: size.width, h: size.height }, b, 12));
   if (fits(want)) return want;
-  const stepX = size.width + GAP_X;
-  const stepY = size.height + GAP_Y;
+  const stepX = step.x;
+  const stepY = step.y;
   for (let ring = 1; ring < 40; ring++) {
     for (let i = -ring; i <= ring; i++) {
       for (const [dx, dy] of [
@@ -174,6 +194,30 @@ export function boxOf(n: BoardNode): Box {
 
 export function boxesOf(nodes: readonly BoardNode[]): Box[] {
   return nodes.filter((n) => n.type !== 'frame').map(boxOf);
+}
+
+/**
+ * Spots for many cards placed together (a drop), in reading order: one column for a few, a grid
+ * for more, about as wide on screen as it is tall. The block goes where it was wanted when that
+ * is free, else to the nearest place where it covers nothing; a card whose cell is taken anyway
+ * moves to the nearest free spot.
+ */
+export function gridSpots(occupied: Box[], want: XY, count: number, size = MUSIC_SIZE): XY[] {
+  const stepX = size.width + GAP_X;
+  const stepY = size.height + GAP_Y;
+  // Columns for a block that is about half again as wide as tall, as the view is.
+  const cols = Math.max(1, Math.round(Math.sqrt((count * 1.6 * stepY) / stepX)));
+  const rows = Math.ceil(count / cols);
+  const block = { width: cols * stepX - GAP_X, height: rows * stepY - GAP_Y };
+  const origin = count > 1 ? findFreeSpot(occupied, want, block, { x: stepX, y: stepY }) : want;
+  const out: XY[] = [];
+  for (let i = 0; i < count; i++) {
+    const cell = { x: origin.x + (i % cols) * stepX, y: origin.y + Math.floor(i / cols) * stepY };
+    const p = findFreeSpot(occupied, cell, size);
+    occupied.push({ x: p.x, y: p.y, w: size.width, h: size.height });
+    out.push(p);
+  }
+  return out;
 }
 
 /** Places new cards around an anchor card, nearest free spots first. */

@@ -9,6 +9,7 @@ import {
   findFreeSpot,
   boxesOf,
   frameNode,
+  gridSpots,
   layoutGroups,
   nodeForItem,
   nodesInFrame,
@@ -337,8 +338,8 @@ export class PageController {
 
   /**
    * Adds music items dropped together at a web view point (or near the view's centre) as one
-   * edit, so one undo takes the whole drop back. The first lands where it was dropped, the
-   * others below it, each on the nearest spot where it covers no other card.
+   * edit, so one undo takes the whole drop back. The first lands where it was dropped, a few
+   * others below it and many in a grid from there, each where it covers no other card.
    */
   addMusicItems(items: unknown, x?: unknown, y?: unknown): void {
     if (!Array.isArray(items) || !this.editable) return;
@@ -357,15 +358,17 @@ export class PageController {
       const c = this.port.viewCenter();
       start = { x: c.x - 124, y: c.y - 44 };
     }
-    const occupied = boxesOf(this.nodes);
-    const added = wanted.map((item, n) => {
-      const want = { x: start.x, y: start.y + n * (MUSIC_SIZE.height + 22) };
-      const p = findFreeSpot(occupied, want);
-      const node = nodeForItem(item, { x: Math.round(p.x), y: Math.round(p.y) });
-      const { w, h } = nodeSize(node);
-      occupied.push({ x: node.position.x, y: node.position.y, w, h });
-      return node;
-    });
+    // An item that becomes a note is taller than a card: its cell is made big enough for it.
+    const cell = wanted.some((i) => i.kind === 'note')
+      ? {
+          width: Math.max(MUSIC_SIZE.width, NOTE_SIZE.width),
+          height: Math.max(MUSIC_SIZE.height, NOTE_SIZE.height),
+        }
+      : MUSIC_SIZE;
+    const spots = gridSpots(boxesOf(this.nodes), start, wanted.length, cell);
+    const added = wanted.map((item, n) =>
+      nodeForItem(item, { x: Math.round(spots[n].x), y: Math.round(spots[n].y) }),
+    );
     this.addNodes(added);
   }
 
