@@ -181,7 +181,34 @@ InfluenceEvidence makeRow(const OmbrelPassResponse::RawEvidence &s, const Ombrel
     return row;
 }
 
+// Whether an influence is about the researched work (always, when no work is researched).
+bool namesTheWork(const OmbrelPassResponse::RawInfluence &influence, const SaveInputs &inputs) {
+    return !inputs.subjectWork ||
+           (influence.subjectWork && QString::localeAwareCompare(influence.subjectWork->toLower(),
+                                                                 inputs.subjectWork->toLower()) == 0);
+}
+
 } // namespace
+
+QSet<QString> otherWorkArtists(const QList<OmbrelPassResponse::RawEvidence> &statements,
+                               const SaveInputs &inputs) {
+    QSet<QString> artists;
+    if (!inputs.subjectWork)
+        return artists;
+    const QString subjectKey = normaliseName(inputs.subject);
+    for (const OmbrelPassResponse::RawEvidence &statement : statements) {
+        if (!relationRawValues().contains(statement.relationType.value_or(QString())) ||
+            !normalizedSourceURL(statement.sourceUrl))
+            continue;
+        for (const OmbrelPassResponse::RawInfluence &influence :
+             statement.influences.value_or(QList<OmbrelPassResponse::RawInfluence>())) {
+            const QString artistKey = normaliseName(trimmed(influence.artist));
+            if (!artistKey.isEmpty() && artistKey != subjectKey && !namesTheWork(influence, inputs))
+                artists.insert(artistKey);
+        }
+    }
+    return artists;
+}
 
 Result<QList<SharedFinding>, QString> save(const QList<OmbrelPassResponse::RawEvidence> &statements,
                                            const SaveInputs &inputs,
@@ -208,9 +235,7 @@ Result<QList<SharedFinding>, QString> save(const QList<OmbrelPassResponse::RawEv
             const QString artistKey = normaliseName(artist);
             if (artistKey.isEmpty() || artistKey == subjectKey)
                 continue;
-            if (inputs.subjectWork &&
-                (!influence.subjectWork || QString::localeAwareCompare(influence.subjectWork->toLower(),
-                                                                       inputs.subjectWork->toLower()) != 0))
+            if (!namesTheWork(influence, inputs))
                 continue;
             const QString key = passDedupeKey(inputs.subject, statement, influence);
             if (seen.contains(key))

@@ -7,6 +7,7 @@
 #include "store/InfluenceEvidence.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,11 @@ Result<QList<SharedFinding>, QString> save(const QList<OmbrelPassResponse::RawEv
                                            const SaveInputs &inputs,
                                            const QList<InfluenceEvidence> &savedRows,
                                            StoreContext &knowledge);
+
+/// The influenced artists (by name key) of statements set aside only because they name
+/// another work than the one researched; empty when no work is researched.
+QSet<QString> otherWorkArtists(const QList<OmbrelPassResponse::RawEvidence> &statements,
+                               const SaveInputs &inputs);
 
 } // namespace InfluencePass
 

@@ -4,6 +4,7 @@
 
 #include "ai/ResearchSession.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "core/CountText.h"
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
 #include "music/MusicService.h"
@@ -88,6 +89,45 @@ QString findingKey(const ResearchFinding &finding, const QString &url) {
            QLatin1Char('|') + indices.join(u',') + QLatin1Char('|') + url;
 }
 
+// Why findings were set aside, counted, so the result can say so.
+struct SetAside {
+    int shape = 0;     // indices that do not fit the action
+    int unsourced = 0; // no usable reference
+    int sameArtist = 0;
+    int unmatched = 0; // not named well enough, or not found in the catalog
+    int repeated = 0;
+
+    void report(ResearchSession &session) const {
+        const auto say = [&session](int n, const QString &why) {
+            if (n > 0)
+                session.addWarning(countText(n, QStringLiteral("finding"), QStringLiteral("findings")) + why);
+        };
+        say(shape, QStringLiteral(" did not link the cards as asked."));
+        say(unsourced, QStringLiteral(" had no usable source."));
+        say(sameArtist, QStringLiteral(" named an artist already on the selected cards."));
+        say(unmatched, QStringLiteral(" could not be matched in Apple Music."));
+        say(repeated, QStringLiteral(" repeated another."));
+    }
+};
+
+// The running text of a findings action: each action says what it does.
+QString findingsJobMessage(const QString &action, const QList<WebCanvasCard> &inputs) {
+    if (action == u"liner")
+        return QStringLiteral("Writing liner notes\u2026");
+    if (action == u"legacy" && inputs.size() == 1)
+        return QStringLiteral("Researching the legacy of ") + cardArtist(inputs.first()) +
+               QStringLiteral("\u2026");
+    if (action == u"legacy")
+        return QStringLiteral("Researching legacy\u2026");
+    if (action == u"roots")
+        return QStringLiteral("Researching shared roots\u2026");
+    if (action == u"credits")
+        return QStringLiteral("Researching credits\u2026");
+    if (action == u"guide")
+        return QStringLiteral("Writing a listening guide\u2026");
+    return QStringLiteral("Researching connections\u2026");
+}
+
 } // namespace
 
 QCoro::Task<void> OmbrelResearchService::runCanvasAction(QString mode, QList<WebCanvasCard> cards,
@@ -111,9 +151,7 @@ QCoro::Task<void> OmbrelResearchService::runCanvasAction(QString mode, QList<Web
     if (inputs.size() <= 4)
         for (const WebCanvasCard &card : inputs)
             nodeIDs << card.shapeID;
-    const ResearchJob job = registerJob(isLiner ? QStringLiteral("Writing liner notes\u2026")
-                                                : QStringLiteral("Researching connections\u2026"),
-                                        nodeIDs, std::nullopt, *bridge);
+    const ResearchJob job = registerJob(findingsJobMessage(action, inputs), nodeIDs, std::nullopt, *bridge);
     const QPointer<OmbrelResearchService> self(this);
     QCoro::Task<void> flow = runFindingsResearch(job.id, action, bridge, inputs, mixRule, theMix, music);
     co_await flow;
@@ -175,6 +213,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
     const auto artistKeyOf = [&inputs](int index) { return cardArtist(inputs.at(index)); };
     QJsonArray kept;
     QSet<QString> keys;
+    SetAside aside;
     for (const ResearchFinding &finding : considered) {
         if (isLiner)
             continue;
@@ -184,23 +223,20 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             valid = valid && index >= 0 && index < inputs.size() && !seen.contains(index);
             seen.insert(index);
         }
-        if (!valid)
-            continue;
-        if (pair && finding.indices.size() != 2)
-            continue;
-        if (theAction == u"guide" && (finding.indices != QList<int>{0, 1} || !kept.isEmpty()))
-            continue;
-        if (theAction == u"legacy" && finding.indices != QList<int>{0})
-            continue;
         if (theAction == u"roots") {
             QSet<QString> names;
             for (int index : finding.indices)
-                names.insert(artistKeyOf(index).toLower());
-            if (names.size() < 2)
-                continue;
+                if (index >= 0 && index < inputs.size())
+                    names.insert(artistKeyOf(index).toLower());
+            valid = valid && names.size() >= 2;
         }
-        if (theAction == u"credits" && inputs.size() >= 2 && finding.indices.size() < 2)
+        if (!valid || (pair && finding.indices.size() != 2) ||
+            (theAction == u"guide" && (finding.indices != QList<int>{0, 1} || !kept.isEmpty())) ||
+            (theAction == u"legacy" && finding.indices != QList<int>{0}) ||
+            (theAction == u"credits" && inputs.size() >= 2 && finding.indices.size() < 2)) {
+            ++aside.shape;
             continue;
+        }
         QJsonArray evidence;
         for (const ResearchReference &reference : finding.references.value_or(QList<ResearchReference>()))
             if (std::optional<QJsonObject> dictionary = reference.payloadDictionary())
@@ -213,8 +249,10 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
         const QString url = evidence.isEmpty()
                                 ? QString()
                                 : evidence.first().toObject().value(QStringLiteral("sourceUrl")).toString();
-        if (evidence.isEmpty() && theAction != u"guide")
+        if (evidence.isEmpty() && theAction != u"guide") {
+            ++aside.unsourced;
             continue;
+        }
         QJsonArray ids;
         for (int index : finding.indices)
             ids.append(inputs.at(index).shapeID);
@@ -239,6 +277,8 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             if (!keys.contains(key)) {
                 keys.insert(key);
                 kept.append(entry);
+            } else {
+                ++aside.repeated;
             }
             if (token.isCancelled())
                 co_return;
@@ -251,19 +291,25 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
         const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(finding.kind.value_or(QString()));
         if (title.isEmpty() || !kind ||
             (*kind != CanvasNodeKind::artist && *kind != CanvasNodeKind::album &&
-             *kind != CanvasNodeKind::song))
+             *kind != CanvasNodeKind::song)) {
+            ++aside.unmatched;
             continue;
+        }
         const QString artist =
             *kind == CanvasNodeKind::artist ? QString() : finding.artist.value_or(QString());
-        if (*kind != CanvasNodeKind::artist && artist.isEmpty())
+        if (*kind != CanvasNodeKind::artist && artist.isEmpty()) {
+            ++aside.unmatched;
             continue;
+        }
         if (theAction == u"legacy" || theAction == u"roots") {
             const QString itemArtist = normaliseName(*kind == CanvasNodeKind::artist ? title : artist);
             bool sameArtist = false;
             for (int index : finding.indices)
                 sameArtist = sameArtist || normaliseName(artistKeyOf(index)) == itemArtist;
-            if (sameArtist)
+            if (sameArtist) {
+                ++aside.sameArtist;
                 continue;
+            }
         }
         updateJob(id, QStringLiteral("Checking ") + title + QStringLiteral(" in Apple Music\u2026"));
         std::optional<MusicItemSummary> found;
@@ -272,19 +318,22 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             found = co_await lookup;
         }
         const std::optional<MusicItemSummary> match = bestCatalogMatch(found, title, artist, *kind);
-        if (!match)
+        if (!match) {
+            ++aside.unmatched;
             continue;
+        }
         entry.insert(QStringLiteral("item"), resultCardDictionary(*match, finding.detail));
         if (!keys.contains(key)) {
             keys.insert(key);
             kept.append(entry);
+        } else {
+            ++aside.repeated;
         }
     }
     if (!theBridge || theBridge->currentBoardID() != board || token.isCancelled())
         co_return;
-    if (kept.size() < considered.size())
-        session->addWarning(
-            QStringLiteral("Some results lacked a usable reference, connection or catalog match."));
+    // Each reason a finding was set aside is said with its count; liner notes use no findings.
+    aside.report(*session);
     const auto [essay, references] =
         session->rewriteCitationMarkers(isLiner ? decoded.value().essay.value_or(QString()) : QString());
     QCoro::Task<Result<void, ResearchError>> finishing =

@@ -5,6 +5,7 @@
 #include "ai/AISettingsStore.h"
 #include "ai/ResearchSession.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "core/CountText.h"
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
 #include "knowledge/KnowledgeAPI.h"
@@ -205,6 +206,8 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
         setLastError(noSavedInfluencesText);
         co_return;
     }
+    // Influences a pass named for another work than the card's: set aside, and said.
+    QSet<QString> otherWork;
     if (webPasses) {
         const InfluencePass::SaveInputs inputs{
             id.toString(QUuid::WithoutBraces).toUpper(), session->config(), theSubject,
@@ -232,6 +235,8 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
                 if (!decoded) {
                     failure = decoded.error();
                 } else {
+                    otherWork.unite(InfluencePass::otherWorkArtists(
+                        decoded.value().evidence.value_or(QList<OmbrelPassResponse::RawEvidence>()), inputs));
                     Result<QList<SharedFinding>, QString> saved = InfluencePass::save(
                         decoded.value().evidence.value_or(QList<OmbrelPassResponse::RawEvidence>()), inputs,
                         rows, *store);
@@ -265,10 +270,20 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     }
 
     const QList<ScoredInfluence> ranked = rankInfluences(dtosOf(rows), limit);
+    for (const ScoredInfluence &influence : ranked)
+        otherWork.remove(normaliseName(influence.artist));
+    const QString setAside = otherWork.isEmpty() ? QString()
+                                                 : countText(otherWork.size(), QStringLiteral("influence"),
+                                                             QStringLiteral("influences")) +
+                                                       QStringLiteral(" named another work than \u201c") +
+                                                       theCard.title + QStringLiteral("\u201d.");
     if (ranked.isEmpty()) {
-        setLastError(QStringLiteral("No cited influences found for ") + theSubject + QLatin1Char('.'));
+        setLastError(QStringLiteral("No cited influences found for ") + theSubject + QLatin1Char('.') +
+                     (setAside.isEmpty() ? QString() : QLatin1Char(' ') + setAside));
         co_return;
     }
+    if (!setAside.isEmpty())
+        session->addWarning(setAside);
     updateJob(id, QStringLiteral("Matching influences in Apple Music") + ellipsis);
     QCoro::Task<void> delivery = deliverInfluenceResults(id, ranked, theCard, theSubject, theMix, startBoard,
                                                          session.get(), theBridge, music);
@@ -291,6 +306,7 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
     const QStringList kinds = entityMixKinds(theMix);
 
     QJsonArray entries;
+    int unmatched = 0;
     for (const ScoredInfluence &influence : influences) {
         if (token.isCancelled() || !theBridge || theBridge->currentBoardID() != board)
             co_return;
@@ -337,8 +353,10 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
                 chosen = resultCardDictionary(*work, note);
             else if (theMix == CurateEntityMix::mixed)
                 chosen = artistCard;
-            else
+            else {
+                ++unmatched;
                 continue;
+            }
         }
         QJsonArray evidence;
         for (const EvidenceDTO &statement : influence.evidence)
@@ -358,6 +376,12 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
         setLastError(QStringLiteral("No matching recordings found for these influences."));
         co_return;
     }
+    if (unmatched > 0)
+        // Only the album and song mixes set an influence aside: the others fall back to its artist.
+        session->addWarning(countText(unmatched, QStringLiteral("influence"), QStringLiteral("influences")) +
+                            (theMix == CurateEntityMix::albums ? QStringLiteral(" had no album")
+                                                               : QStringLiteral(" had no song")) +
+                            QStringLiteral(" in Apple Music."));
     const QJsonObject payload{{QStringLiteral("mode"), QStringLiteral("researchInfluences")},
                               {QStringLiteral("sourceShapeId"), theCard.shapeID},
                               {QStringLiteral("subjectArtist"), theSubject},

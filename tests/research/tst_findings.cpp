@@ -14,6 +14,8 @@ class FindingsTest : public QObject {
 
 private slots:
     void legacyKeepsCheckedFindings();
+    void runningTexts_data();
+    void runningTexts();
     void endings_data();
     void endings();
     void archive();
@@ -33,6 +35,7 @@ void FindingsTest::legacyKeepsCheckedFindings() {
                                    f.music.service.get(), &f.workspace(), &f.knowledge());
     QCOMPARE(f.service->activeJobs().first().nodeIDs,
              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(f.service->activeJobs().first().message, QStringLiteral("Researching legacy\u2026"));
     QCoro::waitFor(std::move(run));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     const QString request =
@@ -55,8 +58,43 @@ void FindingsTest::legacyKeepsCheckedFindings() {
              QStringLiteral("Bright guitars."));
     const QJsonArray warnings =
         results.first().value(QStringLiteral("run")).toObject().value(QStringLiteral("warnings")).toArray();
-    QVERIFY(warnings.contains(
-        QStringLiteral("Some results lacked a usable reference, connection or catalog match.")));
+    // Each finding set aside is said, counted by its reason.
+    QVERIFY(warnings.contains(QStringLiteral("1 finding named an artist already on the selected cards.")));
+    QVERIFY(warnings.contains(QStringLiteral("1 finding repeated another.")));
+}
+
+void FindingsTest::runningTexts_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("cardCount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("legacy of one artist") << "legacy" << 1 << "Researching the legacy of Nova Quartet\u2026";
+    QTest::newRow("legacy of several") << "legacy" << 2 << "Researching legacy\u2026";
+    QTest::newRow("roots") << "roots" << 2 << "Researching shared roots\u2026";
+    QTest::newRow("credits") << "credits" << 2 << "Researching credits\u2026";
+    QTest::newRow("missing links") << "missing" << 2 << "Researching connections\u2026";
+    QTest::newRow("listening guide") << "guide" << 2 << "Writing a listening guide\u2026";
+    QTest::newRow("liner notes") << "liner" << 2 << "Writing liner notes\u2026";
+}
+
+void FindingsTest::runningTexts() {
+    QFETCH(QString, action);
+    QFETCH(int, cardCount);
+    QFETCH(QString, message);
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.findings.texts"));
+    if (QTest::currentTestFailed())
+        return;
+    f.chat.setReplyText(QStringLiteral("{}"));
+    const QList<WebCanvasCard> cards =
+        QList<WebCanvasCard>{
+            artistCard(QStringLiteral("a"), QStringLiteral("Nova Quartet"), QStringLiteral("3001")),
+            artistCard(QStringLiteral("b"), QStringLiteral("The Paper Moons"), QStringLiteral("3003"))}
+            .mid(0, cardCount);
+    QCoro::Task<void> run = f.service->runCanvasAction(action, cards, std::nullopt, f.page.bridge.get(),
+                                                       f.music.service.get(), &f.workspace(), &f.knowledge());
+    QCOMPARE(f.service->activeJobs().size(), 1);
+    QCOMPARE(f.service->activeJobs().first().message, message);
+    QCoro::waitFor(std::move(run));
 }
 
 void FindingsTest::endings_data() {

@@ -68,6 +68,7 @@ private slots:
     void cancelledRunWritesNothing();
     void evidenceSavingDedupesTrimmedWorks();
     void failedSaveLeavesNothingStaged();
+    void influencesOfAnotherWorkAreSaid();
 };
 
 void InfluenceResearchTest::influencesEndToEndThenReused() {
@@ -151,6 +152,33 @@ void InfluenceResearchTest::influencesEndToEndThenReused() {
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.first().value(QStringLiteral("influences")).toArray().size(), 3);
     QCOMPARE(f.knowledge().fetch<InfluenceEvidence>().value().size(), 4);
+}
+
+void InfluenceResearchTest::influencesOfAnotherWorkAreSaid() {
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.influences.work"));
+    if (QTest::currentTestFailed())
+        return;
+    // Both cited influences of the song name its album as the work they shaped.
+    QJsonObject onAlbum = influence(QStringLiteral("Bossa Nova Trio"));
+    onAlbum.insert(QStringLiteral("subjectWork"), QStringLiteral("Quiet Album"));
+    QJsonObject alsoOnAlbum = influence(QStringLiteral("Harbour Static"));
+    alsoOnAlbum.insert(QStringLiteral("subjectWork"), QStringLiteral("Quiet Album"));
+    const QJsonArray evidence{
+        statement(QStringLiteral("https://example.org/a"), QStringLiteral("Nova Quartet"), {onAlbum}),
+        statement(QStringLiteral("https://example.org/b"), QStringLiteral("Producer"),
+                  {alsoOnAlbum, onAlbum})};
+    f.chat.setReplyText(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("evidence"), evidence}}).toJson()));
+    WebCanvasCard card = artistCard(QStringLiteral("shape-2"), QStringLiteral("Harbour Lights"), QString());
+    card.kind = QStringLiteral("song");
+    card.subtitle = QStringLiteral("Nova Quartet");
+    QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::mixed, false, f.page.bridge.get(),
+                                                 f.music.service.get(), &f.knowledge()));
+    QCOMPARE(f.service->lastError(),
+             std::optional<QString>(QStringLiteral("No cited influences found for Nova Quartet. 2 influences "
+                                                   "named another work than \u201cHarbour Lights\u201d.")));
+    QVERIFY(f.takeResults().isEmpty());
 }
 
 void InfluenceResearchTest::boardSwitchDuringModelCallIsSilent() {
