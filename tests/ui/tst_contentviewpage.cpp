@@ -9,6 +9,7 @@
 #include "music/MusicItemSummary.h"
 #include "support/BuiltCanvasPage.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -57,6 +58,8 @@ private slots:
     void anItemFromOutsideGetsABoardOfItsOwn();
     void anItemAddedForResearchIsResearchedOnItsCard();
     void jumpingToThePlayingCardOpensItsBoard();
+    void tabKeysSwitchBoardsWhileThePageHasTheKeyboard_data();
+    void tabKeysSwitchBoardsWhileThePageHasTheKeyboard();
 
 private:
     QString m_root;
@@ -92,6 +95,49 @@ void TestContentViewPage::quickSwitchKeepsTheUnreportedEdit() {
             onPage = onPage || card.title == QStringLiteral("Harbour Lights");
         return onPage;
     }));
+}
+
+void TestContentViewPage::tabKeysSwitchBoardsWhileThePageHasTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("next");
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    // The row is Alpha, Beta, Gamma with Beta showing.
+    QTest::newRow("Ctrl+Tab goes to the next tab") << int(Qt::Key_Tab) << ctrl << "Gamma";
+    QTest::newRow("Ctrl+Shift+Tab goes back") << int(Qt::Key_Backtab) << ctrlShift << "Alpha";
+    QTest::newRow("Ctrl+Page Down goes to the next tab") << int(Qt::Key_PageDown) << ctrl << "Gamma";
+    QTest::newRow("Ctrl+Page Up goes back") << int(Qt::Key_PageUp) << ctrl << "Alpha";
+}
+
+void TestContentViewPage::tabKeysSwitchBoardsWhileThePageHasTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, next);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard b = w.addBoard(QStringLiteral("Beta"));
+    const CanvasBoard c = w.addBoard(QStringLiteral("Gamma"));
+    ContentView &view = w.window();
+    view.openBoard(a);
+    view.openBoard(b);
+    view.openBoard(c);
+    view.openBoard(b);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(pageShows(view, *w.bridge, b.id));
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    canvas->setFocus();
+    QVERIFY(waitUntil([] { return QApplication::focusWidget() != nullptr; }));
+    QWidget *keyboard = QApplication::focusWidget();
+    QVERIFY(keyboard == canvas || canvas->isAncestorOf(keyboard));
+    QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QUuid wanted = next == u"Alpha" ? a.id : c.id;
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(wanted));
+    QVERIFY(pageShows(view, *w.bridge, wanted));
 }
 
 void TestContentViewPage::closingATabStoresWhatThePageHolds() {

@@ -28,6 +28,7 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
     m_widgets = std::make_unique<ContentViewWidgets>(this);
     connectServices();
     subscribeToCommands();
+    installTabKeys();
 
     // What happens when the content is first shown, in order: the slots, the tabs, then the
     // start-up task (its refresh of the authorization is the composition root's, which reads

@@ -155,6 +155,9 @@ public:
     void closeTab(const CanvasBoard &board);
     void closeSelectedTab();
     void reopenClosedTab();
+    /// Shows the open tab `step` places after the selected one (before it when negative),
+    /// wrapping around the row; from the home, the first or last tab.
+    void selectAdjacentTab(int step);
     void removeTab(const QUuid &boardID);
     /// Moves a tab to another position (the tab strip's drag); persisted.
     void moveTab(const QUuid &boardID, int toIndex);
@@ -232,6 +235,8 @@ private:
     /// Recomputes what depends on the state: bridge flags, change reactions, widgets.
     void refresh();
     void subscribeToCommands();
+    /// The tab-switching keys every tabbed window has (Ctrl+Tab, Ctrl+Page Down and back).
+    void installTabKeys();
     void connectServices();
     /// Shows the selected board on the canvas: pulls the page's pending document of the
     /// board it leaves, stores it, then loads the new one; switches run one after another.

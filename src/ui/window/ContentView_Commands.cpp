@@ -5,12 +5,28 @@
 #include "ui/window/ContentView.h"
 #include "ui/window/WindowMotions.h"
 
+#include <QShortcut>
+
 namespace lirn {
 
 void ContentView::runCanvasCommand(const QString &script) {
     if (!isBoardShowing() || !m_bridge || !m_bridge->webView())
         return;
     m_bridge->runScript(script);
+}
+
+void ContentView::installTabKeys() {
+    // Window-wide, so they work while the canvas page has the keyboard: the page's view takes
+    // only its editing keys before the window's shortcuts.
+    const auto bind = [this](const QKeySequence &keys, int step) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { selectAdjacentTab(step); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
 void ContentView::subscribeToCommands() {

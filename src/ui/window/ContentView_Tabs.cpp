@@ -134,6 +134,17 @@ void ContentView::reopenClosedTab() {
     refresh();
 }
 
+void ContentView::selectAdjacentTab(int step) {
+    const qsizetype count = m_openBoardIDs.size();
+    if (count == 0 || step == 0)
+        return;
+    const qsizetype at =
+        m_isShowingHome || !m_selectedBoardID ? -1 : m_openBoardIDs.indexOf(*m_selectedBoardID);
+    const qsizetype next = at < 0 ? (step > 0 ? 0 : count - 1) : ((at + step) % count + count) % count;
+    if (std::optional<CanvasBoard> board = boardWithID(m_openBoardIDs.at(next)))
+        openBoard(*board);
+}
+
 void ContentView::removeTab(const QUuid &boardID) {
     const qsizetype index = m_openBoardIDs.indexOf(boardID);
     if (index < 0)
