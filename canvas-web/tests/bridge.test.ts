@@ -228,7 +228,8 @@ describe('window.lirnBridge', () => {
       relationType: 'influence',
       evidence: [evidence],
     });
-    expect(page.ui.get().research?.added).toBe(3);
+    // Two new cards (one a note) and the section, counted apart.
+    expect(page.ui.get().research).toMatchObject({ added: 2, zones: 1 });
     timers.runAll();
     expect(ofType('snapshotChanged')).toHaveLength(1);
     page.undo();

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { resultCounts } from '../src/core/counts';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
 function loaded() {
@@ -107,6 +108,65 @@ describe('research results on the board', () => {
     expect(page.ui.get().research?.title).toBe('Influences on Artist');
   });
 
+  it('connects an influence already on the board as one of its albums to that album', () => {
+    const { page } = makePage();
+    page.loadBoard(
+      BOARD_A,
+      doc([
+        music('bjork', 'Debut', { kind: 'album', subtitle: 'Björk' }),
+        { ...music('eno', 'Another Green World', { kind: 'album', subtitle: 'Brian Eno' }) },
+      ]),
+      undefined,
+    );
+    page.researchResult({
+      mode: 'researchInfluences',
+      action: 'influences',
+      sourceShapeId: 'bjork',
+      subjectArtist: 'Björk',
+      influences: [
+        {
+          artist: { musicKitId: 'x1', kind: 'artist', title: 'Brian Eno', subtitle: '' },
+          relationLabel: 'Formative listening',
+          evidence: [],
+        },
+        {
+          artist: { musicKitId: 'x2', kind: 'artist', title: 'Kate Bush', subtitle: '' },
+          relationLabel: 'Explicit Influence',
+          evidence: [],
+        },
+      ],
+      run: { warnings: ['2 influences had no album in Apple Music.'] },
+    });
+    expect(page.nodes).toHaveLength(3);
+    expect(page.edges.find((e) => e.source === 'eno')).toMatchObject({
+      target: 'bjork',
+      data: { label: 'Formative listening' },
+    });
+    const s = page.ui.get().research!;
+    expect(resultCounts(s)).toBe('1 card added · 2 connections · 1 already on the board');
+    expect(s.notes).toEqual(['2 influences had no album in Apple Music.']);
+  });
+
+  it('counts the zones of a curated board apart from its cards', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([]), undefined);
+    const items = Array.from({ length: 8 }, (_, i) => ({
+      musicKitId: `c${i}`,
+      kind: 'album',
+      title: `Album ${i}`,
+      subtitle: 'Band',
+      zoneTitle: `Zone ${i % 3}`,
+    }));
+    page.researchResult({
+      mode: 'curateBoard',
+      action: 'curate',
+      zones: [0, 1, 2].map((i) => ({ title: `Zone ${i}` })),
+      items,
+      edges: [],
+    });
+    expect(resultCounts(page.ui.get().research!)).toBe('8 cards and 3 zones added');
+  });
+
   it.each([
     ['an error', { action: 'legacy', error: 'No key' }, 'error'],
     ['the library', { action: 'history', history: [{ action: 'roots' }], shared: [] }, 'history'],
@@ -133,6 +193,84 @@ describe('research results on the board', () => {
     expect(page.nodes).toBe(before.nodes);
     expect(page.edges).toBe(before.edges);
     expect(page.model.getState().canUndo).toBe(false);
+  });
+});
+
+describe('where results land', () => {
+  // A view 1200 by 800 showing the board from (-100, -120) at zoom 1: the result panel covers
+  // its right 364 pixels and the toolbar its top 56.
+  function inView(nodes: unknown[]) {
+    const t = makePage();
+    const fits: { ids?: string[]; inset?: { top: number; right: number } }[] = [];
+    t.page.port = {
+      fitView: (ids, inset) => fits.push({ ids, inset }),
+      zoomIn() {},
+      zoomOut() {},
+      setViewport() {},
+      getViewport: () => ({ x: 100, y: 120, zoom: 1 }),
+      screenToFlow: (p) => ({ x: p.x - 100, y: p.y - 120 }),
+      viewCenter: () => ({ x: 500, y: 280 }),
+      size: () => ({ width: 1200, height: 800 }),
+    };
+    t.page.loadBoard(BOARD_A, doc(nodes), undefined);
+    return { ...t, fits };
+  }
+  // Cards over every spot of the view.
+  const wall = () => {
+    const cards = [];
+    for (let y = -200; y < 800; y += 110)
+      for (let x = -300; x < 1300; x += 276)
+        cards.push({ ...music(`w${x}_${y}`, 'Wall'), position: { x, y } });
+    return cards;
+  };
+  const clear = { x0: -100, y0: -64, x1: 1200 - 364 - 100, y1: 680 };
+  const influences = (n: number) => ({
+    mode: 'researchInfluences',
+    action: 'influences',
+    sourceShapeId: 'a',
+    subjectArtist: 'Artist',
+    influences: Array.from({ length: n }, (_, i) => ({
+      artist: { musicKitId: `i${i}`, kind: 'artist', title: `Elder ${i}`, subtitle: '' },
+      relationLabel: 'Explicit Influence',
+      evidence: [],
+    })),
+  });
+
+  it('puts new cards in free space in view, clear of the result panel, and leaves the view', () => {
+    const { page, fits } = inView([{ ...music('a', 'Start'), position: { x: 200, y: 40 } }]);
+    page.researchResult(influences(4));
+    const added = page.nodes.filter((n) => n.id !== 'a');
+    expect(added).toHaveLength(4);
+    for (const n of added) {
+      expect(n.position.x, n.id).toBeGreaterThanOrEqual(clear.x0);
+      expect(n.position.y, n.id).toBeGreaterThanOrEqual(clear.y0);
+      expect(n.position.x + 248, n.id).toBeLessThanOrEqual(clear.x1);
+      expect(n.position.y + 88, n.id).toBeLessThanOrEqual(clear.y1);
+    }
+    expect(fits).toEqual([]);
+  });
+
+  it('moves the view to the results, clear of the panel, when the view has no room', () => {
+    const { page, fits } = inView([
+      { ...music('a', 'Start'), position: { x: 200, y: 40 } },
+      ...wall(),
+    ]);
+
+    page.researchResult(influences(2));
+    expect(fits).toHaveLength(1);
+    expect(fits[0].inset).toEqual({ top: 56, right: 364 });
+    expect(fits[0].ids).toContain('a');
+  });
+
+  it('puts an item from the palette in view, and follows it when the view is full', () => {
+    const item = { musicKitId: 'p1', kind: 'song', title: 'From the palette', subtitle: 'X' };
+    const open = inView([]);
+    open.page.addMusicItem(item);
+    expect(open.fits).toEqual([]);
+    const full = inView(wall());
+    full.page.addMusicItem(item);
+    const added = full.page.nodes.find((n) => n.data.musicKitId === 'p1')!;
+    expect(full.fits).toEqual([{ ids: [added.id], inset: { top: 56, right: 0 } }]);
   });
 });
 

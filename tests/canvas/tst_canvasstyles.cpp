@@ -46,6 +46,29 @@ QString noteAndSection() {
         .arg(QString(QStringLiteral("A long line of text in a note. ")).repeated(30));
 }
 
+/// Two songs, "One" at the origin and "Two" further right, the first linked to the second by a
+/// connection with this data; `more` adds nodes.
+QString linkedSongs(int secondX, const QString &edgeData, const QString &viewport,
+                    const QString &more = QString()) {
+    const QString song = QStringLiteral(
+        R"({"id":"%1","type":"music","position":{"x":%2,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"%3","subtitle":"%4","musicKitId":""}})");
+    return QStringLiteral(R"({"version":"reactflow-1","nodes":[)") +
+           song.arg(QStringLiteral("a")).arg(0).arg(QStringLiteral("One"), QStringLiteral("A")) +
+           QLatin1Char(',') +
+           song.arg(QStringLiteral("b")).arg(secondX).arg(QStringLiteral("Two"), QStringLiteral("B")) + more +
+           QStringLiteral(R"(],"edges":[{"id":"e","source":"a","target":"b","type":"evidence","data":)") +
+           edgeData + QStringLiteral(R"(}],"viewport":)") + viewport + QLatin1Char('}');
+}
+
+/// Shows a board document in the host.
+void showDocument(Host &host, const QString &document) {
+    CanvasBoard board(QStringLiteral("Linked"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = document;
+    host.bridge.setBoardVisible(true);
+    host.view->setBoard(board);
+    host.view->show();
+}
+
 } // namespace
 
 class CanvasStylesTest : public QObject {
@@ -58,6 +81,7 @@ private slots:
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
     void aClickBesideAConnectionSelectsIt();
+    void aConnectionLabelIsDrawnAboveACardItCrosses();
     void resizingByTheGripIsOneUndoStepAndStored_data();
     void resizingByTheGripIsOneUndoStepAndStored();
 
@@ -214,17 +238,41 @@ void CanvasStylesTest::longNoteTextScrolls() {
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
 }
 
+void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
+    Host host(m_root);
+    // A card in the middle of a long connection, where its label is drawn.
+    showDocument(
+        host,
+        linkedSongs(
+            900, QStringLiteral(R"({"label":"Sampled"})"), QStringLiteral(R"({"x":40,"y":200,"zoom":1})"),
+            QStringLiteral(
+                R"(,{"id":"m","type":"music","position":{"x":450,"y":10},"width":248,"height":88,"data":{"kind":"song","title":"Between","subtitle":"C","musicKitId":""}})")));
+    QVERIFY(host.waitReady());
+    // What the pointer would meet at the label's middle if the label took it: what is drawn on top.
+    const QString top = QStringLiteral(R"JS((() => {
+      const tag = document.querySelector('.edge-tag');
+      if (!tag) return 'no label';
+      const r = tag.getBoundingClientRect();
+      const parts = [...tag.querySelectorAll('*')];
+      for (const el of parts) el.style.pointerEvents = 'visiblePainted';
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      for (const el of parts) el.style.pointerEvents = '';
+      const card = document.querySelector('.react-flow__node[data-id="m"]').getBoundingClientRect();
+      const crosses = r.left >= card.left && r.right <= card.right && r.top >= card.top && r.bottom <= card.bottom;
+      return (crosses ? 'on the card, ' : 'beside the card, ') + (tag.contains(hit) ? 'label on top' : 'covered');
+    })())JS");
+    QString seen;
+    QVERIFY(waitUntil([&] {
+        seen = host.evaluate(top).toString();
+        return seen != u"no label";
+    }));
+    QCOMPARE(seen, QStringLiteral("on the card, label on top"));
+}
+
 void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
     Host host(m_root);
-    CanvasBoard board(QStringLiteral("Linked"), QString(), QStringLiteral("music.note"));
-    board.tldrawSnapshotJSON = QStringLiteral(
-        R"({"version":"reactflow-1","nodes":[)"
-        R"({"id":"a","type":"music","position":{"x":0,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"One","subtitle":"A","musicKitId":""}},)"
-        R"({"id":"b","type":"music","position":{"x":600,"y":0},"width":248,"height":88,"data":{"kind":"song","title":"Two","subtitle":"B","musicKitId":""}})"
-        R"(],"edges":[{"id":"e","source":"a","target":"b","type":"evidence","data":{}}],"viewport":{"x":100,"y":120,"zoom":1}})");
-    host.bridge.setBoardVisible(true);
-    host.view->setBoard(board);
-    host.view->show();
+    showDocument(host,
+                 linkedSongs(600, QStringLiteral("{}"), QStringLiteral(R"({"x":100,"y":120,"zoom":1})")));
     QVERIFY(host.waitReady());
     QWidget *target = host.view->webView()->focusProxy();
     QVERIFY(target);

@@ -158,20 +158,40 @@ export function overlaps(a: Box, b: Box, margin = 0): boolean {
 
 /**
  * The free spot nearest to the wanted one, searched on rings around it, one step apart (by
- * default the size itself and a gap; a block of cards steps by one card).
+ * default the size itself and a gap; a block of cards steps by one card). With `within` (the
+ * part of the board in view), the nearest free spot inside it is taken, and one outside only
+ * when there is none.
  */
 export function findFreeSpot(
   occupied: Box[],
   want: XY,
   size = MUSIC_SIZE,
   step = { x: size.width + GAP_X, y: size.height + GAP_Y },
+  within?: Box,
 ): XY {
   const fits = (p: XY) =>
     !occupied.some((b) => overlaps({ x: p.x, y: p.y, w: size.width, h: size.height }, b, 12));
-  if (fits(want)) return want;
+  const inside = (p: XY) =>
+    !within ||
+    (p.x >= within.x &&
+      p.y >= within.y &&
+      p.x + size.width <= within.x + within.w &&
+      p.y + size.height <= within.y + within.h);
+  if (inside(want) && fits(want)) return want;
+  let outside: XY | null = within && fits(want) ? want : null;
   const stepX = step.x;
   const stepY = step.y;
+  // Past this ring no spot lies inside `within`: the first free one found so far is taken.
+  const lastInside = within
+    ? Math.ceil(
+        Math.max(Math.abs(within.x - want.x), Math.abs(within.x + within.w - want.x)) / stepX,
+      ) +
+      Math.ceil(
+        Math.max(Math.abs(within.y - want.y), Math.abs(within.y + within.h - want.y)) / stepY,
+      )
+    : Infinity;
   for (let ring = 1; ring < 40; ring++) {
+    if (ring > lastInside && outside) return outside;
     for (let i = -ring; i <= ring; i++) {
       for (const [dx, dy] of [
         [i, -ring],
@@ -180,11 +200,14 @@ export function findFreeSpot(
         [-ring, -i],
       ]) {
         const p = { x: want.x + dx * stepX, y: want.y + dy * stepY };
-        if (fits(p)) return p;
+        const free = inside(p) || !outside ? fits(p) : false;
+        if (!free) continue;
+        if (inside(p)) return p;
+        outside = p;
       }
     }
   }
-  return want;
+  return outside ?? want;
 }
 
 export function boxOf(n: BoardNode): Box {
@@ -202,18 +225,25 @@ export function boxesOf(nodes: readonly BoardNode[]): Box[] {
  * is free, else to the nearest place where it covers nothing; a card whose cell is taken anyway
  * moves to the nearest free spot.
  */
-export function gridSpots(occupied: Box[], want: XY, count: number, size = MUSIC_SIZE): XY[] {
+export function gridSpots(
+  occupied: Box[],
+  want: XY,
+  count: number,
+  size = MUSIC_SIZE,
+  within?: Box,
+): XY[] {
   const stepX = size.width + GAP_X;
   const stepY = size.height + GAP_Y;
   // Columns for a block that is about half again as wide as tall, as the view is.
   const cols = Math.max(1, Math.round(Math.sqrt((count * 1.6 * stepY) / stepX)));
   const rows = Math.ceil(count / cols);
   const block = { width: cols * stepX - GAP_X, height: rows * stepY - GAP_Y };
-  const origin = count > 1 ? findFreeSpot(occupied, want, block, { x: stepX, y: stepY }) : want;
+  const origin =
+    count > 1 ? findFreeSpot(occupied, want, block, { x: stepX, y: stepY }, within) : want;
   const out: XY[] = [];
   for (let i = 0; i < count; i++) {
     const cell = { x: origin.x + (i % cols) * stepX, y: origin.y + Math.floor(i / cols) * stepY };
-    const p = findFreeSpot(occupied, cell, size);
+    const p = findFreeSpot(occupied, cell, size, undefined, within);
     occupied.push({ x: p.x, y: p.y, w: size.width, h: size.height });
     out.push(p);
   }
@@ -221,7 +251,7 @@ export function gridSpots(occupied: Box[], want: XY, count: number, size = MUSIC
 }
 
 /** Places new cards around an anchor card, nearest free spots first. */
-export function placeAround(anchor: BoardNode, count: number, occupied: Box[]): XY[] {
+export function placeAround(anchor: BoardNode, count: number, occupied: Box[], within?: Box): XY[] {
   const { w, h } = nodeSize(anchor);
   const cx = anchor.position.x + w / 2;
   const cy = anchor.position.y + h / 2;
@@ -233,7 +263,7 @@ export function placeAround(anchor: BoardNode, count: number, occupied: Box[]): 
       x: Math.round(cx + Math.cos(a) * radius - MUSIC_SIZE.width / 2),
       y: Math.round(cy + Math.sin(a) * radius * 0.6 - MUSIC_SIZE.height / 2),
     };
-    const p = findFreeSpot(occupied, want);
+    const p = findFreeSpot(occupied, want, MUSIC_SIZE, undefined, within);
     occupied.push({ x: p.x, y: p.y, w: MUSIC_SIZE.width, h: MUSIC_SIZE.height });
     out.push(p);
   }

@@ -5,6 +5,8 @@
 import { BoardModel, Timers } from './board';
 import { newId } from './ids';
 import {
+  Box,
+  boxOf,
   connection,
   findFreeSpot,
   boxesOf,
@@ -33,10 +35,31 @@ import {
   str,
 } from './types';
 import { Theme, UiStore } from './uiState';
+import { visibleBox } from './viewWindow';
+
+/** The toolbar along the top of the view and the width a side panel takes with its margins. */
+const TOOLBAR_HEIGHT = 56;
+const PANEL_SPAN = 364;
+
+function contains(outer: Box, inner: Box): boolean {
+  return (
+    inner.x >= outer.x &&
+    inner.y >= outer.y &&
+    inner.x + inner.w <= outer.x + outer.w &&
+    inner.y + inner.h <= outer.y + outer.h
+  );
+}
+
+/** Screen space the page's own panels cover at the view's edges, in CSS pixels. */
+export interface Inset {
+  top: number;
+  right: number;
+}
 
 /** What the view offers the controller; every method is a no-op until the view is mounted. */
 export interface ViewPort {
-  fitView(nodeIds?: string[]): void;
+  /** Fits the nodes (all without ids) into the view, or into the part of it inside `inset`. */
+  fitView(nodeIds?: string[], inset?: Inset): void;
   zoomIn(): void;
   zoomOut(): void;
   setViewport(v: Viewport, animate: boolean): void;
@@ -346,12 +369,9 @@ export class PageController {
     const wanted = items.filter(isObject);
     if (wanted.length === 0) return;
     let start: XY;
-    if (
-      typeof x === 'number' &&
-      typeof y === 'number' &&
-      Number.isFinite(x) &&
-      Number.isFinite(y)
-    ) {
+    const dropped =
+      typeof x === 'number' && typeof y === 'number' && Number.isFinite(x) && Number.isFinite(y);
+    if (dropped) {
       const p = this.port.screenToFlow({ x, y });
       start = { x: p.x - 24, y: p.y - 20 };
     } else {
@@ -365,11 +385,15 @@ export class PageController {
           height: Math.max(MUSIC_SIZE.height, NOTE_SIZE.height),
         }
       : MUSIC_SIZE;
-    const spots = gridSpots(boxesOf(this.nodes), start, wanted.length, cell);
+    // Dropped at a point, they go where they were dropped; added from elsewhere (the palette),
+    // they go into free space in view, and the view follows them when there is none.
+    const within = dropped ? undefined : this.clearArea(this.panelInset());
+    const spots = gridSpots(boxesOf(this.nodes), start, wanted.length, cell, within);
     const added = wanted.map((item, n) =>
       nodeForItem(item, { x: Math.round(spots[n].x), y: Math.round(spots[n].y) }),
     );
     this.addNodes(added);
+    if (!dropped) this.reveal(added.map((n) => n.id));
   }
 
   addNote(at?: XY): void {
@@ -585,15 +609,58 @@ export class PageController {
     }, 1600);
   }
 
+  /**
+   * The part of the board in view that the panels leave clear (the research panel on the
+   * right, and the evidence panel beside it while it shows, the toolbar on top), in board
+   * coordinates; undefined while the view has no size.
+   */
+  clearArea(inset = this.panelInset()): Box | undefined {
+    const size = this.port.size();
+    if (!(size.width > 0 && size.height > 0)) return undefined;
+    const v = visibleBox(this.port.getViewport(), {
+      width: Math.max(1, size.width - inset.right),
+      height: Math.max(1, size.height - inset.top),
+    });
+    const zoom = this.port.getViewport().zoom;
+    return { x: v.x, y: v.y + inset.top / zoom, w: v.w, h: v.h };
+  }
+
+  /** What the page's panels cover: those open, and with `withResult` the result panel that will show. */
+  private panelInset(withResult = false): Inset {
+    const ui = this.ui.get();
+    const panels = (withResult || ui.research ? 1 : 0) + (ui.evidenceEdgeId !== null ? 1 : 0);
+    return { top: TOOLBAR_HEIGHT, right: panels * PANEL_SPAN };
+  }
+
+  /** Brings new cards into the clear part of the view when they are not all in it already. */
+  private reveal(ids: string[], inset = this.panelInset()): void {
+    if (ids.length === 0) return;
+    const area = this.clearArea(inset);
+    const wanted = new Set(ids);
+    const all = this.nodes.filter((n) => wanted.has(n.id));
+    if (area && all.every((n) => contains(area, boxOf(n)))) return;
+    this.port.fitView(ids, inset);
+  }
+
   applyAIGeneration(payload: unknown): void {
     if (!isObject(payload)) return;
-    const change = applyGeneration(payload, this.nodes, this.edges);
+    const change = applyGeneration(
+      payload,
+      this.nodes,
+      this.edges,
+      this.clearArea(this.panelInset(true)),
+    );
     if (change) this.applyChange(change.nodes, change.edges, change.summary, false);
   }
 
   researchResult(payload: unknown): void {
     if (!isObject(payload)) return;
-    const change = applyResearchResult(payload, this.nodes, this.edges);
+    const change = applyResearchResult(
+      payload,
+      this.nodes,
+      this.edges,
+      this.clearArea(this.panelInset(true)),
+    );
     this.applyChange(change.nodes, change.edges, change.summary, true);
   }
 
@@ -614,7 +681,7 @@ export class PageController {
         ),
         edges,
       );
-      if (summary.focusIds.length) this.port.fitView(summary.focusIds);
+      this.reveal(summary.focusIds, this.panelInset(true));
     }
     if (show || summary.added > 0) this.ui.set({ research: summary });
   }
@@ -738,11 +805,18 @@ export class PageController {
   addSearchResult(item: JsonObject): void {
     const search = this.ui.get().search;
     const anchor = search?.forShapeId ? this.model.nodeById(search.forShapeId) : undefined;
+    const within = this.clearArea(this.panelInset());
     let p: XY;
-    if (anchor) p = placeAround(anchor, 1, boxesOf(this.nodes))[0];
+    if (anchor) p = placeAround(anchor, 1, boxesOf(this.nodes), within)[0];
     else {
       const c = search?.at ?? this.port.viewCenter();
-      p = findFreeSpot(boxesOf(this.nodes), { x: c.x - 124, y: c.y - 44 });
+      p = findFreeSpot(
+        boxesOf(this.nodes),
+        { x: c.x - 124, y: c.y - 44 },
+        MUSIC_SIZE,
+        undefined,
+        within,
+      );
     }
     const withArt = { ...item };
     if (
@@ -751,7 +825,9 @@ export class PageController {
       item.musicKitId
     )
       withArt.artworkUrl = `lirn-art://item/${item.musicKitId}`;
-    this.addNodes([nodeForItem(withArt, { x: Math.round(p.x), y: Math.round(p.y) })]);
+    const node = nodeForItem(withArt, { x: Math.round(p.x), y: Math.round(p.y) });
+    this.addNodes([node]);
+    this.reveal([node.id]);
   }
 
   toggleMap(presets: unknown): void {

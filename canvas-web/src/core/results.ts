@@ -8,6 +8,7 @@ import {
   boxesOf,
   connection,
   edgeDataFrom,
+  findByArtist,
   findExisting,
   findFreeSpot,
   layoutGroups,
@@ -22,8 +23,15 @@ export interface ResultSummary {
   kind: string;
   action: string;
   title: string;
+  /** New cards (sections not counted). */
   added: number;
+  /** New zones (sections). */
+  zones: number;
   connected: number;
+  /** Results that were already on the board as a card, and were connected to it. */
+  merged: number;
+  /** What the research set aside and why, as the app reports it ("2 findings had no usable source."). */
+  notes: string[];
   /** Cards to bring into view. */
   focusIds: string[];
   essay?: string;
@@ -69,6 +77,13 @@ function list(v: unknown): JsonObject[] {
   return Array.isArray(v) ? v.filter(isObject) : [];
 }
 
+function runWarnings(payload: JsonObject): string[] {
+  const run = isObject(payload.run) ? payload.run : {};
+  return Array.isArray(run.warnings)
+    ? run.warnings.filter((w): w is string => typeof w === 'string' && w.trim() !== '')
+    : [];
+}
+
 function summary(payload: JsonObject, kind: string): ResultSummary {
   const action = str(payload.action) || str(payload.mode);
   return {
@@ -76,7 +91,10 @@ function summary(payload: JsonObject, kind: string): ResultSummary {
     action,
     title: researchActionTitle(action),
     added: 0,
+    zones: 0,
     connected: 0,
+    merged: 0,
+    notes: runWarnings(payload),
     focusIds: [],
     sources: list(payload.sources),
     payload,
@@ -88,12 +106,19 @@ class Builder {
   edges: BoardEdge[];
   occupied: Box[];
   added = 0;
+  zones = 0;
   connected = 0;
+  merged = new Set<string>();
   focus = new Set<string>();
   private byId: Map<string, BoardNode>;
+  private fresh = new Set<string>();
   private pairs: Set<string>;
 
-  constructor(nodes: readonly BoardNode[], edges: readonly BoardEdge[]) {
+  /** The part of the board in view, clear of the panels: new cards go there when they can. */
+  readonly within?: Box;
+
+  constructor(nodes: readonly BoardNode[], edges: readonly BoardEdge[], within?: Box) {
+    this.within = within;
     this.nodes = [...nodes];
     this.edges = [...edges];
     this.occupied = boxesOf(nodes);
@@ -105,24 +130,37 @@ class Builder {
     return typeof id === 'string' ? this.byId.get(id) : undefined;
   }
 
-  /** The card for an item: an existing one for the same item, else a new card at or near the spot. */
-  card(item: JsonObject, near: XY): BoardNode {
-    const existing = findExisting(this.nodes, item);
+  /**
+   * The card for an item: an existing one for the same item (for an artist, with `byArtist`,
+   * also one of their albums or songs), else a new card at or near the spot.
+   */
+  card(item: JsonObject, near: XY, byArtist = false): BoardNode {
+    const existing =
+      findExisting(this.nodes, item) ??
+      (byArtist && item.kind === 'artist' ? findByArtist(this.nodes, str(item.title)) : undefined);
     if (existing) {
-      this.focus.add(existing.id);
+      this.reuse(existing);
       return existing;
     }
-    const p = findFreeSpot(this.occupied, near);
+    const p = findFreeSpot(this.occupied, near, MUSIC_SIZE, undefined, this.within);
     const node = nodeForItem(item, p);
     this.occupied.push({ x: p.x, y: p.y, w: MUSIC_SIZE.width, h: MUSIC_SIZE.height });
     this.add(node);
     return node;
   }
 
+  /** A card already on the board stands for a result: the result is connected to it. */
+  reuse(node: BoardNode): void {
+    if (!this.fresh.has(node.id)) this.merged.add(node.id);
+    this.focus.add(node.id);
+  }
+
   add(node: BoardNode): void {
     this.nodes.push(node);
     this.byId.set(node.id, node);
-    this.added++;
+    this.fresh.add(node.id);
+    if (node.type === 'frame') this.zones++;
+    else this.added++;
     this.focus.add(node.id);
   }
 
@@ -150,7 +188,9 @@ class Builder {
 
   finish(s: ResultSummary): BoardChange {
     s.added = this.added;
+    s.zones = this.zones;
     s.connected = this.connected;
+    s.merged = this.merged.size;
     s.focusIds = [...this.focus];
     return { nodes: this.nodes, edges: this.edges, summary: s };
   }
@@ -175,7 +215,7 @@ function curate(
   const b = new Builder(nodes, edges);
   for (const n of laid.nodes) b.add(n);
   for (const e of laid.edges) b.connect(e.source, e.target, (e.data ?? {}) as EdgeData);
-  for (const n of laid.itemNodes) if (n) b.focus.add(n.id);
+  for (const n of laid.itemNodes) if (n) b.reuse(n);
   return b.finish(summary(payload, 'curateBoard'));
 }
 
@@ -185,10 +225,11 @@ function satellites(
   items: JsonObject[],
   edgeFor: (item: JsonObject) => EdgeData,
   reverse = false,
+  byArtist = false,
 ): void {
-  const spots = placeAround(anchor, items.length, b.occupied);
+  const spots = placeAround(anchor, items.length, b.occupied, b.within);
   items.forEach((item, i) => {
-    const node = b.card(item, spots[i]);
+    const node = b.card(item, spots[i], byArtist);
     if (reverse) b.connect(node.id, anchor.id, edgeFor(item));
     else b.connect(anchor.id, node.id, edgeFor(item));
   });
@@ -198,9 +239,10 @@ function findings(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange {
   const action = str(payload.action);
-  const b = new Builder(nodes, edges);
+  const b = new Builder(nodes, edges, within);
   for (const f of list(payload.findings)) {
     const inputs = (Array.isArray(f.ids) ? f.ids : [])
       .map((id) => b.get(id))
@@ -213,7 +255,7 @@ function findings(
         .reduce((a, p) => ({ x: a.x + p.x, y: a.y + p.y }), { x: 0, y: 0 });
       const near =
         inputs.length === 1
-          ? placeAround(inputs[0], 1, [...b.occupied])[0]
+          ? placeAround(inputs[0], 1, [...b.occupied], b.within)[0]
           : { x: c.x / inputs.length - MUSIC_SIZE.width / 2, y: c.y / inputs.length + 160 };
       const item = b.card(f.item, near);
       for (const input of inputs) {
@@ -240,8 +282,9 @@ function influences(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange {
-  const b = new Builder(nodes, edges);
+  const b = new Builder(nodes, edges, within);
   const subject = b.get(payload.sourceShapeId);
   const entries = list(payload.influences).filter((e) => isObject(e.artist));
   if (subject) {
@@ -254,6 +297,8 @@ function influences(
         return edgeDataFrom({ ...e, label: str(e.relationLabel) }, 'influences');
       },
       true,
+      // An influence already on the board, as an artist or one of their records, is connected there.
+      true,
     );
   }
   const s = summary(payload, 'researchInfluences');
@@ -265,8 +310,9 @@ function bridge(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange {
-  const b = new Builder(nodes, edges);
+  const b = new Builder(nodes, edges, within);
   const from = b.get(payload.sourceShapeId);
   const to = b.get(payload.targetShapeId);
   const steps = list(payload.steps);
@@ -314,8 +360,9 @@ function cluster(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange {
-  const b = new Builder(nodes, edges);
+  const b = new Builder(nodes, edges, within);
   const centreNode = b.get(payload.centerShapeId);
   if (centreNode) {
     satellites(b, centreNode, list(payload.satellites), (item) => ({
@@ -330,8 +377,9 @@ function neighbors(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange {
-  const b = new Builder(nodes, edges);
+  const b = new Builder(nodes, edges, within);
   const source = b.get(payload.sourceShapeId);
   if (source) {
     satellites(b, source, list(payload.neighbors), (item) => ({
@@ -349,15 +397,16 @@ export function applyGeneration(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange | null {
   switch (payload.mode) {
     case 'curateBoard':
     case 'populate':
       return curate(payload, nodes, edges, str(payload.action) || 'curate');
     case 'attachCluster':
-      return cluster(payload, nodes, edges);
+      return cluster(payload, nodes, edges, within);
     case 'attachNeighbors':
-      return neighbors(payload, nodes, edges);
+      return neighbors(payload, nodes, edges, within);
     default:
       return null;
   }
@@ -371,6 +420,7 @@ export function applyResearchResult(
   payload: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  within?: Box,
 ): BoardChange {
   const unchanged = (s: ResultSummary): BoardChange => ({
     nodes: nodes as BoardNode[],
@@ -397,15 +447,15 @@ export function applyResearchResult(
     case 'curateBoard':
       return curate(payload, nodes, edges, str(payload.action) || 'curate');
     case 'researchInfluences':
-      return influences(payload, nodes, edges);
+      return influences(payload, nodes, edges, within);
     case 'bridge':
-      return bridge(payload, nodes, edges);
+      return bridge(payload, nodes, edges, within);
     case 'attachCluster':
     case 'attachNeighbors':
-      return applyGeneration(payload, nodes, edges)!;
+      return applyGeneration(payload, nodes, edges, within)!;
   }
   if (Array.isArray(payload.findings) || typeof payload.essay === 'string')
-    return findings(payload, nodes, edges);
+    return findings(payload, nodes, edges, within);
   // A kind of result this page does not know yet: show what it says, touch nothing.
   return unchanged(summary(payload, str(payload.mode) || 'unknown'));
 }

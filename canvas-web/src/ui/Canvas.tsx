@@ -14,20 +14,22 @@ import {
   useStoreApi,
 } from '@xyflow/react';
 import { classifyNodeChanges } from '../core/changes';
-import { boundsOf } from '../core/layout';
+import { boundsOf, boxOf, overlaps } from '../core/layout';
+import { readingOrder } from '../core/names';
 import { nodeSize } from '../core/records';
 import { SectionDrag, carry, sectionDrag, settle } from '../core/sectionDrag';
 import { BoardEdge, BoardNode } from '../core/types';
 import {
   ViewWindow,
   WindowedBoard,
+  visibleBox,
   windowAround,
   windowIsStale,
   windowed,
 } from '../core/viewWindow';
 import { usePage, useUi } from './context';
 import { DotGrid } from './DotGrid';
-import { LineLayerContext, RestingLines, edgeTypes } from './edges';
+import { EdgeLabels, LineLayerContext, RestingLines, edgeTypes } from './edges';
 import { LineLayer } from './lineLayer';
 import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
@@ -77,33 +79,39 @@ export function Canvas() {
   useEffect(() => {
     page.port = {
       // Worked out from the board model: React Flow holds only the window around the view.
-      fitView: (ids) => {
+      fitView: (ids, inset) => {
         page.viewMoved();
         const all = page.nodes;
         const wanted = ids && ids.length ? new Set(ids) : null;
         const nodes = wanted ? all.filter((n) => wanted.has(n.id)) : all;
+        const size = viewSize();
+        // The part of the view the nodes go into: all of it, or what the panels leave clear.
+        const top = inset?.top ?? 0;
+        const right = inset?.right ?? 0;
+        const width = Math.max(1, size.width - right);
+        const height = Math.max(1, size.height - top);
         if (wanted?.size === 1 && nodes.length === 1) {
           // One card: bring it to the middle without zooming in on it more than needed.
           const { w, h } = nodeSize(nodes[0]);
           const p = nodes[0].position;
-          void flow.setCenter(p.x + w / 2, p.y + h / 2, {
-            zoom: Math.max(flow.getZoom(), 0.8),
+          const zoom = Math.max(flow.getZoom(), 0.8);
+          void flow.setCenter(p.x + w / 2 + right / 2 / zoom, p.y + h / 2 - top / 2 / zoom, {
+            zoom,
             duration: 260,
           });
           return;
         }
         const b = boundsOf(nodes);
         if (!b) return;
-        const size = viewSize();
         const vp = getViewportForBounds(
           { x: b.x, y: b.y, width: b.w, height: b.h },
-          size.width,
-          size.height,
+          width,
+          height,
           MIN_ZOOM,
           wanted ? 1.1 : FIT.maxZoom,
           FIT.padding,
         );
-        void flow.setViewport(vp, { duration: FIT.duration });
+        void flow.setViewport({ ...vp, y: vp.y + top }, { duration: FIT.duration });
       },
       zoomIn: () => {
         page.viewMoved();
@@ -274,9 +282,41 @@ export function Canvas() {
     [page],
   );
 
+  // Tab and Shift+Tab from a card go to the next or previous card in reading order, across the
+  // whole board: a card out of view is brought into it (and so drawn) before it takes focus.
+  const focusNext = useCallback(
+    (from: string, back: boolean): boolean => {
+      const order = readingOrder(page.nodes);
+      const at = order.findIndex((n) => n.id === from);
+      const next = at < 0 ? undefined : order[at + (back ? -1 : 1)];
+      if (!next) return false;
+      const vp = flow.getViewport();
+      const box = boxOf(next);
+      if (!overlaps(box, visibleBox(vp, viewSize())))
+        void flow.setCenter(box.x + box.w / 2, box.y + box.h / 2, { zoom: vp.zoom });
+      let tries = 0;
+      const take = () => {
+        const el = canvasRef.current?.querySelector<HTMLElement>(
+          `.react-flow__node[data-id="${CSS.escape(next.id)}"]`,
+        );
+        if (el) el.focus({ preventScroll: true });
+        else if (tries++ < 30) requestAnimationFrame(take);
+      };
+      take();
+      return true;
+    },
+    [page, flow],
+  );
+
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isTyping(e.target)) return;
+      if (e.key === 'Tab' && !e.ctrlKey && !e.metaKey && !e.altKey) {
+        const card = (e.target as HTMLElement | null)?.closest?.('.react-flow__node');
+        const id = card?.getAttribute('data-id');
+        if (id && focusNext(id, e.shiftKey)) e.preventDefault();
+        return;
+      }
       const mod = e.ctrlKey || e.metaKey;
       const key = e.key.toLowerCase();
       if (mod && key === 'z' && !e.shiftKey) page.undo();
@@ -297,7 +337,7 @@ export function Canvas() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [page]);
+  }, [page, focusNext]);
 
   const proOptions = useMemo(() => ({ hideAttribution: true }), []);
 
@@ -338,6 +378,7 @@ export function Canvas() {
         >
           <DotGrid />
           <RestingLines />
+          <EdgeLabels />
         </ReactFlow>
       </LineLayerContext.Provider>
     </div>

@@ -10,7 +10,9 @@ import {
 } from 'react';
 import { EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
 import { createPortal } from 'react-dom';
+import { connectionName, endsName } from '../core/names';
 import { characterCount, shortened } from '../core/text';
+import { useWrapperName } from './a11y';
 import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
 import { LineLayer } from './lineLayer';
@@ -44,6 +46,8 @@ function useLineLayer(): LineLayer {
 
 interface Ends {
   geometry: Geometry | null;
+  /** What the two ends show, for the connection's name. */
+  names: string;
   /** An end is selected or being dragged: its connections are likely to move. */
   moving: boolean;
 }
@@ -58,7 +62,7 @@ const isMoving = (n: InternalNode) => !!(n.selected || n.dragging);
  */
 function useEnds(source: string, target: string): Ends {
   const memo = useRef<{ s?: InternalNode; t?: InternalNode; ends: Ends }>({
-    ends: { geometry: null, moving: false },
+    ends: { geometry: null, moving: false, names: '' },
   });
   const select = useCallback(
     (state: ReactFlowState) => {
@@ -71,8 +75,11 @@ function useEnds(source: string, target: string): Ends {
         const geometry =
           g && m.ends.geometry && g.path === m.ends.geometry.path ? m.ends.geometry : g;
         const moving = !!s && !!t && (isMoving(s) || isMoving(t));
+        const names = endsName(s, t);
         const ends =
-          geometry === m.ends.geometry && moving === m.ends.moving ? m.ends : { geometry, moving };
+          geometry === m.ends.geometry && moving === m.ends.moving && names === m.ends.names
+            ? m.ends
+            : { geometry, moving, names };
         memo.current = { s, t, ends };
       }
       return memo.current.ends;
@@ -90,7 +97,8 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   data,
   selected,
 }: EdgeProps) {
-  const { geometry, moving } = useEnds(source, target);
+  const { geometry, moving, names } = useEnds(source, target);
+  const ref = useRef<SVGGElement>(null);
   const busy = useEdgeBusy(id);
   const layer = useLineLayer();
   const d = (data ?? {}) as Record<string, unknown>;
@@ -103,9 +111,10 @@ export const EvidenceEdge = memo(function EvidenceEdge({
     else layer.drop(id);
   }, [layer, id, kind, geometry, own]);
   useLayoutEffect(() => () => layer.drop(id), [layer, id]);
+  const label = typeof d.label === 'string' ? d.label : '';
+  useWrapperName(ref, '.react-flow__edge', connectionName(names, label));
   if (!geometry) return null;
   const { path, len, mx, my, end } = geometry;
-  const label = typeof d.label === 'string' ? d.label : '';
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
   const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   const text = shortened(label, 42, 40);
@@ -113,7 +122,7 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   // A label longer than its connection would only sit on the cards.
   const showLabel = (text || evidence > 0) && len > labelWidth + 24;
   return (
-    <g className={cls}>
+    <g ref={ref} className={cls}>
       {own && <path className="react-flow__edge-path" d={path} fill="none" />}
       {own && (
         <path
@@ -131,27 +140,35 @@ export const EvidenceEdge = memo(function EvidenceEdge({
         strokeOpacity={0}
         strokeWidth={18}
       />
-      {showLabel && (
-        // The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge.
-        <rect
-          className="edge-label-bg"
-          x={mx - labelWidth / 2}
-          y={my - 8}
-          width={labelWidth}
-          height={16}
-          rx={4}
-        />
-      )}
-      {showLabel && (
-        <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
-          {text}
-          {evidence > 0 && (
-            <tspan className="edge-count">
-              {text ? '  ' : ''}◆{evidence}
-            </tspan>
-          )}
-        </text>
-      )}
+      {showLabel &&
+        createPortal(
+          <g className={`edge-tag ${selected ? 'selected' : ''}`}>
+            {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
+            <rect
+              className="edge-label-bg"
+              x={mx - labelWidth / 2}
+              y={my - 8}
+              width={labelWidth}
+              height={16}
+              rx={4}
+            />
+            <text
+              x={mx}
+              y={my}
+              className="edge-label"
+              textAnchor="middle"
+              dominantBaseline="middle"
+            >
+              {text}
+              {evidence > 0 && (
+                <tspan className="edge-count">
+                  {text ? '  ' : ''}◆{evidence}
+                </tspan>
+              )}
+            </text>
+          </g>,
+          layer.labelHost(),
+        )}
     </g>
   );
 });
@@ -159,6 +176,18 @@ export const EvidenceEdge = memo(function EvidenceEdge({
 export const edgeTypes = { evidence: EvidenceEdge, default: EvidenceEdge };
 
 const viewElement = (s: ReactFlowState) => s.domNode;
+
+/** Puts the labels' drawing into the view's moving layer, after the cards, so it draws above them. */
+export const EdgeLabels = memo(function EdgeLabels() {
+  const layer = useLineLayer();
+  const domNode = useStore(viewElement);
+  useLayoutEffect(() => {
+    const host = domNode?.querySelector('.react-flow__viewport-portal');
+    const labels = layer.labelHost();
+    if (host && labels.parentNode !== host) host.appendChild(labels);
+  }, [layer, domNode]);
+  return null;
+});
 
 /** The lines of the connections at rest, under every connection's own drawing and the cards. */
 export const RestingLines = memo(function RestingLines() {

@@ -25,6 +25,21 @@ export class LineLayer {
     paths: { lines: [], arrows: '' },
   };
 
+  private labels: SVGSVGElement | null = null;
+
+  /**
+   * The one drawing the connections' labels go into, above the cards so a label that crosses a
+   * card stays readable; each connection draws its own label there. Made on first use.
+   */
+  labelHost(): SVGSVGElement {
+    if (!this.labels) {
+      this.labels = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+      this.labels.setAttribute('class', 'edge-labels');
+      this.labels.setAttribute('aria-hidden', 'true');
+    }
+    return this.labels;
+  }
+
   subscribe = (fn: () => void): (() => void) => {
     this.listeners.add(fn);
     return () => this.listeners.delete(fn);

@@ -1,6 +1,7 @@
 // The entries of the page's context menus. The app draws them natively; each
 // entry's action runs here when the app reports the choice.
 
+import { plural } from '../core/counts';
 import { MARK_FAVORITE } from '../core/marks';
 import { SEPARATOR, MenuItem } from '../core/menu';
 import { PageController } from '../core/page';
@@ -97,7 +98,7 @@ export function selectionMenu(page: PageController, selection: BoardNode[]): Men
   const cards = selection.filter((n) => n.type === 'music').map(cardOf);
   return [
     {
-      title: `Play ${cards.length} Cards`,
+      title: `Play ${plural(cards.length, 'Card', 'Cards')}`,
       action: cards.length ? () => page.messenger.playSequence(cards, 'Selection') : undefined,
     },
     {

@@ -10,8 +10,10 @@ import {
   MARK_PREVIEW_PLAYING,
   MARK_PREVIEW_WAIT,
 } from '../core/marks';
+import { cardName } from '../core/names';
 import { cardOf } from '../core/records';
 import { BoardNode, FRAME_MIN, MUSIC_MIN } from '../core/types';
+import { useWrapperName } from './a11y';
 import { artworkSrc, formatDuration, initialsOf, toneOf } from './art';
 import { useCardFlags, usePage, useUi } from './context';
 import { HeadphonesIcon, HeartIcon, PlayIcon, PlayingBars } from './icons';
@@ -66,6 +68,7 @@ function Artwork({
 }
 
 const NOTE_MIN = { width: 160, height: 80 };
+const NODE_WRAPPER = '.react-flow__node';
 
 /** The four resize grips of a selected card, note or section; one resize is one undo step. */
 function Grips({ visible, min }: { visible: boolean; min: { width: number; height: number } }) {
@@ -128,8 +131,11 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
     .filter(Boolean)
     .join(' ');
   const card = () => cardOf(nodeOf(props));
+  const ref = useRef<HTMLDivElement>(null);
+  useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'music', data }));
   return (
     <div
+      ref={ref}
       className={cls}
       onDoubleClick={() => page.messenger.playItem(card())}
       onPointerEnter={() => setHovered(true)}
@@ -266,6 +272,8 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
   const editing = useUi((s) => s.editingId === id);
   const flags = useCardFlags(id, '', 'note', '', '');
   const text = String(data.text ?? '');
+  const ref = useRef<HTMLDivElement>(null);
+  useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'note', data }));
   const type = (v: string) => page.typeText(id, { text: v });
   const done = (v: string) => {
     if (v !== text) page.typeText(id, { text: v });
@@ -274,6 +282,7 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
   };
   return (
     <div
+      ref={ref}
       className={`card note ${selected ? 'selected' : ''} ${flags & MARK_BUSY ? 'busy' : ''} ${flags & MARK_FOCUS ? 'focus' : ''}`}
       onDoubleClick={() => page.ui.set({ editingId: id })}
     >
@@ -307,6 +316,8 @@ export const FrameNode = memo(function FrameNode({ id, data, selected, width, he
   const editing = useUi((s) => s.editingId === id);
   const title = String(data.title ?? '');
   const subtitle = typeof data.subtitle === 'string' ? data.subtitle : '';
+  const ref = useRef<HTMLDivElement>(null);
+  useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'frame', data }));
   const type = (v: string) => page.typeText(id, { title: v });
   const done = (v: string) => {
     const final = v.trim() || 'Section';
@@ -315,7 +326,7 @@ export const FrameNode = memo(function FrameNode({ id, data, selected, width, he
     page.ui.set({ editingId: null });
   };
   return (
-    <div className={`frame ${selected ? 'selected' : ''}`}>
+    <div ref={ref} className={`frame ${selected ? 'selected' : ''}`}>
       {!selected && width && height ? <FrameOutline width={width} height={height} /> : null}
       <Grips visible={selected} min={FRAME_MIN} />
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>

@@ -1,3 +1,4 @@
+import { plural } from '../../core/counts';
 import { useSyncExternalStore } from 'react';
 import { cardOf, evidenceOf, titleOf } from '../../core/records';
 import { str } from '../../core/types';
@@ -76,7 +77,9 @@ export function EvidencePanel() {
         {str(d.researchAction) && <span className="chip muted">{str(d.researchAction)}</span>}
         {conf !== null && <span className="chip">confidence {conf}%</span>}
         {typeof d.independentSourceCount === 'number' && (
-          <span className="chip">{d.independentSourceCount} independent sources</span>
+          <span className="chip">
+            {plural(d.independentSourceCount, 'independent source', 'independent sources')}
+          </span>
         )}
       </div>
       {str(d.listen) && <p className="listen">🎧 {str(d.listen)}</p>}

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { plural, resultCounts } from '../../core/counts';
 import { applyResearchResult, researchActionTitle, ResultSummary } from '../../core/results';
 import { JsonObject, isObject, str } from '../../core/types';
 import { usePage, useUi } from '../context';
@@ -19,7 +20,7 @@ function Sources({ list }: { list: JsonObject[] }) {
   return (
     <div className="sources">
       <button className="link" onClick={() => setOpen(!open)}>
-        {open ? 'Hide' : 'Show'} {list.length} sources
+        {open ? 'Hide' : 'Show'} {plural(list.length, 'source', 'sources')}
       </button>
       {open && (
         <ul>
@@ -102,7 +103,11 @@ function Library({ s }: { s: ResultSummary }) {
                 </span>
               </div>
               <button
-                onClick={() => page.ui.set({ research: { ...preview, added: 0, connected: 0 } })}
+                onClick={() =>
+                  page.ui.set({
+                    research: { ...preview, added: 0, zones: 0, connected: 0, merged: 0 },
+                  })
+                }
               >
                 Open
               </button>
@@ -169,14 +174,7 @@ export function ResearchPanel() {
   const s = useUi((u) => u.research);
   const beside = useUi((u) => u.evidenceEdgeId !== null);
   if (!s) return null;
-  const plural = (n: number, one: string, many: string) =>
-    n ? `${n} ${n === 1 ? one : many}` : '';
-  const counts = [
-    plural(s.added, 'card added', 'cards added'),
-    plural(s.connected, 'connection', 'connections'),
-  ]
-    .filter(Boolean)
-    .join(' · ');
+  const counts = resultCounts(s);
   return (
     <aside className={`panel research ${beside ? 'beside' : ''}`} aria-label="Research result">
       <header>
@@ -190,6 +188,13 @@ export function ResearchPanel() {
       </header>
       {s.error ? <p className="error">{s.error}</p> : null}
       {counts && <p className="muted">{counts}</p>}
+      {s.notes.length > 0 && (
+        <ul className="set-aside" aria-label="Set aside">
+          {s.notes.map((n, i) => (
+            <li key={i}>{n}</li>
+          ))}
+        </ul>
+      )}
       {s.kind === 'essay' && <Essay s={s} />}
       {s.kind === 'findings' && <Findings s={s} />}
       {s.kind === 'history' && <Library s={s} />}

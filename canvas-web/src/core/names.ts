@@ -1,0 +1,51 @@
+// What a card or a connection is called for a screen reader: what it shows, never its id.
+
+import { BoardNode, str } from './types';
+
+/** "Teardrop by Massive Attack", "Björk", the first line of a note, a section's title. */
+export function cardName(node: { type?: string; data: Record<string, unknown> }): string {
+  const d = node.data;
+  if (node.type === 'note') {
+    const first = str(d.text)
+      .split('\n')
+      .find((l) => l.trim() !== '');
+    return first ? `Note: ${first.trim()}` : 'Empty note';
+  }
+  if (node.type === 'frame') return `Section: ${str(d.title) || 'Section'}`;
+  const title = str(d.title) || 'Untitled';
+  const by = str(d.subtitle);
+  return d.kind === 'artist' || !by ? title : `${title} by ${by}`;
+}
+
+/** The name a card goes by inside a connection's name: an artist or a title, without its maker. */
+function endName(node: { type?: string; data: Record<string, unknown> } | undefined): string {
+  if (!node) return 'a card';
+  if (node.type === 'music') return str(node.data.title) || 'Untitled';
+  return cardName(node);
+}
+
+/** The two ends of a connection: "Brian Eno → Björk". */
+export function endsName(
+  source: { type?: string; data: Record<string, unknown> } | undefined,
+  target: { type?: string; data: Record<string, unknown> } | undefined,
+): string {
+  return `${endName(source)} → ${endName(target)}`;
+}
+
+/** A connection by its ends and its label: "Brian Eno → Björk: Formative listening". */
+export function connectionName(ends: string, label: string): string {
+  return label ? `${ends}: ${label}` : ends;
+}
+
+/** The cards in reading order, row by row from the top left: where Tab goes next. */
+export function readingOrder(nodes: readonly BoardNode[]): BoardNode[] {
+  // Cards whose tops are less than half a card apart read as one row.
+  const ROW = 44;
+  return nodes
+    .filter((n) => n.type !== 'frame')
+    .sort(
+      (a, b) =>
+        Math.round(a.position.y / ROW) - Math.round(b.position.y / ROW) ||
+        a.position.x - b.position.x,
+    );
+}

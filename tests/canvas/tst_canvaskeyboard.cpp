@@ -1,0 +1,153 @@
+// The board by keyboard and screen reader, in the real web view with the real page: cards and
+// connections are named by what they show, Tab walks the cards in reading order (to one out of
+// view too), and the keyboard's place is drawn.
+
+#include "CanvasHost.h"
+#include "CanvasPageTestMain.h"
+#include "canvas/host/CanvasWebView.h"
+#include "store/CanvasBoard.h"
+#include "support/BuiltCanvasPage.h"
+
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+// Two cards side by side, one below them and one far out of view; a connection between the
+// first two. Their order in the document is not the order they read in.
+const char *boardJSON = R"({"version":"reactflow-1","nodes":[
+  {"id":"below","type":"music","position":{"x":0,"y":200},"width":248,"height":88,"data":{"kind":"song","title":"Teardrop","subtitle":"Massive Attack","musicKitId":""}},
+  {"id":"eno","type":"music","position":{"x":0,"y":0},"width":248,"height":88,"data":{"kind":"artist","title":"Brian Eno","subtitle":"","musicKitId":""}},
+  {"id":"bjork","type":"music","position":{"x":320,"y":0},"width":248,"height":88,"data":{"kind":"artist","title":"Björk","subtitle":"","musicKitId":""}},
+  {"id":"far","type":"note","position":{"x":0,"y":9000},"width":220,"height":132,"data":{"text":"Far away\nsecond line"}}
+ ],"edges":[{"id":"e1","source":"eno","target":"bjork","type":"evidence","data":{"label":"Formative listening"}}],
+ "viewport":{"x":100,"y":120,"zoom":1}})";
+
+const QString activeID =
+    QStringLiteral("document.activeElement?.closest('.react-flow__node')?.dataset.id ?? ''");
+
+} // namespace
+
+class CanvasKeyboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cardsAndConnectionsAreNamedByWhatTheyShow_data();
+    void cardsAndConnectionsAreNamedByWhatTheyShow();
+    void tabWalksTheCardsInReadingOrder();
+    void keyboardFocusIsDrawn();
+
+private:
+    std::unique_ptr<Host> showBoard();
+    /// Gives the page the keyboard with the top left card focused; the widget keys go to, or
+    /// null when the card and its connection are not drawn.
+    QWidget *onFirstCard(Host &host);
+    QString m_root;
+};
+
+void CanvasKeyboardTest::initTestCase() {
+    m_root = builtCanvasPageRoot();
+    if (m_root.isEmpty())
+        QFAIL(canvasPageNotBuiltMessage);
+}
+
+std::unique_ptr<Host> CanvasKeyboardTest::showBoard() {
+    auto host = std::make_unique<Host>(m_root);
+    CanvasBoard board(QStringLiteral("Keys"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = QString::fromUtf8(boardJSON);
+    host->bridge.setBoardVisible(true);
+    host->view->setBoard(board);
+    host->view->show();
+    host->view->activateWindow();
+    if (!QTest::qWaitForWindowActive(host->view.get()) || !host->waitReady() ||
+        !waitUntil([&] { return host->manifest().size() == 4; }))
+        return nullptr;
+    return host;
+}
+
+QWidget *CanvasKeyboardTest::onFirstCard(Host &host) {
+    QWidget *keys = host.view->webView()->focusProxy();
+    if (!keys)
+        return nullptr;
+    keys->setFocus();
+    const bool drawn = waitUntil([&] {
+        return host
+            .evaluate(QStringLiteral("!!document.querySelector('.react-flow__node[data-id=\"eno\"]') &&"
+                                     " !!document.querySelector('.react-flow__edge[data-id=\"e1\"]')"))
+            .toBool();
+    });
+    host.evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.focus()"));
+    return drawn && host.evaluate(activeID).toString() == u"eno" ? keys : nullptr;
+}
+
+void CanvasKeyboardTest::cardsAndConnectionsAreNamedByWhatTheyShow_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a song, by its artist") << ".react-flow__node[data-id=\"below\"]"
+                                           << "Teardrop by Massive Attack";
+    QTest::newRow("an artist") << ".react-flow__node[data-id=\"bjork\"]"
+                               << "Björk";
+    QTest::newRow("a connection, by its ends and label") << ".react-flow__edge[data-id=\"e1\"]"
+                                                         << "Brian Eno → Björk: Formative listening";
+}
+
+void CanvasKeyboardTest::cardsAndConnectionsAreNamedByWhatTheyShow() {
+    QFETCH(QString, selector);
+    QFETCH(QString, name);
+    auto host = showBoard();
+    QVERIFY(host);
+    QString label;
+    QVERIFY(waitUntil([&] {
+        label =
+            host->evaluate(QStringLiteral("document.querySelector('%1')?.getAttribute('aria-label') ?? ''")
+                               .arg(selector))
+                .toString();
+        return label == name;
+    }));
+    QCOMPARE(label, name);
+}
+
+void CanvasKeyboardTest::tabWalksTheCardsInReadingOrder() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *keys = onFirstCard(*host);
+    QVERIFY(keys);
+    // Left to right along the top row, then the row below, then the card out of view.
+    for (const QString &next : {QStringLiteral("bjork"), QStringLiteral("below"), QStringLiteral("far")}) {
+        QTest::keyClick(keys, Qt::Key_Tab);
+        QVERIFY2(waitUntil([&] { return host->evaluate(activeID).toString() == next; }), qPrintable(next));
+    }
+    QTest::keyClick(keys, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(waitUntil([&] { return host->evaluate(activeID).toString() == QStringLiteral("below"); }));
+}
+
+void CanvasKeyboardTest::keyboardFocusIsDrawn() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *keys = onFirstCard(*host);
+    QVERIFY(keys);
+    QTest::keyClick(keys, Qt::Key_Tab);
+    QVERIFY(waitUntil([&] { return host->evaluate(activeID).toString() == QStringLiteral("bjork"); }));
+    // A ring around the card the keyboard is on.
+    const QString ring =
+        host->evaluate(QStringLiteral("(() => { const s = getComputedStyle(document.activeElement);"
+                                      " return s.outlineStyle + ' ' + s.outlineWidth; })()"))
+            .toString();
+    QCOMPARE(ring, QStringLiteral("solid 2px"));
+    // A halo along the connection the keyboard is on (after a key, focus is the keyboard's).
+    QTest::keyClick(keys, Qt::Key_Shift);
+    const QString halo =
+        host
+            ->evaluate(QStringLiteral(
+                "(() => { const e = document.querySelector('.react-flow__edge[data-id=\"e1\"]'); e.focus();"
+                " const s = getComputedStyle(e.querySelector('.react-flow__edge-interaction'));"
+                " return document.activeElement === e ? s.visibility + ' ' + s.strokeOpacity : 'not "
+                "focused'; })()"))
+            .toString();
+    QCOMPARE(halo, QStringLiteral("visible 0.5"));
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(CanvasKeyboardTest)
+#include "tst_canvaskeyboard.moc"
