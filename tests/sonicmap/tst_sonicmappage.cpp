@@ -2,6 +2,7 @@
 // saved lens, and find similar bringing a stored item onto the board.
 #include "canvas/CanvasHost.h"
 #include "canvas/CanvasPageTestMain.h"
+#include "canvas/host/CanvasWebView.h"
 #include "knowledge/WikipediaService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/CanvasBoard.h"
@@ -13,15 +14,16 @@
 #include "support/GeminiEmbeddingFake.h"
 
 #include <QProcessEnvironment>
+#include <QTest>
 
 using namespace lirn;
 using namespace lirn::test;
 
 namespace {
 
-QString boardDocument() {
+QString boardDocument(int count = 3) {
     QJsonArray nodes;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QJsonObject data{{u"kind"_qs, u"album"_qs},
                                {u"title"_qs, u"Album %1"_qs.arg(i)},
                                {u"subtitle"_qs, u"The Owls"_qs},
@@ -45,6 +47,7 @@ class SonicMapPageTest : public QObject {
 private slots:
     void initTestCase();
     void mapLensAndFindSimilarInThePage();
+    void theThirdComponentIsDepthAndADragTurnsTheMap();
 
 private:
     QString m_root;
@@ -132,6 +135,67 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
     QCOMPARE(service.lastError(), std::nullopt);
     QVERIFY(waitUntil([&] { return host.manifest().size() == 4; }, 10000));
     QCOMPARE(host.manifest().last().title, u"Elsewhere"_qs);
+}
+
+void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
+    Host host(m_root);
+    // Five cards on a line across, at five depths: the nearest is n4.
+    host.bridge.onMapRequest = [&host](const TldrawCanvasBridge::MapRequest &request) -> QCoro::Task<void> {
+        QJsonArray points;
+        for (int i = 0; i < 5; ++i)
+            if (request.ids.contains(u"n%1"_qs.arg(i)))
+                points.append(QJsonObject{{u"id"_qs, u"n%1"_qs.arg(i)},
+                                          {u"xyz"_qs, QJsonArray{i - 2, 0, (i - 2) * 0.5}}});
+        host.bridge.sendMapResult(QJsonObject{{u"id"_qs, request.id}, {u"points"_qs, points}});
+        co_return;
+    };
+    CanvasBoard board(u"Board"_qs, QString(), u"music.note"_qs);
+    board.tldrawSnapshotJSON = boardDocument(5);
+    host.bridge.setBoardVisible(true);
+    host.view->setBoard(board);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] { return host.manifest().size() == 5; }));
+    host.bridge.toggleMap({});
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 5; }));
+    // Each point's place across, its depth (its artwork fades with it) and whether it is drawn
+    // over the others, in card order.
+    const QString read = uR"JS((() => [...document.querySelectorAll('.map-point')].map((el) => {
+        const r = el.getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), el.style.getPropertyValue('--depth'), el.style.zIndex].join(' ');
+      }).join(';'))())JS"_qs;
+    // Once the map has turned into place, it keeps still.
+    QString before;
+    QVERIFY(waitUntil([&] {
+        const QString now = host.evaluate(read).toString();
+        const bool still = !now.isEmpty() && now == before;
+        before = now;
+        return still;
+    }));
+    const QStringList points = before.split(u';');
+    QCOMPARE(points.size(), 5);
+    // Depth: nearer points are nearer in their cue and drawn over farther ones.
+    for (int i = 1; i < 5; ++i) {
+        const QStringList far = points.at(i - 1).split(u' ');
+        const QStringList near = points.at(i).split(u' ');
+        QVERIFY2(near.at(1).toDouble() > far.at(1).toDouble(), qPrintable(before));
+        QVERIFY2(near.at(2).toInt() > far.at(2).toInt(), qPrintable(before));
+    }
+
+    // A drag across an empty part of the field turns the map: the points move across.
+    QWidget *target = host.view->webView()->focusProxy();
+    QVERIFY(target);
+    const QVariantList corner =
+        host.evaluate(u"(() => { const r = document.querySelector('.map-field')"
+                      ".getBoundingClientRect(); return [r.left + 30, r.bottom - 30]; })()"_qs)
+            .toList();
+    const QPoint start(corner.value(0).toInt(), corner.value(1).toInt());
+    QTest::mousePress(target, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(target, start + QPoint(step * 25, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(150, 0));
+    QVERIFY(waitUntil([&] { return host.evaluate(read).toString() != before; }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(SonicMapPageTest)

@@ -1,5 +1,7 @@
-import { useMemo } from 'react';
-import { str } from '../../core/types';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { MAX_PITCH, MapPoint3, fitIntoBall, project } from '../../core/mapProjection';
+import { cardName } from '../../core/names';
+import { BoardNode, str } from '../../core/types';
 import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
 import { CloseIcon } from '../icons';
@@ -19,33 +21,137 @@ function dot(v: Float32Array, d: number[]): number {
   return s;
 }
 
-/** The sonic map: cards of one kind placed by the sound of their music, or along the axes of a lens. */
+interface Placed {
+  id: string;
+  node: BoardNode;
+  at: MapPoint3;
+}
+
+/** Margins of the field the points keep clear of, as parts of its width and height. */
+const MARGIN_X = 0.06;
+const MARGIN_Y = 0.08;
+/** Radians of turn per pixel dragged, and per arrow key. */
+const TURN_PER_PX = 0.008;
+const TURN_STEP = 0.15;
+
+function reduceMotion(): boolean {
+  return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+}
+
+/**
+ * The sonic map: cards of one kind placed by the sound of their music, in three dimensions
+ * (the third drawn as depth, nearer points larger and on top; dragging or the arrow keys turn
+ * it), or flat along the two axes of a lens.
+ */
 export function MapOverlay() {
   const page = usePage();
   const map = useUi((s) => s.map);
-  const placed = useMemo(() => {
+  const lensed = !!map?.directions;
+  const placed = useMemo((): Placed[] => {
     if (!map) return [];
     const byId = new Map(page.nodes.map((n) => [n.id, n]));
     const pts = map.points.flatMap((p) => {
       const node = byId.get(p.id);
       if (!node) return [];
-      let x = p.xyz[0] ?? 0;
-      let y = p.xyz[1] ?? 0;
+      let xyz = [p.xyz[0] ?? 0, p.xyz[1] ?? 0, p.xyz[2] ?? 0];
       if (map.directions && p.vector) {
-        x = map.directions[0]?.length ? dot(p.vector, map.directions[0]) : x;
-        y = map.directions[1]?.length ? dot(p.vector, map.directions[1]) : y;
+        const x = map.directions[0]?.length ? dot(p.vector, map.directions[0]) : xyz[0];
+        const y = map.directions[1]?.length ? dot(p.vector, map.directions[1]) : xyz[1];
+        xyz = [x, y, 0];
       }
-      return [{ id: p.id, x, y, node }];
+      return [{ id: p.id, node, xyz }];
     });
-    const xs = pts.map((p) => p.x);
-    const ys = pts.map((p) => p.y);
-    const [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
-    return pts.map((p) => ({
-      ...p,
-      u: x1 > x0 ? (p.x - x0) / (x1 - x0) : 0.5,
-      v: y1 > y0 ? 1 - (p.y - y0) / (y1 - y0) : 0.5,
-    }));
+    if (map.directions) {
+      // A lens is flat: each axis fills the field, as its two poles span it.
+      const span = (k: number) => {
+        const vs = pts.map((p) => p.xyz[k]);
+        const lo = Math.min(...vs);
+        const hi = Math.max(...vs);
+        return (v: number) => (hi > lo ? ((v - lo) / (hi - lo)) * 2 - 1 : 0);
+      };
+      const [sx, sy] = [span(0), span(1)];
+      return pts.map((p) => ({
+        id: p.id,
+        node: p.node,
+        at: { x: sx(p.xyz[0]), y: sy(p.xyz[1]), z: 0 },
+      }));
+    }
+    const ball = fitIntoBall(pts.map((p) => p.xyz));
+    return pts.map((p, i) => ({ id: p.id, node: p.node, at: ball[i] }));
   }, [map, page]);
+
+  // The turn is applied straight to the points' styles, frame by frame while dragging: a
+  // render of a thousand buttons per frame would not keep up.
+  const field = useRef<HTMLDivElement>(null);
+  const buttons = useRef(new Map<string, HTMLButtonElement>());
+  const turn = useRef({ yaw: 0, pitch: 0 });
+  const frame = useRef(0);
+  const size = useRef({ width: 0, height: 0 });
+  const draw = useCallback(() => {
+    frame.current = 0;
+    const { width, height } = size.current;
+    const { yaw, pitch } = turn.current;
+    for (const p of placed) {
+      const el = buttons.current.get(p.id);
+      if (!el) continue;
+      const q = lensed ? { x: p.at.x, y: p.at.y, depth: 1 } : project(p.at, yaw, pitch);
+      const left = (MARGIN_X + ((q.x + 1) / 2) * (1 - 2 * MARGIN_X)) * width;
+      const top = (MARGIN_Y + ((1 - q.y) / 2) * (1 - 2 * MARGIN_Y)) * height;
+      el.style.transform = `translate(${left.toFixed(1)}px, ${top.toFixed(1)}px) translate(-50%, -50%) scale(${(0.8 + 0.2 * q.depth).toFixed(3)})`;
+      // Farther artwork fades (the stylesheet reads the depth); the titles stay readable.
+      el.style.setProperty('--depth', q.depth.toFixed(3));
+      el.style.zIndex = String(Math.round(q.depth * 1000));
+    }
+  }, [placed, lensed]);
+  const schedule = useCallback(() => {
+    if (!frame.current) frame.current = requestAnimationFrame(draw);
+  }, [draw]);
+  useLayoutEffect(() => {
+    const el = field.current;
+    if (!el) return;
+    const measure = () => {
+      size.current = { width: el.clientWidth, height: el.clientHeight };
+      draw();
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame.current);
+      frame.current = 0;
+    };
+  }, [draw]);
+
+  // A new map turns a little into place, so its depth shows; not under reduce motion.
+  const points = map?.points;
+  useEffect(() => {
+    turn.current = { yaw: 0, pitch: 0 };
+    if (lensed || !points?.length || reduceMotion()) {
+      schedule();
+      return;
+    }
+    const start = performance.now();
+    let id = 0;
+    const step = (now: number) => {
+      const t = Math.min(1, (now - start) / 700);
+      turn.current = { yaw: -0.45 * (1 - t) * (1 - t), pitch: 0 };
+      draw();
+      if (t < 1) id = requestAnimationFrame(step);
+    };
+    id = requestAnimationFrame(step);
+    return () => cancelAnimationFrame(id);
+  }, [points, lensed, draw, schedule]);
+
+  const drag = useRef<{ x: number; y: number; id: number } | null>(null);
+  const turnBy = (dyaw: number, dpitch: number) => {
+    const t = turn.current;
+    turn.current = {
+      yaw: t.yaw + dyaw,
+      pitch: Math.max(-MAX_PITCH, Math.min(MAX_PITCH, t.pitch + dpitch)),
+    };
+    schedule();
+  };
   if (!map) return null;
   const lens = map.presets.find((p) => str(p.id) === map.lens);
   const chooseLens = (id: string) => {
@@ -89,7 +195,40 @@ export function MapOverlay() {
           <CloseIcon />
         </button>
       </header>
-      <div className="map-field">
+      <div
+        ref={field}
+        className={`map-field ${lensed ? '' : 'turnable'}`}
+        tabIndex={lensed ? undefined : 0}
+        role={lensed ? undefined : 'group'}
+        aria-label={lensed ? undefined : 'Sonic map: drag or use the arrow keys to turn it'}
+        onPointerDown={(e) => {
+          if (lensed || e.button !== 0 || (e.target as HTMLElement).closest('.map-point')) return;
+          drag.current = { x: e.clientX, y: e.clientY, id: e.pointerId };
+          e.currentTarget.setPointerCapture(e.pointerId);
+        }}
+        onPointerMove={(e) => {
+          const d = drag.current;
+          if (!d || d.id !== e.pointerId) return;
+          turnBy((e.clientX - d.x) * TURN_PER_PX, (e.clientY - d.y) * TURN_PER_PX);
+          drag.current = { ...d, x: e.clientX, y: e.clientY };
+        }}
+        onPointerUp={() => (drag.current = null)}
+        onPointerCancel={() => (drag.current = null)}
+        onKeyDown={(e) => {
+          if (lensed || e.target !== e.currentTarget) return;
+          const by: Record<string, [number, number]> = {
+            ArrowLeft: [-TURN_STEP, 0],
+            ArrowRight: [TURN_STEP, 0],
+            ArrowUp: [0, -TURN_STEP],
+            ArrowDown: [0, TURN_STEP],
+          };
+          const d = by[e.key];
+          if (!d) return;
+          e.preventDefault();
+          e.stopPropagation();
+          turnBy(d[0], d[1]);
+        }}
+      >
         {map.loading && <div className="map-note">Listening to the board…</div>}
         {map.error && <div className="map-note error">{map.error}</div>}
         {!map.loading && !map.error && placed.length === 0 && (
@@ -108,9 +247,13 @@ export function MapOverlay() {
           return (
             <button
               key={p.id}
+              ref={(el) => {
+                if (el) buttons.current.set(p.id, el);
+                else buttons.current.delete(p.id);
+              }}
               className="map-point"
-              style={{ left: `${6 + p.u * 88}%`, top: `${8 + p.v * 84}%` }}
               title={`${str(p.node.data.title)} — ${str(p.node.data.subtitle)}`}
+              aria-label={cardName(p.node)}
               onClick={() => {
                 page.closeMap();
                 page.focusShape(p.id);
