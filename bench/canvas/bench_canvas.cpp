@@ -4,11 +4,11 @@
 // For each size it prints the time from loadBoard to the page showing a stored document, the
 // same load timed inside the page, and the time to the page's first "snapshotChanged" for a
 // board laid out from its native records; every load starts from an empty board. Then it pans
-// the board and drags a card with the real mouse, sent to the host view as a user's pointer
-// would be, while the page records the time of every frame it draws; it prints the median, the
-// 95th percentile and the longest frame. Last, the growth of each figure from one size to the
-// next. Goals: at 1,000 cards a median frame of at most 16.7 ms and a 95th percentile of at most
-// 33 ms; at 4,000 cards a median frame of at most 16.7 ms.
+// the board, drags a card and turns the sonic map of (up to) 1,000 of its cards with the real
+// mouse, sent to the host view as a user's pointer would be, while the page records the time of
+// every frame it draws; it prints the median, the 95th percentile and the longest frame. Last, the growth of
+// each figure from one size to the next. Goals: at 1,000 cards a median frame of at most 16.7 ms and a 95th
+// percentile of at most 33 ms; at 4,000 cards a median frame of at most 16.7 ms.
 //
 // It never fails on a time, but it fails (exit status 1) when a board is not drawn, a run gives
 // no figures, or the mouse did not pan the view or move the card.
@@ -75,6 +75,7 @@ struct Figures {
     double seedMs = 0;
     Frames pan;
     Frames drag;
+    Frames map;
 };
 
 class CanvasBench {
@@ -230,6 +231,9 @@ private:
         printFrames("pan with the mouse", figures.pan, cards);
         figures.drag = drag();
         printFrames("drag a card with the mouse", figures.drag, cards);
+        // 4. Frames while turning the sonic map of up to 1,000 of the cards with the mouse.
+        figures.map = turnMap();
+        printFrames("turn the sonic map with the mouse", figures.map, cards);
         return figures;
     }
 
@@ -288,6 +292,30 @@ private:
             gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(9, 4), 60, moved);
         if (!frames) {
             fail("the mouse did not pan the view, or the page recorded no frames");
+            return {};
+        }
+        return *frames;
+    }
+
+    Frames turnMap() {
+        perf(QStringLiteral("showMap(1000)"));
+        QVariantList at;
+        waitUntil([&] { return (at = perf(QStringLiteral("mapPoint()")).toList()).size() == 2; }, 30000);
+        if (at.size() != 2) {
+            fail("the sonic map was not drawn");
+            return {};
+        }
+        // Past its opening turn, so the run times the user's.
+        bench::pause(1000);
+        // While it turns the map is drawn on a canvas: its points are back, moved, once it rests.
+        const QString before = perf(QStringLiteral("mapFirstPoint()")).toString();
+        const auto frames =
+            gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(6, 2), 60, [] { return true; });
+        const bool turned =
+            waitUntil([&] { return perf(QStringLiteral("mapFirstPoint()")).toString() != before; }, 5000);
+        perf(QStringLiteral("closeMap()"));
+        if (!frames || !turned) {
+            fail("the mouse did not turn the sonic map, or the page recorded no frames");
             return {};
         }
         return *frames;
@@ -354,6 +382,7 @@ private:
         row("pan, p95 frame", [](const Figures &f) { return f.pan.p95; });
         row("drag, median frame", [](const Figures &f) { return f.drag.median; });
         row("drag, p95 frame", [](const Figures &f) { return f.drag.p95; });
+        row("map turn, median frame", [](const Figures &f) { return f.map.median; });
     }
 
     Settings m_settings;

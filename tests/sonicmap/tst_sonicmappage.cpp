@@ -166,10 +166,13 @@ void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
         return [Math.round(r.left + r.width / 2), el.style.getPropertyValue('--depth'), el.style.zIndex].join(' ');
       }).join(';'))())JS"_qs;
     // Once the map has turned into place, it keeps still.
+    const auto atRest = [&] {
+        return host.evaluate(u"!document.querySelector('.map-field.turning')"_qs).toBool();
+    };
     QString before;
     QVERIFY(waitUntil([&] {
         const QString now = host.evaluate(read).toString();
-        const bool still = !now.isEmpty() && now == before;
+        const bool still = atRest() && !now.isEmpty() && now == before;
         before = now;
         return still;
     }));
@@ -183,7 +186,7 @@ void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
         QVERIFY2(near.at(2).toInt() > far.at(2).toInt(), qPrintable(before));
     }
 
-    // A drag across an empty part of the field turns the map: the points move across.
+    // A drag across an empty part of the field turns the map: the points come to rest elsewhere.
     QWidget *target = host.view->webView()->focusProxy();
     QVERIFY(target);
     const QVariantList corner =
@@ -195,7 +198,7 @@ void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
     for (int step = 1; step <= 6; ++step)
         QTest::mouseMove(target, start + QPoint(step * 25, 0));
     QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(150, 0));
-    QVERIFY(waitUntil([&] { return host.evaluate(read).toString() != before; }));
+    QVERIFY(waitUntil([&] { return atRest() && host.evaluate(read).toString() != before; }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(SonicMapPageTest)

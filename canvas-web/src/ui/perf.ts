@@ -276,6 +276,42 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
       return n ? [n.position.x, n.position.y] : null;
     },
 
+    /**
+     * Opens the sonic map on the board's first `count` music cards at scattered places in three
+     * dimensions, as a map reply would, and gives the point of its field to press on to turn
+     * it, or null when it is not drawn yet.
+     */
+    showMap(count = 1000): boolean {
+      const rand = rng(11);
+      const points = page
+        .musicCards()
+        .slice(0, count)
+        .map((n) => ({ id: n.id, xyz: [rand() - 0.5, rand() - 0.5, rand() - 0.5] }));
+      page.ui.set({
+        map: {
+          presets: [],
+          kind: 'album',
+          requestId: '',
+          loading: false,
+          error: '',
+          points,
+          lens: '',
+          directions: null,
+        },
+      });
+      return points.length > 0;
+    },
+    mapPoint(): [number, number] | null {
+      const field = document.querySelector('.map-field');
+      if (!field || document.querySelectorAll('.map-point').length === 0) return null;
+      const r = field.getBoundingClientRect();
+      return [Math.round(r.left + 12), Math.round(r.bottom - 12)];
+    },
+    /** The first point's place, to see that a turn moved it. */
+    mapFirstPoint: (): string =>
+      (document.querySelector('.map-point') as HTMLElement | null)?.style.transform ?? '',
+    closeMap: (): boolean => (page.closeMap(), true),
+
     viewport(): [number, number, number] {
       const v = page.port.getViewport();
       return [v.x, v.y, v.zoom];

@@ -6,6 +6,7 @@ import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
 import { CloseIcon } from '../icons';
 import { Thumb } from '../Thumb';
+import { clearTurning, drawTurning } from './mapTurn';
 
 const KINDS = [
   ['song', 'Songs'],
@@ -87,22 +88,57 @@ export function MapOverlay() {
   const turn = useRef({ yaw: 0, pitch: 0 });
   const frame = useRef(0);
   const size = useRef({ width: 0, height: 0 });
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const turning = useRef(false);
+  const tile = useRef('');
   const draw = useCallback(() => {
     frame.current = 0;
     const { width, height } = size.current;
     const { yaw, pitch } = turn.current;
+    const at = (p: Placed) => {
+      const q = lensed ? { x: p.at.x, y: p.at.y, depth: 1 } : project(p.at, yaw, pitch);
+      return {
+        x: (MARGIN_X + ((q.x + 1) / 2) * (1 - 2 * MARGIN_X)) * width,
+        y: (MARGIN_Y + ((1 - q.y) / 2) * (1 - 2 * MARGIN_Y)) * height,
+        depth: q.depth,
+      };
+    };
+    if (turning.current && canvas.current) {
+      drawTurning(
+        canvas.current,
+        placed.map((p) => ({
+          ...at(p),
+          image: buttons.current.get(p.id)?.querySelector('img') ?? null,
+        })),
+        width,
+        height,
+        tile.current,
+      );
+      return;
+    }
     for (const p of placed) {
       const el = buttons.current.get(p.id);
       if (!el) continue;
-      const q = lensed ? { x: p.at.x, y: p.at.y, depth: 1 } : project(p.at, yaw, pitch);
-      const left = (MARGIN_X + ((q.x + 1) / 2) * (1 - 2 * MARGIN_X)) * width;
-      const top = (MARGIN_Y + ((1 - q.y) / 2) * (1 - 2 * MARGIN_Y)) * height;
-      el.style.transform = `translate(${left.toFixed(1)}px, ${top.toFixed(1)}px) translate(-50%, -50%) scale(${(0.8 + 0.2 * q.depth).toFixed(3)})`;
+      const q = at(p);
+      el.style.transform = `translate(${q.x.toFixed(1)}px, ${q.y.toFixed(1)}px) translate(-50%, -50%) scale(${(0.8 + 0.2 * q.depth).toFixed(3)})`;
       // Farther artwork fades (the stylesheet reads the depth); the titles stay readable.
       el.style.setProperty('--depth', q.depth.toFixed(3));
       el.style.zIndex = String(Math.round(q.depth * 1000));
     }
   }, [placed, lensed]);
+  /** Starts or ends a turn: the canvas draws while it lasts, the buttons come back after. */
+  const setTurning = useCallback(
+    (on: boolean) => {
+      if (turning.current === on) return;
+      turning.current = on;
+      const el = field.current;
+      if (on && el) tile.current = getComputedStyle(el).getPropertyValue('--control').trim();
+      el?.classList.toggle('turning', on);
+      if (!on && canvas.current) clearTurning(canvas.current);
+      draw();
+    },
+    [draw],
+  );
   const schedule = useCallback(() => {
     if (!frame.current) frame.current = requestAnimationFrame(draw);
   }, [draw]);
@@ -133,17 +169,27 @@ export function MapOverlay() {
     }
     const start = performance.now();
     let id = 0;
+    setTurning(true);
     const step = (now: number) => {
       const t = Math.min(1, (now - start) / 700);
       turn.current = { yaw: -0.45 * (1 - t) * (1 - t), pitch: 0 };
-      draw();
-      if (t < 1) id = requestAnimationFrame(step);
+      if (t < 1) {
+        draw();
+        id = requestAnimationFrame(step);
+      } else setTurning(false);
     };
     id = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(id);
-  }, [points, lensed, draw, schedule]);
+    return () => {
+      cancelAnimationFrame(id);
+      setTurning(false);
+    };
+  }, [points, lensed, draw, schedule, setTurning]);
 
   const drag = useRef<{ x: number; y: number; id: number } | null>(null);
+  const endTurn = () => {
+    drag.current = null;
+    setTurning(false);
+  };
   const turnBy = (dyaw: number, dpitch: number) => {
     const t = turn.current;
     turn.current = {
@@ -204,6 +250,7 @@ export function MapOverlay() {
         onPointerDown={(e) => {
           if (lensed || e.button !== 0 || (e.target as HTMLElement).closest('.map-point')) return;
           drag.current = { x: e.clientX, y: e.clientY, id: e.pointerId };
+          setTurning(true);
           e.currentTarget.setPointerCapture(e.pointerId);
         }}
         onPointerMove={(e) => {
@@ -212,8 +259,8 @@ export function MapOverlay() {
           turnBy((e.clientX - d.x) * TURN_PER_PX, (e.clientY - d.y) * TURN_PER_PX);
           drag.current = { ...d, x: e.clientX, y: e.clientY };
         }}
-        onPointerUp={() => (drag.current = null)}
-        onPointerCancel={() => (drag.current = null)}
+        onPointerUp={endTurn}
+        onPointerCancel={endTurn}
         onKeyDown={(e) => {
           if (lensed || e.target !== e.currentTarget) return;
           const by: Record<string, [number, number]> = {
@@ -242,28 +289,31 @@ export function MapOverlay() {
             <span className="axis bottom">{str(lens.bottomLabel)}</span>
           </>
         )}
-        {placed.map((p) => {
-          const src = artworkSrc(p.node.data.artworkUrl, p.node.data.musicKitId);
-          return (
-            <button
-              key={p.id}
-              ref={(el) => {
-                if (el) buttons.current.set(p.id, el);
-                else buttons.current.delete(p.id);
-              }}
-              className="map-point"
-              title={`${str(p.node.data.title)} — ${str(p.node.data.subtitle)}`}
-              aria-label={cardName(p.node)}
-              onClick={() => {
-                page.closeMap();
-                page.focusShape(p.id);
-              }}
-            >
-              <Thumb src={src} round={p.node.data.kind === 'artist'} className="map-art" />
-              <em>{str(p.node.data.title)}</em>
-            </button>
-          );
-        })}
+        <canvas ref={canvas} className="map-canvas" aria-hidden="true" />
+        <div className="map-points">
+          {placed.map((p) => {
+            const src = artworkSrc(p.node.data.artworkUrl, p.node.data.musicKitId);
+            return (
+              <button
+                key={p.id}
+                ref={(el) => {
+                  if (el) buttons.current.set(p.id, el);
+                  else buttons.current.delete(p.id);
+                }}
+                className="map-point"
+                title={`${str(p.node.data.title)} — ${str(p.node.data.subtitle)}`}
+                aria-label={cardName(p.node)}
+                onClick={() => {
+                  page.closeMap();
+                  page.focusShape(p.id);
+                }}
+              >
+                <Thumb src={src} round={p.node.data.kind === 'artist'} className="map-art" />
+                <em>{str(p.node.data.title)}</em>
+              </button>
+            );
+          })}
+        </div>
       </div>
     </div>
   );
