@@ -367,4 +367,12 @@ bool isLoopbackHttpAllowed(const QUrl &url) {
     return !address.isNull() && address.isLoopback();
 }
 
+bool isHttpAllowedForKey(const QUrl &url, bool sendsKey) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (!sendsKey && url.scheme() == QLatin1String("http"))
+        return true;
+    return isLoopbackHttpAllowed(url);
+}
+
 } // namespace lirn

@@ -48,4 +48,8 @@ std::optional<PublicSourceForms> publicSourceForms(const QString &text);
 /// "localhost"); services use it to accept http only for local test servers.
 bool isLoopbackHttpAllowed(const QUrl &url);
 
+/// Whether a request may go to url: https always, plain http to any host when it carries no
+/// key, and plain http with a key only to a loopback host, so a key never travels in clear.
+bool isHttpAllowedForKey(const QUrl &url, bool sendsKey);
+
 } // namespace lirn

@@ -75,6 +75,31 @@ private slots:
         QCOMPARE(lirn::sourceHost(input), expected);
     }
 
+    // Only the addresses are judged: nothing is sent to them.
+    void httpAllowedForKey_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("sendsKey");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("http on the local network without a key")
+            << u"http://192.168.1.20:8080/v1"_qs << false << true;
+        QTest::newRow("http on the local network with a key")
+            << u"http://192.168.1.20:8080/v1"_qs << true << false;
+        QTest::newRow("http to a named host without a key")
+            << u"http://models.example.com/v1"_qs << false << true;
+        QTest::newRow("http to a named host with a key")
+            << u"http://models.example.com/v1"_qs << true << false;
+        QTest::newRow("http loopback with a key") << u"http://127.0.0.1:11434/v1"_qs << true << true;
+        QTest::newRow("https with a key") << u"https://models.example.com/v1"_qs << true << true;
+        QTest::newRow("another scheme without a key") << u"ftp://192.168.1.20/v1"_qs << false << false;
+        QTest::newRow("no host") << u"http:///v1"_qs << false << false;
+    }
+    void httpAllowedForKey() {
+        QFETCH(QString, link);
+        QFETCH(bool, sendsKey);
+        QFETCH(bool, allowed);
+        QCOMPARE(lirn::isHttpAllowedForKey(QUrl(link), sendsKey), allowed);
+    }
+
     void publicLink_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("isPublic");
