@@ -10,7 +10,10 @@ struct DetectedLocalServer {
     QString id;          ///< "ollama" or "lmstudio"
     QString name;        ///< "Ollama" or "LM Studio", for display
     QString endpointURL; ///< its chat-completions address, for AISettingsStore::setCustomBaseURL
-    QStringList models;  ///< the model names it listed, in its order
+    QStringList models;  ///< the chat model names it listed, in its order
+    /// It answered that it takes requests only with an API key (LM Studio with tokens on), so
+    /// it could not list its models.
+    bool needsKey = false;
 
     bool operator==(const DetectedLocalServer &other) const = default;
 };

@@ -1,12 +1,10 @@
 #include "ai/LocalAIDetector.h"
 
 #include "ai/AISettingsKeys.h"
+#include "ai/LocalServerListing.h"
 #include "core/Defaults.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -24,27 +22,8 @@ QString loopback(int port, const QString &path) {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
 }
 
-// Every entry must carry its name for the listing to count; empty names are left out.
-QStringList names(const QByteArray &body, const QString &listKey, const QString &nameKey) {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return {};
-    const QJsonValue list = document.object().value(listKey);
-    if (!list.isArray())
-        return {};
-    QStringList result;
-    for (const QJsonValue &entry : list.toArray()) {
-        const QJsonValue name = entry.toObject().value(nameKey);
-        if (!entry.isObject() || !name.isString())
-            return {};
-        if (!name.toString().isEmpty())
-            result.append(name.toString());
-    }
-    return result;
-}
-
-// The body of a 2xx answer, or nothing.
-QCoro::Task<std::optional<QByteArray>> probe(QString address) {
+// The status and body of an HTTP answer, or nothing.
+QCoro::Task<std::optional<LocalServerAnswer>> probe(QString address) {
     const QUrl url(address);
     auto network = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
@@ -57,34 +36,30 @@ QCoro::Task<std::optional<QByteArray>> probe(QString address) {
     limit.start(resourceTimeoutMs);
     co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError || !status.isValid() || status.toInt() < 200 ||
-        status.toInt() >= 300)
+    // An HTTP error status still came from a server; the error for it is no failure here.
+    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && status.toInt() < 400))
         co_return std::nullopt;
-    co_return reply->readAll();
+    co_return LocalServerAnswer{status.toInt(), reply->readAll()};
 }
 
 } // namespace
 
 QCoro::Task<std::optional<DetectedLocalServer>> LocalAIDetector::probeOllama(int port) {
     const int p = port;
-    auto bodyTask = probe(loopback(p, QStringLiteral("/api/tags")));
-    auto body = co_await bodyTask;
-    if (!body)
-        co_return std::nullopt;
-    co_return DetectedLocalServer{QStringLiteral("ollama"), QStringLiteral("Ollama"),
-                                  loopback(p, QStringLiteral("/v1/chat/completions")),
-                                  names(*body, QStringLiteral("models"), QStringLiteral("name"))};
+    auto answerTask = probe(loopback(p, QStringLiteral("/api/tags")));
+    auto answer = co_await answerTask;
+    co_return localServerFound(answer, LocalServerListing::ollama,
+                               DetectedLocalServer{QStringLiteral("ollama"), QStringLiteral("Ollama"),
+                                                   loopback(p, QStringLiteral("/v1/chat/completions"))});
 }
 
 QCoro::Task<std::optional<DetectedLocalServer>> LocalAIDetector::probeLMStudio(int port) {
     const int p = port;
-    auto bodyTask = probe(loopback(p, QStringLiteral("/v1/models")));
-    auto body = co_await bodyTask;
-    if (!body)
-        co_return std::nullopt;
-    co_return DetectedLocalServer{QStringLiteral("lmstudio"), QStringLiteral("LM Studio"),
-                                  loopback(p, QStringLiteral("/v1/chat/completions")),
-                                  names(*body, QStringLiteral("data"), QStringLiteral("id"))};
+    auto answerTask = probe(loopback(p, QStringLiteral("/v1/models")));
+    auto answer = co_await answerTask;
+    co_return localServerFound(answer, LocalServerListing::lmStudio,
+                               DetectedLocalServer{QStringLiteral("lmstudio"), QStringLiteral("LM Studio"),
+                                                   loopback(p, QStringLiteral("/v1/chat/completions"))});
 }
 
 QCoro::Task<QList<DetectedLocalServer>> LocalAIDetector::detect(const Defaults &defaults) {

@@ -3,6 +3,7 @@
 #include "ai/LocalAIDetector.h"
 #include "core/Defaults.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProviderFixtures.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private slots:
     void detect();
     void listings_data();
     void listings();
+    void lmStudioAnswers_data();
+    void lmStudioAnswers();
 };
 
 void LocalAIDetectorTest::detect_data() {
@@ -108,6 +111,37 @@ void LocalAIDetectorTest::listings() {
     QCOMPARE(server.has_value(), found);
     if (server)
         QCOMPARE(server->models, models);
+}
+
+void LocalAIDetectorTest::lmStudioAnswers_data() {
+    QTest::addColumn<CannedResponse>("answer");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("needsKey");
+    QTest::addColumn<QStringList>("models");
+    QTest::newRow("embedding models are left out")
+        << providerFixture(QStringLiteral("lmstudio-models")) << true << false
+        << QStringList{"qwen2-vl-7b-instruct", "meta-llama-3.1-8b-instruct"};
+    QTest::newRow("a server that wants its API token is there")
+        << providerFixture(QStringLiteral("lmstudio-token-required"), 401) << true << true << QStringList();
+    QTest::newRow("403 too") << CannedResponse::empty(403) << true << true << QStringList();
+    QTest::newRow("404 is no server") << CannedResponse::empty(404) << false << false << QStringList();
+}
+
+void LocalAIDetectorTest::lmStudioAnswers() {
+    QFETCH(CannedResponse, answer);
+    QFETCH(bool, found);
+    QFETCH(bool, needsKey);
+    QFETCH(QStringList, models);
+    LoopbackHttpServer fake;
+    fake.respond("GET", QStringLiteral("/v1/models"), answer);
+    const std::optional<DetectedLocalServer> server =
+        QCoro::waitFor(LocalAIDetector::probeLMStudio(fake.port()));
+    QCOMPARE(server.has_value(), found);
+    if (!server)
+        return;
+    QCOMPARE(server->needsKey, needsKey);
+    QCOMPARE(server->models, models);
+    QCOMPARE(server->endpointURL, QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(fake.port()));
 }
 
 QTEST_GUILESS_MAIN(LocalAIDetectorTest)

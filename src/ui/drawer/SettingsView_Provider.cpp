@@ -307,9 +307,11 @@ void SettingsView::syncProvider() {
     m_localStatus->setVisible(m_detectedLocal.isEmpty());
     qDeleteAll(m_chips->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly));
     for (const DetectedLocalServer &server : m_detectedLocal) {
-        auto *chip = new QPushButton(server.name + QStringLiteral(" (") +
-                                         QString::number(server.models.size()) + QStringLiteral(")"),
-                                     m_chips);
+        auto *chip = new QPushButton(
+            server.name + QStringLiteral(" (") +
+                (server.needsKey ? tr("needs an API key") : QString::number(server.models.size())) +
+                QStringLiteral(")"),
+            m_chips);
         chip->setObjectName(QStringLiteral("serverChip"));
         chip->setIcon(serverDot());
         chip->setIconSize(QSize(6, 6));
@@ -339,8 +341,11 @@ void SettingsView::syncProvider() {
         const qsizetype count = first.models.size();
         m_useLocal->setIcon(serverDot());
         m_useLocal->setIconSize(QSize(6, 6));
-        m_useLocal->setText(tr("Detected ") + first.name + QStringLiteral(" (") + QString::number(count) +
-                            (count == 1 ? tr(" model") : tr(" models")) + tr(") — Use local"));
+        const QString found = first.needsKey
+                                  ? tr("needs an API key")
+                                  : QString::number(count) + (count == 1 ? tr(" model") : tr(" models"));
+        m_useLocal->setText(tr("Detected ") + first.name + QStringLiteral(" (") + found +
+                            tr(") — Use local"));
     }
 
     const bool providerOnlyForm = m_providerOnly && !local;
