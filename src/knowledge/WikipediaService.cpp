@@ -194,6 +194,8 @@ QCoro::Task<LookupAnswer<QList<WikipediaService::SearchHit>>> WikipediaService::
     const LookupAnswer<QByteArray> body = co_await fetching;
     if (!body.value)
         co_return body.transientFailure ? Answer::passingFailure() : Answer::definiteMiss();
+    if (isSearchError(*body.value))
+        co_return Answer::passingFailure();
     std::optional<QList<SearchHit>> hits = decodeSearchResponse(*body.value);
     if (!hits)
         co_return Answer::definiteMiss();

@@ -101,6 +101,9 @@ public:
     /// The hits of a search reply ({"query": {"search": [{"title": ...}]}}); empty without
     /// "query"; none when the reply cannot be read.
     static std::optional<QList<SearchHit>> decodeSearchResponse(const QByteArray &body);
+    /// Whether a reply of the search API is its error object ({"error": {"code", "info"}}),
+    /// which it sends with status 200: the search did not run, which says nothing of the page.
+    static bool isSearchError(const QByteArray &body);
 
     // Title and relevance rules (pure; folding ignores case and diacritics).
     /// The title trimmed, without bracketed edition words ("(Remastered 2019)", "[Deluxe]",

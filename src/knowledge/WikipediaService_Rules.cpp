@@ -225,4 +225,9 @@ WikipediaService::decodeSearchResponse(const QByteArray &body) {
     return hits;
 }
 
+bool WikipediaService::isSearchError(const QByteArray &body) {
+    const std::optional<QJsonObject> object = parseJsonObject(body);
+    return object && object->value(QStringLiteral("error")).isObject();
+}
+
 } // namespace lirn

@@ -157,6 +157,15 @@ void WikipediaServiceTest::passingFailuresAreNotRemembered() {
     QVERIFY(!lookup(u"Lost Signal"_qs, QString(), CanvasNodeKind::artist));
     QVERIFY(!m_service->remembers(key));
 
+    // The search API fails with its error object and status 200.
+    m_encyclopedia = std::make_unique<EncyclopediaFake>();
+    m_encyclopedia->setSearchFailing(true);
+    m_service->setBaseURL(m_encyclopedia->baseURL());
+    QVERIFY(!lookup(u"Lost Signal"_qs, QString(), CanvasNodeKind::artist));
+    QCOMPARE(m_encyclopedia->requestsTo(u"/w/api.php"_qs).size(), 1);
+    QVERIFY(!m_service->remembers(key));
+    m_encyclopedia->setSearchFailing(false);
+
     // No encyclopedia at all.
     {
         LoopbackHttpServer gone;

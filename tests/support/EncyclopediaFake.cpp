@@ -129,6 +129,11 @@ CannedResponse EncyclopediaFake::searchReply(const RecordedRequest &request) con
             QJsonObject{{QStringLiteral("error"),
                          QJsonObject{{QStringLiteral("code"), QStringLiteral("badvalue")},
                                      {QStringLiteral("info"), QStringLiteral("Unrecognized request.")}}}});
+    if (m_searchFailing)
+        return CannedResponse::jsonText(
+            R"({"error":{"code":"internal_api_error_DBConnectionError","info":"[4f2a9c1e0b7d3e8a5c6b1d2e] )"
+            R"(Caught exception of type Wikimedia\Rdbms\DBConnectionError","errorclass":)"
+            R"("Wikimedia\Rdbms\DBConnectionError"},"servedby":"mw-api-ext.codfw.main-7d9c6b5f4-x2v8q"})");
     const int limit = request.queryValue(QStringLiteral("srlimit")).toInt();
     const QStringList titles =
         m_hits.value(request.queryValue(QStringLiteral("srsearch"))).mid(0, limit > 0 ? limit : 10);

@@ -33,6 +33,9 @@ public:
     void addRedirect(const QString &from, const QString &to);
     /// The hits the full-text search gives for exactly this query text.
     void setSearchHits(const QString &query, const QStringList &titles);
+    /// The search answers with the API's error object and status 200, as it does when a
+    /// server behind it fails or the client is rate limited.
+    void setSearchFailing(bool failing) { m_searchFailing = failing; }
 
     /// The decoded titles asked of the summary endpoint, in order.
     QStringList summaryTitlesAsked() const;
@@ -51,6 +54,7 @@ private:
     QHash<QString, Page> m_pages;
     QHash<QString, QString> m_redirects;
     QHash<QString, QStringList> m_hits;
+    bool m_searchFailing = false;
 };
 
 } // namespace lirn::test
