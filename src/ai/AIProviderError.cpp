@@ -15,6 +15,17 @@ AIProviderError make(AIProviderError::Kind kind, const QString &text = {}) {
     return error;
 }
 
+// A provider's text is shown up to this many characters.
+QString shortened(const QString &text) {
+    return firstCharacters(text, 240);
+}
+
+QString rateLimitedText(std::optional<int> seconds) {
+    if (!seconds)
+        return QStringLiteral("Rate limited: try again later. ");
+    return QStringLiteral("Rate limited: try again in %1 s. ").arg(*seconds);
+}
+
 } // namespace
 
 AIProviderError AIProviderError::missingAPIKey(AIProviderKind provider) {
@@ -48,6 +59,15 @@ AIProviderError AIProviderError::transportFailed(const QString &detail) {
 AIProviderError AIProviderError::cancelled() {
     return make(Kind::cancelled);
 }
+AIProviderError AIProviderError::declined(const QString &reason) {
+    return make(Kind::declined, reason);
+}
+AIProviderError AIProviderError::cutOff() {
+    return make(Kind::cutOff);
+}
+AIProviderError AIProviderError::providerFailed(const QString &message) {
+    return make(Kind::providerFailed, message);
+}
 
 QString AIProviderError::description() const {
     switch (kind) {
@@ -57,11 +77,14 @@ QString AIProviderError::description() const {
     case Kind::invalidEndpoint:
         return QStringLiteral("Invalid AI endpoint URL: ") + text;
     case Kind::insecureEndpoint:
-        return QStringLiteral("AI endpoint must use https; plain http is allowed only to this computer: ") +
+        return QStringLiteral("AI endpoint must use https to send an API key; plain http with a key is "
+                              "allowed only to this computer: ") +
                text;
     case Kind::httpError:
+        if (status == 429)
+            return rateLimitedText(retryAfterSeconds) + shortened(text);
         return QStringLiteral("AI provider returned HTTP ") + QString::number(status) + QStringLiteral(": ") +
-               firstCharacters(text, 240);
+               shortened(text);
     case Kind::malformedJSON:
         return QStringLiteral("Could not parse AI response: ") + text;
     case Kind::emptyResponse:
@@ -72,6 +95,14 @@ QString AIProviderError::description() const {
         return QStringLiteral("Could not reach the AI provider: ") + text;
     case Kind::cancelled:
         return QStringLiteral("The AI request was cancelled.");
+    case Kind::declined:
+        return text.isEmpty() ? QStringLiteral("The AI provider declined to answer.")
+                              : QStringLiteral("The AI provider declined to answer: ") + shortened(text);
+    case Kind::cutOff:
+        return QStringLiteral("The AI provider's reply was cut off at its length limit before it was "
+                              "complete.");
+    case Kind::providerFailed:
+        return QStringLiteral("The AI provider reported an error: ") + shortened(text);
     }
     return QString();
 }

@@ -21,13 +21,16 @@ struct AIProviderError {
         decodingFailed,   ///< the reply body is not the provider's reply shape
         transportFailed,  ///< no connection, a time-out or a cut-off reply
         cancelled,        ///< the client went away while waiting
+        declined,         ///< a refusal, a content filter or a safety block; text: the reason
+        cutOff,           ///< the reply stopped at the provider's length limit
+        providerFailed,   ///< a 2xx body that holds the provider's error; text: its message
     };
 
     Kind kind = Kind::emptyResponse;
     AIProviderKind provider = AIProviderKind::openRouter; ///< for missingAPIKey
-    QString text;                                         ///< address, body or detail
+    QString text;                                         ///< address, body, message or detail
     int status = 0;                                       ///< for httpError
-    std::optional<int> retryAfterSeconds;                 ///< a 429's "retry-after", when given
+    std::optional<int> retryAfterSeconds;                 ///< the wait the provider asked for, if any
 
     static AIProviderError missingAPIKey(AIProviderKind provider);
     static AIProviderError invalidEndpoint(const QString &address);
@@ -38,8 +41,12 @@ struct AIProviderError {
     static AIProviderError decodingFailed(const QString &detail);
     static AIProviderError transportFailed(const QString &detail);
     static AIProviderError cancelled();
+    static AIProviderError declined(const QString &reason);
+    static AIProviderError cutOff();
+    static AIProviderError providerFailed(const QString &message);
 
-    /// The user-facing text, e.g. "AI provider returned HTTP 429: <first 240 characters>".
+    /// The user-facing text, e.g. "AI provider returned HTTP 500: <first 240 characters>", or
+    /// for a 429 "Rate limited: try again in 27 s. <the provider's message>".
     QString description() const;
 };
 

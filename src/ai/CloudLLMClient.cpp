@@ -1,6 +1,8 @@
 #include "ai/CloudLLMClient.h"
 
 #include "ai/AISettingsKeys.h"
+#include "ai/ProviderErrorReply.h"
+#include "ai/ProviderRequestForms.h"
 #include "core/CanvasPageOrigin.h"
 #include "core/Defaults.h"
 #include "core/Json.h"
@@ -29,13 +31,6 @@ QString setting(const Defaults &defaults, const QString &key, const QString &fal
     return value.isEmpty() ? fallback : value;
 }
 
-// Some services quote the key they rejected; it must not reach an error text.
-QString withoutKey(QString text, const QString &key) {
-    if (key.size() >= 4)
-        text.replace(key, QStringLiteral("[API key]"));
-    return text;
-}
-
 QString transportText(QNetworkReply::NetworkError error, const QUrl &url) {
     const QString host = url.host();
     switch (error) {
@@ -53,6 +48,14 @@ QString transportText(QNetworkReply::NetworkError error, const QUrl &url) {
     default:
         return QStringLiteral("the request to %1 failed (network error %2).").arg(host).arg(int(error));
     }
+}
+
+// A continued turn's text goes on where the paused one stopped.
+ProviderReplyText joinedReplies(const ProviderReplyText &earlier, const ProviderReplyText &next) {
+    ProviderReplyText whole = next;
+    whole.text = earlier.text + next.text;
+    whole.citations = earlier.citations + next.citations;
+    return whole;
 }
 
 } // namespace
@@ -82,15 +85,20 @@ ProviderEndpoints CloudLLMClient::endpoints() const {
 
 QCoro::Task<LLMResult> CloudLLMClient::complete(QString systemText, QString userText, LLMConfiguration config,
                                                 bool webSearch) {
-    const QString system = systemText;
-    const QString user = userText;
     const LLMConfiguration configuration = config;
-    const bool search = webSearch;
-
-    auto built = buildProviderRequest(system, user, configuration, search, endpoints());
+    auto built = buildProviderRequest(systemText, userText, configuration, webSearch, endpoints());
     if (!built)
         co_return built.error();
-    const ProviderRequest &providerRequest = built.value();
+    auto sending = send(built.value(), configuration, anthropicForm().maxPauses, ProviderReplyText());
+    co_return co_await sending;
+}
+
+QCoro::Task<LLMResult> CloudLLMClient::send(ProviderRequest next, LLMConfiguration config, int pausesLeft,
+                                            ProviderReplyText earlier) {
+    const ProviderRequest providerRequest = next;
+    const LLMConfiguration configuration = config;
+    const int pauses = pausesLeft;
+    const ProviderReplyText before = earlier;
 
     QNetworkRequest request(providerRequest.url);
     for (const auto &[name, value] : providerRequest.headers)
@@ -108,18 +116,8 @@ QCoro::Task<LLMResult> CloudLLMClient::complete(QString systemText, QString user
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (statusAttribute.isValid()) {
         const int status = statusAttribute.toInt();
-        if (status < 200 || status >= 300) {
-            QString text = QString::fromUtf8(body);
-            if (text.toUtf8() != body)
-                text.clear();
-            AIProviderError error =
-                AIProviderError::httpError(status, withoutKey(text, configuration.apiKey));
-            bool ok = false;
-            const int retryAfter = reply->rawHeader("retry-after").trimmed().toInt(&ok);
-            if (ok && retryAfter >= 0)
-                error.retryAfterSeconds = retryAfter;
-            co_return error;
-        }
+        if (status < 200 || status >= 300)
+            co_return providerHttpError(status, body, reply->rawHeader("retry-after"), configuration.apiKey);
     }
     // A 2xx whose body broke off, or no HTTP answer at all.
     if (reply->error() != QNetworkReply::NoError || !statusAttribute.isValid())
@@ -127,14 +125,23 @@ QCoro::Task<LLMResult> CloudLLMClient::complete(QString systemText, QString user
 
     auto decoded = decodeProviderReply(configuration.provider, body);
     if (!decoded)
-        co_return decoded.error();
+        co_return withKeyBlanked(decoded.error(), configuration.apiKey);
+    ProviderReplyText whole = joinedReplies(before, decoded.value());
+    if (whole.pausedContent) {
+        // Still paused after the turns allowed: what came so far is not the whole answer.
+        if (pauses <= 0)
+            co_return AIProviderError::cutOff();
+        auto continuing =
+            send(continuedRequest(providerRequest, *whole.pausedContent), configuration, pauses - 1, whole);
+        co_return co_await continuing;
+    }
 
-    const QString cut = cutToOutermostJsonObject(decoded.value().text);
+    const QString cut = cutToOutermostJsonObject(whole.text);
     const QByteArray json = cut.toUtf8();
     // Lone surrogates do not survive encoding.
     if (QString::fromUtf8(json) != cut)
         co_return AIProviderError::malformedJSON(QStringLiteral("Non-UTF8 output"));
-    co_return LLMReply{json, decoded.value().citations};
+    co_return LLMReply{json, whole.citations};
 }
 
 } // namespace lirn

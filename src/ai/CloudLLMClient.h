@@ -15,8 +15,9 @@ namespace lirn {
 class Defaults;
 
 /// The language-model client for all five providers: checks the key, builds the provider's
-/// request, sends it, checks the status, takes the reply text, cuts it to its outermost JSON
-/// object and returns it with the provider's web citations. The hosted providers' base
+/// request, sends it (again when Anthropic pauses a long turn), checks the status, takes the
+/// reply text, cuts it to its outermost JSON object and returns it with the provider's web
+/// citations. The hosted providers' base
 /// addresses are settings (AISettingsKeys), read at every call. Redirects are never followed,
 /// so a key cannot travel to another host. Lives on the main thread.
 class CloudLLMClient : public QObject, public LLMClient {
@@ -36,6 +37,11 @@ public:
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 private:
+    // Sends one request; a paused turn is sent on, at most pausesLeft more times, its text
+    // joined to what came before.
+    QCoro::Task<LLMResult> send(ProviderRequest next, LLMConfiguration config, int pausesLeft,
+                                ProviderReplyText earlier);
+
     Defaults &m_defaults;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::chrono::milliseconds m_timeout{300000};

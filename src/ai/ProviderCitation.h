@@ -14,4 +14,9 @@ struct ProviderCitation {
     bool operator==(const ProviderCitation &other) const = default;
 };
 
+/// Whether a citation names the source with this canonical link: by its own link, or, where
+/// the provider gives only a redirect link of its search (Gemini's grounding links), by the
+/// site its title names, the source's host or a domain above it.
+bool citesSource(const ProviderCitation &citation, const QString &canonicalSourceURL);
+
 } // namespace lirn

@@ -1,3 +1,5 @@
+// The reply text of each provider's documented reply shape, and the ways a reply says it is not
+// a whole answer: a refusal or block, a cut at the length limit, a paused turn, an error body.
 #include "ai/ProviderRequest.h"
 
 #include <QJsonArray>
@@ -9,7 +11,7 @@ namespace lirn {
 
 namespace {
 
-using TextResult = Result<QString, AIProviderError>;
+using TextResult = Result<ProviderReplyText, AIProviderError>;
 
 AIProviderError missing(const QString &member) {
     return AIProviderError::decodingFailed(QStringLiteral("the reply has no \"%1\"").arg(member));
@@ -33,13 +35,31 @@ bool optionalText(const QJsonObject &object, const QString &key, QString *out, A
     return true;
 }
 
+QString textOf(const QJsonObject &object, const QString &key) {
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString().trimmed() : QString();
+}
+
+// How the first choice ended: a refusal, the content filter or the length limit.
+std::optional<AIProviderError> openAIStop(const QJsonObject &choice, const QJsonObject &message) {
+    const QString refusal = textOf(message, QStringLiteral("refusal"));
+    if (!refusal.isEmpty())
+        return AIProviderError::declined(refusal);
+    const QString finish = textOf(choice, QStringLiteral("finish_reason"));
+    if (finish == u"content_filter")
+        return AIProviderError::declined(QStringLiteral("its content filter stopped the reply."));
+    if (finish == u"length")
+        return AIProviderError::cutOff();
+    return std::nullopt;
+}
+
 TextResult openAIText(const QJsonObject &root) {
     const QJsonValue choices = root.value(QStringLiteral("choices"));
     if (choices.isUndefined() || choices.isNull())
         return missing(QStringLiteral("choices"));
     if (!choices.isArray())
         return wrongType(QStringLiteral("choices"));
-    QString first;
+    ProviderReplyText first;
     bool firstSeen = false;
     // Every choice must have the shape, though only the first is read.
     for (const QJsonValue &choice : choices.toArray()) {
@@ -55,7 +75,9 @@ TextResult openAIText(const QJsonObject &root) {
         if (!optionalText(message.toObject(), QStringLiteral("content"), &content, &error))
             return error;
         if (!firstSeen) {
-            first = content;
+            if (const std::optional<AIProviderError> stop = openAIStop(choice.toObject(), message.toObject()))
+                return *stop;
+            first.text = content;
             firstSeen = true;
         }
     }
@@ -68,7 +90,7 @@ TextResult anthropicText(const QJsonObject &root) {
         return missing(QStringLiteral("content"));
     if (!content.isArray())
         return wrongType(QStringLiteral("content"));
-    QStringList texts;
+    ProviderReplyText reply;
     for (const QJsonValue &block : content.toArray()) {
         if (!block.isObject())
             return wrongType(QStringLiteral("content"));
@@ -82,23 +104,71 @@ TextResult anthropicText(const QJsonObject &root) {
         AIProviderError error;
         if (!optionalText(object, QStringLiteral("text"), &text, &error))
             return error;
-        if (object.contains(QStringLiteral("text")) && !object.value(QStringLiteral("text")).isNull())
-            texts.append(text);
+        // Blocks are pieces of one text: a cited claim is a block of its own, split where the
+        // citation begins, even inside a sentence.
+        reply.text += text;
     }
-    return texts.join(u'\n').trimmed();
+    const QString stop = textOf(root, QStringLiteral("stop_reason"));
+    if (stop == u"refusal")
+        return AIProviderError::declined(QStringLiteral("the model refused the request."));
+    if (stop == u"max_tokens" || stop == u"model_context_window_exceeded")
+        return AIProviderError::cutOff();
+    // A long turn with server tools pauses; sent back as it is, the model goes on.
+    if (stop == u"pause_turn")
+        reply.pausedContent = content.toArray();
+    return reply;
+}
+
+// A prompt Gemini blocked has no candidates, or empty ones, and says why in promptFeedback.
+std::optional<AIProviderError> geminiPromptBlocked(const QJsonObject &root) {
+    const QJsonObject feedback = root.value(QStringLiteral("promptFeedback")).toObject();
+    const QString reason = textOf(feedback, QStringLiteral("blockReason"));
+    if (reason.isEmpty())
+        return std::nullopt;
+    const QString message = textOf(feedback, QStringLiteral("blockReasonMessage"));
+    return AIProviderError::declined(QStringLiteral("the prompt was blocked (%1).").arg(reason) +
+                                     (message.isEmpty() ? QString() : u' ' + message));
+}
+
+std::optional<AIProviderError> geminiStop(const QJsonObject &candidate) {
+    const QString finish = textOf(candidate, QStringLiteral("finishReason"));
+    if (finish == u"MAX_TOKENS")
+        return AIProviderError::cutOff();
+    static const QStringList blocked{QStringLiteral("SAFETY"),
+                                     QStringLiteral("RECITATION"),
+                                     QStringLiteral("LANGUAGE"),
+                                     QStringLiteral("BLOCKLIST"),
+                                     QStringLiteral("PROHIBITED_CONTENT"),
+                                     QStringLiteral("SPII"),
+                                     QStringLiteral("IMAGE_SAFETY"),
+                                     QStringLiteral("IMAGE_PROHIBITED_CONTENT")};
+    if (!blocked.contains(finish))
+        return std::nullopt;
+    const QString message = textOf(candidate, QStringLiteral("finishMessage"));
+    return AIProviderError::declined(QStringLiteral("the reply was blocked (%1).").arg(finish) +
+                                     (message.isEmpty() ? QString() : u' ' + message));
 }
 
 TextResult geminiText(const QJsonObject &root) {
     const QJsonValue candidates = root.value(QStringLiteral("candidates"));
+    if (candidates.toArray().isEmpty()) {
+        if (const std::optional<AIProviderError> blocked = geminiPromptBlocked(root))
+            return *blocked;
+    }
     if (candidates.isUndefined() || candidates.isNull())
         return missing(QStringLiteral("candidates"));
     if (!candidates.isArray())
         return wrongType(QStringLiteral("candidates"));
-    QStringList firstTexts;
+    ProviderReplyText first;
     bool firstSeen = false;
     for (const QJsonValue &candidate : candidates.toArray()) {
         if (!candidate.isObject())
             return wrongType(QStringLiteral("candidates"));
+        // A blocked or cut first candidate may come without content.
+        if (!firstSeen) {
+            if (const std::optional<AIProviderError> stop = geminiStop(candidate.toObject()))
+                return *stop;
+        }
         const QJsonValue content = candidate.toObject().value(QStringLiteral("content"));
         if (content.isUndefined() || content.isNull())
             return missing(QStringLiteral("content"));
@@ -109,87 +179,36 @@ TextResult geminiText(const QJsonObject &root) {
             return missing(QStringLiteral("parts"));
         if (!parts.isArray())
             return wrongType(QStringLiteral("parts"));
-        QStringList texts;
+        QString text;
         for (const QJsonValue &part : parts.toArray()) {
             if (!part.isObject())
                 return wrongType(QStringLiteral("parts"));
-            QString text;
+            QString partText;
             AIProviderError error;
-            if (!optionalText(part.toObject(), QStringLiteral("text"), &text, &error))
+            if (!optionalText(part.toObject(), QStringLiteral("text"), &partText, &error))
                 return error;
-            const QJsonValue raw = part.toObject().value(QStringLiteral("text"));
-            if (!raw.isUndefined() && !raw.isNull())
-                texts.append(text);
+            // Parts are pieces of one text, as the blocks of the other providers.
+            text += partText;
         }
         if (!firstSeen) {
-            firstTexts = texts;
+            first.text = text;
             firstSeen = true;
         }
     }
-    return firstTexts.join(u'\n').trimmed();
+    return first;
 }
 
-void addCitation(const QJsonValue &value, QList<ProviderCitation> *out) {
-    if (!value.isObject())
-        return;
-    const QJsonObject object = value.toObject();
-    const QJsonValue url = object.contains(QStringLiteral("url")) ? object.value(QStringLiteral("url"))
-                                                                  : object.value(QStringLiteral("uri"));
-    if (!url.isString())
-        return;
-    ProviderCitation citation;
-    citation.url = url.toString();
-    citation.title = object.value(QStringLiteral("title")).toString();
-    citation.passage = object.value(QStringLiteral("cited_text")).toString();
-    out->append(citation);
-}
-
-QList<QJsonObject> objects(const QJsonValue &value) {
-    QList<QJsonObject> list;
-    if (!value.isArray())
-        return list;
-    for (const QJsonValue &element : value.toArray()) {
-        if (element.isObject())
-            list.append(element.toObject());
-    }
-    return list;
+// OpenRouter reports a failure after the reply began as an error body with status 200.
+std::optional<AIProviderError> errorBody(const QJsonObject &root) {
+    const QJsonValue error = root.value(QStringLiteral("error"));
+    const QString message =
+        error.isString() ? error.toString().trimmed() : textOf(error.toObject(), QStringLiteral("message"));
+    if (message.isEmpty())
+        return std::nullopt;
+    return AIProviderError::providerFailed(message);
 }
 
 } // namespace
-
-QList<ProviderCitation> extractProviderCitations(const QByteArray &body) {
-    QList<ProviderCitation> citations;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return citations;
-    const QJsonObject root = document.object();
-
-    for (const QJsonObject &block : objects(root.value(QStringLiteral("content")))) {
-        for (const QJsonValue &citation : block.value(QStringLiteral("citations")).toArray())
-            addCitation(citation, &citations);
-        if (block.value(QStringLiteral("type")).toString() == u"web_search_tool_result") {
-            for (const QJsonValue &result : block.value(QStringLiteral("content")).toArray())
-                addCitation(result, &citations);
-        }
-    }
-
-    const QList<QJsonObject> choices = objects(root.value(QStringLiteral("choices")));
-    if (!choices.isEmpty()) {
-        const QJsonObject message = choices.first().value(QStringLiteral("message")).toObject();
-        for (const QJsonObject &annotation : objects(message.value(QStringLiteral("annotations"))))
-            addCitation(annotation.value(QStringLiteral("url_citation")), &citations);
-    }
-
-    const QList<QJsonObject> candidates = objects(root.value(QStringLiteral("candidates")));
-    if (!candidates.isEmpty()) {
-        const QJsonObject grounding =
-            candidates.first().value(QStringLiteral("groundingMetadata")).toObject();
-        for (const QJsonObject &chunk : objects(grounding.value(QStringLiteral("groundingChunks"))))
-            addCitation(chunk.value(QStringLiteral("web")), &citations);
-    }
-    return citations;
-}
 
 Result<ProviderReplyText, AIProviderError> decodeProviderReply(AIProviderKind provider,
                                                                const QByteArray &body) {
@@ -200,15 +219,21 @@ Result<ProviderReplyText, AIProviderError> decodeProviderReply(AIProviderKind pr
     if (!document.isObject())
         return AIProviderError::decodingFailed(QStringLiteral("the reply is not a JSON object"));
     const QJsonObject root = document.object();
+    if (const std::optional<AIProviderError> failed = errorBody(root))
+        return *failed;
 
     TextResult text = provider == AIProviderKind::anthropic ? anthropicText(root)
                       : provider == AIProviderKind::gemini  ? geminiText(root)
                                                             : openAIText(root);
     if (!text)
         return text.error();
-    if (text.value().isEmpty())
+    ProviderReplyText reply = text.value();
+    reply.text = reply.text.trimmed();
+    // A paused turn may hold nothing but the search so far.
+    if (reply.text.isEmpty() && !reply.pausedContent)
         return AIProviderError::emptyResponse();
-    return ProviderReplyText{text.value(), extractProviderCitations(body)};
+    reply.citations = extractProviderCitations(body);
+    return reply;
 }
 
 } // namespace lirn

@@ -1,6 +1,7 @@
 #include "ai/ProviderRequest.h"
 
 #include "ai/AISettingsKeys.h"
+#include "ai/ProviderRequestForms.h"
 #include "core/LinkRules.h"
 
 #include <QJsonArray>
@@ -24,22 +25,23 @@ QString shown(const QUrl &url, const QString &text) {
     return url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : text;
 }
 
-// A base address plus a fixed path; only http(s) with a host, and plain http only to a
-// loopback host, since the key travels in a header.
-Result<QUrl, AIProviderError> checkedAddress(const QString &text) {
+// A base address plus a fixed path; only http(s) with a host, and plain http with a key (or a
+// password in the address) only to a loopback host, so a key never travels in clear.
+Result<QUrl, AIProviderError> checkedAddress(const QString &text, bool sendsKey) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
         return AIProviderError::invalidEndpoint(shown(url, text));
-    if (!isLoopbackHttpAllowed(url))
+    if (!isHttpAllowedForKey(url, sendsKey || !url.password().isEmpty()))
         return AIProviderError::insecureEndpoint(shown(url, text));
     return url;
 }
 
+// The hosted providers always send a key.
 Result<QUrl, AIProviderError> joined(QString base, const QString &path) {
     while (base.endsWith(u'/'))
         base.chop(1);
-    return checkedAddress(base + path);
+    return checkedAddress(base + path, true);
 }
 
 QByteArray compact(const QJsonObject &object) {
@@ -55,22 +57,21 @@ ProviderRequest openAICompatible(const QUrl &url, const QList<QPair<QByteArray, 
     if (!config.apiKey.isEmpty())
         request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + config.apiKey.toUtf8()));
     request.headers.append(extraHeaders);
+    const OpenAIChatForm form = openAIChatForm(config.provider);
     QJsonObject body{
         {QStringLiteral("model"), config.model},
-        {QStringLiteral("temperature"), 0.4},
-        {QStringLiteral("messages"),
-         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
-                                {QStringLiteral("content"), systemText}},
-                    QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                {QStringLiteral("content"), userText}}}},
+        {QStringLiteral("messages"), QJsonArray{QJsonObject{{QStringLiteral("role"), form.instructionsRole},
+                                                            {QStringLiteral("content"), systemText}},
+                                                QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                                            {QStringLiteral("content"), userText}}}},
     };
+    if (modelTakesSampling(config.provider, config.model))
+        body.insert(QStringLiteral("temperature"), researchTemperature);
     if (jsonResponse)
         body.insert(QStringLiteral("response_format"),
                     QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}});
-    if (webPlugin)
-        body.insert(QStringLiteral("plugins"),
-                    QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("web")},
-                                           {QStringLiteral("max_results"), 8}}});
+    if (webPlugin && !form.webPlugin.isEmpty())
+        body.insert(QStringLiteral("plugins"), QJsonArray{form.webPlugin});
     request.body = compact(body);
     return request;
 }
@@ -79,22 +80,21 @@ ProviderRequest anthropic(const QUrl &url, const QString &systemText, const QStr
                           const LLMConfiguration &config, bool webSearch) {
     ProviderRequest request;
     request.url = url;
+    const AnthropicForm form = anthropicForm();
     request.headers = {{"Content-Type", "application/json"},
                        {"x-api-key", config.apiKey.toUtf8()},
-                       {"anthropic-version", "2023-06-01"}};
+                       {"anthropic-version", form.version}};
     QJsonObject body{
         {QStringLiteral("model"), config.model},
-        {QStringLiteral("max_tokens"), 8192},
-        {QStringLiteral("temperature"), 0.4},
+        {QStringLiteral("max_tokens"), form.maxTokens},
         {QStringLiteral("system"), systemText},
         {QStringLiteral("messages"), QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                                             {QStringLiteral("content"), userText}}}},
     };
+    if (modelTakesSampling(config.provider, config.model))
+        body.insert(QStringLiteral("temperature"), researchTemperature);
     if (webSearch)
-        body.insert(QStringLiteral("tools"),
-                    QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search_20250305")},
-                                           {QStringLiteral("name"), QStringLiteral("web_search")},
-                                           {QStringLiteral("max_uses"), 5}}});
+        body.insert(QStringLiteral("tools"), QJsonArray{form.webSearchTool});
     request.body = compact(body);
     return request;
 }
@@ -105,9 +105,12 @@ ProviderRequest gemini(const QUrl &url, const QString &systemText, const QString
     request.url = url;
     // The key goes in the header the API documents, never in the address.
     request.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", config.apiKey.toUtf8()}};
-    QJsonObject generation{{QStringLiteral("temperature"), 0.4}};
+    const GeminiForm form = geminiForm();
+    QJsonObject generation;
+    if (modelTakesSampling(config.provider, config.model))
+        generation.insert(QStringLiteral("temperature"), researchTemperature);
     if (!webSearch)
-        generation.insert(QStringLiteral("responseMimeType"), QStringLiteral("application/json"));
+        generation.insert(QStringLiteral("responseMimeType"), form.jsonMimeType);
     QJsonObject body{
         {QStringLiteral("systemInstruction"),
          QJsonObject{
@@ -119,8 +122,7 @@ ProviderRequest gemini(const QUrl &url, const QString &systemText, const QString
         {QStringLiteral("generationConfig"), generation},
     };
     if (webSearch)
-        body.insert(QStringLiteral("tools"),
-                    QJsonArray{QJsonObject{{QStringLiteral("google_search"), QJsonObject()}}});
+        body.insert(QStringLiteral("tools"), QJsonArray{form.searchTool});
     request.body = compact(body);
     return request;
 }
@@ -134,6 +136,28 @@ std::optional<QString> modelSegment(const QString &model) {
 }
 
 } // namespace
+
+// Anthropic's documented way on from "pause_turn": the same request with the paused content as
+// the assistant's message.
+ProviderRequest continuedRequest(const ProviderRequest &request, const QJsonArray &pausedContent) {
+    ProviderRequest next = request;
+    QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    // A turn paused again goes on in the same assistant message.
+    QJsonArray content;
+    if (!messages.isEmpty() &&
+        messages.last().toObject().value(QStringLiteral("role")).toString() == u"assistant") {
+        content = messages.last().toObject().value(QStringLiteral("content")).toArray();
+        messages.removeLast();
+    }
+    for (const QJsonValue &block : pausedContent)
+        content.append(block);
+    messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                {QStringLiteral("content"), content}});
+    body.insert(QStringLiteral("messages"), messages);
+    next.body = compact(body);
+    return next;
+}
 
 Result<ProviderRequest, AIProviderError> buildProviderRequest(const QString &systemText,
                                                               const QString &userText,
@@ -160,7 +184,7 @@ Result<ProviderRequest, AIProviderError> buildProviderRequest(const QString &sys
     case AIProviderKind::customOpenAI: {
         const QString address =
             config.customBaseURL.isEmpty() ? AISettingsDefaults::customBaseURL() : config.customBaseURL;
-        auto url = checkedAddress(address);
+        auto url = checkedAddress(address, !config.apiKey.isEmpty());
         if (!url)
             return url.error();
         return openAICompatible(url.value(), {}, systemText, userText, config, false, false);
@@ -176,11 +200,11 @@ Result<ProviderRequest, AIProviderError> buildProviderRequest(const QString &sys
         QString base = endpoints.gemini;
         while (base.endsWith(u'/'))
             base.chop(1);
-        const QString address = base + QStringLiteral("/v1beta/models/") + segment.value_or(QString()) +
-                                QStringLiteral(":generateContent");
+        const QString address = base + u'/' + geminiForm().apiVersion + QStringLiteral("/models/") +
+                                segment.value_or(QString()) + QStringLiteral(":generateContent");
         if (!segment)
             return AIProviderError::invalidEndpoint(address);
-        auto url = checkedAddress(address);
+        auto url = checkedAddress(address, true);
         if (!url)
             return url.error();
         return gemini(url.value(), systemText, userText, config, webSearch);

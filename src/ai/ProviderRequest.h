@@ -6,6 +6,7 @@
 #include "core/Result.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -37,19 +38,27 @@ struct ProviderRequest {
 struct ProviderReplyText {
     QString text;
     QList<ProviderCitation> citations;
+    /// Anthropic paused the turn ("pause_turn"): its content, to send back so the model goes on.
+    std::optional<QJsonArray> pausedContent;
 };
 
 /// Builds the provider's request for one prompt. Fails for a key a hosted provider needs, an
 /// address that does not parse or a model that is no valid path segment (invalidEndpoint), and
-/// plain http to a host other than this computer (insecureEndpoint).
+/// plain http with a key to a host other than this computer (insecureEndpoint).
 Result<ProviderRequest, AIProviderError> buildProviderRequest(const QString &systemText,
                                                               const QString &userText,
                                                               const LLMConfiguration &config, bool webSearch,
                                                               const ProviderEndpoints &endpoints);
 
-/// The reply text of a 2xx body in the provider's reply shape (decodingFailed when a required
-/// member is missing or the body is not JSON, emptyResponse when there is no text) with the
-/// body's citations.
+/// The same request with a paused turn's content appended as the assistant's message, which
+/// lets the model continue that turn.
+ProviderRequest continuedRequest(const ProviderRequest &request, const QJsonArray &pausedContent);
+
+/// The reply text of a 2xx body in the provider's reply shape, its blocks or parts joined as
+/// one text, with the body's citations. Fails with decodingFailed when a required member is
+/// missing or the body is not JSON, providerFailed for an error body, declined for a refusal,
+/// a content filter or a safety block, cutOff at the length limit and emptyResponse when there
+/// is no text (a paused turn may have none).
 Result<ProviderReplyText, AIProviderError> decodeProviderReply(AIProviderKind provider,
                                                                const QByteArray &body);
 

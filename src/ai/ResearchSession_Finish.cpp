@@ -126,7 +126,7 @@ QJsonObject ResearchSession::annotateSources(const QJsonObject &object) {
     const QString &sourceID = normalized->canonical;
     QList<ProviderCitation> matching;
     for (const ProviderCitation &citation : m_citations) {
-        if (canonicalSourceURL(citation.url) == sourceID)
+        if (citesSource(citation, sourceID))
             matching.append(citation);
     }
     result.insert(QStringLiteral("sourceID"), sourceID);

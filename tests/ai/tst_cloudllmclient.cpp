@@ -2,9 +2,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/CloudLLMClient.h"
 #include "core/Defaults.h"
-#include "support/AnthropicFake.h"
-#include "support/GeminiFake.h"
-#include "support/OpenAIChatFake.h"
+#include "support/ProviderFakes.h"
 #include "support/TruncatingHttpServer.h"
 
 #include <QCoro/QCoroTask>
@@ -53,28 +51,24 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Defaults> m_defaults;
-    std::unique_ptr<OpenAIChatFake> m_openAI;
-    std::unique_ptr<OpenAIChatFake> m_openRouter;
-    std::unique_ptr<AnthropicFake> m_anthropic;
-    std::unique_ptr<GeminiFake> m_gemini;
+    std::unique_ptr<ProviderFakes> m_fakes;
+    OpenAIChatFake *m_openAI = nullptr;
+    OpenAIChatFake *m_openRouter = nullptr;
+    AnthropicFake *m_anthropic = nullptr;
+    GeminiFake *m_gemini = nullptr;
     std::unique_ptr<CloudLLMClient> m_client;
 };
 
 void CloudLLMClientTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_defaults = std::make_unique<Defaults>(m_dir->filePath(QStringLiteral("Lirn.conf")));
-    m_openAI = std::make_unique<OpenAIChatFake>();
-    m_openRouter = std::make_unique<OpenAIChatFake>(QStringLiteral("/api/v1/chat/completions"));
-    m_anthropic = std::make_unique<AnthropicFake>();
-    m_gemini = std::make_unique<GeminiFake>();
-    for (auto *fake : {m_openAI.get(), m_openRouter.get()})
-        fake->setExpectedKey(kKey);
-    m_anthropic->setExpectedKey(kKey);
-    m_gemini->setExpectedKey(kKey);
-    m_defaults->setValue(AISettingsKeys::openAIBaseURL(), m_openAI->baseURL());
+    m_fakes = std::make_unique<ProviderFakes>(*m_defaults, kKey);
+    m_openAI = &m_fakes->openAI;
+    m_openRouter = &m_fakes->openRouter;
+    m_anthropic = &m_fakes->anthropic;
+    m_gemini = &m_fakes->gemini;
+    // A base address may end in a slash.
     m_defaults->setValue(AISettingsKeys::openRouterBaseURL(), QString(m_openRouter->baseURL() + u'/'));
-    m_defaults->setValue(AISettingsKeys::anthropicBaseURL(), m_anthropic->baseURL());
-    m_defaults->setValue(AISettingsKeys::geminiBaseURL(), m_gemini->baseURL());
     m_client = std::make_unique<CloudLLMClient>(*m_defaults);
 }
 
@@ -88,16 +82,7 @@ LLMResult CloudLLMClientTest::ask(AIProviderKind provider, bool search, const QS
 }
 
 RecordedRequest CloudLLMClientTest::lastRequest(AIProviderKind provider) {
-    switch (provider) {
-    case AIProviderKind::openRouter:
-        return m_openRouter->server().lastRequest();
-    case AIProviderKind::anthropic:
-        return m_anthropic->server().lastRequest();
-    case AIProviderKind::gemini:
-        return m_gemini->server().lastRequest();
-    default:
-        return m_openAI->server().lastRequest();
-    }
+    return m_fakes->server(provider).lastRequest();
 }
 
 void CloudLLMClientTest::ask_data() {
@@ -106,10 +91,8 @@ void CloudLLMClientTest::ask_data() {
     QTest::addColumn<int>("citations");
     for (AIProviderKind provider : allAIProviderKinds()) {
         for (bool search : {false, true}) {
-            // Anthropic lists each source twice: as a text block's citation and as a search result.
-            const int perSource = provider == AIProviderKind::anthropic ? 2 : 1;
-            const int expected =
-                search && aiProviderHasWebSearch(provider) ? perSource * int(kSources.size()) : 0;
+            // Only what the text cites counts, not every search result the model saw.
+            const int expected = search && aiProviderHasWebSearch(provider) ? int(kSources.size()) : 0;
             QTest::addRow("%s%s", qPrintable(aiProviderRawValue(provider)), search ? " with search" : "")
                 << provider << search << expected;
         }
@@ -158,8 +141,9 @@ void CloudLLMClientTest::ask() {
         QCOMPARE(body.value(QStringLiteral("model")).toString(), QStringLiteral("m-1"));
         const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
         QCOMPARE(messages.size(), 2);
+        // OpenAI's newer models take the instructions as "developer"; the others know "system".
         QCOMPARE(messages.at(0).toObject().value(QStringLiteral("role")).toString(),
-                 QStringLiteral("system"));
+                 provider == AIProviderKind::openAI ? QStringLiteral("developer") : QStringLiteral("system"));
         QCOMPARE(messages.at(0).toObject().value(QStringLiteral("content")).toString(),
                  QStringLiteral("system text"));
         QCOMPARE(messages.at(1).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("user"));
@@ -189,10 +173,8 @@ void CloudLLMClientTest::ask() {
                      (QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search_20250305")},
                                              {QStringLiteral("name"), QStringLiteral("web_search")},
                                              {QStringLiteral("max_uses"), 5}}}));
-        if (search) { // search results come first, then the text block's citations with their passages
-            QCOMPARE(result.value().citations.at(0).passage, QString());
-            QCOMPARE(result.value().citations.at(2).passage, kSources.first().passage);
-        }
+        if (search) // the text block's citations carry their passages
+            QCOMPARE(result.value().citations.at(0).passage, kSources.first().passage);
         break;
     case AIProviderKind::gemini: {
         QCOMPARE(request.path, QStringLiteral("/v1beta/models/m-1:generateContent"));
@@ -204,7 +186,9 @@ void CloudLLMClientTest::ask() {
         if (search) {
             QCOMPARE(body.value(QStringLiteral("tools")).toArray(),
                      (QJsonArray{QJsonObject{{QStringLiteral("google_search"), QJsonObject()}}}));
-            QCOMPARE(result.value().citations.first().passage, QString());
+            // The segment a chunk grounds is its passage.
+            QCOMPARE(result.value().citations.first().passage, kSources.first().passage);
+            QCOMPARE(result.value().citations.at(1).passage, QString());
         }
         QCOMPARE(body.value(QStringLiteral("systemInstruction")).toObject(),
                  (QJsonObject{
@@ -259,9 +243,14 @@ void CloudLLMClientTest::errors() {
     const QString description = error.description();
     QVERIFY2(!description.contains(key), qPrintable(description));
     if (kind == Kind::httpError) {
-        QVERIFY(description.startsWith(QStringLiteral("AI provider returned HTTP %1: ").arg(status)));
-        QVERIFY(description.size() <= QStringLiteral("AI provider returned HTTP 429: ").size() + 240);
+        const QString prefix = status == 429 ? QStringLiteral("Rate limited: try again in %1 s. ")
+                                                   .arg(error.retryAfterSeconds.value_or(-1))
+                                             : QStringLiteral("AI provider returned HTTP %1: ").arg(status);
+        QVERIFY2(description.startsWith(prefix), qPrintable(description));
+        QVERIFY(description.size() <= prefix.size() + 240);
         QCOMPARE(error.retryAfterSeconds.has_value(), status == 429);
+        // The provider's message, not its JSON.
+        QVERIFY2(!description.contains(u'{'), qPrintable(description));
     }
 }
 
@@ -271,11 +260,13 @@ void CloudLLMClientTest::replyShapes_data() {
     QTest::addColumn<bool>("noChoices");
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("empty");
-    QTest::newRow("anthropic blocks joined") << AIProviderKind::anthropic << QStringList{"{\"a\":", "1}"}
-                                             << false << QByteArray("{\"a\":\n1}") << false;
+    // Blocks and parts are pieces of one text, split anywhere, even inside a word.
+    QTest::newRow("anthropic blocks joined")
+        << AIProviderKind::anthropic << QStringList{"{\"a\":\"Sha", "nnon\"}"} << false
+        << QByteArray("{\"a\":\"Shannon\"}") << false;
     QTest::newRow("gemini parts, one without text")
-        << AIProviderKind::gemini << QStringList{"{\"a\":", QString(), "2}"} << false
-        << QByteArray("{\"a\":\n2}") << false;
+        << AIProviderKind::gemini << QStringList{"{\"a\":\"Eng", QString(), "land\"}"} << false
+        << QByteArray("{\"a\":\"England\"}") << false;
     QTest::newRow("gemini no candidates")
         << AIProviderKind::gemini << QStringList{"x"} << true << QByteArray() << true;
     QTest::newRow("openai no choices")

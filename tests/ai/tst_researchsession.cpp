@@ -9,6 +9,7 @@
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
 #include "support/AnthropicFake.h"
+#include "support/GeminiFake.h"
 #include "support/OpenAIChatFake.h"
 
 #include <QCoro/QCoroTask>
@@ -39,6 +40,8 @@ private slots:
     void passageMatch();
     void passageMatchCountsCharacters_data();
     void passageMatchCountsCharacters();
+    void documentedCitations_data();
+    void documentedCitations();
     void historyRowsAndSharedSources();
 
 private:
@@ -370,6 +373,69 @@ void ResearchSessionTest::passageMatchCountsCharacters() {
                     {QStringLiteral("quote"), accented.repeated(letters)},
                     {QStringLiteral("directness"), QStringLiteral("direct_quote")}});
     QCOMPARE(annotated.value(QStringLiteral("passageMatched")).toBool(), matched);
+}
+
+void ResearchSessionTest::documentedCitations_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sourceURL");
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<bool>("cited");
+    QTest::addColumn<bool>("matched");
+    QTest::addColumn<bool>("warned");
+    const QString shannon = QStringLiteral("https://en.wikipedia.org/wiki/Claude_Shannon");
+    QTest::newRow("anthropic: the page a text block cites")
+        << AIProviderKind::anthropic << "anthropic-web-search" << shannon
+        << "Claude Elwood Shannon (April 30, 1916" << true << true << false;
+    QTest::newRow("anthropic: a page the search only found")
+        << AIProviderKind::anthropic << "anthropic-web-search"
+        << "https://www.britannica.com/biography/Claude-Shannon" << QString() << false << false << false;
+    QTest::newRow("anthropic: search results without citations warn")
+        << AIProviderKind::anthropic << "anthropic-search-uncited" << shannon << QString() << false << false
+        << true;
+    QTest::newRow("openrouter: the quote is in the cited page's content")
+        << AIProviderKind::openRouter << "openrouter-url-citation" << shannon
+        << "known as the \"father of information theory\"" << true << true << false;
+    QTest::newRow("gemini: the site its grounding chunk names")
+        << AIProviderKind::gemini << "gemini-grounding"
+        << "https://www.aljazeera.com/sports/2024/7/14/spain-win-euro-2024"
+        << "Spain won Euro 2024, defeating England" << true << true << false;
+    QTest::newRow("gemini: a site no chunk names")
+        << AIProviderKind::gemini << "gemini-grounding"
+        << "https://www.bbc.com/sport/football/euro-2024"
+        << "Spain won Euro 2024, defeating England" << false << false << false;
+}
+
+void ResearchSessionTest::documentedCitations() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(QString, fixture);
+    QFETCH(QString, sourceURL);
+    QFETCH(QString, quote);
+    QFETCH(bool, cited);
+    QFETCH(bool, matched);
+    QFETCH(bool, warned);
+    OpenAIChatFake openRouter(QStringLiteral("/api/v1/chat/completions"));
+    GeminiFake gemini;
+    openRouter.setExpectedKey(QStringLiteral("k"));
+    gemini.setExpectedKey(QStringLiteral("k"));
+    m_defaults->setValue(AISettingsKeys::openRouterBaseURL(), openRouter.baseURL());
+    m_defaults->setValue(AISettingsKeys::geminiBaseURL(), gemini.baseURL());
+    const QList<CannedResponse> reply{providerFixture(fixture)};
+    m_anthropic->setReplies(reply);
+    openRouter.setReplies(reply);
+    gemini.setReplies(reply);
+
+    auto run = session(ResearchPurpose::legacy, provider);
+    QVERIFY(run->search());
+    QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
+    const QJsonObject annotated =
+        run->annotateSources(QJsonObject{{QStringLiteral("sourceUrl"), sourceURL},
+                                         {QStringLiteral("quote"), quote},
+                                         {QStringLiteral("directness"), QStringLiteral("direct_quote")}});
+    QCOMPARE(annotated.value(QStringLiteral("providerCited")).toBool(), cited);
+    QCOMPARE(annotated.value(QStringLiteral("passageMatched")).toBool(), matched);
+    QVERIFY(QCoro::waitFor(run->finish(QJsonObject())).ok());
+    QCOMPARE(run->warnings().size(), warned ? 1 : 0);
 }
 
 void ResearchSessionTest::historyRowsAndSharedSources() {

@@ -28,6 +28,18 @@ CannedResponse AnthropicFake::answer(const RecordedRequest &request) const {
     if (request.header("anthropic-version").isEmpty())
         return anthropicError(400, QStringLiteral("invalid_request_error"),
                               QStringLiteral("anthropic-version: header is required"));
+    const QJsonObject asked = request.jsonBody();
+    if (m_rejectsSampling) {
+        for (const char *name : {"temperature", "top_p", "top_k"}) {
+            if (asked.contains(QLatin1StringView(name)))
+                return anthropicError(400, QStringLiteral("invalid_request_error"),
+                                      QLatin1StringView(name) +
+                                          QStringLiteral(": is not supported for this model. "
+                                                         "Use the default value."));
+        }
+    }
+    if (const std::optional<CannedResponse> canned = m_turns.next())
+        return *canned;
     switch (m_failure) {
     case ProviderFakeFailure::rateLimited:
         return anthropicError(

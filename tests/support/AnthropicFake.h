@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/ProviderFakeFailure.h"
+#include "support/ProviderFixtures.h"
 
 #include <QList>
 
@@ -24,6 +25,11 @@ public:
     void setReplyTexts(const QStringList &texts) { m_texts = texts; }
     void setSources(const QList<FakeSource> &sources) { m_sources = sources; }
     void setFailure(ProviderFakeFailure failure) { m_failure = failure; }
+    /// Answers a request that carries "temperature", "top_p" or "top_k" with the 400 the
+    /// service gives for the models that do not take them.
+    void setRejectsSampling(bool rejects) { m_rejectsSampling = rejects; }
+    /// Replies sent in turn, after the key check, instead of the fake's own (e.g. fixtures).
+    void setReplies(const QList<CannedResponse> &replies) { m_turns.set(replies); }
 
 private:
     CannedResponse answer(const RecordedRequest &request) const;
@@ -33,6 +39,8 @@ private:
     QStringList m_texts{QStringLiteral("{\"ok\":true}")};
     QList<FakeSource> m_sources;
     ProviderFakeFailure m_failure = ProviderFakeFailure::none;
+    CannedTurns m_turns;
+    bool m_rejectsSampling = false;
 };
 
 } // namespace lirn::test

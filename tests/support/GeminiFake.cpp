@@ -25,6 +25,8 @@ CannedResponse GeminiFake::answer(const RecordedRequest &request) const {
     if (request.header("x-goog-api-key") != m_key.toUtf8())
         return geminiError(400, QStringLiteral("API key not valid. Please pass a valid API key."),
                            QStringLiteral("INVALID_ARGUMENT"));
+    if (const std::optional<CannedResponse> canned = m_turns.next())
+        return *canned;
     switch (m_failure) {
     case ProviderFakeFailure::rateLimited:
         return geminiError(429, QStringLiteral("Resource has been exhausted (e.g. check quota)."),
@@ -56,26 +58,26 @@ CannedResponse GeminiFake::answer(const RecordedRequest &request) const {
         {QStringLiteral("index"), 0}};
     if (searching && !m_sources.isEmpty()) {
         QJsonArray chunks;
-        QJsonArray indices;
+        QJsonArray supports;
         for (int i = 0; i < m_sources.size(); ++i) {
             chunks.append(QJsonObject{
                 {QStringLiteral("web"), QJsonObject{{QStringLiteral("uri"), m_sources.at(i).url},
                                                     {QStringLiteral("title"), m_sources.at(i).title}}}});
-            indices.append(i);
+            // The answer's segment that the source grounds, when the source has one.
+            if (!m_sources.at(i).passage.isEmpty())
+                supports.append(QJsonObject{{QStringLiteral("segment"),
+                                             QJsonObject{{QStringLiteral("startIndex"), 0},
+                                                         {QStringLiteral("endIndex"), 5},
+                                                         {QStringLiteral("text"), m_sources.at(i).passage}}},
+                                            {QStringLiteral("groundingChunkIndices"), QJsonArray{i}}});
         }
         candidate.insert(
             QStringLiteral("groundingMetadata"),
-            QJsonObject{
-                {QStringLiteral("webSearchQueries"), QJsonArray{QStringLiteral("q")}},
-                {QStringLiteral("searchEntryPoint"),
-                 QJsonObject{{QStringLiteral("renderedContent"), QStringLiteral("<div></div>")}}},
-                {QStringLiteral("groundingChunks"), chunks},
-                {QStringLiteral("groundingSupports"),
-                 QJsonArray{QJsonObject{{QStringLiteral("segment"),
-                                         QJsonObject{{QStringLiteral("startIndex"), 0},
-                                                     {QStringLiteral("endIndex"), 5},
-                                                     {QStringLiteral("text"), QStringLiteral("{\"ok\"")}}},
-                                        {QStringLiteral("groundingChunkIndices"), indices}}}}});
+            QJsonObject{{QStringLiteral("webSearchQueries"), QJsonArray{QStringLiteral("q")}},
+                        {QStringLiteral("searchEntryPoint"),
+                         QJsonObject{{QStringLiteral("renderedContent"), QStringLiteral("<div></div>")}}},
+                        {QStringLiteral("groundingChunks"), chunks},
+                        {QStringLiteral("groundingSupports"), supports}});
     }
     QJsonArray candidates;
     if (!m_noCandidates) {

@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/ProviderFakeFailure.h"
+#include "support/ProviderFixtures.h"
 
 #include <QList>
 
@@ -11,7 +12,8 @@ namespace lirn::test {
 /// "/v1beta/models/<model>:generateContent" with the key in "x-goog-api-key"; replies hold
 /// "candidates" with content parts and, when the request carried the google_search tool and
 /// sources are set, "groundingMetadata" with "webSearchQueries", "groundingChunks" ({"web":
-/// {"uri", "title"}}) and "groundingSupports". Errors come as {"error": {"code", "message",
+/// {"uri", "title"}}) and "groundingSupports" (a source's passage as the answer segment its
+/// chunk grounds). Errors come as {"error": {"code", "message",
 /// "status"}}. The model the request named (decoded) is kept for tests.
 class GeminiFake {
 public:
@@ -25,6 +27,8 @@ public:
     void setReplyParts(const QStringList &parts) { m_parts = parts; }
     void setSources(const QList<FakeSource> &sources) { m_sources = sources; }
     void setFailure(ProviderFakeFailure failure) { m_failure = failure; }
+    /// Replies sent in turn, after the key check, instead of the fake's own (e.g. fixtures).
+    void setReplies(const QList<CannedResponse> &replies) { m_turns.set(replies); }
     /// Sends "candidates": [].
     void setNoCandidates(bool none) { m_noCandidates = none; }
 
@@ -36,6 +40,7 @@ private:
     QStringList m_parts{QStringLiteral("{\"ok\":true}")};
     QList<FakeSource> m_sources;
     ProviderFakeFailure m_failure = ProviderFakeFailure::none;
+    CannedTurns m_turns;
     bool m_noCandidates = false;
 };
 

@@ -38,6 +38,8 @@ CannedResponse OpenAIChatFake::answer(const RecordedRequest &request) const {
                                QStringLiteral(". You can find your API key at the dashboard."),
                            QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
     }
+    if (const std::optional<CannedResponse> canned = m_turns.next())
+        return *canned;
     switch (m_failure) {
     case ProviderFakeFailure::rateLimited:
         return openAIError(429, QStringLiteral("Rate limit reached for requests. ") + QString(400, u'x'),

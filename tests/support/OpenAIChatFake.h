@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/ProviderFakeFailure.h"
+#include "support/ProviderFixtures.h"
 
 #include <QList>
 
@@ -28,6 +29,8 @@ public:
     void setReplyText(const QString &text) { m_text = text; }
     void setSources(const QList<FakeSource> &sources) { m_sources = sources; }
     void setFailure(ProviderFakeFailure failure) { m_failure = failure; }
+    /// Replies sent in turn, after the key check, instead of the fake's own (e.g. fixtures).
+    void setReplies(const QList<CannedResponse> &replies) { m_turns.set(replies); }
     /// Sends "choices": [] instead of one choice.
     void setNoChoices(bool none) { m_noChoices = none; }
 
@@ -40,6 +43,7 @@ private:
     QString m_text = QStringLiteral("{\"ok\":true}");
     QList<FakeSource> m_sources;
     ProviderFakeFailure m_failure = ProviderFakeFailure::none;
+    CannedTurns m_turns;
     bool m_noChoices = false;
 };
 
