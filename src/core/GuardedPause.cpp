@@ -19,4 +19,20 @@ QCoro::Task<bool> pauseUnlessGone(QObject *guard, std::chrono::milliseconds dura
     co_return !watched.isNull();
 }
 
+QCoro::Task<bool> pauseUnlessCancelled(QObject *guard, CancelToken cancel,
+                                       std::chrono::milliseconds duration) {
+    QPointer<QObject> watched(guard);
+    const CancelToken token = cancel;
+    // The token is a plain flag, so the wait goes in short steps that look at it.
+    constexpr std::chrono::milliseconds step(200);
+    for (std::chrono::milliseconds left = duration; left.count() > 0; left -= step) {
+        if (token.isCancelled())
+            co_return false;
+        auto pausing = pauseUnlessGone(watched.data(), std::min(left, step));
+        if (!co_await pausing)
+            co_return false;
+    }
+    co_return !token.isCancelled() && !watched.isNull();
+}
+
 } // namespace lirn

@@ -114,9 +114,12 @@ public:
     QCoro::Task<EmbeddingResult<CompletedEmbedResult>> embedJob(PendingEmbedJob job, bool includeAudio,
                                                                 bool includeArtwork, QString apiKey,
                                                                 MusicService *music, CancelToken cancel = {});
-    /// One embedding request; the vector is of unit length and exactly 768 values long.
+    /// One embedding; the vector is of unit length and exactly 768 values long. A rate limit
+    /// with a short wait is waited out (cancellable) and the request sent again, a few times.
     QCoro::Task<EmbeddingResult<QList<float>>> requestEmbedding(QJsonArray parts, QString apiKey,
                                                                 CancelToken cancel = {});
+    QCoro::Task<EmbeddingResult<QList<float>>> requestEmbeddingOnce(QJsonArray parts, QString apiKey,
+                                                                    CancelToken cancel);
     /// The job's cover: an image of status 200, not empty and not larger than the cap.
     QCoro::Task<std::optional<Media>> downloadArtwork(PendingEmbedJob job, bool includeArtwork,
                                                       CancelToken cancel = {});

@@ -2,7 +2,9 @@
 #include "sonicmap/EmbeddingService.h"
 
 #include "ai/AIProviderError.h"
+#include "ai/ProviderErrorReply.h"
 #include "core/Defaults.h"
+#include "core/GuardedPause.h"
 #include "core/LinkRules.h"
 #include "sonicmap/ReplyWait.h"
 #include "sonicmap/SonicMapConstants.h"
@@ -26,14 +28,7 @@ struct ReplyDeleter {
 using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 EmbeddingFailure failure(const AIProviderError &error) {
-    return {error.description()};
-}
-
-// Some services quote the key they rejected; it must not reach an error text.
-QString withoutKey(QString text, const QString &key) {
-    if (!key.isEmpty())
-        text.replace(key, QStringLiteral("[API key]"));
-    return text;
+    return {error.description(), retryWaitWorthTaking(error, 0) ? error.retryAfterSeconds : std::nullopt};
 }
 
 std::optional<QList<float>> valuesOf(const QByteArray &body) {
@@ -60,6 +55,24 @@ std::optional<QList<float>> valuesOf(const QByteArray &body) {
 
 QCoro::Task<EmbeddingResult<QList<float>>>
 EmbeddingService::requestEmbedding(QJsonArray parts, QString apiKey, CancelToken cancel) {
+    const QJsonArray requestParts = parts;
+    const QString key = apiKey;
+    const CancelToken token = cancel;
+    QPointer<EmbeddingService> self(this);
+    for (int retries = 0;; ++retries) {
+        auto requesting = requestEmbeddingOnce(requestParts, key, token);
+        EmbeddingResult<QList<float>> result = co_await requesting;
+        if (result || !self || !result.error().retryAfterSeconds || retries >= mostRetriesAfterWait)
+            co_return result;
+        auto pausing =
+            pauseUnlessCancelled(this, token, std::chrono::seconds(*result.error().retryAfterSeconds));
+        if (!co_await pausing)
+            co_return failure(AIProviderError::cancelled());
+    }
+}
+
+QCoro::Task<EmbeddingResult<QList<float>>>
+EmbeddingService::requestEmbeddingOnce(QJsonArray parts, QString apiKey, CancelToken cancel) {
     const QJsonArray requestParts = parts;
     const QString key = apiKey;
     const CancelToken token = cancel;
@@ -97,12 +110,8 @@ EmbeddingService::requestEmbedding(QJsonArray parts, QString apiKey, CancelToken
 
     const QByteArray replyBody = reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
-        QString text = QString::fromUtf8(replyBody);
-        if (text.toUtf8() != replyBody)
-            text.clear();
-        co_return failure(AIProviderError::httpError(status.toInt(), withoutKey(text, key)));
-    }
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300))
+        co_return failure(providerHttpError(status.toInt(), replyBody, reply->rawHeader("retry-after"), key));
     if (reply->error() != QNetworkReply::NoError || !status.isValid())
         co_return failure(AIProviderError::transportFailed(transportDescription(*reply)));
 

@@ -46,6 +46,9 @@ private slots:
     void requestCarriesTheKeyInAHeaderAndTheDocumentedBody();
     void failuresNameNeitherKeyNorAddress_data();
     void failuresNameNeitherKeyNorAddress();
+    void rateLimitsAreWaitedOut_data();
+    void rateLimitsAreWaitedOut();
+    void waitingOutARateLimitIsCancellable();
     void coversAreImagesOfBoundedSize_data();
     void coversAreImagesOfBoundedSize();
 
@@ -174,6 +177,49 @@ void CardEmbeddingTest::failuresNameNeitherKeyNorAddress() {
     QVERIFY(!text.contains(key));
     QVERIFY(!text.contains(u"embedContent"_qs));
     QVERIFY(!text.contains(u"http://"_qs));
+}
+
+void CardEmbeddingTest::rateLimitsAreWaitedOut_data() {
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("retryDelay");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("failure"); // empty: the vector comes
+    QTest::newRow("a short wait is sat out") << 1 << u"1s"_qs << 2 << QString();
+    QTest::newRow("twice at most")
+        << 5 << u"1s"_qs << 3
+        << u"Rate limited: try again in 1 s. Resource has been exhausted (e.g. check "
+           "quota)."_qs;
+    QTest::newRow("a long wait is not sat out")
+        << 1 << u"120s"_qs << 1
+        << u"Rate limited: try again in 120 s. Resource has been exhausted (e.g. check quota)."_qs;
+}
+
+void CardEmbeddingTest::rateLimitsAreWaitedOut() {
+    QFETCH(int, times);
+    QFETCH(QString, retryDelay);
+    QFETCH(int, requests);
+    QFETCH(QString, failure);
+    m_gemini->setValueCount(768);
+    m_gemini->setRateLimited(times, retryDelay);
+    const auto vector =
+        QCoro::waitFor(m_service->requestEmbedding(QJsonArray{QJsonObject{{u"text"_qs, u"x"_qs}}}, kKey));
+    QCOMPARE(m_gemini->server().requestCount(), requests);
+    QCOMPARE(vector.ok(), failure.isEmpty());
+    if (!vector.ok())
+        QCOMPARE(vector.error().description, failure);
+}
+
+void CardEmbeddingTest::waitingOutARateLimitIsCancellable() {
+    m_gemini->setRateLimited(1, u"50s"_qs);
+    const CancelToken token;
+    auto requesting =
+        m_service->requestEmbedding(QJsonArray{QJsonObject{{u"text"_qs, u"x"_qs}}}, kKey, token);
+    QVERIFY(m_gemini->server().waitForRequests(1));
+    token.cancel();
+    const auto vector = QCoro::waitFor(std::move(requesting));
+    QVERIFY(!vector.ok());
+    QCOMPARE(vector.error().description, u"The AI request was cancelled."_qs);
+    QCOMPARE(m_gemini->server().requestCount(), 1);
 }
 
 void CardEmbeddingTest::coversAreImagesOfBoundedSize_data() {

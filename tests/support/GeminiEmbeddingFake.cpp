@@ -60,6 +60,21 @@ CannedResponse GeminiEmbeddingFake::answer(const RecordedRequest &request) {
     if (request.header("x-goog-api-key") != m_key.toUtf8())
         return delayed(errorReply(400, QStringLiteral("INVALID_ARGUMENT"),
                                   QStringLiteral("API key not valid. Please pass a valid API key.")));
+    if (m_rateLimitedTimes > 0) {
+        --m_rateLimitedTimes;
+        return delayed(CannedResponse::json(
+            QJsonObject{{QStringLiteral("error"),
+                         QJsonObject{{QStringLiteral("code"), 429},
+                                     {QStringLiteral("message"),
+                                      QStringLiteral("Resource has been exhausted (e.g. check quota).")},
+                                     {QStringLiteral("status"), QStringLiteral("RESOURCE_EXHAUSTED")},
+                                     {QStringLiteral("details"),
+                                      QJsonArray{QJsonObject{
+                                          {QStringLiteral("@type"),
+                                           QStringLiteral("type.googleapis.com/google.rpc.RetryInfo")},
+                                          {QStringLiteral("retryDelay"), m_retryDelay}}}}}}},
+            429));
+    }
     const QJsonObject body = request.jsonBody();
     const QJsonArray parts =
         body.value(QLatin1String("content")).toObject().value(QLatin1String("parts")).toArray();

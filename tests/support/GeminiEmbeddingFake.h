@@ -27,6 +27,12 @@ public:
     void setValueCount(int count) { m_valueCount = count; }
     /// Requests whose text contains this answer 500 with an INTERNAL error.
     void failTextContaining(const QString &text) { m_failingText = text; }
+    /// The next `times` requests answer 429 RESOURCE_EXHAUSTED with the wait in the body's
+    /// RetryInfo ("retryDelay", e.g. "27s"), as the service documents its rate limit.
+    void setRateLimited(int times, const QString &retryDelay) {
+        m_rateLimitedTimes = times;
+        m_retryDelay = retryDelay;
+    }
     /// Every answer waits this long, so overlapping requests can be counted.
     void setDelayMs(int milliseconds) { m_delayMs = milliseconds; }
     /// The most requests that were being answered at the same time.
@@ -43,6 +49,8 @@ private:
     int m_valueCount = -1;
     QString m_failingText;
     int m_delayMs = 0;
+    int m_rateLimitedTimes = 0;
+    QString m_retryDelay;
     QElapsedTimer m_clock;
     QList<QPair<qint64, qint64>> m_spans;
 };
