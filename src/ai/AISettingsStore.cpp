@@ -98,20 +98,21 @@ void AISettingsStore::setKeychainError(const QString &text) {
     emit keychainErrorChanged();
 }
 
-std::optional<QString> AISettingsStore::endpointProblem(const QString &url) {
+std::optional<QString> AISettingsStore::endpointProblem(const QString &url, bool sendsKey) {
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return tr("The endpoint must be an http:// or https:// address.");
-    if (scheme == QLatin1String("http")) {
+    if (scheme == QLatin1String("http") && (sendsKey || !parsed.password().isEmpty())) {
         const QString host = parsed.host().toLower();
         const QHostAddress address(host);
         const bool loopback = host == QLatin1String("localhost") ||
                               host.endsWith(QLatin1String(".localhost")) ||
                               (!address.isNull() && address.isLoopback());
         if (!loopback)
-            return tr("Plain http is allowed only to this machine (localhost). Use https for other hosts.");
+            return tr("Plain http with an API key is allowed only to this machine (localhost). Use https "
+                      "for other hosts, or leave the key empty.");
     }
     return std::nullopt;
 }
@@ -119,7 +120,7 @@ std::optional<QString> AISettingsStore::endpointProblem(const QString &url) {
 std::optional<QString> AISettingsStore::customBaseURLProblem() const {
     if (m_customBaseURL.trimmed().isEmpty())
         return std::nullopt;
-    return endpointProblem(m_customBaseURL);
+    return endpointProblem(m_customBaseURL, !m_apiKey.trimmed().isEmpty());
 }
 
 bool AISettingsStore::isConfigured() const {

@@ -67,9 +67,10 @@ public:
     bool keySaveFailed() const { return m_keySaveFailed; }
 
     /// Why an endpoint may not be used, or nothing: it must be an http(s) address, and plain
-    /// http is allowed only to this machine (localhost, 127.0.0.0/8, ::1); other hosts need https.
-    static std::optional<QString> endpointProblem(const QString &url);
-    /// endpointProblem() of the current endpoint; nothing for an empty one.
+    /// http with a key (or a password in the address) is allowed only to this machine
+    /// (localhost, 127.0.0.0/8, ::1), so a key never travels in clear; without one any host will do.
+    static std::optional<QString> endpointProblem(const QString &url, bool sendsKey);
+    /// endpointProblem() of the current endpoint with the current key; nothing for an empty one.
     std::optional<QString> customBaseURLProblem() const;
 
     /// Whether research can be offered: a usable endpoint for the local server, else a key.

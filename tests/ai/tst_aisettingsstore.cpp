@@ -216,13 +216,23 @@ void AISettingsStoreTest::isConfigured_data() {
                                             << " " << false;
     QTest::newRow("local without key") << AIProviderKind::customOpenAI << ""
                                        << "http://127.0.0.1:1/x" << true;
-    // Plain http only to this machine; any other host needs https.
+    // Plain http with a key only to this machine; without one any host will do.
     QTest::newRow("local by name") << AIProviderKind::customOpenAI << ""
                                    << "http://localhost:11434/v1/chat/completions" << true;
     QTest::newRow("loopback v6") << AIProviderKind::customOpenAI << ""
                                  << "http://[::1]:1234/v1/chat/completions" << true;
-    QTest::newRow("plain http elsewhere") << AIProviderKind::customOpenAI << ""
-                                          << "http://studio.lan:11434/v1/chat/completions" << false;
+    QTest::newRow("plain http elsewhere without a key")
+        << AIProviderKind::customOpenAI << ""
+        << "http://studio.lan:11434/v1/chat/completions" << true;
+    QTest::newRow("plain http elsewhere with a key")
+        << AIProviderKind::customOpenAI << "k"
+        << "http://studio.lan:11434/v1/chat/completions" << false;
+    QTest::newRow("plain http with a password in the address")
+        << AIProviderKind::customOpenAI << ""
+        << "http://me:pw@studio.lan:11434/v1/chat/completions" << false;
+    QTest::newRow("plain http to this machine with a key")
+        << AIProviderKind::customOpenAI << "k"
+        << "http://127.0.0.1:11434/v1/chat/completions" << true;
     QTest::newRow("https elsewhere") << AIProviderKind::customOpenAI << ""
                                      << "https://models.example.net/v1/chat/completions" << true;
     QTest::newRow("not a web address") << AIProviderKind::customOpenAI << ""

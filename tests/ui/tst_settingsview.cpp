@@ -119,15 +119,25 @@ void SettingsViewTest::keychainFailureShown() {
 
 void SettingsViewTest::endpointRules_data() {
     QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("problem");
-    QTest::newRow("loopback by name") << "http://localhost:11434/v1/chat/completions" << false;
-    QTest::newRow("loopback address") << "http://127.0.0.1:1234/v1/chat/completions" << false;
-    QTest::newRow("plain http to another host") << "http://192.168.1.20:11434/v1/chat/completions" << true;
-    QTest::newRow("https to another host") << "https://gpu.example.org/v1/chat/completions" << false;
+    QTest::newRow("loopback by name") << "http://localhost:11434/v1/chat/completions"
+                                      << "k" << false;
+    QTest::newRow("loopback address") << "http://127.0.0.1:1234/v1/chat/completions"
+                                      << "k" << false;
+    // A key never travels in clear; without one, plain http may go anywhere.
+    QTest::newRow("plain http to another host with a key") << "http://192.168.1.20:11434/v1/chat/completions"
+                                                           << "k" << true;
+    QTest::newRow("plain http to another host without a key")
+        << "http://192.168.1.20:11434/v1/chat/completions"
+        << "" << false;
+    QTest::newRow("https to another host") << "https://gpu.example.org/v1/chat/completions"
+                                           << "k" << false;
 }
 
 void SettingsViewTest::endpointRules() {
     QFETCH(QString, endpoint);
+    QFETCH(QString, key);
     QFETCH(bool, problem);
     test::TempXdg xdg;
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
@@ -135,6 +145,7 @@ void SettingsViewTest::endpointRules() {
     // The default endpoint is this machine's, by its loopback name.
     QCOMPARE(store.customBaseURL(), QStringLiteral("http://localhost:11434/v1/chat/completions"));
     store.setProvider(AIProviderKind::customOpenAI);
+    store.setApiKey(key);
     SettingsView view(nullptr, &store, &defaults, nullptr, false);
     auto *field = view.findChild<QLineEdit *>(QStringLiteral("endpointField"));
     field->selectAll();
