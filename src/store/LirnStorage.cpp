@@ -115,6 +115,13 @@ QStringList LirnStorage::resetLocalData() {
     note(removeAllOf<MusicEmbedding>(knowledge, QStringLiteral("The sonic map cache")));
     note(removeAllOf<KnowledgeImport>(knowledge, QStringLiteral("The knowledge import record")));
     note(removeAllOf<FindingOrigin>(knowledge, QStringLiteral("The origins of research findings")));
+
+    // Deleted rows would still be readable in the files (free pages, the write-ahead log)
+    // until SQLite happened to reuse the space.
+    if (!workspace.eraseDeletedRecords())
+        failed.append(QStringLiteral("Traces of your deleted boards (%1)").arg(workspace.filePath()));
+    if (!knowledge.eraseDeletedRecords())
+        failed.append(QStringLiteral("Traces of your deleted research (%1)").arg(knowledge.filePath()));
     return failed;
 }
 

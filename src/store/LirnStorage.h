@@ -36,8 +36,9 @@ public:
     /// The log-out reset: deletes every connection, card, zone, board, evidence row and
     /// embedding of the workspace, then every evidence row, embedding, import marker and finding
     /// origin of the knowledge store. Each kind of record is deleted in its own save, so one
-    /// that fails keeps its rows (nothing stays staged) and the rest still go. Returns the kinds
-    /// that could not be deleted, as texts for the user (empty: all gone).
+    /// that fails keeps its rows (nothing stays staged) and the rest still go. Both files are
+    /// then rebuilt, so nothing deleted stays readable in them. Returns what could not be
+    /// removed, as texts for the user (empty: all gone).
     QStringList resetLocalData();
 
     StoreContext &workspace() const { return *m_workspace; }

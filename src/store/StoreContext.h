@@ -20,6 +20,7 @@ namespace lirn {
 /// One SQLite store file and its main context: inserts, changes and deletes are staged and
 /// save() writes them in one transaction, or none of them. Fetches and counts read what has
 /// been saved (staged changes are not visible until save() succeeds). Used on the main thread.
+/// Opening and checking the file is in StoreContext_File.cpp, the records in StoreContext.cpp.
 class StoreContext : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +64,9 @@ public:
     StoreResult<void> save();
     /// Drops every staged change.
     void discardChanges();
+    /// Rebuilds the file and empties its write-ahead log, so that nothing of the records
+    /// deleted so far can be read from the store's files any more. Staged changes stay staged.
+    StoreResult<void> eraseDeletedRecords();
     /// Drops the changes staged after the first `count` (a stagedCount() taken earlier), so one
     /// piece of work can take back its own writes and leave those of others staged.
     void discardChangesAfter(qsizetype count);
@@ -121,6 +125,7 @@ private:
     StoreResult<void> migrate();
     StoreResult<void> verifyTables();
     StoreResult<void> useWriteAheadLog();
+    StoreResult<void> checkWritable();
     void finishWrites();
     void stageWrite(const RecordTable &table, Staged kind, const QUuid &id,
                     std::function<void(QSqlQuery &)> bind);

@@ -8,6 +8,8 @@ QString storeErrorText(StoreError error) {
         return QStringLiteral("A data folder could not be created.");
     case StoreError::openFailed:
         return QStringLiteral("A store file could not be opened.");
+    case StoreError::readOnly:
+        return QStringLiteral("A store file cannot be written to; it was left as it is.");
     case StoreError::newerSchema:
         return QStringLiteral("A store file was written by a newer version of Lirn.");
     case StoreError::foreignFile:
@@ -20,6 +22,8 @@ QString storeErrorText(StoreError error) {
         return QStringLiteral("The store could not be read.");
     case StoreError::saveFailed:
         return QStringLiteral("The changes could not be saved.");
+    case StoreError::eraseFailed:
+        return QStringLiteral("Deleted records could not be wiped from a store file.");
     case StoreError::unknownField:
         return QStringLiteral("A store query named a field that the record does not have.");
     case StoreError::notInSchema:

@@ -8,12 +8,14 @@ namespace lirn {
 enum class StoreError {
     folderUnavailable,
     openFailed,
+    readOnly,
     newerSchema,
     foreignFile,
     damaged,
     migrationFailed,
     readFailed,
     saveFailed,
+    eraseFailed,
     unknownField,
     notInSchema,
 };

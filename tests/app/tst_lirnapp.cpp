@@ -5,6 +5,7 @@
 
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/EnforcedPermissions.h"
 #include "support/TempXdg.h"
 
 #include <QApplication>
@@ -39,6 +40,9 @@ static void damage(const QString &dataHome, const QString &how) {
     } else if (how == QLatin1String("folder is a file")) {
         QFile file(dataHome + QStringLiteral("/Lirn"));
         QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (how == QLatin1String("read-only store file")) {
+        QVERIFY(LirnStorage::open(dataHome));
+        QVERIFY(QFile::setPermissions(LirnStorage::workspaceStorePath(dataHome), QFileDevice::ReadOwner));
     }
 }
 
@@ -117,12 +121,16 @@ void LirnAppTest::brokenStoresEndStartUp_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("garbage store file") << "garbage";
     QTest::newRow("unwritable data folder") << "folder is a file";
+    QTest::newRow("read-only store file in a writable folder") << "read-only store file";
 }
 
 void LirnAppTest::brokenStoresEndStartUp() {
     QFETCH(QString, how);
     test::TempXdg xdg;
     damage(xdg.dataHome(), how);
+    // Root writes read-only files anyway; the user this stands for cannot.
+    test::EnforcedPermissions enforced;
+    QVERIFY(enforced.holds());
     LirnApp app;
     QCOMPARE(app.start(), 1);
     QVERIFY(!app.storage());

@@ -4,9 +4,11 @@
 #include "store/StoreContext.h"
 
 #include "core/Defaults.h"
+#include "support/EnforcedPermissions.h"
 #include "support/TempXdg.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -26,9 +28,12 @@ private slots:
     void importCopiesEvidenceAndEmbeddingsOnce();
     void importAfterPartialResetDoesNotDuplicate();
     void resetEmptiesBothStoresAndImportRunsAgain();
+    void resetLeavesNothingReadableInTheFiles();
     void failedImportLeavesNothingAndRunsAgain();
     void unusableStoresAreErrors_data();
     void unusableStoresAreErrors();
+    void readOnlyStoreFilesAreRefused_data();
+    void readOnlyStoreFilesAreRefused();
     void musicAuthorizationQuery_data();
     void musicAuthorizationQuery();
 
@@ -244,6 +249,66 @@ void LirnStorageTest::resetEmptiesBothStoresAndImportRunsAgain() {
     QCOMPARE(storage->knowledge().count<InfluenceEvidence>().value(), 0);
 }
 
+// The store files below the data home (with their write-ahead logs and shared-memory files)
+// that hold these bytes.
+static QStringList filesHolding(const QString &dataHome, const QByteArray &needle) {
+    QStringList holding;
+    QDirIterator files(dataHome + QStringLiteral("/Lirn"), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+            holding.append(file.fileName());
+    }
+    return holding;
+}
+
+void LirnStorageTest::resetLeavesNothingReadableInTheFiles() {
+    const QString boardName = QStringLiteral("Quiet Harbour Sessions");
+    const QString quote = QStringLiteral("She learned the open tunings from her uncle's tapes");
+    const QString workspacePath = LirnStorage::workspaceStorePath(home());
+    const QString knowledgePath = LirnStorage::knowledgeStorePath(home());
+    auto storage = openStorage();
+    QVERIFY(storage);
+    CanvasBoard board(boardName, QStringLiteral("Subtitle"), QString());
+    board.tldrawSnapshotJSON =
+        QStringLiteral("{\"version\":\"reactflow-1\",\"title\":\"%1\"}").arg(boardName);
+    storage->workspace().insert(board);
+    QVERIFY(storage->workspace().save());
+    InfluenceEvidenceInit init;
+    init.subjectArtist = QStringLiteral("Subject");
+    init.influencedArtist = QStringLiteral("Influence");
+    init.quote = quote;
+    init.sourceURL = QStringLiteral("https://example.com/interview");
+    const InfluenceEvidence found{init};
+    storage->knowledge().insert(found);
+    QVERIFY(storage->knowledge().save());
+    storage->workspace().insert(InfluenceEvidence(init));
+    QVERIFY(storage->workspace().save());
+    // Some versions of the pages reach the main files, later ones stay in the logs.
+    QVERIFY(execOn(workspacePath, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    QVERIFY(execOn(knowledgePath, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    for (int edit = 0; edit < 5; ++edit) {
+        board.subtitle = QStringLiteral("Edit %1").arg(edit);
+        storage->workspace().update(board);
+        QVERIFY(storage->workspace().save());
+    }
+    QVERIFY(!filesHolding(home(), boardName.toUtf8()).isEmpty());
+    QVERIFY(!filesHolding(home(), quote.toUtf8()).isEmpty());
+
+    QCOMPARE(storage->resetLocalData(), QStringList());
+    // Nothing of either is left in any file, while the stores stay open and after they close.
+    QCOMPARE(filesHolding(home(), boardName.toUtf8()), QStringList());
+    QCOMPARE(filesHolding(home(), quote.toUtf8()), QStringList());
+    // The stores go on working after the rebuild.
+    storage->workspace().insert(CanvasBoard(QStringLiteral("After"), QString(), QString()));
+    QVERIFY(storage->workspace().save());
+    QCOMPARE(storage->workspace().count<CanvasBoard>().value(), 1);
+    storage.reset();
+    QCOMPARE(filesHolding(home(), boardName.toUtf8()), QStringList());
+    QCOMPARE(filesHolding(home(), quote.toUtf8()), QStringList());
+}
+
 void LirnStorageTest::failedImportLeavesNothingAndRunsAgain() {
     const InfluenceEvidence row = evidence(QStringLiteral("Row"));
     const QString knowledgePath = LirnStorage::knowledgeStorePath(home());
@@ -310,6 +375,44 @@ void LirnStorageTest::unusableStoresAreErrors() {
     QVERIFY(!opened);
     QCOMPARE(int(opened.error().error), error);
     QVERIFY(!opened.error().message().isEmpty());
+}
+
+void LirnStorageTest::readOnlyStoreFilesAreRefused_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("read-only workspace store") << LirnStorage::workspaceStorePath(QString());
+    QTest::newRow("read-only knowledge store") << LirnStorage::knowledgeStorePath(QString());
+}
+
+void LirnStorageTest::readOnlyStoreFilesAreRefused() {
+    QFETCH(QString, file);
+    const QString path = home() + file;
+    {
+        auto storage = openStorage();
+        QVERIFY(storage);
+        storage->workspace().insert(CanvasBoard(QStringLiteral("Kept"), QString(), QString()));
+        QVERIFY(storage->workspace().save());
+    }
+    // The folder stays writable; only the file is not.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = [&] {
+        QFile bytes(path);
+        return bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray();
+    }();
+    {
+        test::EnforcedPermissions enforced;
+        QVERIFY(enforced.holds());
+        QFile probe(path);
+        QVERIFY(!probe.open(QIODevice::ReadWrite));
+        auto opened = LirnStorage::open(home());
+        QVERIFY2(!opened, "a store that cannot be written was opened");
+        QCOMPARE(opened.error().error, StoreError::readOnly);
+        QVERIFY(opened.error().message().contains(path));
+    }
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(openStorage());
 }
 
 void LirnStorageTest::musicAuthorizationQuery_data() {
