@@ -86,6 +86,17 @@ QCoro::Task<Result<void, KeychainError>> APIKeyStore::deleteAPIKey(QString accou
 
 QCoro::Task<Result<void, KeychainError>> APIKeyStore::deleteAllAPIKeys() {
     std::optional<KeychainError> firstError;
+    QStringList services = earlierServices();
+    services.prepend(currentService());
+    // Every item of the three services goes, also accounts that no provider uses (a key left
+    // by another version, say); the services are searched, not only the known accounts.
+    for (const QString &service : services) {
+        auto sweptTask = Keychain::deleteAllPasswords(service);
+        auto swept = co_await sweptTask;
+        if (!swept && !firstError)
+            firstError = swept.error();
+    }
+    // The known accounts once more by name, for a keyring the search does not reach.
     for (AIProviderKind kind : allAIProviderKinds()) {
         const QString account = aiProviderKeychainAccount(kind);
         auto removedTask = deleteAPIKey(account);

@@ -34,7 +34,8 @@ public:
     static QCoro::Task<Result<void, KeychainError>> saveAPIKey(QString key, QString account);
     /// Removes the account's key under the current and the earlier services.
     static QCoro::Task<Result<void, KeychainError>> deleteAPIKey(QString account);
-    /// Removes every provider's key under every service (the log-out reset).
+    /// Removes every item of the current and the earlier services, whatever its account (the
+    /// log-out reset).
     static QCoro::Task<Result<void, KeychainError>> deleteAllAPIKeys();
 };
 

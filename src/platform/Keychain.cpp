@@ -1,9 +1,15 @@
 #include "platform/Keychain.h"
 
+#include <QCoro/QCoroDBusPendingCall>
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QStringDecoder>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -69,7 +75,13 @@ QCoro::Task<Result<std::optional<QString>, KeychainError>> Keychain::readPasswor
         co_return std::optional<QString>();
     if (job->error() != QKeychain::NoError)
         co_return mapError(job->error());
-    co_return std::optional<QString>(job->textData());
+    // The item's own bytes, decoded strictly: a damaged item is no text at all, never one
+    // of replacement characters that would pass for a key.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(job->binaryData());
+    if (decoder.hasError())
+        co_return std::optional<QString>();
+    co_return std::optional<QString>(text);
 }
 
 QCoro::Task<Result<void, KeychainError>> Keychain::writePassword(QString service, QString account,
@@ -90,6 +102,39 @@ QCoro::Task<Result<void, KeychainError>> Keychain::deletePassword(QString servic
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
         co_return Result<void, KeychainError>();
     co_return mapError(job->error());
+}
+
+QCoro::Task<Result<void, KeychainError>> Keychain::deleteAllPasswords(QString service) {
+    // The keychain library can only address one account; the Secret Service finds every item
+    // by the attribute under which the library files the service name.
+    const QString secrets = QStringLiteral("org.freedesktop.secrets");
+    if (!secretServiceReachable())
+        co_return KeychainError::noBackend;
+    static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(attributesType);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage search = QDBusMessage::createMethodCall(secrets, QStringLiteral("/org/freedesktop/secrets"),
+                                                         QStringLiteral("org.freedesktop.Secret.Service"),
+                                                         QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), service}});
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found =
+        co_await bus.asyncCall(search);
+    if (found.isError())
+        co_return KeychainError::otherError;
+    for (const QDBusObjectPath &item : found.argumentAt<0>()) {
+        QDBusMessage remove = QDBusMessage::createMethodCall(
+            secrets, item.path(), QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Delete"));
+        const QDBusPendingReply<QDBusObjectPath> removed = co_await bus.asyncCall(remove);
+        if (removed.isError())
+            co_return KeychainError::writeFailed;
+        // A prompt would ask the user first; nothing is deleted behind a dialog here.
+        if (removed.argumentAt<0>().path() != QLatin1String("/"))
+            co_return KeychainError::accessDenied;
+    }
+    // Items of a locked collection cannot be deleted without unlocking it.
+    if (!found.argumentAt<1>().isEmpty())
+        co_return KeychainError::accessDenied;
+    co_return Result<void, KeychainError>();
 }
 
 } // namespace lirn

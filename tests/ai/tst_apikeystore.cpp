@@ -2,8 +2,10 @@
 #include "ai/APIKeyStore.h"
 #include "platform/Keychain.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QTest>
+#include <qt6keychain/keychain.h>
 
 using namespace lirn;
 
@@ -16,6 +18,18 @@ std::optional<QString> item(const QString &service, const QString &account) {
 
 void put(const QString &service, const QString &account, const QString &value) {
     QVERIFY(QCoro::waitFor(Keychain::writePassword(service, account, value)).ok());
+}
+
+// An item holding these bytes as they are, as a damaged keyring or another program may leave.
+void putBytes(const QString &service, const QString &account, const QByteArray &bytes) {
+    QKeychain::WritePasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(account);
+    job.setBinaryData(bytes);
+    job.start();
+    QCoro::waitFor(qCoro(&job, &QKeychain::Job::finished));
+    QCOMPARE(job.error(), QKeychain::NoError);
 }
 
 QString load(const QString &account) {
@@ -33,6 +47,8 @@ private slots:
     void saveOverwriteClear();
     void migration_data();
     void migration();
+    void damagedItemsAreSkipped_data();
+    void damagedItemsAreSkipped();
     void clearingRemovesEarlierServicesToo();
     void deleteAllRemovesEveryService();
 
@@ -102,6 +118,35 @@ void APIKeyStoreTest::migration() {
     QCOMPARE(load(account), expected);
 }
 
+void APIKeyStoreTest::damagedItemsAreSkipped_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bytes that are no UTF-8, a good key under an earlier service")
+        << QByteArray("\xff\xfe\xfd") << "older-key"
+        << "older-key";
+    QTest::newRow("a key cut inside a character, nothing earlier")
+        << QByteArray("sk-live-\xe2\x82") << QString() << "";
+    QTest::newRow("an encoded surrogate") << QByteArray("sk-\xed\xa0\x80") << "older-key"
+                                          << "older-key";
+    QTest::newRow("an overlong slash") << QByteArray("sk-\xc0\xaf") << "older-key"
+                                       << "older-key";
+}
+
+void APIKeyStoreTest::damagedItemsAreSkipped() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, earlier);
+    QFETCH(QString, expected);
+    const QString account = QStringLiteral("anthropic_api_key");
+    putBytes(m_current, account, bytes);
+    if (!earlier.isNull())
+        put(m_earlier1, account, earlier);
+    auto read = QCoro::waitFor(APIKeyStore::readKeychainItem(account, m_current));
+    QVERIFY(read.ok());
+    QCOMPARE(read.value(), std::nullopt);
+    QCOMPARE(load(account), expected);
+}
+
 void APIKeyStoreTest::clearingRemovesEarlierServicesToo() {
     const QString account = QStringLiteral("anthropic_api_key");
     put(m_current, account, QStringLiteral("new"));
@@ -118,12 +163,20 @@ void APIKeyStoreTest::deleteAllRemovesEveryService() {
     put(m_current, QStringLiteral("openrouter_api_key"), QStringLiteral("a"));
     put(m_earlier1, QStringLiteral("gemini_api_key"), QStringLiteral("b"));
     put(m_earlier2, QStringLiteral("custom_openai_api_key"), QStringLiteral("c"));
+    // Accounts that no provider uses go too, under every service.
+    const QString unknown = QStringLiteral("mistral_api_key");
+    for (const QString &service : {m_current, m_earlier1, m_earlier2})
+        put(service, unknown, QStringLiteral("left-behind"));
+    // Another service keeps its items.
+    const QString other = QStringLiteral("lirn.test.another.service");
+    put(other, unknown, QStringLiteral("not ours"));
     QVERIFY(QCoro::waitFor(APIKeyStore::deleteAllAPIKeys()).ok());
     for (const QString &service : {m_current, m_earlier1, m_earlier2}) {
         for (const QString &account : {QStringLiteral("openrouter_api_key"), QStringLiteral("gemini_api_key"),
-                                       QStringLiteral("custom_openai_api_key")})
+                                       QStringLiteral("custom_openai_api_key"), unknown})
             QCOMPARE(item(service, account), std::nullopt);
     }
+    QCOMPARE(item(other, unknown), std::optional<QString>(QStringLiteral("not ours")));
 }
 
 QTEST_GUILESS_MAIN(APIKeyStoreTest)

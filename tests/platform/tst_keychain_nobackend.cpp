@@ -42,6 +42,9 @@ void KeychainNoBackendTest::everyOperationFails() {
     const auto read = QCoro::waitFor(Keychain::readPassword(service, QStringLiteral("acct")));
     QVERIFY(!read.ok());
     QCOMPARE(read.error(), KeychainError::noBackend);
+    const auto sweep = QCoro::waitFor(Keychain::deleteAllPasswords(service));
+    QVERIFY(!sweep.ok());
+    QCOMPARE(sweep.error(), KeychainError::noBackend);
 
     // The Apple Music sign-in cannot be read, and says why.
     AppleMusicTokenStore tokens;
