@@ -55,7 +55,11 @@ QStringList DockTileHelper::knownRawValues() {
             QStringLiteral("reededGlass"), QStringLiteral("studioWhite")};
 }
 
-DockTileHelper::DockTileHelper(QObject *parent) : QObject(parent) {}
+DockTileHelper::DockTileHelper(QObject *parent) : QObject(parent) {
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(250);
+    connect(&m_pending, &QTimer::timeout, this, &DockTileHelper::applyStoredChoice);
+}
 
 QString DockTileHelper::settingsFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -74,8 +78,10 @@ bool DockTileHelper::listen() {
 }
 
 void DockTileHelper::iconChanged() {
-    // The signal carries nothing: only the stored choice counts.
-    applyStoredChoice();
+    // The signal carries nothing: only the stored choice counts. Any session-bus client can
+    // send it, so a flood of them must not become a flood of installs.
+    if (!m_pending.isActive())
+        m_pending.start();
 }
 
 QString DockTileHelper::applyStoredChoice() {
@@ -83,15 +89,30 @@ QString DockTileHelper::applyStoredChoice() {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     const QVariant stored = settings.value(QStringLiteral("lirn.appIcon"));
     const QString raw = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+    const QString wanted =
+        knownRawValues().contains(raw) && raw != knownRawValues().first() ? raw : QString();
+    if (alreadyShown(wanted))
+        return wanted;
     QString shown;
     // A theme that cannot be installed in full falls back to the application's own icon.
-    if (knownRawValues().contains(raw) && raw != knownRawValues().first() && install(raw))
-        shown = raw;
+    if (!wanted.isEmpty() && install(wanted))
+        shown = wanted;
     else
         removeInstalled();
     refreshIconCache();
+    m_shown = shown;
     emit applied(shown);
     return shown;
+}
+
+bool DockTileHelper::alreadyShown(const QString &raw) const {
+    if (m_shown != raw)
+        return false;
+    // The manifest names the theme installed; someone may have removed or replaced it since.
+    QFile manifest(iconThemeFolder() + QLatin1Char('/') + manifestName);
+    if (raw.isEmpty())
+        return !manifest.exists();
+    return manifest.open(QIODevice::ReadOnly) && manifest.readAll() == raw.toUtf8();
 }
 
 bool DockTileHelper::install(const QString &raw) {

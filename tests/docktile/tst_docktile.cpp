@@ -28,11 +28,22 @@ class DockTileTest : public QObject {
     Q_OBJECT
 private slots:
     void followsTheChoice();
+    void aFloodOfSignalsInstallsOnce();
 
 private:
+    // Stores the choice, then starts the helper, which reports what it applied first.
+    static void startHelper(QProcess &helper, Defaults &defaults, const QString &stored);
     // The helper's next report line ("applied <raw>" or "applied default").
-    QString nextReport(QProcess &helper);
+    static QString nextReport(QProcess &helper);
 };
+
+void DockTileTest::startHelper(QProcess &helper, Defaults &defaults, const QString &stored) {
+    defaults.setValue(QStringLiteral("lirn.appIcon"), stored);
+    QVERIFY(defaults.sync());
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(qEnvironmentVariable("LIRN_BINARY_DIR") + QStringLiteral("/bin/lirn-docktile"), {});
+    QVERIFY(helper.waitForStarted());
+}
 
 QString DockTileTest::nextReport(QProcess &helper) {
     while (!helper.canReadLine()) {
@@ -58,13 +69,8 @@ void DockTileTest::followsTheChoice() {
     const QByteArray ownIcon = fileBytes(scalable);
 
     Defaults defaults(Defaults::standardPath());
-    defaults.setValue(QStringLiteral("lirn.appIcon"), QStringLiteral("obsidianHalation"));
-    QVERIFY(defaults.sync());
-
     QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(qEnvironmentVariable("LIRN_BINARY_DIR") + QStringLiteral("/bin/lirn-docktile"), {});
-    QVERIFY(helper.waitForStarted());
+    startHelper(helper, defaults, QStringLiteral("obsidianHalation"));
     // At start it applies what is stored: the default, so nothing of its own is installed.
     QCOMPARE(nextReport(helper), QStringLiteral("applied default"));
     QCOMPARE(fileBytes(scalable), ownIcon);
@@ -95,6 +101,39 @@ void DockTileTest::followsTheChoice() {
     QVERIFY(applyAppIcon(AppIconChoice::obsidianHalation, true, &defaults));
     QCOMPARE(nextReport(helper), QStringLiteral("applied default"));
     QCOMPARE(fileBytes(scalable), ownIcon);
+
+    helper.terminate();
+    QVERIFY(helper.waitForFinished(10000));
+}
+
+void DockTileTest::aFloodOfSignalsInstallsOnce() {
+    test::TempXdg xdg;
+    Defaults defaults(Defaults::standardPath());
+    QProcess helper;
+    startHelper(helper, defaults, QStringLiteral("obsidianHalation"));
+    QCOMPARE(nextReport(helper), QStringLiteral("applied default"));
+
+    // Any client of the session bus may send the signal, as often as it likes: one change of
+    // the choice is one install, and signals without a change install nothing.
+    defaults.setValue(QStringLiteral("lirn.appIcon"), QStringLiteral("reededGlass"));
+    QVERIFY(defaults.sync());
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(sendDockTileIconChanged());
+    QCOMPARE(nextReport(helper), QStringLiteral("applied reededGlass"));
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(sendDockTileIconChanged());
+    QVERIFY(applyAppIcon(AppIconChoice::studioWhite, true, &defaults));
+    QCOMPARE(nextReport(helper), QStringLiteral("applied studioWhite"));
+    QVERIFY(applyAppIcon(AppIconChoice::obsidianHalation, true, &defaults));
+    QCOMPARE(nextReport(helper), QStringLiteral("applied default"));
+
+    // Icons taken away behind its back are put back at the next signal.
+    QVERIFY(applyAppIcon(AppIconChoice::cobaltShutter, true, &defaults));
+    QCOMPARE(nextReport(helper), QStringLiteral("applied cobaltShutter"));
+    QVERIFY(QDir(xdg.dataHome() + QStringLiteral("/icons")).removeRecursively());
+    QVERIFY(sendDockTileIconChanged());
+    QCOMPARE(nextReport(helper), QStringLiteral("applied cobaltShutter"));
+    QVERIFY(QFileInfo::exists(xdg.dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/lirn.svg")));
 
     helper.terminate();
     QVERIFY(helper.waitForFinished(10000));
