@@ -330,6 +330,20 @@ void TestContentView::failedSavesStayShownUntilSaved() {
     QVERIFY(view.retryUnsavedBoards());
     QCOMPARE(w.storedBoard(board.id)->tldrawSnapshotJSON, std::optional<QString>(document));
     QVERIFY(!view.statusTexts().contains(ContentView::saveFailureText()));
+
+    // The next failure (a full disk, say) is not left to the user: without Try Again or another
+    // edit, the newest document is written once the store takes writes again and things are
+    // quiet, and only then the failure goes.
+    const QString later = documentWithSong(QStringLiteral("Written later"));
+    {
+        WorkspaceLock lock(w.storage->workspace().filePath());
+        QVERIFY(lock.isLocked());
+        QVERIFY(!view.saveBoardSnapshot(board.id, later, 1, true));
+    }
+    QVERIFY(view.statusTexts().contains(ContentView::saveFailureText()));
+    QVERIFY(waitUntil([&] { return w.storedBoard(board.id)->tldrawSnapshotJSON == later; }, 30000));
+    QVERIFY(view.unsavedBoardIDs().isEmpty());
+    QVERIFY(!view.statusTexts().contains(ContentView::saveFailureText()));
 }
 
 void TestContentView::deletionAsksFirst() {

@@ -10,6 +10,7 @@
 #include "store/FetchDescriptor.h"
 #include "store/StoreContext.h"
 #include "ui/window/ContentViewWidgets.h"
+#include "ui/window/QuietRetry.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/Theme.h"
 #include "ui/window/WindowMotions.h"
@@ -24,6 +25,7 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
       m_researchService(researchService), m_embeddingService(embeddingService), m_bridge(bridge),
       m_env(std::move(environment)) {
     setWindowTitle(QStringLiteral("Lirn"));
+    m_saveRetry = new QuietRetry([this] { retryUnsavedBoards(); }, this);
     reloadBoards();
     m_widgets = std::make_unique<ContentViewWidgets>(this);
     connectServices();

@@ -32,6 +32,7 @@ class DesktopPortalSettings;
 class EmbeddingService;
 class MusicService;
 class OmbrelResearchService;
+class QuietRetry;
 class ReduceMotion;
 class StoreContext;
 class Theme;
@@ -176,7 +177,8 @@ public:
     /// The rename of a tab or a home tile: the name (even an unchanged one) and the update date,
     /// saved at once; on failure the store keeps the old name.
     bool renameBoard(const QUuid &boardID, const QString &name);
-    /// Tries again to save what could not be saved; true when nothing is left unsaved.
+    /// Tries again to save what could not be saved; true when nothing is left unsaved. After a
+    /// failed save it also runs on its own at the next quiet moment, until a save succeeds.
     bool retryUnsavedBoards();
     /// For the quit path: pulls the page's pending document and saves every unsaved board;
     /// false (and the failure shown) when something could not be saved.
@@ -273,6 +275,8 @@ private:
     std::optional<bool> m_lastBrowsing;
 
     QSet<QUuid> m_unsavedBoards;
+    /// Saves what could not be saved again on its own, once the user pauses.
+    QuietRetry *m_saveRetry = nullptr;
     /// True while a snapshot save writes nothing but a board the list already holds as saved.
     bool m_savingListedBoard = false;
     std::optional<QUuid> m_canvasBoardID;

@@ -11,6 +11,7 @@
 #include "store/StoreContext.h"
 #include "ui/window/BoardTitles.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/QuietRetry.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QPointer>
@@ -74,10 +75,13 @@ void ContentView::noteSaveResult(const QUuid &boardID, bool saved) {
         // A successful save writes everything that was staged, earlier failures included.
         const bool hadFailures = !m_unsavedBoards.isEmpty();
         m_unsavedBoards.clear();
+        m_saveRetry->succeeded();
         if (hadFailures && m_musicService && m_musicService->lastError() == saveFailureText())
             m_musicService->setLastError(std::nullopt);
     } else {
         m_unsavedBoards.insert(boardID);
+        // A full disk gets room again without telling us: try again once the user pauses.
+        m_saveRetry->failed();
         if (m_musicService)
             m_musicService->setLastError(saveFailureText());
     }
