@@ -180,6 +180,12 @@ bool LirnApp::claimDataFolder(int *status) {
         return false;
     case SingleInstance::Claim::unanswered:
         break;
+    case SingleInstance::Claim::socketTaken:
+        // Going on would hand every later start's command line to whoever holds it.
+        reportFatal(QStringLiteral("Lirn cannot start while another program holds its instance socket."),
+                    m_instance->failureDetail());
+        *status = 1;
+        return false;
     }
     reportFatal(QStringLiteral("Lirn is already running but does not respond."),
                 QStringLiteral("Another copy holds %1.").arg(m_instance->lockFilePath()));
