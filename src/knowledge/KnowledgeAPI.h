@@ -104,12 +104,14 @@ public:
     QCoro::Task<KnowledgeResult<void>> contribute(QList<SharedFinding> findings,
                                                   CancelToken cancel = {}) const;
 
-    /// The credits index of one kind ("author", "publisher", "speaker"); empty on any failure.
+    /// The credits index of one kind ("author", "publisher", "speaker"); empty on any failure
+    /// and when the token is cancelled (which ends a request under way).
     static QCoro::Task<QList<CreditSummary>> credits(QString kind, QString search, int minimumArtistCount,
-                                                     int limit, QProcessEnvironment environment);
-    /// Every finding citing one credit; none on any failure.
-    static QCoro::Task<std::optional<CreditDetail>> creditDetail(QString kind, QString name,
-                                                                 QProcessEnvironment environment);
+                                                     int limit, QProcessEnvironment environment,
+                                                     CancelToken cancel = {});
+    /// Every finding citing one credit; none on any failure and when the token is cancelled.
+    static QCoro::Task<std::optional<CreditDetail>>
+    creditDetail(QString kind, QString name, QProcessEnvironment environment, CancelToken cancel = {});
     /// The address of a credit detail; none for an unknown kind, a blank name or a name that
     /// cannot stand as one path segment ("." or "..").
     static std::optional<QUrl> creditDetailURL(const QUrl &base, const QString &kind, const QString &name);

@@ -14,9 +14,11 @@ bool isCreditKind(const QString &kind) {
 } // namespace
 
 QCoro::Task<QList<CreditSummary>> KnowledgeAPI::credits(QString kind, QString search, int minimumArtistCount,
-                                                        int limit, QProcessEnvironment environment) {
+                                                        int limit, QProcessEnvironment environment,
+                                                        CancelToken cancel) {
     const QString creditKind = kind;
     const QString text = search;
+    const CancelToken cancelled = cancel;
     if (!isCreditKind(creditKind))
         co_return QList<CreditSummary>{};
     const std::optional<QUrl> base = baseURL(environment);
@@ -35,7 +37,7 @@ QCoro::Task<QList<CreditSummary>> KnowledgeAPI::credits(QString kind, QString se
     if (!request.url.isValid())
         co_return QList<CreditSummary>{};
 
-    auto sending = KnowledgeSession::shared().send(request);
+    auto sending = KnowledgeSession::shared().send(request, cancelled);
     const auto answer = co_await sending;
     if (!answer || answer->status != 200)
         co_return QList<CreditSummary>{};
@@ -59,10 +61,11 @@ std::optional<QUrl> KnowledgeAPI::creditDetailURL(const QUrl &base, const QStrin
     return url;
 }
 
-QCoro::Task<std::optional<CreditDetail>> KnowledgeAPI::creditDetail(QString kind, QString name,
-                                                                    QProcessEnvironment environment) {
+QCoro::Task<std::optional<CreditDetail>>
+KnowledgeAPI::creditDetail(QString kind, QString name, QProcessEnvironment environment, CancelToken cancel) {
     const QString creditKind = kind;
     const QString creditName = name;
+    const CancelToken cancelled = cancel;
     if (!isCreditKind(creditKind) || creditName.trimmed().isEmpty())
         co_return std::nullopt;
     const std::optional<QUrl> base = baseURL(environment);
@@ -75,7 +78,7 @@ QCoro::Task<std::optional<CreditDetail>> KnowledgeAPI::creditDetail(QString kind
     KnowledgeRequest request;
     request.url = *url;
     request.timeout = std::chrono::milliseconds(12000);
-    auto sending = KnowledgeSession::shared().send(request);
+    auto sending = KnowledgeSession::shared().send(request, cancelled);
     const auto answer = co_await sending;
     if (!answer || answer->status != 200)
         co_return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +14,9 @@
 namespace lirn {
 
 namespace {
+
+// How often a request under way looks at its cancel token.
+constexpr std::chrono::milliseconds kCancelPoll(100);
 
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const {
@@ -96,6 +100,15 @@ sendOnce(QNetworkAccessManager *network, KnowledgeRequest request, int redirects
     QPointer<QNetworkAccessManager> guard(network);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         network->sendCustomRequest(prepared, request.method, request.body));
+    // A caller that lets go (its view went) ends the request within a look, not when the
+    // server answers or the transfer times out.
+    QTimer watch;
+    watch.setInterval(kCancelPoll);
+    QObject::connect(&watch, &QTimer::timeout, reply.get(), [sent = reply.get(), cancel] {
+        if (cancel.isCancelled())
+            sent->abort();
+    });
+    watch.start();
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     if (!guard || cancel.isCancelled())
         co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::cancelled);

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 using namespace lirn;
 using namespace lirn::test;
 
@@ -20,6 +22,33 @@ KnowledgeAPI artistClient(const KnowledgeServerFake &fake, const QString &id) {
     return *KnowledgeAPI::make(QStringLiteral("artist"), id, knowledgeEnvironment(fake));
 }
 
+/// How a lookup under way ended: at all, and with nothing (the lookup's own "no answer").
+struct LookupEnd {
+    bool ended = false;
+    bool empty = false;
+};
+
+QCoro::Task<void> lookUp(QString lookup, QProcessEnvironment environment, CancelToken cancel,
+                         std::shared_ptr<LookupEnd> end) {
+    const QString which = lookup;
+    const QProcessEnvironment env = environment;
+    const CancelToken token = cancel;
+    const std::shared_ptr<LookupEnd> outcome = end;
+    if (which == u"credits") {
+        auto asking = KnowledgeAPI::credits(u"author"_qs, {}, 2, 16, env, token);
+        outcome->empty = (co_await asking).isEmpty();
+    } else if (which == u"detail") {
+        auto asking = KnowledgeAPI::creditDetail(u"author"_qs, u"Ann Writer"_qs, env, token);
+        outcome->empty = !(co_await asking);
+    } else {
+        const QUrl url = KnowledgeAPI::endpoint(*KnowledgeAPI::baseURL(env), u"v1/credits"_qs);
+        auto asking = KnowledgeAPI::perform(get(url), token);
+        const auto answer = co_await asking;
+        outcome->empty = !answer && answer.error().code == KnowledgeAPIError::Code::cancelled;
+    }
+    outcome->ended = true;
+}
+
 } // namespace
 
 /// The request runner against a loopback knowledge server: waits on 202, typed 429s,
@@ -30,6 +59,8 @@ private slots:
     void waitsOnAcceptedThenReturnsTheAnswer();
     void givesUpAfterFiveWaits();
     void cancellingDuringAWaitSendsNothingMore();
+    void cancellingEndsARequestTheServerHolds_data();
+    void cancellingEndsARequestTheServerHolds();
     void rateLimits_data();
     void rateLimits();
     void redirectsAreNotFollowed();
@@ -81,6 +112,33 @@ void KnowledgeRunnerTest::cancellingDuringAWaitSendsNothingMore() {
     const auto answer = QCoro::waitFor(KnowledgeAPI::perform(get(fake.url(u"/queued"_qs)), cancel));
     QVERIFY(!answer.ok());
     QCOMPARE(answer.error().code, KnowledgeAPIError::Code::cancelled);
+    QCOMPARE(fake.requestCount(), 1);
+}
+
+void KnowledgeRunnerTest::cancellingEndsARequestTheServerHolds_data() {
+    QTest::addColumn<QString>("lookup");
+    QTest::newRow("the credits index") << u"credits"_qs;
+    QTest::newRow("the findings of one credit") << u"detail"_qs;
+    QTest::newRow("a request of the runner") << u"perform"_qs;
+}
+
+void KnowledgeRunnerTest::cancellingEndsARequestTheServerHolds() {
+    QFETCH(QString, lookup);
+    KnowledgeServerFake fake;
+    fake.routePrefix("GET", u"/v1/credits"_qs,
+                     [](const RecordedRequest &) { return CannedResponse::hang(); });
+    CancelToken cancel;
+    const auto end = std::make_shared<LookupEnd>();
+    QCoro::Task<void> running = lookUp(lookup, knowledgeEnvironment(fake), cancel, end);
+    QVERIFY(fake.waitForRequests(1));
+    QCOMPARE(fake.heldRequestCount(), 1);
+    QVERIFY(!end->ended);
+
+    // The server never answers: only the token lets the caller go, and the connection with it.
+    cancel.cancel();
+    QVERIFY(QTest::qWaitFor([&] { return end->ended; }, 10000));
+    QVERIFY(end->empty);
+    QVERIFY(QTest::qWaitFor([&] { return fake.heldRequestCount() == 0; }, 10000));
     QCOMPARE(fake.requestCount(), 1);
 }
 

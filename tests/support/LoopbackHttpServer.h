@@ -121,6 +121,9 @@ public:
     /// The received requests whose path equals path.
     QList<RecordedRequest> requestsTo(const QString &path) const;
     int requestCount() const { return int(m_requests.size()); }
+    /// The requests the server still holds open (never answered, or answered slowly) whose
+    /// client has not let go of the connection.
+    int heldRequestCount() const { return int(m_held.size()); }
     /// The last received request (a default one when there is none).
     RecordedRequest lastRequest() const;
     void clearRequests() { m_requests.clear(); }

@@ -6,6 +6,7 @@
 
 #include "browse/BrowseAlbumCache.h"
 #include "browse/BrowseArtwork.h"
+#include "support/KnowledgeServerFake.h"
 #include "support/TempXdg.h"
 
 #include <QtTest>
@@ -55,10 +56,13 @@ private slots:
     void sharedInfluenceLookups();
     void anOvertakenLookupLeavesTheNewOneShowing();
     void portraitsArePrefetchedInBatches();
+    void leavingTheScreenEndsItsCreditLookups();
 
 private:
     // The process-wide caches keep the folders they were first given: one cache home for all.
     std::unique_ptr<TempXdg> m_caches;
+    // The screen asks the shared knowledge server for its credit shelves: a loopback one.
+    std::unique_ptr<KnowledgeServerFake> m_knowledge;
 };
 
 void BrowseSignedInTest::initTestCase() {
@@ -70,6 +74,10 @@ void BrowseSignedInTest::init() {
     // As the log-out reset does: no test sees another's albums or pictures.
     BrowseAlbumCache::shared().clear().waitForFinished();
     BrowseArtwork::shared().clear();
+    m_knowledge = std::make_unique<KnowledgeServerFake>();
+    QVERIFY(m_knowledge->isListening());
+    qputenv("LIRN_KNOWLEDGE_URL", m_knowledge->baseURL().toString().toUtf8());
+    qunsetenv("LIRN_KNOWLEDGE_DISABLE");
 }
 
 void BrowseSignedInTest::artistPageRefresh_data() {
@@ -368,6 +376,21 @@ void BrowseSignedInTest::portraitsArePrefetchedInBatches() {
     looked.sort();
     QCOMPARE(looked, first32);
     QVERIFY(!BrowseArtwork::shared().cachedPortrait(BrowseArtwork::portraitKey(artists.at(32))));
+}
+
+void BrowseSignedInTest::leavingTheScreenEndsItsCreditLookups() {
+    // The server holds both shelves' lookups unanswered.
+    m_knowledge->routePrefix("GET", u"/v1/credits"_s,
+                             [](const RecordedRequest &) { return CannedResponse::hang(); });
+    SignedInScreen s;
+    QVERIFY(s.start());
+    QVERIFY(s.open());
+    QVERIFY(m_knowledge->waitForRequests(2));
+    QCOMPARE(m_knowledge->heldRequestCount(), 2);
+
+    s.view.reset();
+    QVERIFY(QTest::qWaitFor([&] { return m_knowledge->heldRequestCount() == 0; }, 10000));
+    QCOMPARE(m_knowledge->requestsTo(u"/v1/credits"_s).size(), 2);
 }
 
 QTEST_MAIN(BrowseSignedInTest)

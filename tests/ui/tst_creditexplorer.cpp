@@ -73,6 +73,8 @@ private slots:
     void playsTheCitedWork();
     void boardButton_data();
     void boardButton();
+    void aLoadLetGoEnds_data();
+    void aLoadLetGoEnds();
 
 private:
     std::unique_ptr<CreditExplorerSheet> sheet(const CreditLookupTarget &target) {
@@ -226,6 +228,30 @@ void CreditExplorerTest::boardButton() {
     QCOMPARE(received.first().kind, CanvasNodeKind::artist);
     QCOMPARE(adds ? started.size() : added.size(), 0);
     QCOMPARE(dismissed, !adds);
+}
+
+void CreditExplorerTest::aLoadLetGoEnds_data() {
+    QTest::addColumn<bool>("closed"); // else another credit is chosen
+    QTest::newRow("the sheet closes") << true;
+    QTest::newRow("another credit is chosen") << false;
+}
+
+void CreditExplorerTest::aLoadLetGoEnds() {
+    QFETCH(bool, closed);
+    // The server holds the writer's findings unanswered.
+    m_knowledge->routePrefix("GET", QStringLiteral("/v1/credits/author/"),
+                             [](const RecordedRequest &) { return CannedResponse::hang(); });
+    auto explorer = sheet({QStringLiteral("author"), QStringLiteral("Jane Writer")});
+    QVERIFY(m_knowledge->waitForRequests(1));
+    QCOMPARE(m_knowledge->heldRequestCount(), 1);
+    if (closed) {
+        explorer.reset();
+    } else {
+        explorer->setActiveTarget({QStringLiteral("speaker"), QStringLiteral("Sam Speaker")});
+        QVERIFY(waitUntil([&explorer] { return !explorer->isLoading(); }));
+        QCOMPARE(explorer->nameText(), QStringLiteral("Sam Speaker"));
+    }
+    QVERIFY(waitUntil([this] { return m_knowledge->heldRequestCount() == 0; }));
 }
 
 QTEST_MAIN(CreditExplorerTest)

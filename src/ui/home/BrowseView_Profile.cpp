@@ -101,10 +101,11 @@ QCoro::Task<void> BrowseView::loadCredits(CancelToken token) {
     if (!m_visible || !m_topAuthors.isEmpty() || !m_topPublishers.isEmpty())
         co_return;
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The lookups end with the screen (or a newer pass): the token ends both requests.
     QCoro::Task<QList<CreditSummary>> authors =
-        KnowledgeAPI::credits(QStringLiteral("author"), QString(), 2, 16, environment);
+        KnowledgeAPI::credits(QStringLiteral("author"), QString(), 2, 16, environment, cancel);
     QCoro::Task<QList<CreditSummary>> publishers =
-        KnowledgeAPI::credits(QStringLiteral("publisher"), QString(), 3, 14, environment);
+        KnowledgeAPI::credits(QStringLiteral("publisher"), QString(), 3, 14, environment, cancel);
     const QList<CreditSummary> writers = co_await authors;
     const QList<CreditSummary> publications = co_await publishers;
     if (!self || cancel.isCancelled())

@@ -83,7 +83,9 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     startLoad();
 }
 
-CreditExplorerSheet::~CreditExplorerSheet() = default;
+CreditExplorerSheet::~CreditExplorerSheet() {
+    m_loadTask.cancel();
+}
 
 QString CreditExplorerSheet::contentState() const {
     if (m_content->currentWidget() == m_loadingView)
@@ -116,17 +118,20 @@ void CreditExplorerSheet::startLoad() {
     m_loading = true;
     refreshHeader();
     refreshContent();
-    QCoro::Task<void> loading = load(generation);
+    m_loadTask.cancel();
+    m_loadTask = CancelToken();
+    QCoro::Task<void> loading = load(generation, m_loadTask);
     Q_UNUSED(loading);
 }
 
-QCoro::Task<void> CreditExplorerSheet::load(quint64 generation) {
+QCoro::Task<void> CreditExplorerSheet::load(quint64 generation, CancelToken cancel) {
     const quint64 attempt = generation;
+    const CancelToken cancelled = cancel;
     const CreditLookupTarget target = m_target;
     const QProcessEnvironment environment = m_environment;
     QPointer<CreditExplorerSheet> self(this);
     QCoro::Task<std::optional<CreditDetail>> fetching =
-        KnowledgeAPI::creditDetail(target.kind, target.name, environment);
+        KnowledgeAPI::creditDetail(target.kind, target.name, environment, cancelled);
     std::optional<CreditDetail> detail = co_await fetching;
     // A closed sheet, or a newer target, keeps nothing of this answer.
     if (!self || self->m_loadGeneration != attempt)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "knowledge/CreditDetail.h"
 #include "knowledge/CreditLookupTarget.h"
 #include "knowledge/SharedFinding.h"
@@ -69,7 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QCoro::Task<void> load(quint64 generation);
+    QCoro::Task<void> load(quint64 generation, CancelToken cancel);
     void startLoad();
     void setResolvingKey(const std::optional<QString> &key);
     void refreshHeader();
@@ -83,6 +84,8 @@ private:
     bool m_loading = true;
     std::optional<QString> m_resolvingKey;
     quint64 m_loadGeneration = 0;
+    /// The load under way; cancelled by a newer one and when the sheet goes.
+    CancelToken m_loadTask;
 
     QLabel *m_kind = nullptr;
     QLabel *m_name = nullptr;
