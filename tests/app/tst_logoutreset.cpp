@@ -201,6 +201,8 @@ private slots:
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The browse screen and research never reach the maker's shared server from a test.
+    qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
     if (::getuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     lirn::registerCanvasUrlSchemes();
