@@ -72,7 +72,7 @@ void HexColorTest::paletteValues_data() {
     row("chrome dark", PaletteColor::chromeBackground, true, QColor(0x18, 0x1C, 0x25));
     row("chrome light", PaletteColor::chromeBackground, false, QColor(0xFF, 0xFF, 0xFF));
     row("panel light", PaletteColor::panelBackground, false, QColor(0xF7, 0xF8, 0xFA));
-    row("text tertiary dark", PaletteColor::textTertiary, true, QColor(0x69, 0x71, 0x80));
+    row("text tertiary dark", PaletteColor::textTertiary, true, QColor(0x8E, 0x96, 0xA4));
     row("accent light", PaletteColor::accent, false, QColor(0x00, 0x8F, 0xD5));
     row("hairline dark", PaletteColor::hairline, true, QColor::fromRgbF(1, 1, 1, 0.09f));
     row("hairline light", PaletteColor::hairline, false,
@@ -93,7 +93,7 @@ void HexColorTest::appearanceRawValues() {
         QCOMPARE(appAppearanceFromRaw(rawValue(appearance)), appearance);
     QCOMPARE(appAppearanceFromRaw(QStringLiteral("dark")), std::nullopt);
     QCOMPARE(appAppearanceFromRaw(QStringLiteral(" Dark")), std::nullopt);
-    QCOMPARE(allPaletteColors().size(), 15);
+    QCOMPARE(allPaletteColors().size(), 17);
 }
 
 QTEST_APPLESS_MAIN(HexColorTest)

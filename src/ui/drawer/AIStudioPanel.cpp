@@ -296,10 +296,11 @@ void AIStudioPanel::rebuildContent() {
     const bool formMode = m_choice && availableTopics().contains(*m_choice);
     const int pad = m_choice ? 16 : 10;
     m_contentLayout->setContentsMargins(pad, pad, pad, pad);
-    const QColor accent = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
+    const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 143, 213);
     const QColor wash = m_theme ? m_theme->color(PaletteColor::accentWash) : QColor(0, 143, 213, 28);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     const QColor tertiary = m_theme ? m_theme->color(PaletteColor::textTertiary) : QColor(Qt::gray);
+    const QColor primary = m_theme ? m_theme->color(PaletteColor::textPrimary) : QColor(Qt::black);
 
     rebuildSummary();
 
@@ -357,6 +358,9 @@ void AIStudioPanel::rebuildContent() {
         icon->setPixmap(SymbolImages::pixmap(researchTopicIcon(topic), accent, QSize(16, 16)));
         icon->setFixedWidth(18);
         auto *title = new QLabel(researchTopicTitle(topic), button);
+        // Inside a button with a style sheet the label gets no palette of the window's: its
+        // colour is given.
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(primary)));
         auto *trail = new QLabel(button);
         const QString trailing =
             position == m_index ? QStringLiteral("return")

@@ -209,7 +209,7 @@ void AIStudioPanel::syncForm() {
     if (!m_formTopic)
         return;
     const ResearchTopic topic = *m_formTopic;
-    const QColor accent = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
+    const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 143, 213);
     const QColor wash = m_theme ? m_theme->color(PaletteColor::accentWash) : QColor(0, 143, 213, 28);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     const QColor fill = m_theme ? m_theme->color(PaletteColor::controlFill) : QColor(240, 242, 246);

@@ -172,7 +172,7 @@ void BoardsHomeDelegate::paintBoard(QPainter &painter, const QStyleOptionViewIte
     const QRectF nameLine = nameLineRect(square);
     if (!renaming) {
         painter.setFont(nameFont());
-        painter.setPen(paletteColor(hovered ? PaletteColor::accent : PaletteColor::textPrimary, dark()));
+        painter.setPen(paletteColor(hovered ? PaletteColor::accentInk : PaletteColor::textPrimary, dark()));
         const QString name =
             QFontMetricsF(nameFont())
                 .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameLine.width());

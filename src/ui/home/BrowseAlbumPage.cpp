@@ -231,7 +231,7 @@ QWidget *BrowseAlbumPage::buildTeaser() {
         all->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 19px;"
                            " padding: 0 16px; }")
-                .arg(color(m_services.theme, PaletteColor::accent).name(QColor::HexArgb),
+                .arg(color(m_services.theme, PaletteColor::accentInk).name(QColor::HexArgb),
                      color(m_services.theme, PaletteColor::accentWash).name(QColor::HexArgb)));
         connect(all, &QPushButton::clicked, this, [this] {
             if (m_hooks.onShowConnections)

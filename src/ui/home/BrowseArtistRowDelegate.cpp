@@ -56,7 +56,7 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->drawEllipse(face);
     }
     painter->setPen(
-        m_theme->color(artist.id == m_currentKey ? PaletteColor::accent : PaletteColor::textPrimary));
+        m_theme->color(artist.id == m_currentKey ? PaletteColor::accentInk : PaletteColor::textPrimary));
     painter->setFont(option.font);
     const QRect text(face.right() + 10, row.top(), row.right() - face.right() - 16, row.height());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,

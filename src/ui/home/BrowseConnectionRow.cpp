@@ -109,13 +109,13 @@ BrowseConnectionRow::BrowseConnectionRow(const EvidenceDTO &evidence, const Brow
         last->addWidget(button);
     };
     for (const QString &author : evidence.authors)
-        creditButton(QStringLiteral("author"), author, PaletteColor::accent,
+        creditButton(QStringLiteral("author"), author, PaletteColor::accentInk,
                      QStringLiteral("Explore other citations by "));
     if (!evidence.publisher.isEmpty())
         creditButton(QStringLiteral("publisher"), evidence.publisher, PaletteColor::textSecondary,
                      QStringLiteral("Explore other citations from "));
-    m_sourceLink = BrowseSourceLink::make(evidence.sourceURL, sourceLabel(evidence), 12, PaletteColor::accent,
-                                          services, this);
+    m_sourceLink = BrowseSourceLink::make(evidence.sourceURL, sourceLabel(evidence), 12,
+                                          PaletteColor::accentInk, services, this);
     if (m_sourceLink) {
         m_sourceLink->setToolTip(plainToolTip(evidence.sourceTitle));
         m_sourceLink->setAccessibleName(evidence.sourceTitle.isEmpty() ? creditLine(evidence)

@@ -3,6 +3,7 @@
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/window/Theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,8 +36,15 @@ BrowseEmpty::BrowseEmpty(Theme *theme, QWidget *parent) : QWidget(parent), m_the
     m_action->setDefault(true);
     m_action->setMinimumHeight(32);
     m_action->setCursor(Qt::PointingHandCursor);
-    column->addWidget(m_title, 0, Qt::AlignHCenter);
-    column->addWidget(m_detail, 0, Qt::AlignHCenter);
+    // The word-wrapped labels take the column's width (the detail at most 330, centred between
+    // stretches), so that their height is the one their text needs at that width; aligned in
+    // their cell they would keep the height of their one-line hint and lose their lower lines.
+    column->addWidget(m_title);
+    auto *detailLine = new QHBoxLayout();
+    detailLine->addStretch(1);
+    detailLine->addWidget(m_detail, 100);
+    detailLine->addStretch(1);
+    column->addLayout(detailLine);
     column->addSpacing(8);
     column->addWidget(m_action, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -67,11 +75,12 @@ void BrowseEmpty::restyle() {
     m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textSecondary)));
     // The prominent button: filled with the accent.
     m_action->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+        QStringLiteral("QPushButton { background: %1; color: %3; border: none; "
                        "border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
                        "QPushButton:pressed { background: %2; }")
-            .arg(hex(PaletteColor::accent),
-                 BrowsePageStyle::color(m_theme, PaletteColor::accent).darker(120).name(QColor::HexArgb)));
+            .arg(hex(PaletteColor::accentInk),
+                 BrowsePageStyle::color(m_theme, PaletteColor::accentInk).darker(120).name(QColor::HexArgb),
+                 hex(PaletteColor::onAccent)));
 }
 
 } // namespace lirn

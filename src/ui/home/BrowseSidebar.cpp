@@ -168,7 +168,7 @@ void BrowseSidebar::paintSections() {
     m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(quiet.name()));
     for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
         const bool current = m_current == it.key();
-        const QColor ink = m_theme->color(current ? PaletteColor::accent : PaletteColor::textSecondary);
+        const QColor ink = m_theme->color(current ? PaletteColor::accentInk : PaletteColor::textSecondary);
         QPushButton *button = *it;
         button->setIcon(QIcon(SymbolImages::pixmap(button->property("symbol").toString(), ink, QSize(16, 16),
                                                    devicePixelRatioF())));

@@ -110,7 +110,7 @@ void BrowseTrackRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const int titleLeft = int(leading.right()) + kLabelSpacing;
     const QFont titleFont = BrowsePageStyle::font(14, current ? QFont::Medium : QFont::Normal);
     painter->setFont(titleFont);
-    painter->setPen(ink(current ? PaletteColor::accent : PaletteColor::textPrimary));
+    painter->setPen(ink(current ? PaletteColor::accentInk : PaletteColor::textPrimary));
     const QRect titleRect(titleLeft, row.top(), std::max(0, titleRight - titleLeft), row.height());
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(titleFont).elidedText(track.title, Qt::ElideRight, titleRect.width()));

@@ -26,7 +26,7 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     Theme *theme = services.theme;
     setFixedSize(620, 560);
     QVBoxLayout *column = sheetColumn(this, theme);
-    m_kind = label(QString(), 10, QFont::DemiBold, PaletteColor::accent, theme, this);
+    m_kind = label(QString(), 10, QFont::DemiBold, PaletteColor::accentInk, theme, this);
     QFont kindFont = m_kind->font();
     kindFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_kind->setFont(kindFont);

@@ -68,7 +68,7 @@ CreditFindingCard::CreditFindingCard(const SharedFinding &finding, const CreditL
     names->setSpacing(5);
     names->addWidget(label(finding.artist, 13.5, QFont::DemiBold, PaletteColor::textPrimary, theme, this));
     names->addWidget(symbol(QStringLiteral("arrow.right"), 10, PaletteColor::textTertiary, theme, this));
-    names->addWidget(label(finding.subject, 13.5, QFont::DemiBold, PaletteColor::accent, theme, this));
+    names->addWidget(label(finding.subject, 13.5, QFont::DemiBold, PaletteColor::accentInk, theme, this));
     header->addLayout(names);
     header->addStretch(1);
     header->addSpacing(6);
@@ -140,7 +140,8 @@ CreditFindingCard::CreditFindingCard(const SharedFinding &finding, const CreditL
             attribution->addWidget(
                 label(finding.publisher, 11, QFont::Medium, PaletteColor::textTertiary, theme, this));
         } else {
-            m_publisher = textLink(finding.publisher, 11, QFont::Medium, PaletteColor::accent, theme, this);
+            m_publisher =
+                textLink(finding.publisher, 11, QFont::Medium, PaletteColor::accentInk, theme, this);
             const CreditLookupTarget next{QStringLiteral("publisher"), finding.publisher};
             connect(m_publisher, &QAbstractButton::clicked, this, [this, next] {
                 if (onSwitchTarget)

@@ -55,7 +55,7 @@ void QueueRowsView::paintEvent(QPaintEvent *event) {
         QFont titleFont = title;
         titleFont.setWeight(current ? QFont::DemiBold : (m_marksCurrent ? QFont::Normal : QFont::Medium));
         painter.setFont(titleFont);
-        painter.setPen(paletteColor(current ? PaletteColor::accent : PaletteColor::textPrimary, dark));
+        painter.setPen(paletteColor(current ? PaletteColor::accentInk : PaletteColor::textPrimary, dark));
         const int textWidth = width() - left - inset;
         const int pad = m_marksCurrent ? 7 : 8;
         painter.drawText(QRect(left, top + pad, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,

@@ -110,7 +110,7 @@ void BoardTabButton::paintEvent(QPaintEvent *) {
         x += spinnerSize + spacing;
     if (!m_renameField) {
         painter.setFont(titleFont());
-        painter.setPen(m_theme->color(m_active ? PaletteColor::accent : PaletteColor::textSecondary));
+        painter.setPen(m_theme->color(m_active ? PaletteColor::accentInk : PaletteColor::textSecondary));
         const QFontMetrics metrics(titleFont());
         const QString title = metrics.elidedText(m_item.title, Qt::ElideRight, maximumTitleWidth);
         painter.drawText(QRect(x, 0, maximumTitleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, title);

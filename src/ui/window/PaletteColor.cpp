@@ -37,7 +37,8 @@ QColor paletteColor(PaletteColor color, bool dark) {
     case PaletteColor::textSecondary:
         return hexPair(dark, "#9CA4B2", "#5B626E");
     case PaletteColor::textTertiary:
-        return hexPair(dark, "#697180", "#8C939F");
+        // Lighter (dark) and darker (light) than the first values, which stayed near 3:1.
+        return hexPair(dark, "#8E96A4", "#646B78");
     case PaletteColor::accent:
         return hexPair(dark, "#38B6FF", "#008FD5");
     case PaletteColor::accentWash:
@@ -45,13 +46,17 @@ QColor paletteColor(PaletteColor color, bool dark) {
                     : QColor::fromRgbF(0.0f, 0.561f, 0.835f, 0.11f);
     case PaletteColor::dropTargetAccent:
         return hexPair(dark, "#38B6FF", "#008FD5");
+    case PaletteColor::accentInk:
+        return hexPair(dark, "#38B6FF", "#006DA3");
+    case PaletteColor::onAccent:
+        return hexPair(dark, "#041521", "#FFFFFF");
     }
     return {};
 }
 
 QList<PaletteColor> allPaletteColors() {
     QList<PaletteColor> colors;
-    for (int i = int(PaletteColor::chromeBackground); i <= int(PaletteColor::dropTargetAccent); ++i)
+    for (int i = int(PaletteColor::chromeBackground); i <= int(PaletteColor::onAccent); ++i)
         colors.append(PaletteColor(i));
     return colors;
 }

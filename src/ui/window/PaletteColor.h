@@ -5,7 +5,8 @@
 
 namespace lirn {
 
-/// The fifteen named colours every view of the window draws with.
+/// The named colours every view of the window draws with. Every text colour reaches 4.5:1
+/// against every background of its appearance.
 enum class PaletteColor {
     /// The title-bar tab strip and the window's top bar.
     chromeBackground,
@@ -34,6 +35,11 @@ enum class PaletteColor {
     accentWash,
     /// The canvas host's drop-target outline.
     dropTargetAccent,
+    /// The accent as text and links, and the fill of prominent buttons: the plain accent is
+    /// too light for text on the light backgrounds.
+    accentInk,
+    /// Text on an accentInk fill.
+    onAccent,
 };
 
 /// The colour's value in the dark or the light appearance.

@@ -180,7 +180,7 @@ void PaletteRowsView::paintEvent(QPaintEvent *) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(m_theme->color(PaletteColor::accentWash));
             painter.drawRoundedRect(capsule, 7, 7);
-            painter.setPen(m_theme->color(PaletteColor::accent));
+            painter.setPen(m_theme->color(PaletteColor::accentInk));
             painter.drawText(capsule, Qt::AlignCenter, text);
             right -= w + 8;
         }
