@@ -15,12 +15,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace lirn;
@@ -48,6 +50,8 @@ private slots:
     void libraryStatusCountsItems();
     void panelFitsItsPage_data();
     void panelFitsItsPage();
+    void menusOpenInsideTheWindowAndChooseWhatTheyShow_data();
+    void menusOpenInsideTheWindowAndChooseWhatTheyShow();
     void windowIconFollowsChoice_data();
     void windowIconFollowsChoice();
     void switchToLocalAdoptsServer_data();
@@ -227,6 +231,48 @@ void SettingsViewTest::panelFitsItsPage() {
     auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
     QVERIFY(scroll);
     QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, !room);
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::menusOpenInsideTheWindowAndChooseWhatTheyShow_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024 x 700") << QSize(1024, 700);
+    QTest::newRow("1280 x 800") << QSize(1280, 800);
+}
+
+// The drawer stands at the window's trailing edge: its provider menu opens inside the window,
+// and a click on a row chooses the provider that row shows.
+void SettingsViewTest::menusOpenInsideTheWindowAndChooseWhatTheyShow() {
+    QFETCH(QSize, window);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    AISettingsStore store(defaults);
+    QVERIFY(settle(store));
+    Theme theme(&defaults, nullptr);
+    QWidget host;
+    host.resize(window);
+    auto *panel = new SettingsPanel(nullptr, &store, &defaults, &theme, &host);
+    panel->setGeometry(window.width() - 14 - 324, 14, 324, std::min(620, window.height() - 88));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto *button = panel->findChild<QToolButton *>(QStringLiteral("providerMenu"));
+    QVERIFY(button);
+    QMenu *menu = button->menu();
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(menu->isVisible());
+        const QRect inside(host.mapToGlobal(QPoint(0, 0)), host.size());
+        QVERIFY2(inside.contains(menu->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(menu->x())
+                                                                   .arg(menu->y())
+                                                                   .arg(menu->width())
+                                                                   .arg(menu->height())));
+        QAction *anthropic = menu->actions().at(2);
+        QCOMPARE(anthropic->text(), QStringLiteral("Anthropic"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(anthropic).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(store.provider(), AIProviderKind::anthropic);
     QVERIFY(settle(store));
 }
 

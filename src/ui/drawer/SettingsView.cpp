@@ -5,10 +5,12 @@
 #include "music/MusicService.h"
 #include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/DrawerSettingsKeys.h"
+#include "ui/drawer/SettingRowLayout.h"
 #include "ui/window/AppAppearance.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowPlacement.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QFrame>
@@ -35,6 +37,13 @@ SettingsView::SettingsView(MusicService *musicService, AISettingsStore *aiSettin
     column->addStretch(1);
     syncGeneral();
     syncProvider();
+    if (m_theme)
+        connect(m_theme, &Theme::changed, this, [this] {
+            for (QLabel *label : std::as_const(m_rowTitles))
+                styleRowTitle(label);
+            syncGeneral();
+            syncProvider();
+        });
     // Each page shown looks for local servers once, whatever the provider.
     scanLocalServers();
 }
@@ -43,23 +52,25 @@ SettingsView::~SettingsView() = default;
 
 QWidget *SettingsView::settingRow(const QString &symbol, const QString &title, QWidget *trailing) {
     auto *row = new QWidget(this);
-    row->setMinimumHeight(38);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto *line = new SettingRowLayout(row);
     auto *icon = new QLabel(row);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     icon->setPixmap(SymbolImages::pixmap(symbol, secondary, QSize(14, 14)));
     icon->setFixedWidth(16);
     auto *label = new QLabel(title, row);
     label->setObjectName(QStringLiteral("rowTitle"));
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500;"));
-    line->addWidget(icon);
-    line->addWidget(label);
-    line->addStretch(1);
+    m_rowTitles.append(label);
+    styleRowTitle(label);
     trailing->setParent(row);
-    line->addWidget(trailing);
+    line->setParts(icon, label, trailing);
     return row;
+}
+
+void SettingsView::styleRowTitle(QLabel *label) const {
+    // A style sheet of its own keeps the label from the window's palette: its colour is given.
+    const QColor ink = m_theme ? m_theme->color(PaletteColor::textPrimary) : QColor(Qt::black);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(ink.name(QColor::HexArgb)));
 }
 
 void SettingsView::buildGeneral(QVBoxLayout *column) {
@@ -80,6 +91,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
         m_appearanceSegments.append(segment);
         segmentLine->addWidget(segment);
     }
+    m_segments = segments;
     column->addWidget(settingRow(QStringLiteral("circle.lefthalf.filled"), tr("Appearance"), segments));
 
     // App icon: one tile per theme.
@@ -143,6 +155,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
         }
     });
     m_musicMenu->setMenu(menu);
+    keepMenuInsideWindow(menu);
     // While the library is imported, a small turning indicator stands before the menu.
     if (m_theme) {
         m_importSpinner = new ProgressSpinner(m_theme, 10, m_musicControl);
@@ -201,6 +214,24 @@ void SettingsView::syncGeneral() {
     const QList<AppAppearance> appearances = allAppAppearances();
     for (int i = 0; i < m_appearanceSegments.size(); ++i)
         m_appearanceSegments.at(i)->setChecked(rawValue(appearances.at(i)) == appearance);
+    // A compact segmented control: the platform's push buttons are far wider than their words
+    // and would make the row wider than the drawer.
+    const auto hex = [this](PaletteColor colour, QColor fallback) {
+        return (m_theme ? m_theme->color(colour) : fallback).name(QColor::HexArgb);
+    };
+    m_segments->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 12px; padding: 3px 9px; color: %1; background: %2;"
+                       " border: 1px solid %3; border-left: none; }"
+                       "QPushButton:checked { color: %4; background: %5; }"
+                       "QPushButton#appearanceSystem { border-left: 1px solid %3;"
+                       " border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+                       "QPushButton#appearanceDark { border-top-right-radius: 6px;"
+                       " border-bottom-right-radius: 6px; }")
+            .arg(hex(PaletteColor::textPrimary, Qt::black),
+                 hex(PaletteColor::controlFill, QColor(240, 242, 246)),
+                 hex(PaletteColor::hairlineStrong, Qt::gray),
+                 hex(PaletteColor::accentInk, QColor(0, 109, 163)),
+                 hex(PaletteColor::accentWash, QColor(0, 143, 213, 28))));
     const QString icon =
         m_defaults ? m_defaults->string(DrawerSettingsKeys::appIcon, QStringLiteral("obsidianHalation"))
                    : QStringLiteral("obsidianHalation");

@@ -68,6 +68,7 @@ private:
     void buildGeneral(QVBoxLayout *column);
     void buildProvider(QVBoxLayout *column);
     QWidget *settingRow(const QString &symbol, const QString &title, QWidget *trailing);
+    void styleRowTitle(QLabel *label) const;
     void syncGeneral();
     void syncProvider();
     void providerChanged();
@@ -87,7 +88,9 @@ private:
     bool m_scanningLocal = false;
     int m_scanGeneration = 0;
 
+    QList<QLabel *> m_rowTitles;
     // General group.
+    QWidget *m_segments = nullptr;
     QList<QPushButton *> m_appearanceSegments;
     QList<QToolButton *> m_iconTiles;
     QLabel *m_iconNotice = nullptr;

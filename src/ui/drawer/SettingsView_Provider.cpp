@@ -9,6 +9,7 @@
 #include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -122,6 +123,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
         });
     }
     m_providerMenu->setMenu(providers);
+    keepMenuInsideWindow(providers);
     column->addWidget(settingRow(QStringLiteral("cpu"), tr("AI provider"), m_providerMenu));
 
     m_modelMenu = new QToolButton(this);
@@ -130,6 +132,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     m_modelMenu->setAutoRaise(true);
     m_modelMenu->setMaximumWidth(191);
     m_modelMenu->setMenu(new QMenu(m_modelMenu));
+    keepMenuInsideWindow(m_modelMenu->menu());
     connect(m_modelMenu->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_modelMenu->menu();
         menu->clear();
@@ -293,14 +296,18 @@ void SettingsView::syncProvider() {
     for (int i = 0; i < actions.size(); ++i)
         actions.at(i)->setChecked(i == indexOf(provider));
     const QString model = m_ai->configuration().model;
-    m_modelMenu->setText(model);
+    // A long model name is shortened in the middle to the menu's width; the tooltip has it all.
+    m_modelMenu->setText(QString());
+    const int chrome = m_modelMenu->sizeHint().width();
+    m_modelMenu->setText(
+        m_modelMenu->fontMetrics().elidedText(model, Qt::ElideMiddle, m_modelMenu->maximumWidth() - chrome));
     m_modelMenu->setToolTip(plainToolTip(model));
     m_modelField->setVisible(m_editingModel);
     if (m_modelField->text() != m_ai->model())
         m_modelField->setText(m_ai->model());
 
     m_localBlock->setVisible(local);
-    const QColor accent = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
+    const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 109, 163);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     m_localStatus->setText(m_scanningLocal ? tr("Scanning local servers…")
                                            : tr("No local Ollama / LM Studio detected"));
