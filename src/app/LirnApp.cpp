@@ -6,6 +6,7 @@
 #include "app/LirnMainWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
+#include "app/WebEngineCheck.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/MusicArtworkLookup.h"
@@ -23,6 +24,7 @@
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "ui/ShellResources.h"
+#include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/SettingsView.h"
 #include "ui/onboarding/FirstLaunchView.h"
 #include "ui/onboarding/LibrarySetup.h"
@@ -206,6 +208,12 @@ int LirnApp::start() {
     // One running copy per data folder: a later start hands over to it and ends.
     if (int status = 1; !claimDataFolder(&status))
         return status;
+    // The web engine ends the process when it cannot start: said first, in a window and on
+    // stderr, before anything uses it.
+    if (const std::optional<WebEngineProblem> problem = webEngineProblem()) {
+        reportFatal(webEngineProblemText(*problem), webEngineProblemDetail(*problem));
+        return 1;
+    }
     if (!openStores())
         return 1;
     initShellResources();
@@ -214,6 +222,9 @@ int LirnApp::start() {
     createServices();
     m_quit->watchSignalsAndSession();
     m_window = std::make_unique<LirnMainWindow>();
+    // The whole window follows the appearance, the first-launch view and the alerts and
+    // dialogs opened over it included.
+    m_theme->applyTo(m_window.get());
     m_signIn->setParentWindow(m_window.get());
     connect(m_window.get(), &LirnMainWindow::closeRequested, m_quit.get(), &QuitController::requestQuit);
     connect(m_quit.get(), &QuitController::quitting, m_window.get(), &LirnMainWindow::allowClose);
@@ -278,6 +289,9 @@ void LirnApp::showMainContent() {
 }
 
 void LirnApp::attachDelegate() {
+    // The stored icon theme, from the first frame of either content; nothing is stored or
+    // announced here.
+    applyAppIcon(currentAppIconChoice(*m_defaults), false, nullptr);
     m_quit->setContent(contentView());
     if (m_menus)
         m_menus->setBridge(m_bridge.get());

@@ -11,6 +11,7 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "support/AppleMusicFake.h"
 #include "support/WebSignInFake.h"
+#include "ui/drawer/DrawerSettingsKeys.h"
 #include "ui/onboarding/FirstLaunchView.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/onboarding/SetupActionButton.h"
@@ -19,10 +20,14 @@
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/PaletteColor.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QIcon>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -94,6 +99,39 @@ private slots:
         QCOMPARE(AboutWindow::versionText(), QStringLiteral("Version 0.1.0 (1)"));
         QVERIFY(!about->updateButton()->isEnabled());
         about->close();
+    }
+
+    // The stored icon theme and appearance hold from the first frame of the setup, and an
+    // alert opened over it (the log-out confirmation) follows the appearance too.
+    void storedIconAndAppearanceFromTheFirstFrame() {
+        {
+            Defaults defaults;
+            defaults.setValue(DrawerSettingsKeys::appIcon, QStringLiteral("cobaltShutter"));
+            defaults.setValue(windowkeys::appearance, QStringLiteral("Dark"));
+            QVERIFY(defaults.sync());
+        }
+        {
+            LirnApp app;
+            QCOMPARE(app.start(), -1);
+            QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
+            QVERIFY(app.isShowingSetup());
+            QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(),
+                     QIcon(QStringLiteral(":/appicons/AppIconCobaltShutter.svg")).pixmap(32, 32).toImage());
+            QCOMPARE(app.window()->palette().color(QPalette::Window),
+                     paletteColor(PaletteColor::appBackground, true));
+            app.resetLocalData();
+            QMessageBox *confirm = app.window()->findChild<QMessageBox *>();
+            QVERIFY(confirm);
+            QCOMPARE(confirm->palette().color(QPalette::Window),
+                     paletteColor(PaletteColor::appBackground, true));
+            QCOMPARE(confirm->palette().color(QPalette::WindowText),
+                     paletteColor(PaletteColor::textPrimary, true));
+            confirm->button(QMessageBox::Cancel)->click();
+        }
+        Defaults defaults;
+        defaults.remove(DrawerSettingsKeys::appIcon);
+        defaults.remove(windowkeys::appearance);
+        QVERIFY(defaults.sync());
     }
 
     void connectImportAndOpenTheMainWindow() {

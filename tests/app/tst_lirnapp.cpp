@@ -1,6 +1,7 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
+#include "app/WebEngineCheck.h"
 #include "canvas/CanvasPageTestMain.h"
 
 #include "store/LirnStorage.h"
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace lirn;
 
 class LirnAppTest : public QObject {
@@ -28,9 +31,20 @@ private slots:
     void brokenStoresEndStartUp();
     void binaryReportsBrokenStores_data();
     void binaryReportsBrokenStores();
+    void binaryReportsAWebEngineThatCannotStart_data();
+    void binaryReportsAWebEngineThatCannotStart();
 };
 
 // Damages the store layout below a data home the way a user's disk might.
+/// This process's environment with the XDG folders of xdg, for a lirn process of its own.
+static QProcessEnvironment onFolders(const test::TempXdg &xdg) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), xdg.dataHome());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), xdg.configHome());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), xdg.cacheHome());
+    return environment;
+}
+
 static void damage(const QString &dataHome, const QString &how) {
     if (how == QLatin1String("garbage")) {
         QDir().mkpath(dataHome + QStringLiteral("/Lirn/Knowledge"));
@@ -158,10 +172,7 @@ void LirnAppTest::binaryReportsBrokenStores() {
     test::TempXdg xdg;
     damage(xdg.dataHome(), how);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), xdg.dataHome());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), xdg.configHome());
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), xdg.cacheHome());
+    QProcessEnvironment environment = onFolders(xdg);
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (withDisplay)
@@ -184,6 +195,39 @@ void LirnAppTest::binaryReportsBrokenStores() {
     QCOMPARE(lirn.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lirn.exitCode(), status);
     QVERIFY2(QString::fromLocal8Bit(lirn.readAllStandardError()).contains(message), qPrintable(message));
+}
+
+void LirnAppTest::binaryReportsAWebEngineThatCannotStart_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("its helper program is missing")
+        << "helper" << webEngineProblemText(WebEngineProblem::helperMissing);
+    if (geteuid() == 0)
+        QTest::newRow("root without the sandbox switch")
+            << "root" << webEngineProblemText(WebEngineProblem::sandboxRefusesRoot);
+}
+
+// The engine would end the process without a word: the start says why and ends with status 1.
+void LirnAppTest::binaryReportsAWebEngineThatCannotStart() {
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    test::TempXdg xdg;
+    QProcessEnvironment environment = onFolders(xdg);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (how == QLatin1String("helper"))
+        environment.insert(QStringLiteral("QTWEBENGINEPROCESS_PATH"),
+                           xdg.dataHome() + QStringLiteral("/none"));
+    else
+        environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    QProcess lirn;
+    lirn.setProcessEnvironment(environment);
+    lirn.start(qEnvironmentVariable("LIRN_BINARY_DIR") + QStringLiteral("/bin/lirn"), {});
+    QVERIFY(lirn.waitForStarted());
+    QVERIFY2(lirn.waitForFinished(30000), "lirn did not end");
+    const QString errors = QString::fromLocal8Bit(lirn.readAllStandardError());
+    QCOMPARE(lirn.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lirn.exitCode(), 1);
+    QVERIFY2(errors.contains(message), qPrintable(errors));
 }
 
 // The window shows the canvas page once a board is open.

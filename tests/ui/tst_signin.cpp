@@ -16,8 +16,10 @@
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <openssl/evp.h>
@@ -63,9 +65,31 @@ class SignInTest : public QObject {
         QVERIFY2(dialog.errorText().isEmpty(), qPrintable(dialog.errorText()));
         QVERIFY(dialog.webSignIn());
         QSignalSpy popup(dialog.webSignIn(), &WebSignInDialog::popupOpened);
+        // The pop-up opens centred on the web sign-in window that opened it, inside the screen.
+        QRect placed, over;
+        connect(dialog.webSignIn(), &WebSignInDialog::popupOpened, this, [&] {
+            over = dialog.webSignIn()->frameGeometry();
+            if (dialog.webSignIn()->popup())
+                placed = dialog.webSignIn()->popup()->frameGeometry();
+        });
         QSignalSpy received(dialog.webSignIn(), &WebSignInDialog::musicUserTokenReceived);
         QVERIFY(received.wait(20000));
         QCOMPARE(popup.count(), 1);
+        const QRect screen = dialog.screen()->availableGeometry();
+        QVERIFY2(screen.contains(placed.topLeft()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(placed.x())
+                                                                   .arg(placed.y())
+                                                                   .arg(placed.width())
+                                                                   .arg(placed.height())));
+        if (placed.width() <= screen.width())
+            QVERIFY(screen.left() <= placed.left() && placed.right() <= screen.right());
+        if (placed.height() <= screen.height())
+            QVERIFY(placed.bottom() <= screen.bottom());
+        if (over.center().x() - placed.width() / 2 >= screen.left() &&
+            over.center().x() + placed.width() / 2 <= screen.right())
+            QVERIFY2(
+                qAbs(placed.center().x() - over.center().x()) <= 2,
+                qPrintable(QStringLiteral("%1 against %2").arg(placed.center().x()).arg(over.center().x())));
         QVERIFY(dialog.hasMusicUserToken());
     }
 

@@ -8,6 +8,8 @@
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -35,6 +37,8 @@ private slots:
     void systemFollowsThePortal();
     void buttonLayoutAndAnimations();
     void changesFromOtherPeersAreNotTaken();
+    void windowsOpenedOverTheWindowFollow_data();
+    void windowsOpenedOverTheWindowFollow();
 };
 
 // Without a portal "System" follows the application's palette; "Light" and "Dark" ignore it.
@@ -156,6 +160,39 @@ void ThemeTest::changesFromOtherPeersAreNotTaken() {
     QCOMPARE(settings.colorScheme(), 0u);
     QCOMPARE(scheme.count(), 2); // 2 at first, then 0: never the spoofed 1
     QDBusConnection::disconnectFromBus(QStringLiteral("spoofer"));
+}
+
+// An alert or a menu is a window of its own, which Qt gives the platform's palette: one opened
+// over the themed window (from any widget inside it) takes the window's, and follows a change.
+void ThemeTest::windowsOpenedOverTheWindowFollow_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("an alert over the window") << "alert";
+    QTest::newRow("a menu of a button inside it") << "menu";
+}
+
+void ThemeTest::windowsOpenedOverTheWindowFollow() {
+    QFETCH(QString, kind);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, QStringLiteral("Dark"));
+    Theme theme(&defaults, nullptr);
+    QWidget window;
+    auto *inside = new QWidget(&window);
+    theme.applyTo(&window);
+    window.show();
+    QWidget *opened = nullptr;
+    if (kind == QLatin1String("alert"))
+        opened = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lirn"), QStringLiteral("Sure?"),
+                                 QMessageBox::Ok, inside);
+    else
+        opened = new QMenu(inside);
+    opened->setAttribute(Qt::WA_DeleteOnClose);
+    opened->show();
+    QCOMPARE(opened->palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, true));
+    QCOMPARE(opened->palette().color(QPalette::WindowText), paletteColor(PaletteColor::textPrimary, true));
+    defaults.setValue(windowkeys::appearance, QStringLiteral("Light"));
+    QCOMPARE(opened->palette().color(QPalette::Window), paletteColor(PaletteColor::appBackground, false));
+    opened->close();
 }
 
 QTEST_MAIN(ThemeTest)

@@ -14,6 +14,7 @@
 #include "ui/onboarding/WelcomeCovers.h"
 
 #include <QAbstractAnimation>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -313,6 +314,16 @@ void FirstLaunchView::placePanels() {
 void FirstLaunchView::applyColors() {
     // Text colours follow the appearance the view is drawn in, which may change while it shows.
     const onboarding::OnboardingPalette colors = onboarding::OnboardingPalette::of(this);
+    // The wordmark's letters are drawn in the primary text colour: the artwork's own near-white
+    // vanishes on the light backdrop.
+    if (m_wordmark && colors.textPrimary != m_wordmarkInk) {
+        m_wordmarkInk = colors.textPrimary;
+        QFile artwork(QStringLiteral(":/lirn/images/LirnWordmark.svg"));
+        if (artwork.open(QIODevice::ReadOnly))
+            m_wordmark->load(artwork.readAll().replace(
+                QByteArrayLiteral("fill=\"#F4F7FA\""),
+                QByteArray(QByteArrayLiteral("fill=\"") + colors.textPrimary.name().toLatin1() + '"')));
+    }
     const QString sheet =
         QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
                        "QPushButton#back { color: %2; background: transparent; border: none; }")

@@ -5,6 +5,7 @@
 #include "ui/onboarding/FirstLaunchState.h"
 #include "ui/onboarding/LibrarySetup.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,6 +94,7 @@ private:
     ImportHeap *m_heap = nullptr;
     WelcomeCovers *m_covers = nullptr;
     QSvgWidget *m_wordmark = nullptr;
+    QColor m_wordmarkInk;
     QWidget *m_progressBlock = nullptr;
     MorphingText *m_headline = nullptr;
     QHash<QString, AnimatedCount *> m_counts;

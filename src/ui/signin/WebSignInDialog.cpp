@@ -1,6 +1,7 @@
 #include "ui/signin/WebSignInDialog.h"
 
 #include "ui/signin/WebSignInReceiver.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -155,6 +156,9 @@ void WebSignInDialog::openPopup(QWebEngineNewWindowRequest &request) {
     connect(page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
     const QRect geometry = request.requestedGeometry();
     popup->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : QSize(480, 640));
+    // Centred on the sign-in dialog and kept on its screen: where the page asks for it, the
+    // window may lie partly off the screen.
+    centreOnParent(popup, this);
     m_popup = popup;
     request.openIn(page);
     popup->show();

@@ -5,7 +5,6 @@
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "ui/drawer/AIStudioPanel.h"
-#include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseView.h"
@@ -40,9 +39,6 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     if (!m_theme)
         m_theme = new Theme(view->m_env.defaults, view->m_env.portal, this);
     m_theme->applyTo(view);
-    // The window shows the stored icon theme; nothing is stored or announced here.
-    if (view->m_env.defaults)
-        applyAppIcon(currentAppIconChoice(*view->m_env.defaults), false, nullptr);
     m_tabBar = new TopTabBarView(m_theme, view->m_env.portal, view);
     column->addWidget(m_tabBar);
 

@@ -93,7 +93,7 @@ QPalette Theme::widgetPalette() const {
         palette.setColor(group, QPalette::PlaceholderText, color(PaletteColor::textTertiary));
         palette.setColor(group, QPalette::Highlight, color(PaletteColor::accent));
         palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
-        palette.setColor(group, QPalette::Link, color(PaletteColor::accent));
+        palette.setColor(group, QPalette::Link, color(PaletteColor::accentInk));
         palette.setColor(group, QPalette::Mid, color(PaletteColor::hairlineStrong));
     }
     const QColor disabledText = color(PaletteColor::textTertiary);
@@ -114,7 +114,21 @@ void Theme::applyTo(QWidget *widget) {
 bool Theme::eventFilter(QObject *watched, QEvent *event) {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         update();
+    else if (event->type() == QEvent::Polish && watched->isWidgetType())
+        adoptWindow(static_cast<QWidget *>(watched));
     return QObject::eventFilter(watched, event);
+}
+
+void Theme::adoptWindow(QWidget *widget) {
+    // Dialogs, alerts and menus are windows of their own, which take the platform's palette
+    // rather than their parent's: one opened over a themed window takes its palette.
+    if (!widget->isWindow() || m_widgets.contains(widget))
+        return;
+    for (QWidget *owner = widget->parentWidget(); owner; owner = owner->parentWidget())
+        if (m_widgets.contains(owner)) {
+            applyTo(widget);
+            return;
+        }
 }
 
 } // namespace lirn

@@ -21,7 +21,8 @@ class ReduceMotion;
 /// "lirn.appearance": "Light" and "Dark" fix it; "System" (and any text that is not a raw value)
 /// follows the desktop's colour-scheme setting through the portal, and the application's palette
 /// when the portal is absent or states no preference. Widgets read color() each time they paint
-/// and repaint on changed(); standard widgets get the palette through applyTo().
+/// and repaint on changed(); standard widgets get the palette through applyTo(), and so do the
+/// dialogs, alerts and menus opened over a window that has it.
 class Theme : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +61,7 @@ protected:
 private:
     void update();
     bool systemIsDark() const;
+    void adoptWindow(QWidget *widget);
 
     Defaults *m_defaults;
     QPointer<DesktopPortalSettings> m_portal;
