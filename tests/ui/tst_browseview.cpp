@@ -166,6 +166,7 @@ private slots:
     void rebuildSwapsInOnTheMainThread();
     void artistPagesByNameAndBackHistory();
     void escapeClearsTheSearchThenGoesHome();
+    void ctrlBracketGoesBackFromEveryPage();
     void searchFilter_data();
     void searchFilter();
     void boardMenus_data();
@@ -305,6 +306,39 @@ void BrowseViewTest::artistPagesByNameAndBackHistory() {
     s.escape();
     QCOMPARE(view.navigation().filter, BrowseSection::discover);
     QCOMPARE(view.titleLabel()->text(), QStringLiteral("Discover"));
+}
+
+// Ctrl+[ is Back on every page: the list's Back button hides while an album page shows, so
+// the key must not belong to that button alone.
+void BrowseViewTest::ctrlBracketGoesBackFromEveryPage() {
+    Screen s;
+    s.fill();
+    BrowseView &view = s.open();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const auto back = [&] { QTest::keyClick(&view, Qt::Key_BracketLeft, Qt::ControlModifier); };
+    QTest::mouseClick(view.sidebar()->sectionButton(BrowseSection::albums), Qt::LeftButton);
+    Screen::settle();
+    BrowseTileView *grid = view.tileViews().first();
+    const auto openFirstAlbum = [&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(0).topLeft() + QPoint(20, 20));
+    };
+    openFirstAlbum();
+    QVERIFY(view.albumPage() && view.albumPage()->isVisible());
+    QVERIFY(!view.backButton()->isVisible());
+    // From the album page: the album closes, the list shows.
+    back();
+    QVERIFY(!view.navigation().selected);
+    QVERIFY(view.listPage()->isVisible());
+    // From an artist page reached from the album: the album page comes back, then closes.
+    openFirstAlbum();
+    const BrowseRecord album = *view.navigation().selected;
+    view.openArtist(QStringLiteral("Isaac Hayes"), album);
+    QCOMPARE(s.artistTitle(), QStringLiteral("Isaac Hayes"));
+    back();
+    QCOMPARE(view.navigation().selected, std::optional<BrowseRecord>(album));
+    back();
+    QVERIFY(!view.navigation().selected);
 }
 
 void BrowseViewTest::escapeClearsTheSearchThenGoesHome() {

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -78,10 +79,14 @@ void BrowseView::buildWidgets() {
     m_back = new QPushButton(QStringLiteral("Back"), m_listPage);
     m_back->setObjectName(QStringLiteral("browseBack"));
     m_back->setFlat(true);
-    m_back->setShortcut(QKeySequence(QStringLiteral("Ctrl+[")));
     m_back->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     page->addWidget(m_back, 0, Qt::AlignLeft);
     connect(m_back, &QPushButton::clicked, this, &BrowseView::goBack);
+    // Ctrl+[ goes back from every page: the list page's button hides while an album page shows,
+    // and a hidden button's shortcut does not fire.
+    auto *back = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
+    back->setObjectName(QStringLiteral("browseBackShortcut"));
+    connect(back, &QShortcut::activated, this, &BrowseView::goBack);
 
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
