@@ -70,6 +70,8 @@ class TestContentView : public QObject {
 private slots:
     void init();
     void tabsOpenCloseReopenMoveAndComeBackAtTheNextStart();
+    void reopenedTabComesBackWhereItStood_data();
+    void reopenedTabComesBackWhereItStood();
     void firstStartOpensTheLastOrOldestBoard();
     void newBoardsAreDraftsUntilTheirFirstMusicCard();
     void untouchedDraftIsDiscardedOnClose();
@@ -105,6 +107,32 @@ RecordingJavaScriptRunner *TestContentView::attachRecorder(WindowFixture &w) {
     w.bridge->attachRunner(m_recorder.get());
     w.bridge->setIsReady(true);
     return m_recorder.get();
+}
+
+void TestContentView::reopenedTabComesBackWhereItStood_data() {
+    QTest::addColumn<int>("closed");
+    QTest::newRow("the first tab comes back first") << 0;
+    QTest::newRow("a middle tab comes back between its neighbours") << 1;
+    QTest::newRow("the last tab comes back last") << 2;
+}
+
+void TestContentView::reopenedTabComesBackWhereItStood() {
+    QFETCH(int, closed);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const QList<CanvasBoard> boards{w.addBoard(QStringLiteral("Alpha")), w.addBoard(QStringLiteral("Beta")),
+                                    w.addBoard(QStringLiteral("Gamma"))};
+    ContentView &view = w.window();
+    for (const CanvasBoard &board : boards)
+        view.openBoard(board);
+    const QList<QUuid> row{boards.at(0).id, boards.at(1).id, boards.at(2).id};
+    QCOMPARE(view.openBoardIDs(), row);
+    view.closeTab(boards.at(closed));
+    QVERIFY(waitForSwitches(view));
+    QCOMPARE(view.openBoardIDs().size(), 2);
+    view.reopenClosedTab();
+    QCOMPARE(view.openBoardIDs(), row);
+    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(boards.at(closed).id));
 }
 
 void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {

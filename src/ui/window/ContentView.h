@@ -9,6 +9,7 @@
 #include "ui/window/Motion.h"
 #include "ui/window/RightPanelTab.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -260,6 +261,12 @@ private:
     std::optional<QUuid> m_selectedBoardID;
     QList<QUuid> m_openBoardIDs;
     QList<QUuid> m_recentlyClosed;
+    /// Where a closed tab stood in the row: after which tab (none: it was first), at which index.
+    struct ClosedTabPlace {
+        std::optional<QUuid> after;
+        qsizetype index = 0;
+    };
+    QHash<QUuid, ClosedTabPlace> m_closedTabPlaces;
     QSet<QUuid> m_closingTabs;
     bool m_isShowingHome = true;
     bool m_browsing = true;

@@ -108,8 +108,12 @@ QCoro::Task<void> ContentView::runCloseTab(QUuid boardID) {
         co_return;
     }
 
-    // 5. A normal close.
+    // 5. A normal close; the tab's place is kept for reopening.
     m_recentlyClosed.append(id);
+    const qsizetype place = m_openBoardIDs.indexOf(id);
+    m_closedTabPlaces.insert(
+        id, ClosedTabPlace{place > 0 ? std::optional<QUuid>(m_openBoardIDs.at(place - 1)) : std::nullopt,
+                           int(place)});
     if (m_env.defaults)
         m_env.defaults->remove(key);
     removeTab(id);
@@ -126,7 +130,17 @@ void ContentView::closeSelectedTab() {
 void ContentView::reopenClosedTab() {
     while (!m_recentlyClosed.isEmpty()) {
         const QUuid id = m_recentlyClosed.takeLast();
+        const ClosedTabPlace place = m_closedTabPlaces.take(id);
         if (std::optional<CanvasBoard> board = boardWithID(id)) {
+            // Back where it stood: after the tab it followed when that is still open, else at
+            // its old index (or the end, when fewer tabs are open now).
+            if (!m_openBoardIDs.contains(id)) {
+                const qsizetype after = place.after ? m_openBoardIDs.indexOf(*place.after) : -1;
+                const qsizetype at =
+                    after >= 0 ? after + 1 : std::clamp<qsizetype>(place.index, 0, m_openBoardIDs.size());
+                m_openBoardIDs.insert(at, id);
+                persistOpenTabs();
+            }
             openBoard(*board);
             return;
         }
