@@ -129,6 +129,30 @@ void BoardsHomeTest::collagePicksArtwork_data() {
                documentOf({musicNode(QStringLiteral("a"), art(1)), musicNode(QStringLiteral("b"), art(1)),
                            musicNode(QStringLiteral("c"), art(2))}))
         << QStringList{art(1), art(2)};
+    const auto card = [](const QString &id, const QJsonObject &data, int picture) {
+        QJsonObject withArt = data;
+        withArt.insert(QStringLiteral("artworkUrl"), art(picture));
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                                           {QStringLiteral("type"), QStringLiteral("music")},
+                                                           {QStringLiteral("data"), withArt}})
+                                     .toJson(QJsonDocument::Compact));
+    };
+    const QJsonObject dummy{{QStringLiteral("kind"), QStringLiteral("album")},
+                            {QStringLiteral("title"), QStringLiteral("Dummy")},
+                            {QStringLiteral("subtitle"), QStringLiteral("Portishead")}};
+    const QJsonObject roads{{QStringLiteral("kind"), QStringLiteral("song")},
+                            {QStringLiteral("title"), QStringLiteral("Roads")},
+                            {QStringLiteral("subtitle"), QStringLiteral("Portishead")},
+                            {QStringLiteral("albumTitle"), QStringLiteral("dummy")}};
+    const QJsonObject glory{{QStringLiteral("kind"), QStringLiteral("song")},
+                            {QStringLiteral("title"), QStringLiteral("Glory Box")},
+                            {QStringLiteral("subtitle"), QStringLiteral("Portishead")},
+                            {QStringLiteral("albumTitle"), QStringLiteral("Portishead")}};
+    QTest::newRow("an album and its song under other addresses show one cover")
+        << std::optional<QString>(
+               documentOf({card(QStringLiteral("a"), roads, 1), card(QStringLiteral("b"), dummy, 2),
+                           card(QStringLiteral("c"), glory, 3)}))
+        << QStringList{art(1), art(3)};
     QStringList six;
     for (int i = 1; i <= 6; ++i)
         six.append(musicNode(QStringLiteral("n%1").arg(i), art(i)));

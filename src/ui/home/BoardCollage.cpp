@@ -1,5 +1,6 @@
 #include "ui/home/BoardCollage.h"
 
+#include "core/NameKeys.h"
 #include "store/BoardMusicCard.h"
 #include "ui/window/PaletteColor.h"
 #include "ui/window/SymbolImages.h"
@@ -20,6 +21,7 @@ QStringList BoardCollage::extractArtURLs(const std::optional<QString> &snapshot)
         return {};
     QStringList urls;
     QSet<QString> taken;
+    QSet<QString> albums;
     for (const BoardMusicCard &card : *cards) {
         if (!card.artworkURL)
             continue;
@@ -27,6 +29,19 @@ QStringList BoardCollage::extractArtURLs(const std::optional<QString> &snapshot)
         // Web pictures only, the scheme in small letters.
         if (!url.startsWith(QLatin1StringView("http")) || taken.contains(url))
             continue;
+        // An album and a song of it show one cover, under two addresses (sizes, hosts): one
+        // cell per album.
+        const std::optional<QString> album = card.kind == QLatin1StringView("song")    ? card.albumTitle
+                                             : card.kind == QLatin1StringView("album") ? card.title
+                                                                                       : std::nullopt;
+        const QString albumKey =
+            album && !normaliseName(*album).isEmpty()
+                ? normaliseName(card.subtitle.value_or(QString())) + QLatin1Char('|') + normaliseName(*album)
+                : QString();
+        if (!albumKey.isEmpty() && albums.contains(albumKey))
+            continue;
+        if (!albumKey.isEmpty())
+            albums.insert(albumKey);
         taken.insert(url);
         urls.append(url);
         if (urls.size() == kMaxImages)

@@ -20,7 +20,8 @@ public:
     static constexpr int kMaxImages = 4;
 
     /// The first four distinct web artwork addresses of the document's music cards, in document
-    /// order. Any problem with the document gives fewer (or none); never fails, any thread.
+    /// order, one per album (a song counts as its album, by artist and album title). Any problem with the
+    /// document gives fewer (or none); never fails, any thread.
     static QStringList extractArtURLs(const std::optional<QString> &snapshot);
 
     /// Rows (and columns) of the collage: 1 for a single address, 2 otherwise.
