@@ -1,5 +1,6 @@
 #include "music/MusicItemSummary.h"
 #include "ui/onboarding/AnimatedCount.h"
+#include "ui/onboarding/FallingSleeve.h"
 #include "ui/onboarding/FirstLaunchState.h"
 #include "ui/onboarding/ImportHeap.h"
 #include "ui/onboarding/MorphingText.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QPainter>
 #include <QSet>
 #include <QToolTip>
 #include <QtTest>
@@ -82,6 +84,41 @@ private slots:
         image.fill(QColor(200, 40, 90));
         QCOMPARE(ImportHeap::edgeColor(image).rgb(), QColor(200, 40, 90).rgb());
         QCOMPARE(ImportHeap::edgeColor(QImage()), QColor(Qt::gray));
+    }
+
+    // A landed sleeve: a wide cover is cropped to the square (its blue sides never show), and
+    // the shadow under it fades out over several points instead of ending in a hard edge.
+    void landedSleeveCropsItsCoverAndBlursItsShadow() {
+        QImage wide(120, 60, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        QPainter cover(&wide);
+        cover.fillRect(30, 0, 60, 60, Qt::red);
+        cover.end();
+        QImage canvas(200, 200, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        FallingSleeve::Frame frame;
+        frame.cover = FallingSleeve::squareCover(wide);
+        frame.edge = QColor(90, 90, 90);
+        frame.side = 60;
+        frame.centre = QPointF(100, 80);
+        frame.landingY = 80;
+        frame.progress = 1;
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        FallingSleeve::paint(painter, frame);
+        painter.end();
+        QCOMPARE(frame.cover.size(), QSize(60, 60));
+        // The face is (70, 50) to (130, 110); its rims reach 113, the unblurred shadow 117.
+        for (int y = 54; y < 106; y += 4)
+            for (int x = 74; x < 126; x += 4) {
+                const QColor c = canvas.pixelColor(x, y);
+                QVERIFY2(c.red() > 200 && c.blue() < 60, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        const auto grey = [&](int y) { return qGray(canvas.pixel(104, y)); };
+        QVERIFY2(grey(120) < 250, qPrintable(QString::number(grey(120))));
+        QVERIFY(grey(116) < grey(120));
+        QVERIFY(grey(120) < grey(124) || grey(124) >= 254);
     }
 
     void settlingRemovesBuriedAndExcessCovers() {

@@ -2,6 +2,7 @@
 
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
+#include "ui/onboarding/FallingSleeve.h"
 #include "ui/onboarding/OnboardingMotion.h"
 
 #include <QBuffer>
@@ -218,8 +219,8 @@ void ImportHeap::addDrop(const QImage &image) {
     drop.duration = duration(m_random);
     drop.createdMs = m_clock.elapsed();
     drop.angle = angle(m_random);
-    drop.image = image;
-    drop.edge = edgeColor(image);
+    drop.image = FallingSleeve::squareCover(image);
+    drop.edge = edgeColor(drop.image);
     m_stack.append(drop);
     if (m_nextID % 12 == 0)
         settle();
@@ -350,8 +351,6 @@ void ImportHeap::drawSleeve(QPainter &painter, const Drop &drop, double w, qint6
     const QPointF at = placeOf(drop.position);
     const double elapsed = (nowMs - drop.createdMs) / 1000.0;
     const double t = m_reduceMotion ? 1.0 : fallProgress(elapsed / drop.duration);
-    const double a = drop.angle;
-    const auto mix = [t](double falling, double landed) { return falling + (landed - falling) * t; };
     // The tiny bounce just after landing: up 0.47 % of the side and back within 0.1 s.
     double bounce = 0;
     if (!m_reduceMotion) {
@@ -362,47 +361,16 @@ void ImportHeap::drawSleeve(QPainter &painter, const Drop &drop, double w, qint6
         else if (after >= 0.04 && after < 0.1)
             bounce = 0.0047 * (1 - smooth((after - 0.04) / 0.06));
     }
-    const QPointF offset(mix(0.32 * w * std::cos(a), 0), mix(-1.2 * w - at.y(), 0) - bounce * w);
-
-    QTransform transform;
-    transform.translate(at.x() + offset.x(), at.y() + offset.y());
-    const double tilt = mix(35, 0);
-    // The tilt about the axis (1, sin a, 0), split into its parts about x and y.
-    const double length = std::hypot(1.0, std::sin(a));
-    transform.rotate(tilt / length, Qt::XAxis);
-    transform.rotate(tilt * std::sin(a) / length, Qt::YAxis);
-    transform.rotate(mix(52.7, 34) * std::sin(a));
-    const double scale = mix(1.6, 1.0);
-    transform.scale(scale, scale);
-
-    const QRectF face(-w / 2, -w / 2, w, w);
-    const double radius = 0.033 * w;
-    painter.save();
-    painter.setTransform(transform);
-    // Shadow: lighter and farther while falling, darker and closer once landed.
-    QColor shadow(0, 0, 0);
-    shadow.setAlphaF(float(mix(0.10, 0.34)));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(shadow);
-    painter.drawRoundedRect(face.translated(4, mix(32, 7)), radius, radius);
-    // The dark lower rim and the light rim in the sleeve's edge colour.
-    painter.setBrush(drop.edge);
-    painter.drawRoundedRect(face.translated(0, 3), radius, radius);
-    painter.setBrush(QColor(0, 0, 0, 97));
-    painter.drawRoundedRect(face.translated(0, 3), radius, radius);
-    painter.setBrush(drop.edge);
-    painter.drawRoundedRect(face.translated(0, 1.7), radius, radius);
-    painter.setBrush(QColor(255, 255, 255, 31));
-    painter.drawRoundedRect(face.translated(0, 1.7), radius, radius);
-    QPainterPath clip;
-    clip.addRoundedRect(face, radius, radius);
-    painter.setClipPath(clip);
-    painter.drawImage(face, drop.image);
-    painter.setClipping(false);
-    painter.setPen(QPen(QColor(255, 255, 255, 41), 0.7));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(face.adjusted(0.35, 0.35, -0.35, -0.35), radius, radius);
-    painter.restore();
+    FallingSleeve::Frame frame;
+    frame.cover = drop.image;
+    frame.edge = drop.edge;
+    frame.side = w;
+    frame.angle = drop.angle;
+    frame.centre = at;
+    frame.landingY = at.y();
+    frame.progress = t;
+    frame.bounce = bounce;
+    FallingSleeve::paint(painter, frame);
 }
 
 void ImportHeap::paintEvent(QPaintEvent *) {
