@@ -46,10 +46,13 @@ private slots:
     void boardCardsByKeyboard();
     void libraryItemsByKeyboard();
     void catalogFailureAndRetry();
+    void catalogFailureShowsBesideLibraryMatches();
     void escapeAndBackdropClose();
 
 private:
     CommandPaletteView *open();
+    /// Opens the palette with the catalog answering 500 and searches; null when it did not finish.
+    CommandPaletteView *searchWhileTheCatalogFails(const QString &query);
 
     std::unique_ptr<test::TempXdg> m_xdg;
     std::unique_ptr<Defaults> m_defaults;
@@ -169,15 +172,21 @@ void CommandPaletteTest::libraryItemsByKeyboard() {
     QVERIFY2(scripts.at(0).contains(chosen.id), qPrintable(scripts.at(0)));
 }
 
-void CommandPaletteTest::catalogFailureAndRetry() {
+CommandPaletteView *CommandPaletteTest::searchWhileTheCatalogFails(const QString &query) {
     m_music->fake->routePrefix(
         "GET", QStringLiteral("/v1/catalog/gb/search"),
         [](const test::RecordedRequest &) { return test::CannedResponse::empty(500); });
     CommandPaletteView *palette = open();
-    QVERIFY(palette);
+    if (!palette)
+        return nullptr;
     QSignalSpy finished(palette, &CommandPaletteView::searchFinished);
-    palette->field()->setText(QStringLiteral("zzqq"));
-    QVERIFY(finished.wait(10000));
+    palette->field()->setText(query);
+    return finished.wait(10000) ? palette : nullptr;
+}
+
+void CommandPaletteTest::catalogFailureAndRetry() {
+    CommandPaletteView *palette = searchWhileTheCatalogFails(QStringLiteral("zzqq"));
+    QVERIFY(palette);
     QCOMPARE(palette->statusText(), QStringLiteral("Apple Music search failed."));
     QVERIFY(palette->retryButton()->isVisible());
     // Return with no row leaves the palette open.
@@ -186,12 +195,24 @@ void CommandPaletteTest::catalogFailureAndRetry() {
     QCOMPARE(closed.count(), 0);
 
     m_music->fake->clearRoutes();
+    QSignalSpy finished(palette, &CommandPaletteView::searchFinished);
     const qsizetype before = m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).size();
     QTest::mouseClick(palette->retryButton(), Qt::LeftButton);
     QVERIFY(palette->statusText().isEmpty() || palette->model().searching());
     QVERIFY(finished.wait(10000));
     QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).size() > before);
     QCOMPARE(palette->statusText(), QStringLiteral("No matches found"));
+}
+
+// With library matches listed, a failed catalog still says so where it can be seen: under the
+// rows, not scrolled away beneath them.
+void CommandPaletteTest::catalogFailureShowsBesideLibraryMatches() {
+    CommandPaletteView *palette = searchWhileTheCatalogFails(QStringLiteral("no"));
+    QVERIFY(palette);
+    QVERIFY(palette->model().rowCount() > 0);
+    QCOMPARE(palette->statusText(), QStringLiteral("Apple Music search failed."));
+    QVERIFY(palette->retryButton()->isVisible());
+    QVERIFY(!palette->retryButton()->visibleRegion().isEmpty());
 }
 
 void CommandPaletteTest::escapeAndBackdropClose() {

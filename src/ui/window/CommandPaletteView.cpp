@@ -103,9 +103,14 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     stack->setSpacing(0);
     m_rows = new PaletteRowsView(theme, &m_model, content);
     stack->addWidget(m_rows);
-    m_statusRow = new QWidget(content);
+    stack->addStretch(1);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll);
+    // The status line stands under the results, never scrolled out of sight by them: a failed
+    // catalog search with many library matches must still say so.
+    m_statusRow = new QWidget(m_panel);
     auto *status = new QHBoxLayout(m_statusRow);
-    status->setContentsMargins(16, 0, 16, 10);
+    status->setContentsMargins(16, 8, 16, 10);
     m_statusLabel = new QLabel(m_statusRow);
     QFont caption = m_statusLabel->font();
     caption.setPixelSize(11);
@@ -115,10 +120,7 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     status->addWidget(m_statusLabel);
     status->addWidget(m_retry);
     status->addStretch(1);
-    stack->addWidget(m_statusRow);
-    stack->addStretch(1);
-    m_scroll->setWidget(content);
-    column->addWidget(m_scroll);
+    column->addWidget(m_statusRow);
 
     connect(m_field, &QLineEdit::textChanged, this, &CommandPaletteView::runSearch);
     connect(m_retry, &QPushButton::clicked, this, [this] { runSearch(m_field->text()); });
@@ -152,9 +154,7 @@ void CommandPaletteView::showEvent(QShowEvent *event) {
 
 void CommandPaletteView::placePanel() {
     const int top = qMax(0, (height() - frameHeight - paddingBelow) / 2);
-    const int results =
-        qMin(m_rows->height() + (m_statusRow->isVisible() ? m_statusRow->sizeHint().height() : 0),
-             maximumResultsHeight);
+    const int results = qMin(m_rows->height(), maximumResultsHeight);
     m_scroll->setFixedHeight(results);
     m_panel->setFixedWidth(qMin(panelWidth, width()));
     m_panel->adjustSize();
