@@ -56,6 +56,8 @@ struct WindowFixture {
     MusicService *musicOverride = nullptr;
     /// The canvas's artwork lookup (item id to image link); none: every item is unknown.
     LirnArtworkSchemeHandler::ArtworkLookup artwork;
+    /// Whether the window gets the AI settings (its drawer then edits them).
+    bool withAISettings = false;
 
     ContentView &window() {
         ContentView::Environment environment;
@@ -63,9 +65,10 @@ struct WindowFixture {
         environment.defaults = defaults.get();
         environment.resourceRoot = resourceRoot;
         environment.artwork = artwork;
-        view = std::make_unique<ContentView>(&storage->knowledge(),
-                                             musicOverride ? musicOverride : music.get(), nullptr,
-                                             research.get(), embedding.get(), bridge.get(), environment);
+        view =
+            std::make_unique<ContentView>(&storage->knowledge(), musicOverride ? musicOverride : music.get(),
+                                          withAISettings ? aiSettings.get() : nullptr, research.get(),
+                                          embedding.get(), bridge.get(), environment);
         view->resize(1280, 800);
         return *view;
     }

@@ -1,11 +1,13 @@
 // Takes the README's pictures of the main window: starts the real application (the same
 // composition as the lirn program) on the data folder it is given, with boards of a few cards
 // and some cited evidence, and writes the Browse screen, the boards home and then the window
-// with a board open to PNG files, each once the window has drawn it with all its covers. The
-// covers come from a small image host on loopback, as any web cover would.
+// with a board open to PNG files, each once the window has drawn it with all its covers; then,
+// when asked, the settings drawer over the board and an empty state of Browse (a search that
+// matches nothing) at a small window size of 1024 × 700, where fit matters most. The covers
+// come from a small image host on loopback, as any web cover would.
 //
-// Usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]   (run by scripts/screenshot,
-// on temporary XDG folders)
+// Usage: lirn_screenshot <board.png> [<browse.png> [<home.png> [<settings.png> [<empty.png>]]]]
+// (run by scripts/screenshot, on temporary XDG folders)
 
 #include "app/LirnApp.h"
 #include "app/LirnMainWindow.h"
@@ -226,6 +228,16 @@ bool waitForCovers(const QStringList &addresses) {
     return arrived;
 }
 
+/// Writes the window's picture to path; false (with a message) when it cannot.
+bool savePicture(QWidget *window, const char *path) {
+    if (!window->grab().save(QString::fromLocal8Bit(path), "PNG")) {
+        std::fprintf(stderr, "Could not write %s\n", path);
+        return false;
+    }
+    std::printf("Wrote %s\n", path);
+    return true;
+}
+
 /// Waits until the screen has faded in all the way.
 bool waitForStill(const QWidget *screen) {
     return waitUntil([&] { return !Transition::isRunning(screen); }, 30000);
@@ -253,7 +265,8 @@ QStringList collageCovers(const QUrl &coverHost) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lirn_screenshot <board.png> [<browse.png> [<home.png>]]\n");
+        std::fprintf(stderr, "usage: lirn_screenshot <board.png> [<browse.png> [<home.png> [<settings.png> "
+                             "[<empty.png>]]]]\n");
         return 2;
     }
     registerCanvasUrlSchemes();
@@ -343,5 +356,28 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("Wrote %s\n", argv[1]);
+    if (argc > 4) {
+        // The settings drawer over the board, in a small window.
+        app.window()->resize(1024, 700);
+        content->openRightDrawer(RightPanelTab::settings);
+        pause(800);
+        if (!savePicture(app.window(), argv[4]))
+            return 1;
+    }
+    if (argc > 5) {
+        // Browse's empty state: a search for albums that matches nothing.
+        content->closeRightDrawer();
+        CommandCenter::defaultCenter().post(CommandCenter::browseName);
+        BrowseView *browse = content->findChild<BrowseView *>();
+        if (!browse || !waitUntil([&] { return content->isBrowseVisible(); }, 30000))
+            return 1;
+        browse->show(BrowseSection::albums, std::nullopt, false);
+        browse->setQuery(QStringLiteral("no album is called this"));
+        if (!waitForStill(browse))
+            return 1;
+        pause(800);
+        if (!savePicture(app.window(), argv[5]))
+            return 1;
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "ui/nowplaying/QueuePopover.h"
 #include "ui/nowplaying/SymbolButton.h"
 #include "ui/nowplaying/TransportRow.h"
+#include "ui/window/ElidedLabel.h"
 #include "ui/window/Theme.h"
 
 #include <QEvent>
@@ -21,8 +22,9 @@ namespace lirn {
 
 namespace {
 
-QLabel *textLine(QWidget *parent, int pixelSize, QFont::Weight weight) {
-    auto *label = new QLabel(parent);
+ElidedLabel *textLine(QWidget *parent, int pixelSize, QFont::Weight weight) {
+    // Single lines: a long title ends in "…" rather than being cut off.
+    auto *label = new ElidedLabel(parent);
     QFont font;
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -155,8 +157,8 @@ QString NowPlayingDockView::nowPlayingText() const {
 void NowPlayingDockView::refresh() {
     const bool dark = m_theme && m_theme->isDark();
     const bool loaded = m_music && m_music->currentTitle();
-    m_title->setText(titleText());
-    m_subtitle->setText(subtitleText());
+    m_title->setFullText(titleText());
+    m_subtitle->setFullText(subtitleText());
     m_title->setStyleSheet(QStringLiteral("color: %1;")
                                .arg(paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb)));
     m_subtitle->setStyleSheet(

@@ -8,6 +8,8 @@ class QLabel;
 
 namespace lirn {
 
+class ElidedLabel;
+
 class FavoriteButton;
 class MusicService;
 class NowPlayingArtwork;
@@ -67,8 +69,8 @@ private:
     bool m_showQueuePopover = false;
     NowPlayingArtwork *m_artwork;
     QWidget *m_titleBlock;
-    QLabel *m_title;
-    QLabel *m_subtitle;
+    ElidedLabel *m_title;
+    ElidedLabel *m_subtitle;
     FavoriteButton *m_favorite;
     SymbolButton *m_previous;
     PlayPauseButton *m_playPause;

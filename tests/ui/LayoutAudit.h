@@ -1,0 +1,227 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirn::test {
+
+/// What a user would find wrong with a panel as it is laid out now: a control or a text that
+/// lies (partly) outside the area it can be seen in (its parents, a scroll area's view where
+/// that direction cannot scroll), a text cut or elided where its label has room for all of it,
+/// and a text whose colour stands below 4.5:1 against what is drawn behind it.
+class LayoutAudit {
+public:
+    explicit LayoutAudit(QWidget *root) : m_root(root) {}
+
+    QStringList problems() {
+        QStringList found;
+        QCoreApplication::processEvents();
+        const QImage picture = m_root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = picture.width() / qreal(std::max(1, m_root->width()));
+        const QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!widget->isVisibleTo(m_root) || !matters(widget) || insideItemView(widget))
+                continue;
+            const QString name = describe(widget);
+            if (const QString where = outside(widget); !where.isEmpty())
+                found.append(name + QStringLiteral(" lies outside ") + where);
+            if (const QString cut = cutText(widget); !cut.isEmpty())
+                found.append(name + QLatin1Char(' ') + cut);
+            if (auto *label = qobject_cast<QLabel *>(widget); label && label->isEnabled()) {
+                const double contrast = contrastOf(label, m_root, picture, ratio);
+                if (contrast > 0 && contrast < 4.5)
+                    found.append(name + QStringLiteral(" has contrast %1:1").arg(contrast, 0, 'f', 2));
+            }
+        }
+        return found;
+    }
+
+    static double luminance(const QColor &colour) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    }
+    static double contrast(const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
+private:
+    static bool matters(const QWidget *widget) {
+        if (auto *label = qobject_cast<const QLabel *>(widget))
+            return !label->text().trimmed().isEmpty();
+        return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
+               qobject_cast<const QComboBox *>(widget) ||
+               (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
+    }
+
+    bool insideItemView(const QWidget *widget) const {
+        // Editors and index widgets of views scroll with their rows; the view is the control.
+        for (const QWidget *w = widget->parentWidget(); w && w != m_root; w = w->parentWidget())
+            if (w->inherits("QAbstractItemView") && !w->inherits("QListView"))
+                return true;
+        return false;
+    }
+
+    QString describe(const QWidget *widget) const {
+        QString text;
+        if (auto *label = qobject_cast<const QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+            text = button->text().isEmpty() ? button->toolTip() : button->text();
+        else if (auto *field = qobject_cast<const QLineEdit *>(widget))
+            text = field->placeholderText();
+        QString path;
+        for (const QWidget *w = widget; w && w != m_root; w = w->parentWidget())
+            if (!w->objectName().isEmpty()) {
+                path = w->objectName();
+                break;
+            }
+        return QStringLiteral("%1 \"%2\" (%3)")
+            .arg(QString::fromLatin1(widget->metaObject()->className()), text.left(40), path);
+    }
+
+    /// Where the widget's rectangle leaves what shows of its ancestors; empty when it fits.
+    QString outside(const QWidget *widget) const {
+        QRect rect = widget->rect();
+        const QWidget *child = widget;
+        for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+            rect.translate(child->pos());
+            bool scrollsX = false, scrollsY = false;
+            if (auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+                area && area->viewport() == parent) {
+                scrollsX = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                           area->horizontalScrollBar()->maximum() > 0;
+                scrollsY = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                           area->verticalScrollBar()->maximum() > 0;
+            }
+            const QRect bounds = parent->rect();
+            const int slack = 1;
+            QStringList sides;
+            if (!scrollsX && rect.left() < bounds.left() - slack)
+                sides.append(QStringLiteral("left"));
+            if (!scrollsX && rect.right() > bounds.right() + slack)
+                sides.append(QStringLiteral("right"));
+            if (!scrollsY && rect.top() < bounds.top() - slack)
+                sides.append(QStringLiteral("top"));
+            if (!scrollsY && rect.bottom() > bounds.bottom() + slack)
+                sides.append(QStringLiteral("bottom"));
+            if (!sides.isEmpty())
+                return QStringLiteral("%1 %2 by %3,%4 %5x%6 in %7x%8")
+                    .arg(QString::fromLatin1(parent->metaObject()->className()), sides.join(QLatin1Char('/')))
+                    .arg(rect.x())
+                    .arg(rect.y())
+                    .arg(rect.width())
+                    .arg(rect.height())
+                    .arg(bounds.width())
+                    .arg(bounds.height());
+            if (!scrollsX && !scrollsY)
+                rect = rect.intersected(bounds);
+            if (parent == m_root)
+                break;
+            child = parent;
+        }
+        return {};
+    }
+
+    /// A text its widget cannot show whole although nothing asks it to be shorter.
+    static QString cutText(QWidget *widget) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            const QRect inside = label->contentsRect();
+            if (label->wordWrap()) {
+                const int needed = label->heightForWidth(label->width());
+                if (needed > label->height() + 1)
+                    return QStringLiteral("needs %1 high, has %2").arg(needed).arg(label->height());
+                return {};
+            }
+            // A label that shortens itself must only do so when its whole text does not fit.
+            if (label->property("elides").toBool()) {
+                if (label->text().endsWith(QChar(0x2026)) && !label->toolTip().isEmpty() &&
+                    label->fontMetrics().horizontalAdvance(label->toolTip()) <= inside.width())
+                    return QStringLiteral("is elided though its whole text fits");
+                return {};
+            }
+            const QSize needed = label->sizeHint();
+            if (needed.width() > label->width() + 1 ||
+                label->minimumSizeHint().height() > label->height() + 1)
+                return QStringLiteral("needs %1x%2, has %3x%4")
+                    .arg(needed.width())
+                    .arg(needed.height())
+                    .arg(label->width())
+                    .arg(label->height());
+            if (label->text().endsWith(QChar(0x2026)) && !label->toolTip().isEmpty() &&
+                label->fontMetrics().horizontalAdvance(label->toolTip()) <= inside.width())
+                return QStringLiteral("is elided though its whole text fits");
+            return {};
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->text().isEmpty()) {
+            const QSize needed = button->sizeHint();
+            if (needed.width() > button->width() + 1)
+                return QStringLiteral("needs %1 wide, has %2").arg(needed.width()).arg(button->width());
+        }
+        return {};
+    }
+
+    /// The label's text colour against the colour most of its area is painted in; 0 when the
+    /// label cannot be measured (no pixels, or mostly covered by pictures).
+    static double contrastOf(QLabel *label, const QWidget *root, const QImage &picture, qreal ratio) {
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            return 0;
+        label->ensurePolished();
+        const QColor ink = label->palette().color(
+            label->isActiveWindow() ? QPalette::Active : QPalette::Inactive, label->foregroundRole());
+        const QRect area(label->mapTo(root, QPoint(0, 0)), label->size());
+        QHash<QRgb, int> counts;
+        int total = 0;
+        const QRect pixels(QPoint(int(area.left() * ratio), int(area.top() * ratio)),
+                           QSize(int(area.width() * ratio), int(area.height() * ratio)));
+        const QRect clipped = pixels.intersected(picture.rect());
+        for (int y = clipped.top(); y <= clipped.bottom(); y += 1)
+            for (int x = clipped.left(); x <= clipped.right(); x += 1) {
+                ++counts[picture.pixel(x, y)];
+                ++total;
+            }
+        if (total == 0)
+            return 0;
+        QRgb background = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        // A label over a picture has no one background colour.
+        if (most * 3 < total)
+            return 0;
+        QColor opaqueInk = ink;
+        if (ink.alphaF() < 1) {
+            const QColor behind(background);
+            const double a = ink.alphaF();
+            opaqueInk = QColor::fromRgbF(float(ink.redF() * a + behind.redF() * (1 - a)),
+                                         float(ink.greenF() * a + behind.greenF() * (1 - a)),
+                                         float(ink.blueF() * a + behind.blueF() * (1 - a)));
+        }
+        return contrast(opaqueInk, QColor(background));
+    }
+
+    QWidget *m_root;
+};
+
+} // namespace lirn::test

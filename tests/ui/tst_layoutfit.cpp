@@ -1,0 +1,237 @@
+// Every native panel laid out as a user meets it, at the window sizes people use, in both
+// appearances: nothing with text or a control may lie outside what shows of it, no text may be
+// cut or shortened where it has room, and every text must stand out 4.5:1 from what is behind
+// it. The panels are the real ones in the real window (Browse, the drawer's two pages, the
+// dock, the expanded player with liner notes) and the first launch and sign-in windows.
+#include "LayoutAudit.h"
+#include "WindowFixture.h"
+
+#include "canvas/CanvasPageTestMain.h"
+#include "canvas/WaitUntil.h"
+#include "core/Defaults.h"
+#include "platform/applemusic/AppleMusicTokenStore.h"
+#include "platform/desktop/ReduceMotion.h"
+#include "ui/drawer/SettingsPanel.h"
+#include "ui/drawer/SettingsView.h"
+#include "ui/home/BrowseSidebar.h"
+#include "ui/home/BrowseView.h"
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
+#include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/onboarding/FirstLaunchView.h"
+#include "ui/onboarding/LibrarySetup.h"
+#include "ui/signin/AppleMusicSignInDialog.h"
+#include "ui/window/PaletteColor.h"
+#include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+namespace {
+
+void addSizesAndAppearances() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("appearance");
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1920, 1080)})
+        for (const char *appearance : {"Light", "Dark"})
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(QString::fromLatin1(appearance))))
+                << size << QString::fromLatin1(appearance);
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+/// The fixture's services and a window of the app's own in the appearance given.
+struct ThemedWindow {
+    explicit ThemedWindow(const QString &appearance) {
+        w.defaults->setValue(windowkeys::appearance, appearance);
+        theme.applyTo(&window);
+    }
+    WindowFixture w;
+    Theme theme{w.defaults.get(), nullptr};
+    QWidget window;
+};
+
+/// Fails with every problem the audit finds in the panel.
+#define VERIFY_FITS(panel, what)                                                                             \
+    do {                                                                                                     \
+        QVERIFY2((panel), what " is not shown");                                                             \
+        const QStringList problems = LayoutAudit(panel).problems();                                          \
+        QVERIFY2(problems.isEmpty(),                                                                         \
+                 qPrintable(QStringLiteral(what ":\n  ") + problems.join(QStringLiteral("\n  "))));          \
+    } while (false)
+
+} // namespace
+
+class LayoutFitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void paletteTextReadsOnEveryBackground_data();
+    void paletteTextReadsOnEveryBackground();
+    void windowPanelsFit_data() { addSizesAndAppearances(); }
+    void windowPanelsFit();
+    void firstLaunchFits_data() { addSizesAndAppearances(); }
+    void firstLaunchFits();
+    void signInFits_data();
+    void signInFits();
+
+private:
+    QTemporaryDir m_noPage;
+};
+
+void LayoutFitTest::paletteTextReadsOnEveryBackground_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Each colour that text is drawn in against each surface the window paints.
+void LayoutFitTest::paletteTextReadsOnEveryBackground() {
+    QFETCH(bool, dark);
+    const QList<PaletteColor> inks{PaletteColor::textPrimary, PaletteColor::textSecondary,
+                                   PaletteColor::textTertiary, PaletteColor::accentInk};
+    const QList<PaletteColor> grounds{PaletteColor::chromeBackground, PaletteColor::appBackground,
+                                      PaletteColor::panelBackground,  PaletteColor::dockBackground,
+                                      PaletteColor::controlFill,      PaletteColor::surfaceBackground};
+    for (PaletteColor ink : inks)
+        for (PaletteColor ground : grounds) {
+            const double ratio = LayoutAudit::contrast(paletteColor(ink, dark), paletteColor(ground, dark));
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("ink %1 on ground %2: %3:1")
+                                                  .arg(int(ink))
+                                                  .arg(int(ground))
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+    const double onFill = LayoutAudit::contrast(paletteColor(PaletteColor::onAccent, dark),
+                                                paletteColor(PaletteColor::accentInk, dark));
+    QVERIFY2(onFill >= 4.5, qPrintable(QString::number(onFill)));
+}
+
+void LayoutFitTest::windowPanelsFit() {
+    QFETCH(QSize, size);
+    QFETCH(QString, appearance);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.withAISettings = true;
+    w.defaults->setValue(windowkeys::appearance, appearance);
+    const CanvasBoard board = w.addBoard(QStringLiteral("Late night listening with a long name"));
+    ContentView &view = w.window();
+    view.resize(size);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    settle();
+
+    // Browse, each section (empty here: each shows its empty state).
+    auto *browse = view.findChild<BrowseView *>();
+    QVERIFY(browse);
+    for (BrowseSection section : allBrowseSections()) {
+        QTest::mouseClick(browse->sidebar()->sectionButton(section), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !browse->loading(); }));
+        settle();
+        VERIFY_FITS(browse, "Browse");
+    }
+
+    // The settings drawer, with the API key editor open as well.
+    view.toggleSettingsDrawer();
+    settle();
+    auto *settings = view.findChild<SettingsPanel *>(QStringLiteral("settingsPanel"));
+    VERIFY_FITS(settings, "the settings drawer");
+    settings->settingsView()->toggleKeyEditor();
+    settle();
+    VERIFY_FITS(settings, "the settings drawer with the key editor");
+    view.closeRightDrawer();
+
+    // The research drawer over a board.
+    view.openBoard(board);
+    view.toggleResearchDrawer();
+    settle();
+    QWidget *launcher = view.findChild<QWidget *>(QStringLiteral("researchLauncher"));
+    VERIFY_FITS(launcher, "the research drawer");
+    view.closeRightDrawer();
+
+    // The dock, idle and with a track, and the expanded player with liner notes and connections.
+    VERIFY_FITS(view.findChild<NowPlayingDockView *>(), "the idle dock");
+    w.music->setQueueItems(
+        {QueueDisplayItem{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("Teardrop"),
+                          QStringLiteral("Massive Attack"), true},
+         QueueDisplayItem{QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("Angel"),
+                          QStringLiteral("Massive Attack"), false}});
+    w.music->setCurrentMusicKitID(QStringLiteral("a"));
+    w.music->setCurrentTitle(QStringLiteral("Teardrop"));
+    w.music->setCurrentSubtitle(QStringLiteral("Massive Attack — Mezzanine"));
+    settle();
+    VERIFY_FITS(view.findChild<NowPlayingDockView *>(), "the dock");
+    view.setShowExpandedPlayer(true);
+    auto *player = view.findChild<ExpandedNowPlayingView *>();
+    QVERIFY(player);
+    WebCardContext context;
+    context.notes = QStringLiteral(
+        "Recorded in one take at the end of a long night; the harpsichord line came from a demo the "
+        "band had kept for two years.");
+    WebCardConnectionSummary connection;
+    connection.edgeID = QStringLiteral("e1");
+    connection.direction = QStringLiteral("outgoing");
+    connection.neighborTitle = QStringLiteral("Elizabeth Fraser");
+    context.connections = {connection};
+    player->setCardContext(context);
+    QVERIFY(waitUntil([&] { return player->isVisible(); }));
+    settle();
+    VERIFY_FITS(player, "the expanded player");
+}
+
+void LayoutFitTest::firstLaunchFits() {
+    QFETCH(QSize, size);
+    QFETCH(QString, appearance);
+    ThemedWindow themed(appearance);
+    WindowFixture &w = themed.w;
+    Theme &theme = themed.theme;
+    QWidget &window = themed.window;
+    LibrarySetup setup;
+    FirstLaunchView::AIStep step;
+    step.isConfigured = [&] { return w.aiSettings->isConfigured(); };
+    step.makeSettingsPanel = [&](QWidget *parent) -> QWidget * {
+        return new SettingsView(w.music.get(), w.aiSettings.get(), w.defaults.get(), &theme, true, parent);
+    };
+    auto *first = new FirstLaunchView(
+        w.music.get(), &setup, *w.defaults, theme.motion(), step, [] {}, &window);
+    window.resize(size);
+    first->resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle();
+    VERIFY_FITS(first, "the first launch");
+    setup.setSettingUpAI(true);
+    QVERIFY(waitUntil([&] { return first->isShowingAIStep(); }));
+    settle();
+    VERIFY_FITS(first, "the first launch's AI step");
+}
+
+void LayoutFitTest::signInFits_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark");
+}
+
+void LayoutFitTest::signInFits() {
+    QFETCH(QString, appearance);
+    ThemedWindow themed(appearance);
+    themed.window.resize(1024, 700);
+    themed.window.show();
+    signin::AppleMusicSignInDialog dialog(themed.w.tokens.get(), *themed.w.defaults,
+                                          applemusic::SignInReason::signIn, &themed.window);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    settle();
+    VERIFY_FITS(&dialog, "the sign-in");
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(LayoutFitTest)
+#include "tst_layoutfit.moc"
