@@ -80,6 +80,7 @@ private slots:
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
+    void longEssayKeepsItsActionsInSight();
     void aClickBesideAConnectionSelectsIt();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
     void resizingByTheGripIsOneUndoStepAndStored_data();
@@ -267,6 +268,26 @@ void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
         return seen != u"no label";
     }));
     QCOMPARE(seen, QStringLiteral("on the card, label on top"));
+}
+
+// Liner notes longer than the view: the panel scrolls the essay, and its Copy and Add as note
+// stay inside the view (the page's foot lies right above the dock).
+void CanvasStylesTest::longEssayKeepsItsActionsInSight() {
+    auto host = showBoard();
+    QVERIFY(host);
+    host->view->resize(1264, 560);
+    const QString paragraph =
+        QString(QStringLiteral("A paragraph of liner notes about the record. ")).repeated(12) +
+        QStringLiteral("\\n\\n");
+    host->evaluate(QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: '%1'})")
+                       .arg(paragraph.repeated(6)));
+    const QString script =
+        QStringLiteral("(() => { const b = [...document.querySelectorAll('.essay .row button')];"
+                       " if (b.length < 2) return 'none'; const h = window.innerHeight;"
+                       " return b.map((x) => { const r = x.getBoundingClientRect();"
+                       " return r.top >= 0 && r.bottom <= h; }).join(' '); })()");
+    QVERIFY(waitUntil([&] { return host->evaluate(script).toString() != QLatin1String("none"); }));
+    QCOMPARE(host->evaluate(script).toString(), QStringLiteral("true true"));
 }
 
 void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
