@@ -1,6 +1,9 @@
 // The research index over 5,000 stored research runs: building every run's index, gathering
-// them into one entity look-up, and looking entities up. Prints figures; never fails on a time.
+// them into one entity look-up, and looking an entity up in every run's index as the app does.
+// Prints figures; never fails on a time, only when an index was not built or a look-up found the
+// wrong runs.
 #include "ai/ResearchIndex.h"
+#include "support/BenchCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,9 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -106,9 +111,12 @@ int main(int argc, char **argv) {
         timer.restart();
         indices.reserve(runs);
         for (int run = 0; run < runs; ++run) {
-            indices.push_back(
-                ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run])
-                    .value());
+            std::optional<ResearchIndex> built =
+                ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run]);
+            if (!expectDone(built && !built->entities.isEmpty(),
+                            QStringLiteral("run %1's index from its stored texts").arg(run)))
+                return benchExitStatus();
+            indices.push_back(std::move(*built));
         }
         passes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
@@ -123,14 +131,27 @@ int main(int argc, char **argv) {
     }
     const double gather = double(timer.nsecsElapsed()) / 1e6;
 
+    // One entity looked up as the app looks it up: in each run's index by its id. The gathered
+    // map says which runs must answer.
     const QStringList keys = runsByEntity.keys();
     std::vector<double> lookups;
     qsizetype found = 0;
-    for (int i = 0; i < 1000; ++i) {
+    constexpr int lookupCount = 200;
+    for (int i = 0; i < lookupCount; ++i) {
         const QString &key = keys.at((i * 7919) % keys.size());
+        QList<int> hits;
         timer.restart();
-        const QList<int> hits = runsByEntity.value(key);
+        for (int run = 0; run < runs; ++run) {
+            if (indices[run].entity(key))
+                hits.append(run);
+        }
         lookups.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!expectDone(hits == runsByEntity.value(key),
+                        QStringLiteral("the runs that name %1: %2 found, %3 expected")
+                            .arg(key)
+                            .arg(hits.size())
+                            .arg(runsByEntity.value(key).size())))
+            break;
         found += hits.size();
     }
 
@@ -143,7 +164,8 @@ int main(int argc, char **argv) {
     std::printf(
         "research index from parsed trees, as a finished result builds it: %.1f ms (%.3f ms per run)\n",
         buildFromTrees, buildFromTrees / runs);
-    std::printf("look-up of one entity: median %.4f ms over 1000 (goal 1 ms), %lld hits in all\n",
-                median(lookups), qlonglong(found));
-    return 0;
+    std::printf("look-up of one entity in the indices of all %d runs: median %.4f ms over %d (goal 1 ms), "
+                "%lld hits in all\n",
+                runs, median(lookups), lookupCount, qlonglong(found));
+    return benchExitStatus();
 }

@@ -5,8 +5,11 @@
 // one core, under 150 MB extra), and the growth from 25 to 100 to 400 boards.
 //
 // Usage: bench_browse [largest board count, 400 by default]
+//
+// Fails only when a build gave nothing for its boards, never on a time.
 
 #include "browse/BrowseCollection.h"
+#include "support/BenchCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@
 #include <vector>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -191,6 +195,15 @@ int main(int argc, char **argv) {
         const qint64 elapsed = timer.elapsed();
         const long after = residentKilobytes();
         figures.emplace_back(count, cpuMs);
+        // Every board holds cards of 3,000 artists with evidence between them: a build of
+        // them without records, artists or sections did not build.
+        expectDone(!collection.records.isEmpty() && !collection.artists.isEmpty() &&
+                       !collection.discoverSections.isEmpty(),
+                   QStringLiteral("the collection of %1 boards: %2 records, %3 artists, %4 sections")
+                       .arg(count)
+                       .arg(collection.records.size())
+                       .arg(collection.artists.size())
+                       .arg(collection.discoverSections.size()));
         std::printf("  %3d boards: %5lld ms (CPU %5.0f ms), +%6.1f MB resident, %lld records, %lld artists, "
                     "%lld sections%s\n",
                     count, static_cast<long long>(elapsed), cpuMs, (after - before) / 1024.0,
@@ -199,11 +212,12 @@ int main(int argc, char **argv) {
                     static_cast<long long>(collection.discoverSections.size()),
                     count == 100 ? "  (goal: < 500 ms, < 150 MB)" : "");
     }
+    expectDone(!figures.empty(), QStringLiteral("no board count up to %1 to build").arg(largest));
     // The build's CPU time grows as n^k in the board count; k <= 1 is no worse than linear.
     for (std::size_t i = 1; i < figures.size(); ++i)
         std::printf("growth of the CPU time from %d to %d boards: n^%.2f\n", figures[i - 1].first,
                     figures[i].first,
                     std::log(figures[i].second / figures[i - 1].second) /
                         std::log(double(figures[i].first) / figures[i - 1].first));
-    return 0;
+    return benchExitStatus();
 }

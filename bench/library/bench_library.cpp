@@ -7,6 +7,7 @@
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
 #include "music/LocalLibrarySearch.h"
+#include "support/BenchCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -201,6 +203,7 @@ double benchSize(int itemCount, const QStringList &queries) {
         index = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
         buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    expectCount(index.size(), itemCount, QStringLiteral("entries in the rebuilt index"));
     std::printf("%lld entries: index rebuild median %.1f ms, worst %.1f ms (target < 300 ms at 400,000)\n",
                 static_cast<long long>(index.size()), percentile(buildTimes, 0.5),
                 *std::max_element(buildTimes.begin(), buildTimes.end()));
@@ -211,6 +214,7 @@ double benchSize(int itemCount, const QStringList &queries) {
     for (const QString &scope : scopes) {
         std::vector<double> times;
         std::vector<double> cpuTimes;
+        qsizetype hits = 0;
         for (const QString &query : queries) {
             // Best of three runs of each query, so that a stray scheduler hiccup does not count.
             double best = 1e9, bestCpu = 1e9;
@@ -221,12 +225,19 @@ double benchSize(int itemCount, const QStringList &queries) {
                 const QList<MusicItemSummary> found = searchLocalLibrary(index, query, scope, recent);
                 best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
                 bestCpu = std::min(bestCpu, threadCpuMs() - cpuStart);
+                if (run == 0)
+                    hits += found.size();
             }
             times.push_back(best);
             cpuTimes.push_back(bestCpu);
         }
-        if (&scope == &scopes[0])
+        // Most queries are drawn from titles and names: a search of every item that finds
+        // nothing for any of them did not search.
+        if (&scope == &scopes[0]) {
             allMedian = percentile(times, 0.5);
+            expectDone(queries.isEmpty() || hits > 0,
+                       QStringLiteral("no query found anything in %1 entries").arg(index.size()));
+        }
         std::printf(
             "  search %-9s median %.3f ms, p95 %.3f ms, worst %.3f ms; CPU median %.3f ms, p95 %.3f ms\n",
             qPrintable(scope), percentile(times, 0.5), percentile(times, 0.95),
@@ -244,9 +255,16 @@ double benchSize(int itemCount, const QStringList &queries) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int queryCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
+    if (!expectDone(queryCount > 0, QStringLiteral("no queries to time")))
+        return benchExitStatus();
     std::vector<int> sizes;
-    for (int a = 2; a < argc; ++a)
-        sizes.push_back(QString::fromLocal8Bit(argv[a]).toInt());
+    for (int a = 2; a < argc; ++a) {
+        const int size = QString::fromLocal8Bit(argv[a]).toInt();
+        if (!expectDone(size > 0,
+                        QStringLiteral("a library size of \"%1\"").arg(QString::fromLocal8Bit(argv[a]))))
+            return benchExitStatus();
+        sizes.push_back(size);
+    }
     if (sizes.empty())
         sizes = {25'000, 100'000, 400'000, 1'000'000};
 
@@ -270,5 +288,5 @@ int main(int argc, char **argv) {
                     std::log(medians[i] / medians[i - 1]) /
                         std::log(double(sizes[i]) / double(sizes[i - 1])));
     }
-    return 0;
+    return benchExitStatus();
 }

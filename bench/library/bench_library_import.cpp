@@ -7,10 +7,16 @@
 // and rebuild the local index from it (goal: under 300 ms).
 //
 // Usage: bench_library_import [songs]
+//
+// Runs as it is from any folder: it starts a private keyring for the fake's tokens, and the
+// fake's fixtures are built into it. Never fails on a time; a sign-in, an import or a cache
+// load that did not bring the whole library fails the run.
 
+#include "PrivateKeyring.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "music/PersistedLibraryCache.h"
+#include "support/BenchCheck.h"
 #include "support/SignedInMusicService.h"
 #include "support/TempXdg.h"
 
@@ -22,6 +28,7 @@
 #include <cstdio>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -41,6 +48,14 @@ double peakMegabytes() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (const std::optional<int> status = PrivateKeyring::runInsideIfOutside())
+        return *status;
+    PrivateKeyring keyring;
+    if (!keyring.start())
+        return benchExitStatus();
+    // The fake reads its fixtures under this folder: the copy built into the program.
+    qputenv("LIRN_SOURCE_DIR", ":");
+
     const int songs = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
     const int albums = 2000;
     const int artists = 500;
@@ -50,10 +65,9 @@ int main(int argc, char **argv) {
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     test::SignedInMusicService music;
     music.start(defaults, QStringLiteral("lirn.bench.libraryimport"));
-    if (!music.service || !music.service->isAuthorized()) {
-        std::fprintf(stderr, "bench_library_import: could not sign in against the fake\n");
-        return 1;
-    }
+    if (!expectDone(music.service && music.service->isAuthorized(),
+                    QStringLiteral("could not sign in against the fake")))
+        return benchExitStatus();
     music.fake->useGeneratedLibrary(songs, albums, artists, playlists);
     MusicService &service = *music.service;
     const double baseline = peakMegabytes();
@@ -69,8 +83,12 @@ int main(int argc, char **argv) {
                 qlonglong(items), qlonglong(service.librarySongs().size()),
                 qlonglong(service.libraryAlbums().size()), qlonglong(service.libraryArtists().size()),
                 qlonglong(service.libraryPlaylists().size()), importSeconds, double(items) / importSeconds);
-    if (!service.failedLibraryRequests().isEmpty())
-        std::printf("import: failed kinds: %s\n", qPrintable(service.failedLibraryRequests().join(u", ")));
+    expectDone(service.failedLibraryRequests().isEmpty(),
+               QStringLiteral("import: failed kinds: ") + service.failedLibraryRequests().join(u", "));
+    expectCount(service.librarySongs().size(), songs, QStringLiteral("songs imported"));
+    expectCount(service.libraryAlbums().size(), albums, QStringLiteral("albums imported"));
+    expectCount(service.libraryArtists().size(), artists, QStringLiteral("artists imported"));
+    expectCount(service.libraryPlaylists().size(), playlists, QStringLiteral("playlists imported"));
     const double peak = peakMegabytes();
     std::printf("import: peak memory of the process %.1f MB, of which %.1f MB before the import (the fake "
                 "holding the generated library, the keyring session); the import's own share %.1f MB "
@@ -88,11 +106,18 @@ int main(int argc, char **argv) {
     const std::optional<PersistedLibraryCache> decoded =
         PersistedLibraryCache::read(*MusicService::libraryCacheURL());
     const double decodeMs = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("cache: read and decode alone %.0f ms (%s)\n", decodeMs, decoded ? "ok" : "FAILED");
+    std::printf("cache: read and decode alone %.0f ms\n", decodeMs);
+    expectDone(decoded.has_value(), QStringLiteral("the persisted cache did not decode"));
     timer.restart();
     QCoro::waitFor(service.loadLibraryCache());
     const double loadMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("cache: load of %.1f MB and index rebuild over %lld items in %.0f ms (goal: under 300 ms)\n",
                 double(bytes) / (1024.0 * 1024.0), qlonglong(service.localLibraryIndex().size()), loadMs);
-    return service.librarySongs().size() == songs ? 0 : 1;
+    expectCount(service.librarySongs().size(), songs, QStringLiteral("songs loaded from the cache"));
+    // Every imported item, and the recent and favourite ones the cache keeps beside them.
+    expectDone(service.localLibraryIndex().size() >= items,
+               QStringLiteral("the index rebuilt from the cache holds %1 entries of %2 items")
+                   .arg(service.localLibraryIndex().size())
+                   .arg(items));
+    return benchExitStatus();
 }

@@ -5,9 +5,11 @@
 // 2. Applying a research result of 200 matched cards and 300 connections to a board of 1,000
 //    cards in the real host view, from the finished reply to the page having drawn it, beside
 //    the bare board load. Goal: median under 400 ms.
-// It only reports figures; it never fails on a time.
+// It never fails on a time; evidence that was not ranked or a result that was not drawn fails
+// the run.
 //
-// Usage: bench_research [--quick]   (--quick: small figures and one round, to prove it works)
+// Usage: bench_research [--quick] [--rounds N]   (--quick: small figures and one round, to prove
+// it works)
 
 #include "ai/CloudLLMClient.h"
 #include "ai/ResearchSession.h"
@@ -22,6 +24,7 @@
 #include "store/LirnStorage.h"
 #include "store/ScoredInfluence.h"
 #include "store/StoreContext.h"
+#include "support/BenchCheck.h"
 #include "support/BenchPage.h"
 #include "support/BenchWait.h"
 
@@ -63,10 +66,8 @@ void rankEvidence(const Settings &settings, StoreContext &knowledge) {
         init.directness = QStringLiteral("direct_quote");
         knowledge.insert(InfluenceEvidence(init));
     }
-    if (!knowledge.save().ok()) {
-        std::fprintf(stderr, "could not store the evidence rows\n");
+    if (!expectDone(knowledge.save().ok(), QStringLiteral("the evidence rows were not stored")))
         return;
-    }
     WebCanvasCard card;
     card.kind = QStringLiteral("artist");
     card.title = QStringLiteral("Nova Quartet");
@@ -84,9 +85,12 @@ void rankEvidence(const Settings &settings, StoreContext &knowledge) {
         clock.restart();
         const QList<ScoredInfluence> ranked = rankInfluences(dtos, 10);
         rankMs.append(clock.nsecsElapsed() / 1e6);
-        if (ranked.isEmpty())
-            std::fprintf(stderr, "nothing ranked\n");
+        // The best ten of the 400 influences the rows name, each an explicit influence in some row.
+        if (!expectCount(ranked.size(), 10, QStringLiteral("influences ranked")))
+            return;
     }
+    if (!expectDone(settings.rounds > 0, QStringLiteral("no rounds to time")))
+        return;
     std::printf("%-44s %8.1f ms  (reading and filtering the %d rows: %.1f ms)  goal: ranking < 50 ms\n",
                 "rank saved evidence before a pass, median", median(rankMs), settings.evidenceRows,
                 median(fetchMs));
@@ -121,7 +125,7 @@ QJsonObject curatedResult(const Settings &settings, int round) {
                        {QStringLiteral("edges"), edges}};
 }
 
-int applyResults(const Settings &settings, StoreContext &workspace, Defaults &defaults) {
+void applyResults(const Settings &settings, StoreContext &workspace, Defaults &defaults) {
     TldrawCanvasBridge bridge(defaults);
     bridge.onSnapshotChanged = [](const QUuid &, const QString &, qint64, bool) { return true; };
     TldrawCanvasView view(&bridge, LirnArtworkSchemeHandler::ArtworkLookup());
@@ -129,10 +133,13 @@ int applyResults(const Settings &settings, StoreContext &workspace, Defaults &de
     view.show();
     if (view.isShowingMissingPage() || !waitUntil([&] { return bridge.isReady(); }, 60000, kPollMs)) {
         reportMissingPage();
-        return 1;
+        workNotDone(QStringLiteral("the canvas page did not load"));
+        return;
     }
     QWebEnginePage *page = view.webPage();
     const QString document = syntheticBoardDocument(page, settings.boardCards, settings.boardEdges);
+    if (!expectDone(!document.isEmpty(), QStringLiteral("the page made no board document")))
+        return;
     CloudLLMClient client(defaults);
     LLMConfiguration config{AIProviderKind::gemini, QString(), QStringLiteral("model"), QString()};
     QList<double> loadMs, applyMs;
@@ -141,14 +148,17 @@ int applyResults(const Settings &settings, StoreContext &workspace, Defaults &de
                           QStringLiteral("square.grid.2x2"));
         board.tldrawSnapshotJSON = document;
         workspace.insert(board);
-        if (!workspace.save().ok())
-            return 1;
+        if (!expectDone(workspace.save().ok(),
+                        QStringLiteral("round %1: the board was not stored").arg(round)))
+            return;
         QElapsedTimer clock;
         clock.start();
         view.setBoard(board);
         const QString loaded =
             QStringLiteral("window.lirnBridge.getManifest().length >= %1").arg(settings.boardCards);
-        waitUntil([&] { return evaluate(page, loaded).toBool(); }, 60000, kPollMs);
+        if (!expectDone(waitUntil([&] { return evaluate(page, loaded).toBool(); }, 60000, kPollMs),
+                        QStringLiteral("round %1: the board was not loaded within 60 s").arg(round)))
+            return;
         loadMs.append(clock.elapsed());
 
         auto research = std::make_shared<BridgeResearchPage>(bridge, workspace);
@@ -160,27 +170,33 @@ int applyResults(const Settings &settings, StoreContext &workspace, Defaults &de
                                   .arg(settings.boardCards + settings.resultCards);
         clock.restart();
         const Result<void, ResearchError> finished = QCoro::waitFor(session.finish(payload));
-        const bool done =
-            finished.ok() && waitUntil([&] { return evaluate(page, drawn).toBool(); }, 60000, kPollMs);
+        if (!expectDone(finished.ok(), QStringLiteral("round %1: the result was not applied").arg(round)))
+            return;
+        // A round that never drew would count the wait, not the work: it fails the run.
+        if (!expectDone(waitUntil([&] { return evaluate(page, drawn).toBool(); }, 60000, kPollMs),
+                        QStringLiteral("round %1: the result was not drawn within 60 s").arg(round)))
+            return;
         applyMs.append(clock.elapsed());
-        if (!done)
-            std::fprintf(stderr, "round %d: the result was not drawn\n", round);
     }
+    if (!expectDone(settings.rounds > 0, QStringLiteral("no rounds to time")))
+        return;
     std::printf("%-44s %8.0f ms  (%d cards, %d connections)\n", "bare board load, median", median(loadMs),
                 settings.boardCards, settings.boardEdges);
     std::printf("%-44s %8.0f ms  (%d matched cards, %d connections, stored and drawn)  goal: < 400 ms\n",
                 "apply a research result, median", median(applyMs), settings.resultCards,
                 settings.resultEdges);
-    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     Settings settings;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
             settings = Settings{2000, 100, 100, 20, 30, 1};
+        else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            settings.rounds = QByteArray(argv[++i]).toInt();
+    }
     prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);
@@ -188,13 +204,10 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     Defaults defaults(dir.filePath(QStringLiteral("Lirn.conf")));
     auto storage = LirnStorage::open(dir.filePath(QStringLiteral("stores")));
-    if (!storage.ok()) {
-        std::fprintf(stderr, "could not open the stores\n");
-        return 1;
-    }
+    if (!expectDone(storage.ok(), QStringLiteral("the stores did not open")))
+        return benchExitStatus();
     std::printf("research benchmark\n");
     rankEvidence(settings, storage.value()->knowledge());
-    const int status = applyResults(settings, storage.value()->workspace(), defaults);
-    std::fflush(stdout);
-    return status;
+    applyResults(settings, storage.value()->workspace(), defaults);
+    return benchExitStatus();
 }

@@ -1,7 +1,8 @@
 // How long the sonic map takes: the projection of 300 and of 3,000 vectors of 768 values
 // (goals: median under 10 ms and under 80 ms) and a map of a 1,000-card board whose vectors
 // are all stored, from the request to the points handed to the page (goal: under 150 ms).
-// Prints figures; never fails on a time. "--quick" runs each measurement fewer times.
+// Prints figures; never fails on a time, only when a projection gave the wrong number of points
+// or the map sent none. "--quick" runs each measurement fewer times.
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/JavaScriptRunner.h"
 #include "core/Defaults.h"
@@ -12,11 +13,13 @@
 #include "store/MusicEmbedding.h"
 #include "store/StoreContext.h"
 #include "store/VectorMath.h"
+#include "support/BenchCheck.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,6 +30,7 @@
 #include <random>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -56,29 +60,36 @@ double projectionMedian(int n, int runs) {
         clock.start();
         const QList<QList<double>> coordinates = principalComponents3D(vectors);
         times.append(double(clock.nsecsElapsed()) / 1e6);
-        if (coordinates.size() != n)
-            std::printf("unexpected point count %lld\n", static_cast<long long>(coordinates.size()));
+        expectCount(coordinates.size(), n, QStringLiteral("points of the projection"));
     }
     return median(times);
 }
 
-// The page as far as the map uses it: it lists the cards and takes the reply.
+// The page as far as the map uses it: it lists the cards and takes the reply, whose points it
+// counts.
 class BoardPage : public JavaScriptRunner {
 public:
     QString manifestJSON;
     int replies = 0;
-    void runScript(const QString &script) override {
-        if (script.startsWith(QLatin1String("window.lirnBridge?.mapResult(")))
-            ++replies;
-    }
+    qsizetype lastPoints = 0;
+    void runScript(const QString &script) override { takeReply(script); }
     void evaluateScript(const QString &script, Completion done) override {
-        if (script.startsWith(QLatin1String("window.lirnBridge?.mapResult(")))
-            ++replies;
+        takeReply(script);
         const JavaScriptResult result{
             false, script.contains(QLatin1String("getManifest")) ? QVariant(manifestJSON) : QVariant()};
         QTimer::singleShot(0, this, [done, result] { done(result); });
     }
     QWidget *viewWidget() const override { return nullptr; }
+
+private:
+    void takeReply(const QString &script) {
+        static const QLatin1String call("window.lirnBridge?.mapResult(");
+        if (!script.startsWith(call) || !script.endsWith(QLatin1Char(')')))
+            return;
+        ++replies;
+        const QString argument = script.mid(call.size(), script.size() - call.size() - 1);
+        lastPoints = QJsonDocument::fromJson(argument.toUtf8()).object().value(u"points").toArray().size();
+    }
 };
 
 } // namespace
@@ -97,8 +108,8 @@ int main(int argc, char **argv) {
     QTemporaryDir home;
     auto opened = LirnStorage::open(home.path());
     if (!opened) {
-        std::printf("could not open the stores: %s\n", qPrintable(opened.error().message()));
-        return 1;
+        workNotDone(QStringLiteral("the stores did not open: ") + opened.error().message());
+        return benchExitStatus();
     }
     std::unique_ptr<LirnStorage> storage = std::move(opened.value());
     Defaults defaults(home.path() + QStringLiteral("/Lirn.conf"));
@@ -129,8 +140,8 @@ int main(int argc, char **argv) {
             QStringLiteral("Band"), QStringLiteral("gemini-embedding-2"), vectors.at(i), false, false));
     }
     if (!storage->knowledge().save()) {
-        std::printf("could not store the vectors\n");
-        return 1;
+        workNotDone(QStringLiteral("the vectors were not stored"));
+        return benchExitStatus();
     }
     page.manifestJSON = QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
 
@@ -145,10 +156,11 @@ int main(int argc, char **argv) {
         QCoro::waitFor(service.handleMapRequest(request, &bridge, nullptr, &storage->knowledge(),
                                                 &storage->workspace()));
         times.append(double(clock.nsecsElapsed()) / 1e6);
-        if (page.replies != before + 1)
-            std::printf("the map sent no points\n");
+        if (!expectDone(page.replies == before + 1, QStringLiteral("the map sent no points")) ||
+            !expectCount(page.lastPoints, 1000, QStringLiteral("points the map sent")))
+            break;
     }
     std::printf("map of 1,000 stored cards, request to points: median %7.2f ms  goal < 150 ms\n",
                 median(times));
-    return 0;
+    return benchExitStatus();
 }

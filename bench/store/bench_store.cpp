@@ -1,11 +1,13 @@
 // Prints how fast the store saves and fetches evidence beside its raw peers, a bare prepared
 // statement through Qt SQL and through SQLite's C API, and how fast evidence is scored and
-// ranked. Goals: store within 1.5x of the bare insert; ranking 20,000 statements over 2,000
-// artists in under 10 ms on one core.
+// ranked. Goals: store within 1.1x of the bare insert; ranking 20,000 statements over 2,000
+// artists in under 10 ms on one core. A goal missed is printed; the run fails only when a save,
+// a fetch or the ranking did not do its work or gave the wrong count.
 
 #include "store/ScoredInfluence.h"
 #include "store/StorageValues.h"
 #include "store/StoreContext.h"
+#include "support/BenchCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@
 #include <functional>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -59,7 +62,7 @@ QList<InfluenceEvidence> makeRows(int count) {
 double storeSave(const QString &path, const QList<InfluenceEvidence> &rows) {
     auto opened = StoreContext::open(path, StoreSchema::knowledge());
     if (!opened) {
-        std::fprintf(stderr, "%s\n", qPrintable(opened.error().message()));
+        workNotDone(opened.error().message());
         return -1;
     }
     QElapsedTimer timer;
@@ -69,7 +72,7 @@ double storeSave(const QString &path, const QList<InfluenceEvidence> &rows) {
     StoreResult<void> saved = (*opened)->save();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!saved)
-        std::fprintf(stderr, "%s\n", qPrintable(saved.error().message()));
+        workNotDone(saved.error().message());
     return ms;
 }
 
@@ -136,7 +139,7 @@ InfluenceEvidence rowFromValues(const auto &value) {
 void createStore(const QString &path) {
     auto created = StoreContext::open(path, StoreSchema::knowledge());
     if (!created)
-        std::fprintf(stderr, "%s\n", qPrintable(created.error().message()));
+        workNotDone(created.error().message());
 }
 
 // One Qt SQL connection with the store's journal settings, closed when it goes.
@@ -145,7 +148,8 @@ public:
     explicit QtConnection(const QString &path) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         db.setDatabaseName(path);
-        db.open();
+        if (!db.open())
+            workNotDone(db.lastError().text());
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
@@ -159,7 +163,7 @@ class CConnection {
 public:
     explicit CConnection(const QString &path) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "%s\n", sqlite3_errmsg(m_db));
+            workNotDone(QString::fromUtf8(sqlite3_errmsg(m_db)));
         sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     }
@@ -169,7 +173,7 @@ public:
     sqlite3_stmt *prepare(const char *sql) const {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "%s\n", sqlite3_errmsg(m_db));
+            workNotDone(QString::fromUtf8(sqlite3_errmsg(m_db)));
         return statement;
     }
 
@@ -216,10 +220,11 @@ double rawQtInsert(const QString &path, const QList<InfluenceEvidence> &rows) {
         for (const QVariant &value : storedValues(r))
             query.bindValue(i++, value);
         if (!query.exec())
-            std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+            workNotDone(query.lastError().text());
     }
     query.finish();
-    db.commit();
+    if (!db.commit())
+        workNotDone(db.lastError().text());
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -236,10 +241,11 @@ double rawCInsert(const QString &path, const QList<InfluenceEvidence> &rows) {
         for (const QVariant &value : storedValues(r))
             bindValue(statement, i++, value);
         if (sqlite3_step(statement) != SQLITE_DONE)
-            std::fprintf(stderr, "%s\n", sqlite3_errmsg(connection.db()));
+            workNotDone(QString::fromUtf8(sqlite3_errmsg(connection.db())));
         sqlite3_reset(statement);
     }
-    sqlite3_exec(connection.db(), "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(connection.db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        workNotDone(QString::fromUtf8(sqlite3_errmsg(connection.db())));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     sqlite3_finalize(statement);
     return ms;
@@ -263,11 +269,20 @@ double secondRunMs(const std::function<QList<InfluenceEvidence>()> &fetch, qsize
 
 double storeFetch(const QString &path, qsizetype &found) {
     auto opened = StoreContext::open(path, StoreSchema::knowledge());
-    if (!opened)
+    if (!opened) {
+        workNotDone(opened.error().message());
         return -1;
+    }
     FetchDescriptor descriptor;
     descriptor.where = {Condition::equal(QStringLiteral("directness"), QStringLiteral("direct_quote"))};
-    return secondRunMs([&] { return (*opened)->fetch<InfluenceEvidence>(descriptor).valueOr({}); }, found);
+    return secondRunMs(
+        [&] {
+            auto fetched = (*opened)->fetch<InfluenceEvidence>(descriptor);
+            if (!fetched)
+                workNotDone(fetched.error().message());
+            return fetched.valueOr({});
+        },
+        found);
 }
 
 double rawQtFetch(const QString &path, qsizetype &found) {
@@ -278,7 +293,8 @@ double rawQtFetch(const QString &path, qsizetype &found) {
             query.setForwardOnly(true);
             query.prepare(QString::fromLatin1(kSelectSQL));
             query.bindValue(0, QStringLiteral("direct_quote"));
-            query.exec();
+            if (!query.exec())
+                workNotDone(query.lastError().text());
             QList<InfluenceEvidence> rows;
             while (query.next())
                 rows.append(rowFromValues([&query](int column) { return query.value(column); }));
@@ -312,6 +328,16 @@ QList<EvidenceDTO> makeStatements() {
     return statements;
 }
 
+// The rows a save left in the file, read back through SQLite's C API.
+void expectStoredRows(const QString &path, const char *side, qsizetype expected) {
+    CConnection connection(path);
+    sqlite3_stmt *statement = connection.prepare("SELECT COUNT(*) FROM InfluenceEvidence");
+    const qint64 stored =
+        statement && sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    expectCount(stored, expected, QStringLiteral("rows stored by the %1").arg(QLatin1String(side)));
+}
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
@@ -323,6 +349,8 @@ void benchSave() {
     QList<double> store, rawQt, rawC;
     for (int run = 0; run < kRuns; ++run) {
         QTemporaryDir dir;
+        if (!expectDone(dir.isValid(), QStringLiteral("no temporary folder for the stores")))
+            return;
         // Rotate the order so that no side always runs on a warm cache.
         const std::function<void()> sides[] = {
             [&] { store.append(storeSave(dir.filePath(QStringLiteral("store.sqlite")), rows)); },
@@ -330,11 +358,14 @@ void benchSave() {
             [&] { rawC.append(rawCInsert(dir.filePath(QStringLiteral("c.sqlite")), rows)); }};
         for (int side = 0; side < 3; ++side)
             sides[(run + side) % 3]();
+        expectStoredRows(dir.filePath(QStringLiteral("store.sqlite")), "store", rows.size());
+        expectStoredRows(dir.filePath(QStringLiteral("qt.sqlite")), "raw Qt SQL insert", rows.size());
+        expectStoredRows(dir.filePath(QStringLiteral("c.sqlite")), "raw SQLite C API insert", rows.size());
     }
     const double storeMs = median(store);
     std::printf("save of %d new evidence rows (median of %d runs)\n", kRows, kRuns);
     std::printf("  store insert + save      %8.2f ms\n", storeMs);
-    std::printf("  raw Qt SQL insert        %8.2f ms   store / raw %.2f (goal <= 1.50)\n", median(rawQt),
+    std::printf("  raw Qt SQL insert        %8.2f ms   store / raw %.2f (goal <= 1.1)\n", median(rawQt),
                 storeMs / median(rawQt));
     std::printf("  raw SQLite C API insert  %8.2f ms   store / raw %.2f\n", median(rawC),
                 storeMs / median(rawC));
@@ -342,9 +373,12 @@ void benchSave() {
 
 void benchFetch() {
     QTemporaryDir dir;
+    if (!expectDone(dir.isValid(), QStringLiteral("no temporary folder for the store")))
+        return;
     const QString path = dir.filePath(QStringLiteral("fetch.sqlite"));
     if (storeSave(path, makeRows(kFetchRows)) < 0)
         return;
+    expectStoredRows(path, "store", kFetchRows);
     QList<double> store, rawQt, rawC;
     qsizetype found[3] = {};
     for (int run = 0; run < kRuns; ++run) {
@@ -354,9 +388,10 @@ void benchFetch() {
         for (int side = 0; side < 3; ++side)
             sides[(run + side) % 3]();
     }
-    if (found[0] != found[1] || found[0] != found[2])
-        std::fprintf(stderr, "the fetches disagree: %lld, %lld and %lld rows\n", qlonglong(found[0]),
-                     qlonglong(found[1]), qlonglong(found[2]));
+    // makeRows alternates the directness: half of the rows are direct quotes.
+    expectCount(found[0], kFetchRows / 2, QStringLiteral("rows of the store fetch"));
+    expectCount(found[1], kFetchRows / 2, QStringLiteral("rows of the raw Qt SQL SELECT"));
+    expectCount(found[2], kFetchRows / 2, QStringLiteral("rows of the raw SQLite C API SELECT"));
     const double storeMs = median(store);
     std::printf("fetch of %lld of %d rows into records (median of %d runs)\n", qlonglong(found[0]),
                 kFetchRows, kRuns);
@@ -387,6 +422,8 @@ void benchRanking() {
         cpu.append(threadCpuMs() - cpuStart);
         groups = ranked.size();
     }
+    // makeRows names 2,000 influenced artists, each under one subject.
+    expectCount(groups, 2000, QStringLiteral("artists ranked"));
     std::printf("scoring and ranking %lld statements into %lld artists (median of %d runs)\n",
                 qlonglong(statements.size()), qlonglong(groups), kRankingRuns);
     std::printf(
@@ -406,5 +443,5 @@ int main(int argc, char *argv[]) {
         benchFetch();
     if (args.isEmpty() || args.contains(QStringLiteral("ranking")))
         benchRanking();
-    return 0;
+    return benchExitStatus();
 }

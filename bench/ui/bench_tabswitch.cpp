@@ -5,9 +5,10 @@
 // reported (pull the pending document, store it, load the other board, until its cards and
 // connections are drawn), the same switch with nothing to pull, and the plain load of the same
 // board straight through the bridge, so the cost of the switch itself shows. Goal: switch under
-// 800 ms. It only reports figures; it never fails on a time.
+// 800 ms. It never fails on a time; a round whose board was not drawn fails the run.
 //
-// Usage: bench_tabswitch [--quick]   (--quick: small boards and few rounds, to prove it works)
+// Usage: bench_tabswitch [--quick] [--rounds N]   (--quick: small boards and few rounds, to prove
+// it works)
 
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
@@ -20,6 +21,7 @@
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/BenchCheck.h"
 #include "support/BenchPage.h"
 #include "support/BenchWait.h"
 #include "ui/window/ContentView.h"
@@ -57,8 +59,8 @@ int run(const Settings &settings) {
     CanvasBoard b(QStringLiteral("Bench B"), QString(), QStringLiteral("square.grid.2x2"));
     storage->workspace().insert(a);
     storage->workspace().insert(b);
-    if (!storage->workspace().save().ok())
-        return 1;
+    if (!expectDone(storage->workspace().save().ok(), QStringLiteral("the two boards were not stored")))
+        return benchExitStatus();
     ContentView::Environment environment;
     environment.modelContext = &storage->workspace();
     environment.defaults = &defaults;
@@ -69,20 +71,28 @@ int run(const Settings &settings) {
     if (!view.canvasView() || view.canvasView()->isShowingMissingPage() ||
         !waitUntil([&] { return bridge.isReady() && bridge.currentBoardID() == a.id; }, 60000, kPollMs)) {
         reportMissingPage();
-        return 1;
+        workNotDone(QStringLiteral("the first board did not open"));
+        return benchExitStatus();
     }
     QWebEnginePage *page = view.canvasView()->webPage();
     const QString document = syntheticBoardDocument(page, settings.cards, settings.edges);
-    for (const CanvasBoard &board : {a, b})
-        view.saveBoardSnapshot(board.id, document, settings.cards, false);
+    if (!expectDone(!document.isEmpty(), QStringLiteral("the page made no board document")))
+        return benchExitStatus();
+    for (const CanvasBoard &board : {a, b}) {
+        if (!expectDone(view.saveBoardSnapshot(board.id, document, settings.cards, false),
+                        QStringLiteral("the board \"%1\" was not stored").arg(board.name)))
+            return benchExitStatus();
+    }
 
-    auto drawn = [&](const QUuid &id) {
-        return waitUntil(
-            [&] {
-                return bridge.currentBoardID() == id && !view.isSwitchingBoards() &&
-                       evaluate(page, boardDrawnScript(settings.cards)).toBool();
-            },
-            60000, kPollMs);
+    // A board that is not drawn within a minute fails the run: its time would be the wait's.
+    auto drawn = [&](const QUuid &id, const char *step) {
+        return expectDone(waitUntil(
+                              [&] {
+                                  return bridge.currentBoardID() == id && !view.isSwitchingBoards() &&
+                                         evaluate(page, boardDrawnScript(settings.cards)).toBool();
+                              },
+                              60000, kPollMs),
+                          QStringLiteral("%1: the board was not drawn within 60 s").arg(QLatin1String(step)));
     };
     auto boardNamed = [&](const QUuid &id) {
         for (const CanvasBoard &board : view.boards())
@@ -92,7 +102,8 @@ int run(const Settings &settings) {
     };
     // Start from A as stored.
     bridge.loadBoard(boardNamed(a.id));
-    drawn(a.id);
+    if (!drawn(a.id, "the first load"))
+        return benchExitStatus();
 
     std::printf("tab switch benchmark: two boards of %d cards and %d connections, %d rounds\n",
                 settings.cards, settings.edges, settings.rounds);
@@ -107,44 +118,49 @@ int run(const Settings &settings) {
         QElapsedTimer clock;
         clock.start();
         view.openBoard(boardNamed(other));
-        if (drawn(other))
-            withEdit.append(clock.elapsed());
+        if (!drawn(other, "switch with an unreported edit"))
+            return benchExitStatus();
+        withEdit.append(clock.elapsed());
         shown = other;
 
         const QUuid back = shown == a.id ? b.id : a.id;
         clock.start();
         view.openBoard(boardNamed(back));
-        if (drawn(back))
-            nothingPending.append(clock.elapsed());
+        if (!drawn(back, "switch with nothing to pull"))
+            return benchExitStatus();
+        nothingPending.append(clock.elapsed());
         shown = back;
 
         // The same board loaded straight through the bridge: nothing pulled, nothing stored.
         const QUuid next = shown == a.id ? b.id : a.id;
         clock.start();
         bridge.loadBoard(boardNamed(next));
-        if (drawn(next))
-            plainLoad.append(clock.elapsed());
+        if (!drawn(next, "plain load"))
+            return benchExitStatus();
+        plainLoad.append(clock.elapsed());
         bridge.loadBoard(boardNamed(shown));
-        drawn(shown);
+        if (!drawn(shown, "load back"))
+            return benchExitStatus();
     }
+    if (!expectDone(settings.rounds > 0, QStringLiteral("no rounds to time")))
+        return benchExitStatus();
     std::printf("%-44s %7.0f ms median  goal: < 800 ms\n",
                 "switch with an unreported edit (pull, store, load)", median(withEdit));
     std::printf("%-44s %7.0f ms median\n", "switch with nothing to pull", median(nothingPending));
     std::printf("%-44s %7.0f ms median\n", "plain load of the same board", median(plainLoad));
-    if (withEdit.size() < settings.rounds || nothingPending.size() < settings.rounds ||
-        plainLoad.size() < settings.rounds)
-        std::printf("(some rounds did not finish drawing within 60 s)\n");
-    std::fflush(stdout);
-    return 0;
+    return benchExitStatus();
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     Settings settings;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
             settings = Settings{150, 180, 2};
+        else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            settings.rounds = QByteArray(argv[++i]).toInt();
+    }
     prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);

@@ -6,9 +6,13 @@
 // 16 ms, so a library of 20,000 songs scrolls smoothly).
 //
 // Usage: bench_trackrows [rows] [frames]
+//
+// Fails only when the list did not take every row or a frame showed no row, never on a time.
 
 #include "music/TrackPreviewItem.h"
+#include "support/BenchCheck.h"
 #include "ui/home/BrowseTrackRowList.h"
+#include "ui/home/BrowseTrackRowModel.h"
 #include "ui/window/Theme.h"
 
 #include <QApplication>
@@ -23,10 +27,11 @@
 #include <vector>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
+    const int rows = argc > 1 ? std::max(0, atoi(argv[1])) : 20000;
     const int frames = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
     Theme theme(nullptr, nullptr);
 
@@ -50,6 +55,8 @@ int main(int argc, char **argv) {
     list->setTracks(tracks);
     QApplication::processEvents();
     const double fillMs = double(clock.nsecsElapsed()) / 1e6;
+    if (!expectCount(list->rowModel()->rowCount(), rows, QStringLiteral("rows in the list")))
+        return benchExitStatus();
 
     QImage frame(page.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
@@ -63,6 +70,11 @@ int main(int argc, char **argv) {
         page.viewport()->render(&painter);
         painter.end();
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // The frame shows the rows under the top of the page's view.
+        const QPoint top = list->mapFrom(page.viewport(), QPoint(page.viewport()->width() / 2, 1));
+        if (!expectDone(list->indexAt(list->viewport()->mapFrom(list, top)).isValid(),
+                        QStringLiteral("frame %1 showed no row at the top of the view").arg(i)))
+            break;
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
@@ -70,5 +82,5 @@ int main(int argc, char **argv) {
     std::printf("track rows: %d rows, list height %d px\n", rows, list->height());
     std::printf("fill: %.2f ms\n", fillMs);
     std::printf("frame while scrolling: median %.3f ms, p95 %.3f ms over %d frames\n", median, p95, frames);
-    return 0;
+    return benchExitStatus();
 }
