@@ -1,17 +1,21 @@
 // The command palette's first results: from a change of the query to the rows of the board's
-// cards and of the local library laid out in the palette, over a board of 1,000 cards and a
+// cards and of the local library laid out and painted in the palette, over a board of 1,000 cards and a
 // local library of 100,000 items. The catalog is not counted: the source answers from the
 // library alone, searched off the main thread as the music service does.
 //
-// Prints the median and 95th percentile over the queries (goal: median < 30 ms).
+// Prints the median and 95th percentile over the queries (goal: median < 30 ms). Never fails on a
+// time; a query drawn from the board or the library that shows no rows, or rows never painted,
+// fails the run.
 //
 // Usage: bench_palette [library items] [queries]
 
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
 #include "music/LocalLibrarySearch.h"
+#include "support/BenchCheck.h"
 #include "ui/window/CommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
+#include "ui/window/PaletteRowsView.h"
 #include "ui/window/Theme.h"
 
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -28,6 +33,7 @@
 #include <vector>
 
 using namespace lirn;
+using namespace lirn::bench;
 
 namespace {
 
@@ -130,6 +136,34 @@ private:
     QList<WebCanvasManifestItem> m_board;
 };
 
+// Ends a loop at the first paint of the rows once armed (the search's final rows are in): the
+// quit is queued, so the loop returns after that paint and its flush.
+class RowsPaintWatch : public QObject {
+public:
+    explicit RowsPaintWatch(QWidget *rows) { rows->installEventFilter(this); }
+    void start(QEventLoop *loop) {
+        m_loop = loop;
+        m_armed = false;
+        m_painted = false;
+    }
+    void arm() { m_armed = true; }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (m_armed && !m_painted && event->type() == QEvent::Paint && m_loop) {
+            m_painted = true;
+            QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop *m_loop = nullptr;
+    bool m_armed = false;
+    bool m_painted = false;
+};
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
@@ -169,29 +203,41 @@ int main(int argc, char **argv) {
     // This source gives its cards at once, so they are in before the constructor returns.
     auto *palette = new CommandPaletteView(&theme, &source, &window);
     palette->show();
-    if (palette->model().manifest().size() != boardCards) {
-        std::fprintf(stderr, "the board's cards did not reach the palette\n");
-        return 1;
-    }
+    if (!expectCount(palette->model().manifest().size(), boardCards,
+                     QStringLiteral("the board's cards in the palette")))
+        return benchExitStatus();
+    if (!expectDone(queryCount > 0, QStringLiteral("no queries to time")))
+        return benchExitStatus();
 
+    RowsPaintWatch watch(palette->rowsView());
+    QObject::connect(palette, &CommandPaletteView::searchFinished, &watch, [&watch] { watch.arm(); });
     std::vector<double> times;
     qint64 rows = 0;
     for (const QString &query : queries) {
         palette->field()->clear();
         QEventLoop loop;
-        QObject::connect(palette, &CommandPaletteView::searchFinished, &loop, &QEventLoop::quit);
+        watch.start(&loop);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
         palette->field()->setText(query);
-        if (palette->model().searching())
-            loop.exec();
+        if (!palette->model().searching())
+            watch.arm();
+        loop.exec();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // Every query is the start of a card's or a library song's title: it finds that one.
+        if (!expectDone(watch.painted() && palette->model().rowCount() > 0,
+                        QStringLiteral("the rows of \"%1\" were %2 within 10 s")
+                            .arg(query, palette->model().rowCount() > 0 ? QStringLiteral("not painted")
+                                                                        : QStringLiteral("not found"))))
+            return benchExitStatus();
         rows += palette->model().rowCount();
     }
-    std::printf("palette first results (board %d cards, library %lld items, %lld queries, %.1f rows on "
-                "average): median %.2f ms, p95 %.2f ms, worst %.2f ms (goal: median < 30 ms)\n",
-                boardCards, static_cast<long long>(index.size()), static_cast<long long>(queries.size()),
-                double(rows) / double(queries.size()), percentile(times, 0.5), percentile(times, 0.95),
-                *std::max_element(times.begin(), times.end()));
-    return 0;
+    std::printf(
+        "palette first results laid out and painted (board %d cards, library %lld items, %lld "
+        "queries, %.1f rows on average): median %.2f ms, p95 %.2f ms, worst %.2f ms (goal: median < 30 ms)\n",
+        boardCards, static_cast<long long>(index.size()), static_cast<long long>(queries.size()),
+        double(rows) / double(queries.size()), percentile(times, 0.5), percentile(times, 0.95),
+        *std::max_element(times.begin(), times.end()));
+    return benchExitStatus();
 }
