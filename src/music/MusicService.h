@@ -473,11 +473,12 @@ public:
 
     // ---- Import (MusicService_Import.cpp) -----------------------------------------------------
     /// Every item of one library kind ("artists", "albums", "songs", "playlists"), read page by
-    /// page by offset: advances by the items each page held, ends at an empty or short page,
-    /// keeps the first item of each id, and reports the running count into importCounts.
+    /// page along the service's "next" links until there is none (or a page is empty), keeping
+    /// the first item of each id and reporting the running count into importCounts. A link met
+    /// twice, a page of items already read or a listing past the page cap fails the read.
     QCoro::Task<applemusic::AppleMusicResult<QList<MusicItemSummary>>> pagedLibraryItems(QString kind,
                                                                                          bool withCatalog);
-    /// The same kind following the service's "next" links (catalog counterparts included).
+    /// The same kind with catalog counterparts included; none when the read failed.
     QCoro::Task<std::optional<QList<MusicItemSummary>>> importKindViaWebAPI(QString kind);
     /// Adds covers to previewAlbums while the first import runs (at most 512).
     void appendPreviewAlbums(const QList<MusicItemSummary> &albums);

@@ -216,20 +216,17 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::libraryAlbumsB
         co_return std::nullopt;
     QPointer<MusicService> self(this);
     // The library listing has no artist filter: every page is read and the artist's albums kept.
+    // The pages follow the service's "next" links; a page shorter than asked is not the end.
     QList<applemusic::Album> albums;
     applemusic::PageTrail trail(1000);
-    applemusic::LibraryRequest request;
-    request.kind = applemusic::ResourceKind::album;
-    request.limit = libraryPageSize;
-    request.include = QStringList{QStringLiteral("catalog")};
-    while (!trail.isFull()) {
-        if (token.isCancelled())
+    QString next = QStringLiteral("/v1/me/library/albums?limit=%1&include=catalog").arg(libraryPageSize);
+    while (!next.isEmpty()) {
+        if (token.isCancelled() || !m_client)
             co_return std::nullopt;
-        const std::optional<QUrl> address =
-            m_client->resolveAddress(QStringLiteral("/v1/me/library/albums?offset=%1").arg(request.offset));
+        const std::optional<QUrl> address = m_client->resolveAddress(next);
         if (!address || !trail.admit(*address))
             co_return std::nullopt;
-        auto reading = m_client->library(request);
+        auto reading = m_client->page(address->toString(QUrl::FullyEncoded));
         const auto page = co_await std::move(reading);
         if (!self || token.isCancelled() || !page)
             co_return std::nullopt;
@@ -238,9 +235,7 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::libraryAlbumsB
             if (album.artistName().value_or(QString()) == name)
                 albums.append(album);
         }
-        request.offset += int(page->size());
-        if (page->size() < libraryPageSize)
-            break;
+        next = page->isEmpty() ? QString() : page->next();
     }
     std::stable_sort(albums.begin(), albums.end(),
                      [](const applemusic::Album &a, const applemusic::Album &b) {

@@ -108,7 +108,7 @@ QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicService::favoritesPla
     QPointer<MusicService> self(this);
     PageTrail trail(maxFavoritePages);
     QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
-    while (!next.isEmpty() && !trail.isFull()) {
+    while (!next.isEmpty()) {
         auto request = fetchPage(m_client, &trail, next);
         const auto response = co_await std::move(request);
         if (!self)
@@ -144,7 +144,7 @@ MusicService::favoritesPlaylistTracks(QString playlistID) {
     PageTrail trail(maxFavoritePages);
     QString next = QStringLiteral("/v1/me/library/playlists/") +
                    applemusic::AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks?limit=100");
-    while (!next.isEmpty() && !trail.isFull()) {
+    while (!next.isEmpty()) {
         auto request = fetchPage(m_client, &trail, next);
         const auto response = co_await std::move(request);
         if (!self)
@@ -283,11 +283,18 @@ QCoro::Task<void> MusicService::loadFavorites() {
         bool failed = false;
         std::optional<QString> favoritesID;
         QSet<QString> firstIDs;
-        applemusic::LibraryRequest request;
-        request.kind = applemusic::ResourceKind::playlist;
-        request.limit = 100;
+        // Bounded like every other listing: a listing that never ends fails at the cap.
+        PageTrail trail(maxFavoritePages);
+        QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
         while (!found && !failed && !cancel.isCancelled()) {
-            auto listing = m_client->library(request);
+            const std::optional<QUrl> address =
+                next.isEmpty() || !m_client ? std::nullopt : m_client->resolveAddress(next);
+            // The listing ended without the playlist, or went on past the cap.
+            if (!address || !trail.admit(*address)) {
+                failed = true;
+                break;
+            }
+            auto listing = m_client->page(address->toString(QUrl::FullyEncoded));
             const auto page = co_await std::move(listing);
             if (!self)
                 co_return;
@@ -296,7 +303,6 @@ QCoro::Task<void> MusicService::loadFavorites() {
                 break;
             }
             firstIDs.insert(page->items().first().id());
-            request.offset += int(page->size());
             for (const applemusic::MusicResource &playlist : page->items()) {
                 if (isFavoritesName(playlist.name().toLower())) {
                     favoritesID = playlist.id();
@@ -304,6 +310,7 @@ QCoro::Task<void> MusicService::loadFavorites() {
                     break;
                 }
             }
+            next = page->next();
         }
         if (found && favoritesID) {
             auto reading = favoritesPlaylistTracks(*favoritesID);

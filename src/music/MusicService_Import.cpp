@@ -20,8 +20,10 @@ const QString albumsWord = QStringLiteral("albums");
 const QString songsWord = QStringLiteral("songs");
 const QString playlistsWord = QStringLiteral("playlists");
 
-// Enough pages for a library of 100,000 items of one kind; a server that never ends stops here.
-constexpr int maxLibraryPages = 1000;
+// Enough pages for a library of 100,000 items of one kind even when the service sends them 25
+// at a time (its default page size, whatever limit was asked); a listing that goes on past
+// this fails the kind rather than passing for the whole library.
+constexpr int maxLibraryPages = 4000;
 
 } // namespace
 
@@ -65,16 +67,16 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibrar
     QList<MusicItemSummary> items;
     QSet<QString> seen;
     PageTrail trail(maxLibraryPages);
-    int offset = 0;
-    while (!trail.isFull()) {
+    QString path = QStringLiteral("/v1/me/library/%1?limit=%2").arg(kindWord).arg(libraryPageSize);
+    if (catalog)
+        path += QStringLiteral("&include=catalog");
+    // The service may send fewer items than asked on any page: only the end of the "next"
+    // links ends the listing, never a short page.
+    std::optional<QString> next = path;
+    while (next) {
         if (cancel.isCancelled() || !m_client)
             co_return AppleMusicError::cancelled;
-        QString path = QStringLiteral("/v1/me/library/%1?limit=%2").arg(kindWord).arg(libraryPageSize);
-        if (catalog)
-            path += QStringLiteral("&include=catalog");
-        if (offset > 0)
-            path += QStringLiteral("&offset=%1").arg(offset);
-        const std::optional<QUrl> address = m_client->resolveAddress(path);
+        const std::optional<QUrl> address = m_client->resolveAddress(*next);
         if (!address)
             co_return AppleMusicError::invalidAddress;
         if (const AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
@@ -87,9 +89,6 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibrar
             co_return page.error();
         if (page->rawCount == 0)
             break;
-        // By what the page held, not by what mapped: items without a catalog id are skipped,
-        // never read again, and never end the read.
-        offset += int(page->rawCount);
         bool anyNew = false;
         for (const MusicItemSummary &item : page->items) {
             if (seen.contains(item.id))
@@ -98,45 +97,9 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibrar
             items.append(item);
             anyNew = true;
         }
-        // A page of items already read means the service ignored the offset.
+        // A page of items already read means the service ignored the offset of its own link.
         if (!page->items.isEmpty() && !anyNew)
             co_return AppleMusicError::repeatedPage;
-        if (kindWord == albumsWord)
-            appendPreviewAlbums(page->items);
-        ImportCounts counts = m_importCounts;
-        counts[kindWord] = int(items.size());
-        setImportCounts(counts);
-        if (page->rawCount < libraryPageSize)
-            break;
-    }
-    co_return items;
-}
-
-QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importKindViaWebAPI(QString kind) {
-    const QString kindWord = kind;
-    const CancelToken cancel = m_importCancel;
-    QPointer<MusicService> self(this);
-    QList<MusicItemSummary> items;
-    QSet<QString> seen;
-    PageTrail trail(maxLibraryPages);
-    std::optional<QString> next =
-        QStringLiteral("/v1/me/library/%1?limit=%2&include=catalog").arg(kindWord).arg(libraryPageSize);
-    while (next && !trail.isFull()) {
-        if (cancel.isCancelled() || !m_client)
-            co_return std::nullopt;
-        const std::optional<QUrl> address = m_client->resolveAddress(*next);
-        if (!address || !trail.admit(*address))
-            co_return std::nullopt;
-        auto reading = webAPIGet(address->toString(QUrl::FullyEncoded));
-        const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
-        if (!self || cancel.isCancelled() || !page)
-            co_return std::nullopt;
-        for (const MusicItemSummary &item : page->items) {
-            if (!seen.contains(item.id)) {
-                seen.insert(item.id);
-                items.append(item);
-            }
-        }
         if (kindWord == albumsWord)
             appendPreviewAlbums(page->items);
         ImportCounts counts = m_importCounts;
@@ -145,6 +108,14 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importKindViaW
         next = page->next;
     }
     co_return items;
+}
+
+QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importKindViaWebAPI(QString kind) {
+    auto reading = pagedLibraryItems(kind, true);
+    AppleMusicResult<QList<MusicItemSummary>> items = co_await std::move(reading);
+    if (!items)
+        co_return std::nullopt;
+    co_return std::move(*items);
 }
 
 QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importLibraryKind(QString kind) {

@@ -68,24 +68,18 @@ private slots:
     void libraryAlbumsOfAnArtist();
 
 private:
-    MusicService &service() { return *m_music->service; }
-    test::AppleMusicFake &fake() { return *m_music->fake; }
-    std::unique_ptr<test::TempXdg> m_xdg;
-    std::unique_ptr<Defaults> m_defaults;
-    std::unique_ptr<test::SignedInMusicService> m_music;
+    MusicService &service() { return *m_library->music.service; }
+    test::AppleMusicFake &fake() { return *m_library->music.fake; }
+    std::unique_ptr<test::SignedInLibrary> m_library;
 };
 
 void MusicLibraryTest::init() {
-    m_xdg = std::make_unique<test::TempXdg>();
-    m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    m_music = std::make_unique<test::SignedInMusicService>();
-    m_music->start(*m_defaults, QStringLiteral("lirn.test.musiclibrary"));
+    m_library = std::make_unique<test::SignedInLibrary>();
+    m_library->start(QStringLiteral("lirn.test.musiclibrary"));
 }
 
 void MusicLibraryTest::cleanup() {
-    m_music.reset();
-    m_defaults.reset();
-    m_xdg.reset();
+    m_library.reset();
 }
 
 void MusicLibraryTest::loaderPages_data() {
@@ -96,8 +90,8 @@ void MusicLibraryTest::loaderPages_data() {
     // A first page of songs without catalog ids used to end the read with nothing and no failure.
     QTest::newRow("unmappable first page") << 100 << 30 << QStringList{{}, QStringLiteral("100")} << 30;
     QTest::newRow("short last page") << 0 << 150 << QStringList{{}, QStringLiteral("100")} << 150;
-    QTest::newRow("full pages then an empty one")
-        << 0 << 200 << QStringList{{}, QStringLiteral("100"), QStringLiteral("200")} << 200;
+    // The last full page carries no "next": nothing more is asked.
+    QTest::newRow("full pages to the end") << 0 << 200 << QStringList{{}, QStringLiteral("100")} << 200;
     QTest::newRow("empty library") << 0 << 0 << QStringList{QString()} << 0;
 }
 
@@ -130,9 +124,12 @@ void MusicLibraryTest::loaderRefusesARepeatedPage() {
     QJsonArray page;
     for (const QJsonObject &song : songs)
         page.append(song);
-    // A service that ignores the offset: every page is the first one.
-    fake().respond("GET", QStringLiteral("/v1/me/library/songs"),
-                   test::CannedResponse::json(QJsonObject{{QStringLiteral("data"), page}}));
+    // A service that ignores the offset of its own links: every page is the first one.
+    fake().respond(
+        "GET", QStringLiteral("/v1/me/library/songs"),
+        test::CannedResponse::json(QJsonObject{
+            {QStringLiteral("data"), page},
+            {QStringLiteral("next"), QStringLiteral("/v1/me/library/songs?limit=100&offset=100")}}));
     const auto read = QCoro::waitFor(service().pagedLibraryItems(QStringLiteral("songs"), true));
     QVERIFY(!read.ok());
     QCOMPARE(fake().requestsUnder(QStringLiteral("/v1/me/library/songs")).size(), 2);

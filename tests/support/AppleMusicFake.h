@@ -55,6 +55,10 @@ public:
     void setRelationshipPageSize(const QString &type, const QString &name, int size) {
         m_pageSizes.insert(type + u'/' + name, size);
     }
+    /// The most items a page of the library (a listing, or a library item's tracks) holds,
+    /// whatever limit was asked: the service may always send fewer than asked, and pages at 25
+    /// by default. Zero (the default): the limit asked.
+    void setLibraryPageCap(int items) { m_libraryPageCap = items; }
     /// The page size used for a resource type's relationship or view.
     int relationshipPageSize(const QString &type, const QString &name) const;
     /// A 429 answer as the API gives it, with "Retry-After" when retryAfter is not empty.
@@ -122,6 +126,7 @@ private:
     /// Overrides every page size when positive.
     int m_relationshipPageSize = 0;
     QHash<QString, int> m_pageSizes;
+    int m_libraryPageCap = 0;
     QMap<QString, std::pair<QByteArray, QByteArray>> m_media;
     /// Fixture resources by type word, in fixture order.
     QHash<QString, QList<QJsonObject>> m_catalog;

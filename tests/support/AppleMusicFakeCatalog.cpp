@@ -319,15 +319,16 @@ CannedResponse AppleMusicFake::handleLibrary(const RecordedRequest &request, con
                 return descending ? order > 0 : order < 0;
             });
         }
+        const int served = m_libraryPageCap > 0 ? std::min(*limit, m_libraryPageCap) : *limit;
         QJsonArray data;
-        for (qsizetype i = *offset; i < items.size() && i < *offset + *limit; ++i)
+        for (qsizetype i = *offset; i < items.size() && i < *offset + served; ++i)
             data.append(expandLibrary(items.at(i), request, false));
         QJsonObject reply{{QStringLiteral("data"), data},
                           {QStringLiteral("meta"), QJsonObject{{QStringLiteral("total"), items.size()}}}};
-        if (*offset + *limit < items.size())
+        if (*offset + served < items.size())
             reply.insert(QStringLiteral("next"),
                          withOffset(AppleMusicFake::encodedPath(request),
-                                    request.url.query(QUrl::FullyEncoded), *offset + *limit));
+                                    request.url.query(QUrl::FullyEncoded), *offset + served));
         return CannedResponse::json(reply);
     }
 
@@ -351,18 +352,19 @@ CannedResponse AppleMusicFake::handleLibrary(const RecordedRequest &request, con
     const std::optional<int> offset = intItem(request, QStringLiteral("offset"), 0);
     if (!limit || !offset || *limit < 1)
         return error(400, QStringLiteral("Parameter Invalid"));
+    const int served = m_libraryPageCap > 0 ? std::min(*limit, m_libraryPageCap) : *limit;
     const QJsonArray all = relationship.value(u"data").toArray();
     QJsonArray page;
-    for (qsizetype i = *offset; i < all.size() && i < *offset + *limit; ++i) {
+    for (qsizetype i = *offset; i < all.size() && i < *offset + served; ++i) {
         const QJsonObject item = all.at(i).toObject();
         page.append(fullResource(item.value(u"type").toString(), item.value(u"id").toString()));
     }
     QJsonObject reply{{QStringLiteral("data"), page},
                       {QStringLiteral("meta"), QJsonObject{{QStringLiteral("total"), all.size()}}}};
-    if (*offset + *limit < all.size())
+    if (*offset + served < all.size())
         reply.insert(QStringLiteral("next"),
                      withOffset(AppleMusicFake::encodedPath(request), request.url.query(QUrl::FullyEncoded),
-                                *offset + *limit));
+                                *offset + served));
     return CannedResponse::json(reply);
 }
 

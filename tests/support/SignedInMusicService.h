@@ -7,6 +7,7 @@
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
 #include "support/AppleMusicFake.h"
+#include "support/TempXdg.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -67,6 +68,17 @@ struct SignedInMusicService {
         tokens.reset();
         fake.reset();
     }
+};
+
+/// The whole world of a test of the user's library: temporary XDG folders, defaults of its own
+/// in them, and a signed-in music service against the fake.
+struct SignedInLibrary {
+    TempXdg xdg;
+    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    SignedInMusicService music;
+
+    /// Fails the running test when signing in does not succeed.
+    void start(const QString &keychainService) { music.start(defaults, keychainService); }
 };
 
 } // namespace lirn::test

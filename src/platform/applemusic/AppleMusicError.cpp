@@ -31,6 +31,8 @@ QString appleMusicErrorText(AppleMusicError error) {
         return QStringLiteral("The address is not an Apple Music web API address.");
     case AppleMusicError::repeatedPage:
         return QStringLiteral("Apple Music sent the same page twice.");
+    case AppleMusicError::tooManyPages:
+        return QStringLiteral("Apple Music kept sending more pages than a list can hold.");
     case AppleMusicError::insecureLink:
         return QStringLiteral("The link is not a secure address.");
     case AppleMusicError::tooLarge:

@@ -19,6 +19,7 @@ enum class AppleMusicError {
     decoding,               ///< The reply was not the JSON the API promises.
     invalidAddress,         ///< The address is not on the configured web API host, or not https.
     repeatedPage,           ///< A "next" link pointed back at a page already read.
+    tooManyPages,           ///< A listing went on past the most pages one read may take.
     insecureLink,           ///< A preview or artwork link that is neither https nor http to a loopback host.
     tooLarge,               ///< A reply or download exceeded its size cap.
     noPreview,              ///< The item has no preview clip.

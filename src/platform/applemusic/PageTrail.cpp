@@ -12,6 +12,8 @@ AppleMusicResult<void> PageTrail::admit(const QUrl &address) {
     const QString text = key.toString(QUrl::FullyEncoded);
     if (m_visited.contains(text))
         return AppleMusicError::repeatedPage;
+    if (isFull())
+        return AppleMusicError::tooManyPages;
     m_visited.insert(text);
     ++m_pages;
     return {};
