@@ -356,6 +356,19 @@ std::optional<QStringList> tolerantStringArray(const QJsonObject &object, QStrin
     return out;
 }
 
+std::optional<QStringList> tolerantPureStringArray(const QJsonObject &object, QStringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        out << element.toString();
+    }
+    return out;
+}
+
 QList<QJsonObject> tolerantObjectArray(const QJsonObject &object, QStringView key) {
     QList<QJsonObject> out;
     const QJsonValue value = object.value(key);

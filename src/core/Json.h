@@ -125,6 +125,9 @@ std::optional<QJsonArray> tolerantArray(const QJsonObject &object, QStringView k
 std::optional<QJsonObject> tolerantObject(const QJsonObject &object, QStringView key);
 /// The string elements of an array (other elements skipped); absent when not an array.
 std::optional<QStringList> tolerantStringArray(const QJsonObject &object, QStringView key);
+/// An array of strings only; absent when not an array or when any element is not a string
+/// (such a list reads as missing as a whole, never as its strings).
+std::optional<QStringList> tolerantPureStringArray(const QJsonObject &object, QStringView key);
 /// The object elements of an array (other elements skipped); empty when not an array.
 QList<QJsonObject> tolerantObjectArray(const QJsonObject &object, QStringView key);
 

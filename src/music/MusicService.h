@@ -517,7 +517,8 @@ public:
     QCoro::Task<void> toggleFavorite(QString id, CanvasNodeKind kind, std::optional<QString> title,
                                      std::optional<QString> subtitle, std::optional<QString> artworkURL,
                                      std::optional<double> duration);
-    /// True when an id may stand in a ratings or playlist path: letters, digits and dots only.
+    /// True when an id may stand in a ratings or playlist path: one segment of letters, digits,
+    /// ".", "-" and "_", not made of dots only.
     static bool isSafeResourceID(const QString &id);
 
     // ---- Recent activity (MusicService_RecentActivity.cpp) -----------------------------------

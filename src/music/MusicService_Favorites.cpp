@@ -2,6 +2,7 @@
 // toggle that writes a favourite back to the account.
 #include "music/MusicService.h"
 
+#include "core/Json.h"
 #include "music/FavoriteTitleIndex.h"
 #include "platform/applemusic/PageTrail.h"
 
@@ -86,10 +87,7 @@ std::optional<MusicItemSummary> favoriteEntrySummary(const QJsonObject &element)
     }
     if (const QJsonValue millis = attributes.value(u"durationInMillis"); millis.isDouble())
         item.durationSeconds = millis.toDouble() / 1000.0;
-    for (const QJsonValue &genre : attributes.value(u"genreNames").toArray()) {
-        if (genre.isString())
-            item.genreNames.append(genre.toString());
-    }
+    item.genreNames = tolerantPureStringArray(attributes, u"genreNames").value_or(QStringList());
     return item;
 }
 
@@ -100,7 +98,9 @@ bool isFavoritesName(const QString &lowered) {
 } // namespace
 
 bool MusicService::isSafeResourceID(const QString &id) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9.]+$"));
+    // The service's ids are letters, digits, ".", "-" and "_" ("pl.u-…", "i.…"): one path
+    // segment that cannot step out of its path ("/", "..") or start a query.
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
     return pattern.match(id).hasMatch() && applemusic::AppleMusicClient::isUsablePathID(id);
 }
 

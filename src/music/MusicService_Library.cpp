@@ -5,6 +5,7 @@
 #include "store/StartupFlags.h"
 
 #include "core/Defaults.h"
+#include "core/Json.h"
 #include "music/AlbumTrackStore.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
@@ -115,11 +116,7 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
         item.id = catalogID.value_or(id);
         item.kind = *kind;
         item.title = name.toString();
-        QStringList genres;
-        for (const QJsonValue &genre : attributes.value(QStringLiteral("genreNames")).toArray()) {
-            if (genre.isString())
-                genres.append(genre.toString());
-        }
+        const QStringList genres = tolerantPureStringArray(attributes, u"genreNames").value_or(QStringList());
         switch (*kind) {
         case CanvasNodeKind::playlist: {
             const QJsonValue curator = attributes.value(QStringLiteral("curatorName"));

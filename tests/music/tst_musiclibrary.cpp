@@ -11,7 +11,9 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace lirn;
@@ -55,6 +57,10 @@ private slots:
     void favouriteToggle();
     void unsafeIDsSendNothing_data();
     void unsafeIDsSendNothing();
+    void idsOfTheServiceCanBeFavourited_data();
+    void idsOfTheServiceCanBeFavourited();
+    void genreListsAreReadWholeOrNotAtAll_data();
+    void genreListsAreReadWholeOrNotAtAll();
     void titleFallbackIsForSongsOnly();
     void sections_data();
     void sections();
@@ -327,6 +333,9 @@ void MusicLibraryTest::unsafeIDsSendNothing_data() {
     QTest::newRow("query") << QStringLiteral("1001?x=1");
     QTest::newRow("fragment") << QStringLiteral("1001#x");
     QTest::newRow("dots only") << QStringLiteral("..");
+    QTest::newRow("a slash inside") << QStringLiteral("pl.u-abc/ratings");
+    QTest::newRow("an encoded slash") << QStringLiteral("pl.u-abc%2F..");
+    QTest::newRow("a space") << QStringLiteral("pl.u-abc def");
 }
 
 void MusicLibraryTest::unsafeIDsSendNothing() {
@@ -340,6 +349,63 @@ void MusicLibraryTest::unsafeIDsSendNothing() {
     const auto tracks = QCoro::waitFor(service().favoritesPlaylistTracks(id));
     QVERIFY(!tracks.ok());
     QVERIFY(fake().requests().isEmpty());
+}
+
+void MusicLibraryTest::idsOfTheServiceCanBeFavourited_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("ratingType");
+    QTest::newRow("a catalog user playlist")
+        << QStringLiteral("pl.u-AbC3_xY9-2") << QStringLiteral("playlists");
+    QTest::newRow("a library playlist") << QStringLiteral("p.Ab_c-D") << QStringLiteral("library-playlists");
+}
+
+void MusicLibraryTest::idsOfTheServiceCanBeFavourited() {
+    QFETCH(QString, id);
+    QFETCH(QString, ratingType);
+    QCoro::waitFor(service().toggleFavorite(id, CanvasNodeKind::playlist, QStringLiteral("Late Mix"),
+                                            QStringLiteral("Someone"), std::nullopt, std::nullopt));
+    QVERIFY2(!service().lastError(), qPrintable(service().lastError().value_or(QString())));
+    QCOMPARE(service().statusBanner(), QStringLiteral("Favorited in Apple Music"));
+    QCOMPARE(fake().ratings().value(ratingType + u'/' + id), 1);
+    QVERIFY(fake().favorites().contains(ratingType + u'/' + id));
+    QVERIFY(service().favoriteIDs().contains(id));
+}
+
+void MusicLibraryTest::genreListsAreReadWholeOrNotAtAll_data() {
+    QTest::addColumn<QJsonArray>("genres");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("texts only") << QJsonArray{QStringLiteral("Jazz"), QStringLiteral("Music")}
+                                << QStringList{QStringLiteral("Jazz"), QStringLiteral("Music")};
+    QTest::newRow("a number among the texts") << QJsonArray{QStringLiteral("Jazz"), 7} << QStringList();
+    QTest::newRow("an object among the texts")
+        << QJsonArray{QJsonObject{}, QStringLiteral("Jazz")} << QStringList();
+}
+
+void MusicLibraryTest::genreListsAreReadWholeOrNotAtAll() {
+    QFETCH(QJsonArray, genres);
+    QFETCH(QStringList, expected);
+    const QJsonObject entry{
+        {QStringLiteral("id"), QStringLiteral("i.G1")},
+        {QStringLiteral("type"), QStringLiteral("library-songs")},
+        {QStringLiteral("attributes"),
+         QJsonObject{{QStringLiteral("name"), QStringLiteral("Blue")},
+                     {QStringLiteral("genreNames"), genres},
+                     {QStringLiteral("playParams"),
+                      QJsonObject{{QStringLiteral("catalogId"), QStringLiteral("77")}}}}}};
+    const QJsonObject reply{{QStringLiteral("data"), QJsonArray{entry}}};
+    // A favourites playlist entry.
+    fake().respond("GET", QStringLiteral("/v1/me/library/playlists/p.G/tracks"),
+                   test::CannedResponse::json(reply));
+    const auto entries = QCoro::waitFor(service().favoritesPlaylistTracks(QStringLiteral("p.G")));
+    QVERIFY(entries.ok());
+    QCOMPARE(entries->size(), 1);
+    QCOMPARE(entries->first().first.genreNames, expected);
+    // A library page.
+    const auto page = MusicService::mapWebAPIReply(QJsonDocument(reply).toJson(),
+                                                   fake().url(QStringLiteral("/v1/me/library/songs")));
+    QVERIFY(page.ok());
+    QCOMPARE(page->items.size(), 1);
+    QCOMPARE(page->items.first().genreNames, expected);
 }
 
 void MusicLibraryTest::titleFallbackIsForSongsOnly() {
