@@ -130,10 +130,9 @@ QCoro::Task<void> MusicService::exportBoardToPlaylist(QString name, QString desc
 std::optional<QUrl> MusicService::appleMusicSearchURL(const QString &title, const QString &subtitle) {
     const QString text = subtitle.isEmpty() ? title : title + u' ' + subtitle;
     QUrl url(QStringLiteral("https://music.apple.com/us/search"));
-    // The query character set leaves "&" and "?" as they are; "=" and "+" are encoded so that
-    // the term stays one query item.
-    url.setQuery(QStringLiteral("term=") +
-                     QString::fromLatin1(QUrl::toPercentEncoding(text, "!$&'()*,;:@/?")),
+    // The term is one query value: everything but the unreserved characters is encoded, so
+    // "&", "+", "#" and "=" in a title stay part of the term ("Simon & Garfunkel").
+    url.setQuery(QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(text)),
                  QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;

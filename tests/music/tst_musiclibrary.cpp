@@ -69,6 +69,8 @@ private slots:
     void exportRefusalIsCutBetweenCharacters_data() { test::addClusterRows(); }
     void exportRefusalIsCutBetweenCharacters();
     void openInAppleMusicOnlyOpensPublicLinks();
+    void searchLinkKeepsTheWholeTerm_data();
+    void searchLinkKeepsTheWholeTerm();
     void recentActivityKeepsAKnownListOnAPartialAnswer_data();
     void recentActivityKeepsAKnownListOnAPartialAnswer();
     void libraryAlbumsOfAnArtist();
@@ -553,6 +555,29 @@ void MusicLibraryTest::openInAppleMusicOnlyOpensPublicLinks() {
                                               QStringLiteral("Night Song"), QStringLiteral("Nova")));
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened.at(2).path(), QStringLiteral("/us/search"));
+}
+
+void MusicLibraryTest::searchLinkKeepsTheWholeTerm_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("an ampersand") << QStringLiteral("Simon & Garfunkel") << QString();
+    QTest::newRow("a plus") << QStringLiteral("C+C Music Factory") << QString();
+    QTest::newRow("a hash") << QStringLiteral("Track #9") << QStringLiteral("The Band");
+    QTest::newRow("an equals sign and a question mark") << QStringLiteral("x=y?") << QStringLiteral("z&w");
+}
+
+void MusicLibraryTest::searchLinkKeepsTheWholeTerm() {
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    const std::optional<QUrl> url = MusicService::appleMusicSearchURL(title, subtitle);
+    QVERIFY(url);
+    // As the web site reads it: one query item, holding the whole search text.
+    const QUrl sent(url->toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    QVERIFY(!sent.hasFragment());
+    const QUrlQuery query(sent);
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 1);
+    QCOMPARE(query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded),
+             subtitle.isEmpty() ? title : title + u' ' + subtitle);
 }
 
 void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer_data() {
