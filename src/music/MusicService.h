@@ -538,6 +538,8 @@ public:
         QString title;
         QString subtitle;
     };
+    /// The description every playlist exported from a board carries.
+    static QString exportedPlaylistDescription() { return QStringLiteral("Curated in Lirn"); }
     /// Creates a library playlist of the cards' songs, in card order.
     QCoro::Task<void> exportBoardToPlaylist(QString name, QString description, QList<ExportCard> cards);
     /// Opens the item's page on the Apple Music web site, else a search for it there.

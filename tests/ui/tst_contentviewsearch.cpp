@@ -28,6 +28,7 @@ private slots:
     void trackListsAnswerEveryRequest();
     void favouritesGoOnlyToTheBoardThatAsked_data();
     void favouritesGoOnlyToTheBoardThatAsked();
+    void exportedPlaylistSaysWhereItWasCurated();
 
 private:
     QStringList answers(const QString &function) const {
@@ -151,6 +152,17 @@ void TestContentViewSearch::favouritesGoOnlyToTheBoardThatAsked() {
     QCOMPARE(placed.isEmpty(), switched);
     if (!placed.isEmpty())
         QVERIFY(placed.first().contains(QStringLiteral("Favorite Songs")));
+}
+
+void TestContentViewSearch::exportedPlaylistSaysWhereItWasCurated() {
+    const WebCanvasCard song{QStringLiteral("s1"), QStringLiteral("1002"), QStringLiteral("song"),
+                             QStringLiteral("Night Song"), QStringLiteral("Nova Quartet")};
+    QVERIFY(m_w->bridge->onExportPlaylist);
+    m_w->bridge->onExportPlaylist(QStringLiteral("Night Drive"), {song});
+    QVERIFY(waitUntil([&] { return !m_music->fake->createdPlaylists().isEmpty(); }));
+    const QJsonObject attributes = m_music->fake->createdPlaylists().first().value(u"attributes").toObject();
+    QCOMPARE(attributes.value(u"name").toString(), QStringLiteral("Night Drive"));
+    QCOMPARE(attributes.value(u"description").toString(), QStringLiteral("Curated in Lirn"));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewSearch)

@@ -75,10 +75,8 @@ void ContentView::wireBridge() {
         exported.reserve(cards.size());
         for (const WebCanvasCard &card : cards)
             exported.append({card.musicKitID, card.kind, card.title, card.subtitle});
-        const std::optional<CanvasBoard> board = self->selectedBoard();
-        const QString description = board ? board->subtitle : QString();
-        QCoro::Task<void> exporting =
-            self->m_musicService->exportBoardToPlaylist(name, description, exported);
+        QCoro::Task<void> exporting = self->m_musicService->exportBoardToPlaylist(
+            name, MusicService::exportedPlaylistDescription(), exported);
         Q_UNUSED(exporting);
     };
     bridge->onOpenInAppleMusic = [self](const WebCanvasCard &card) {
