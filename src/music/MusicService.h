@@ -374,11 +374,15 @@ public:
                               const std::optional<QString> &extra);
 
     // ---- Quick search (MusicService_QuickSearch.cpp) -----------------------------------------
+    /// How a quick search stands to the others. In turn (the default) the newest call of any
+    /// caller wins and the earlier ones give up; a call made aside neither gives up for a
+    /// newer one nor makes the others give up: only its cancel token ends it.
+    enum class QuickSearchTurn { inTurn, aside };
     /// Search-as-you-type over the local library and the catalog; the newest call wins.
     QCoro::Task<QList<MusicItemSummary>>
     quickSearch(QString query, QString scope, std::function<void()> onCatalogFailure = {},
                 std::function<void(const QList<MusicItemSummary> &)> onLocalResults = {},
-                CancelToken cancel = {});
+                CancelToken cancel = {}, QuickSearchTurn turn = QuickSearchTurn::inTurn);
     /// The catalog types a scope word searches.
     static QList<applemusic::ResourceKind> catalogSearchTypes(const QString &scope);
     /// The settle pause before the catalog is asked (150 ms; tests may change it).

@@ -19,8 +19,10 @@ namespace {
 
 constexpr qsizetype kAnswerLimit = 16;
 
-bool isSupersededQuickSearch(const QPointer<MusicService> &self, const CancelToken &token, int generation) {
-    return token.isCancelled() || !self || self->quickSearchGeneration() != generation;
+// A call made aside has no generation: only its token ends it.
+bool isSupersededQuickSearch(const QPointer<MusicService> &self, const CancelToken &token,
+                             std::optional<int> generation) {
+    return token.isCancelled() || !self || (generation && self->quickSearchGeneration() != *generation);
 }
 
 QList<MusicItemSummary> firstOf(const QList<MusicItemSummary> &items, qsizetype count) {
@@ -44,7 +46,7 @@ QList<ResourceKind> MusicService::catalogSearchTypes(const QString &scope) {
 QCoro::Task<QList<MusicItemSummary>>
 MusicService::quickSearch(QString query, QString scope, std::function<void()> onCatalogFailure,
                           std::function<void(const QList<MusicItemSummary> &)> onLocalResults,
-                          CancelToken cancel) {
+                          CancelToken cancel, QuickSearchTurn turn) {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         co_return co_await librarySectionItems(scope);
@@ -58,8 +60,11 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
     if (const auto hit = m_quickSearchCache.constFind(cacheKey); hit != m_quickSearchCache.constEnd())
         co_return hit.value();
 
-    setQuickSearchGeneration(m_quickSearchGeneration + 1);
-    const int generation = m_quickSearchGeneration;
+    std::optional<int> generation;
+    if (turn == QuickSearchTurn::inTurn) {
+        setQuickSearchGeneration(m_quickSearchGeneration + 1);
+        generation = m_quickSearchGeneration;
+    }
     QPointer<MusicService> self(this);
     // Parameters are copied into locals before any lambda or background task sees them: the
     // compiler's coroutine support does not reliably hand lambdas the frame's copies.

@@ -1,8 +1,9 @@
 // The page's catalog search through the window, with the real music service signed in over
 // real HTTP against the loopback Apple Music fake: only the newest request answers, and a
-// search overtaken by another search of the music service (the command palette's) sends
-// nothing instead of an empty list that would read as "no results". Favourites fetched for a
-// board go to that board only.
+// search overtaken by another search of the music service (the command palette's) is asked
+// again and still answers, with its matches rather than an empty list that would read as "no
+// results", and without making the palette's search give up. Favourites fetched for a
+// board go to that board only, and a board exported as a playlist says where it was curated.
 
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
@@ -23,7 +24,7 @@ private slots:
     void init();
     void cleanup();
     void catalogAnswersReachThePage();
-    void supersededSearchSendsNothing();
+    void overtakenSearchStillAnswers();
     void onlyTheNewestRequestAnswers();
     void trackListsAnswerEveryRequest();
     void favouritesGoOnlyToTheBoardThatAsked_data();
@@ -85,7 +86,7 @@ void TestContentViewSearch::catalogAnswersReachThePage() {
              qPrintable(sent.first()));
 }
 
-void TestContentViewSearch::supersededSearchSendsNothing() {
+void TestContentViewSearch::overtakenSearchStillAnswers() {
     m_music->service->setQuickSearchSettleMs(150);
     m_view->searchCatalog(QStringLiteral("nova"), QStringLiteral("All"));
     // The palette searches while the page's search waits before asking the catalog.
@@ -97,8 +98,14 @@ void TestContentViewSearch::supersededSearchSendsNothing() {
     QVERIFY(waitUntil([&] { return palette.has_value(); }));
     QVERIFY(searchDone());
     QVERIFY(!palette->isEmpty());
-    QVERIFY2(answers(QStringLiteral("receiveSearchResults(")).isEmpty(),
-             qPrintable(answers(QStringLiteral("receiveSearchResults(")).join(QLatin1Char('\n'))));
+    // The page hears a final list for its own query: its loading state ends.
+    const QStringList sent = answers(QStringLiteral("receiveSearchResults("));
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.last().contains(QRegularExpression(QStringLiteral("false,\\s*false\\)$"))),
+             qPrintable(sent.last()));
+    QVERIFY2(sent.last().contains(QStringLiteral("Nova"), Qt::CaseInsensitive), qPrintable(sent.last()));
+    for (const QString &script : sent)
+        QVERIFY2(!script.contains(QStringLiteral("receiveSearchResults([]")), qPrintable(script));
 }
 
 void TestContentViewSearch::onlyTheNewestRequestAnswers() {

@@ -41,22 +41,35 @@ QCoro::Task<void> runSearch(QPointer<ContentView> view, QPointer<MusicService> m
     const QString queryText = query;
     const QString scopeWord = scope;
     const int before = music->quickSearchGeneration();
-    QCoro::Task<QList<MusicItemSummary>> search = music->quickSearch(
-        queryText, scopeWord, [catalogFailed] { *catalogFailed = true; },
-        [page, token, board](const QList<MusicItemSummary> &local) {
-            if (!token.isCancelled() && page && page->currentBoardID() == board)
-                page->sendSearchResults(local, true, false);
-        },
-        token);
+    const auto onCatalogFailure = [catalogFailed] { *catalogFailed = true; };
+    const auto onLocalResults = [page, token, board](const QList<MusicItemSummary> &local) {
+        if (!token.isCancelled() && page && page->currentBoardID() == board)
+            page->sendSearchResults(local, true, false);
+    };
+    QCoro::Task<QList<MusicItemSummary>> search =
+        music->quickSearch(queryText, scopeWord, onCatalogFailure, onLocalResults, token);
     // A search answered at once (the cache, an empty query) cannot be overtaken. Otherwise
     // the service numbers its searches: when a newer one started meanwhile (the palette's,
     // say), this one comes back empty because it was superseded, not because nothing matched.
     const bool immediate = search.isReady();
     const int mine = music ? music->quickSearchGeneration() : before;
-    const QList<MusicItemSummary> results = co_await search;
+    QList<MusicItemSummary> results = co_await search;
     const bool superseded =
         !immediate && mine != before && (!music || music->quickSearchGeneration() != mine);
-    if (!token.isCancelled() && !superseded && page && page->currentBoardID() == board)
+    if (superseded && music && !token.isCancelled()) {
+        // Only the page's own newer request ends the page's search (it cancels the task): one
+        // overtaken by another caller is asked again aside, so that it still answers without
+        // making that caller's search give up in turn.
+        *catalogFailed = false;
+        QCoro::Task<QList<MusicItemSummary>> again =
+            music->quickSearch(queryText, scopeWord, onCatalogFailure, onLocalResults, token,
+                               MusicService::QuickSearchTurn::aside);
+        results = co_await again;
+    } else if (superseded) {
+        task->markFinished();
+        co_return;
+    }
+    if (!token.isCancelled() && page && page->currentBoardID() == board)
         page->sendSearchResults(results, false, *catalogFailed);
     task->markFinished();
     Q_UNUSED(view);
