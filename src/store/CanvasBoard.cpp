@@ -14,9 +14,13 @@ CanvasBoard::CanvasBoard(const QString &name, const QString &subtitle, const QSt
     : id(QUuid::createUuid()), name(name), subtitle(subtitle), iconName(iconName), createdAt(Clock::now()),
       updatedAt(Clock::now()) {}
 
+bool CanvasBoard::isNamed(const QString &other) const {
+    return name.normalized(QString::NormalizationForm_C) == other.normalized(QString::NormalizationForm_C);
+}
+
 bool CanvasBoard::isUntouched(const QString &createdName, const NativeContentCounts &native) const {
     // Cheap tests first; the document is parsed only when everything else still matches.
-    if (name.normalized(QString::NormalizationForm_C) != createdName.normalized(QString::NormalizationForm_C))
+    if (!isNamed(createdName))
         return false;
     if (!subtitle.isEmpty() || cachedItemCount != 0 || researchHistory.has_value())
         return false;

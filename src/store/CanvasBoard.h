@@ -48,6 +48,9 @@ struct CanvasBoard {
     /// A new board with a fresh id, created and updated now, not yet in any store.
     CanvasBoard(const QString &name, const QString &subtitle, const QString &iconName);
 
+    /// Whether the board bears this name, compared in one Unicode normal form (NFC), so that
+    /// "é" typed precomposed and "e" with a combining accent are the same name.
+    bool isNamed(const QString &other) const;
     /// Whether the board is still exactly as it was created under this name.
     bool isUntouched(const QString &createdName, const NativeContentCounts &native) const;
 };

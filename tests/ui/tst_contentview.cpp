@@ -74,6 +74,8 @@ private slots:
     void reopenedTabComesBackWhereItStood();
     void firstStartOpensTheLastOrOldestBoard();
     void newBoardsAreDraftsUntilTheirFirstMusicCard();
+    void draftNamesCompareInOneNormalForm_data();
+    void draftNamesCompareInOneNormalForm();
     void untouchedDraftIsDiscardedOnClose();
     void renameIsSavedOrTheStoreKeepsTheOldName();
     void failedSavesStayShownUntilSaved();
@@ -277,6 +279,32 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     QVERIFY(w.storedBoard(staged.id));
     QVERIFY(std::any_of(view.boards().cbegin(), view.boards().cend(),
                         [&](const CanvasBoard &listed) { return listed.id == staged.id; }));
+}
+
+void TestContentView::draftNamesCompareInOneNormalForm_data() {
+    QTest::addColumn<bool>("byPrompt");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a research prompt names the draft") << true << QStringLiteral("Late night jazz");
+    QTest::newRow("the first music card names the draft") << false << QStringLiteral("Night Ferry");
+}
+
+void TestContentView::draftNamesCompareInOneNormalForm() {
+    QFETCH(bool, byPrompt);
+    QFETCH(QString, expected);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    ContentView &view = w.window();
+    view.createBoard();
+    const CanvasBoard draft = view.boards().last();
+    // The board carries its placeholder precomposed, the stored draft name decomposed.
+    QVERIFY(view.renameBoard(draft.id, QStringLiteral("Caf\u00E9")));
+    w.defaults->setValue(windowkeys::draftKey(draft.id), QStringLiteral("Cafe\u0301"));
+    if (byPrompt)
+        view.curateFromSearch(QStringLiteral("late night jazz"));
+    else
+        QVERIFY(view.saveBoardSnapshot(draft.id, documentWithSong(QStringLiteral("Night Ferry")), 1, true));
+    QCOMPARE(w.storedBoard(draft.id)->name, expected);
+    QVERIFY(!w.defaults->contains(windowkeys::draftKey(draft.id)));
 }
 
 void TestContentView::untouchedDraftIsDiscardedOnClose() {

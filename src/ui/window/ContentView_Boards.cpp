@@ -48,7 +48,7 @@ bool ContentView::saveBoardSnapshot(const QUuid &boardID, const QString &documen
         const NativeContentCounts counts =
             nativeContentCounts(*m_env.modelContext, boardID).valueOr(NativeContentCounts{1, 0, 0});
         if (!board.isUntouched(draftName, counts)) {
-            if (board.name == draftName)
+            if (board.isNamed(draftName))
                 if (std::optional<QString> title = boardTitleFromSnapshot(document))
                     board.name = *title;
             m_env.defaults->remove(key);
@@ -124,7 +124,7 @@ void ContentView::renameDraftFromPrompt(const QUuid &boardID, const QString &pro
     if (!m_env.defaults->contains(key))
         return;
     std::optional<CanvasBoard> board = boardWithID(boardID);
-    if (!board || board->name != m_env.defaults->string(key))
+    if (!board || !board->isNamed(m_env.defaults->string(key)))
         return;
     const std::optional<QString> title = draftTitleFromPrompt(prompt);
     if (!title)
