@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -136,6 +137,8 @@ private slots:
     void gating();
     void focusMovement_data();
     void focusMovement();
+    void optionRowsLeaveKeysForValuesTheyDoNotHold_data();
+    void optionRowsLeaveKeysForValuesTheyDoNotHold();
     void runReachesResearch_data();
     void runReachesResearch();
     void oneReturnOneRun_data();
@@ -269,6 +272,65 @@ void ResearchLauncherTest::focusMovement() {
     QFETCH(bool, promptEmpty);
     const QList<ResearchFormField> order = researchFormFocusOrder(ResearchTopic::curate, {});
     QTEST(int(nextFormField(order, static_cast<ResearchFormField>(from), step, promptEmpty)), "to");
+}
+
+void ResearchLauncherTest::optionRowsLeaveKeysForValuesTheyDoNotHold_data() {
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("stepsAfter");
+    QTest::addColumn<bool>("passedOn");
+    QTest::newRow("right on the last value wraps to the first") << 5 << int(Qt::Key_Right) << 2 << false;
+    QTest::newRow("left on a held value steps back") << 3 << int(Qt::Key_Left) << 2 << false;
+    QTest::newRow("right on a value the row does not hold goes on") << 9 << int(Qt::Key_Right) << 9 << true;
+    QTest::newRow("left on a value the row does not hold goes on") << 0 << int(Qt::Key_Left) << 0 << true;
+}
+
+void ResearchLauncherTest::optionRowsLeaveKeysForValuesTheyDoNotHold() {
+    QFETCH(int, steps);
+    QFETCH(int, key);
+    QFETCH(int, stepsAfter);
+    QFETCH(bool, passedOn);
+    // The bridge form shows its Steps row on the shared research service (a closed loopback
+    // port: nothing is sent while the form is only shown).
+    const QByteArray disabled = qgetenv("LIRN_KNOWLEDGE_DISABLE");
+    qputenv("LIRN_KNOWLEDGE_DISABLE", "0");
+    qputenv("LIRN_KNOWLEDGE_URL", "http://127.0.0.1:9");
+    const auto restore = qScopeGuard([disabled] {
+        qputenv("LIRN_KNOWLEDGE_DISABLE", disabled);
+        qunsetenv("LIRN_KNOWLEDGE_URL");
+    });
+    // A key the row leaves goes on up to the widgets that hold it, the scroll area first.
+    struct KeyWatch : QObject {
+        QList<int> keys;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::KeyPress)
+                keys.append(static_cast<QKeyEvent *>(event)->key());
+            return false;
+        }
+    } watch;
+    Fixture world;
+    world.configureLocal();
+    world.bridge.setSelectedCards(cardsOfKinds({QStringLiteral("song"), QStringLiteral("album")}));
+    auto panel = world.panel();
+    panel->show();
+    panel->pick(ResearchTopic::bridge);
+    QVERIFY(panel->focusOrder().contains(ResearchFormField::steps));
+    panel->setBridgeStepCount(steps);
+    panel->setFocusField(ResearchFormField::steps);
+    QWidget *row = nullptr;
+    for (QWidget *child : panel->findChildren<QWidget *>(QStringLiteral("optionGroup")))
+        if (child->property("formField").toInt() == int(ResearchFormField::steps))
+            row = child;
+    QVERIFY(row);
+    auto *scroll = panel->findChild<QScrollArea *>();
+    QVERIFY(scroll && scroll->isAncestorOf(row));
+    scroll->installEventFilter(&watch);
+    QTest::keyClick(row, Qt::Key(key));
+    scroll->removeEventFilter(&watch);
+    QCOMPARE(panel->bridgeStepCount(), stepsAfter);
+    QCOMPARE(watch.keys.contains(key), passedOn);
+    QCOMPARE(panel->focusField(), std::optional<ResearchFormField>(ResearchFormField::steps));
+    panel.reset();
 }
 
 void ResearchLauncherTest::runReachesResearch_data() {

@@ -313,33 +313,39 @@ bool AIStudioPanel::handleFormKey(QKeyEvent *event) {
         auto cycle = [step](int position, qsizetype count) {
             return static_cast<int>(((position + step) % count + count) % count);
         };
+        // A row whose value is none of its own leaves the key alone: it goes on as any key the
+        // form does not take.
         switch (*m_focus) {
         case ResearchFormField::results: {
             if (!m_services.bridge)
-                return true;
+                return false;
             const QList<CurateEntityMix> &mixes = allCurateEntityMixes();
             const auto at = mixes.indexOf(m_services.bridge->resultMix());
-            if (at >= 0)
-                m_services.bridge->setResultMix(mixes.at(cycle(static_cast<int>(at), mixes.size())));
+            if (at < 0)
+                return false;
+            m_services.bridge->setResultMix(mixes.at(cycle(static_cast<int>(at), mixes.size())));
             break;
         }
         case ResearchFormField::count: {
             const QList<CurateCountOption> options = allCurateCountOptions();
             const auto at = options.indexOf(m_countOption);
-            if (at >= 0)
-                setCurateCountOption(options.at(cycle(static_cast<int>(at), options.size())));
+            if (at < 0)
+                return false;
+            setCurateCountOption(options.at(cycle(static_cast<int>(at), options.size())));
             break;
         }
         case ResearchFormField::depth: {
             const auto at = depthValues.indexOf(m_passCount);
-            if (at >= 0)
-                setPassCount(depthValues.at(cycle(static_cast<int>(at), depthValues.size())));
+            if (at < 0)
+                return false;
+            setPassCount(depthValues.at(cycle(static_cast<int>(at), depthValues.size())));
             break;
         }
         default: {
             const auto at = stepValues.indexOf(m_stepCount);
-            if (at >= 0)
-                setBridgeStepCount(stepValues.at(cycle(static_cast<int>(at), stepValues.size())));
+            if (at < 0)
+                return false;
+            setBridgeStepCount(stepValues.at(cycle(static_cast<int>(at), stepValues.size())));
             break;
         }
         }
