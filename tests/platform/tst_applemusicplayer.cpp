@@ -1,11 +1,13 @@
 // The preview player through the real QMediaPlayer, with clips served by the loopback fake.
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
+#include "platform/desktop/NullAudioSink.h"
 #include "support/AppleMusicFake.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +48,7 @@ private slots:
     void clipsThatCannotPlay();
     void changingTheQueueWhileLoadingCancels();
     void destroyingThePlayerWhileLoadingCancels();
+    void previewsLogNoWarningOnTheNullSink();
 
 private:
     PlayerItem item(const QString &id, const QString &clip) const;
@@ -256,6 +259,27 @@ void AppleMusicPlayerTest::destroyingThePlayerWhileLoadingCancels() {
     QVERIFY(m_fake->waitForRequests(1));
     m_player.reset();
     QCOMPARE(QCoro::waitFor(std::move(pending)).error(), AppleMusicError::cancelled);
+}
+
+void AppleMusicPlayerTest::previewsLogNoWarningOnTheNullSink() {
+    if (lirn::hasAudioDevice())
+        QSKIP("This session has a sound device: the null sink is not used.");
+    // The media player's warnings are those of real playback only, and its errors still end
+    // a start that cannot play.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Resource not found")));
+    AppleMusicPlayer fresh(m_client.get());
+    m_player->setQueue(items({"1001", "1002"}));
+    const auto started = QCoro::waitFor(m_player->play());
+    QVERIFY2(started.ok(), qPrintable(appleMusicErrorText(started.error())));
+    QVERIFY(QCoro::waitFor(m_player->skipToNextEntry()).ok());
+    m_player->clearQueue();
+    m_fake->setMediaFile(QStringLiteral("garbage.wav"), QByteArray(20000, '\x5a'), "audio/wav");
+    m_player->setQueue({item(QStringLiteral("1003"), QStringLiteral("/preview/garbage.wav"))});
+    const auto failed = QCoro::waitFor(m_player->play());
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.error(), AppleMusicError::playbackFailed);
+    // The bus messages of the last load reach the log on the next turns of the event loop.
+    QTest::qWait(200);
 }
 
 QTEST_GUILESS_MAIN(AppleMusicPlayerTest)

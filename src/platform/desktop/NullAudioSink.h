@@ -11,7 +11,9 @@ bool hasAudioDevice();
 /// silence at their real pace instead of failing or ending at once. Done by taking every real
 /// audio sink out of the automatic choice (GST_PLUGIN_FEATURE_RANK), so it must run before the
 /// first media player or device query of the process; a rank setting the user made is kept.
-/// Returns true when the null sink was chosen.
+/// The sink's report of that fall-back, which GStreamer repeats for every clip, is kept out of
+/// the log; warnings and errors of real playback are not. Returns true when the null sink was
+/// chosen.
 bool useNullAudioSinkWithoutAudioDevice();
 
 } // namespace lirn
