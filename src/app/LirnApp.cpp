@@ -11,6 +11,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/MusicArtworkLookup.h"
 #include "core/Defaults.h"
+#include "core/StateKeys.h"
 #include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
@@ -44,12 +45,6 @@
 
 namespace lirn {
 
-namespace {
-
-const QString setupCompleteKey = QStringLiteral("setup.complete");
-
-} // namespace
-
 LirnApp::LirnApp(QObject *parent) : QObject(parent) {}
 
 LirnApp::~LirnApp() {
@@ -82,7 +77,7 @@ bool LirnApp::needsSetup(applemusic::MusicAuthorizationStatus status, bool hasBo
                          const Defaults &defaults) {
     if (status != applemusic::MusicAuthorizationStatus::authorized)
         return true;
-    return !hasBoards && !defaults.boolean(setupCompleteKey);
+    return !hasBoards && !defaults.boolean(statekeys::setupComplete());
 }
 
 void LirnApp::reportFatal(const QString &text, const QString &detail) {
@@ -298,7 +293,7 @@ void LirnApp::attachDelegate() {
 }
 
 void LirnApp::finishSetup() {
-    m_defaults->setValue(setupCompleteKey, true);
+    m_defaults->setValue(statekeys::setupComplete(), true);
     showMainContent();
 }
 

@@ -12,6 +12,7 @@
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
+#include "core/StateKeys.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
@@ -99,8 +100,8 @@ QCoro::Task<QStringList> LirnApp::performReset() {
 
     for (const QString &key : m_defaults->allKeys())
         m_defaults->remove(key);
-    m_defaults->setValue(QStringLiteral("setup.complete"), false);
-    m_defaults->setValue(QStringLiteral("music.connected"), false);
+    m_defaults->setValue(statekeys::setupComplete(), false);
+    m_defaults->setValue(statekeys::musicConnected(), false);
     if (!m_defaults->sync())
         failures.append(QStringLiteral("Your preferences (%1)").arg(Defaults::standardPath()));
 

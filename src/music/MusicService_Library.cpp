@@ -6,6 +6,7 @@
 
 #include "core/Defaults.h"
 #include "core/Json.h"
+#include "core/StateKeys.h"
 #include "music/AlbumTrackStore.h"
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
@@ -227,7 +228,7 @@ QCoro::Task<void> MusicService::requestAuthorization() {
     setAuthorizationStatus(status);
     reportKeychainProblem();
     if (m_defaults)
-        m_defaults->setValue(QStringLiteral("music.connected"), status == AuthorizationStatus::authorized);
+        m_defaults->setValue(statekeys::musicConnected(), status == AuthorizationStatus::authorized);
     if (status != AuthorizationStatus::authorized)
         co_return;
     co_await startSubscriptionObservation();

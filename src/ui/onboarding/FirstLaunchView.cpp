@@ -1,6 +1,7 @@
 #include "ui/onboarding/FirstLaunchView.h"
 
 #include "core/Defaults.h"
+#include "core/StateKeys.h"
 #include "music/MusicService.h"
 #include "platform/desktop/ReduceMotion.h"
 #include "ui/ShellResources.h"
@@ -353,7 +354,7 @@ void FirstLaunchView::primaryAction() {
     const FirstLaunchState s = state();
     if (s.importComplete()) {
         m_music->setDidLoadDuringSetup(true);
-        if (m_defaults.boolean(QStringLiteral("setup.complete"))) {
+        if (m_defaults.boolean(statekeys::setupComplete())) {
             if (m_onFinish)
                 m_onFinish();
             return;
