@@ -1,12 +1,14 @@
-# Installs the helper's XDG autostart entry where the desktop session looks for it, decided at
-# install time so that `cmake --install --prefix …` is followed:
+# Installs the helper's XDG autostart entry, decided at install time so that
+# `cmake --install --prefix …` and DESTDIR are followed:
 # - LIRN_AUTOSTART_DIR, when set, wins;
 # - a prefix inside the home folder is a per-user install: $XDG_CONFIG_HOME/autostart
-#   (~/.config/autostart);
-# - any other prefix is a system install: /etc/xdg/autostart, the system-wide autostart folder
-#   of every XDG desktop (a prefix's own etc/xdg is not on the session's search path).
+#   (~/.config/autostart), where the user's session looks;
+# - any other prefix keeps the entry within it, under its configuration folder, as a package
+#   does: <sysconfdir>/xdg/autostart, which GNU's rule makes /etc/xdg/autostart for /usr and
+#   <prefix>/etc/xdg/autostart for /usr/local or /opt/… .
 # The entry starts the helper by its full installed path, so no PATH setting is needed.
-# Expects LIRN_AUTOSTART_TEMPLATE, LIRN_AUTOSTART_STAGING and LIRN_INSTALL_BINDIR (relative).
+# Expects LIRN_AUTOSTART_TEMPLATE, LIRN_AUTOSTART_STAGING, LIRN_INSTALL_BINDIR,
+# CMAKE_INSTALL_SYSCONFDIR and CMAKE_INSTALL_LIBDIR (the configured, relative forms).
 
 set(destination "${LIRN_AUTOSTART_DIR}")
 if(destination STREQUAL "")
@@ -19,9 +21,12 @@ if(destination STREQUAL "")
         endif()
         set(destination "${config}/autostart")
     else()
-        set(destination "/etc/xdg/autostart")
+        include(GNUInstallDirs)
+        GNUInstallDirs_get_absolute_install_dir(sysconfdir CMAKE_INSTALL_SYSCONFDIR SYSCONFDIR)
+        set(destination "${sysconfdir}/xdg/autostart")
     endif()
 endif()
 set(LIRN_DOCKTILE_EXEC "${CMAKE_INSTALL_PREFIX}/${LIRN_INSTALL_BINDIR}/lirn-docktile")
 configure_file("${LIRN_AUTOSTART_TEMPLATE}" "${LIRN_AUTOSTART_STAGING}/lirn-docktile.desktop" @ONLY)
+# file(INSTALL) puts DESTDIR before the destination, as every other install rule does.
 file(INSTALL "${LIRN_AUTOSTART_STAGING}/lirn-docktile.desktop" DESTINATION "${destination}")

@@ -1,5 +1,6 @@
 # The helper's autostart entry lands where the desktop session looks for it, for the prefix
-# given at install time: runs the helper folder's real install script into a staging folder.
+# given at install time, and below DESTDIR: runs the helper folder's real install script into
+# a staging folder.
 # cmake -DBINARY_DIR=<build> -DWORK=<scratch> -P autostart_install.cmake
 
 function(expect_entry prefix home folder)
@@ -28,9 +29,11 @@ function(expect_entry prefix home folder)
     endif()
 endfunction()
 
-expect_entry("/usr/local" "/home/listener" "/etc/xdg/autostart")
+# A system prefix keeps the entry under its own configuration folder; /usr's is /etc.
 expect_entry("/usr" "/home/listener" "/etc/xdg/autostart")
-expect_entry("/opt/lirn" "/home/listener" "/etc/xdg/autostart")
+expect_entry("/usr/local" "/home/listener" "/usr/local/etc/xdg/autostart")
+expect_entry("/tmp/x" "/home/listener" "/tmp/x/etc/xdg/autostart")
+expect_entry("/opt/lirn" "/home/listener" "/etc/opt/lirn/xdg/autostart")
 expect_entry("/home/listener/.local" "/home/listener" "/home/listener/.config/autostart")
 # A folder beside the home folder is not inside it.
-expect_entry("/home/listener2/.local" "/home/listener" "/etc/xdg/autostart")
+expect_entry("/home/listener2/.local" "/home/listener" "/home/listener2/.local/etc/xdg/autostart")
