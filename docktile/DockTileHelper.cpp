@@ -18,7 +18,11 @@ namespace {
 const int pngSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
 // Where an icon that was there before ours is kept, to be put back for the default theme.
 const QString keptSuffix = QStringLiteral(".before-lirn-docktile");
-const QString manifestName = QStringLiteral(".lirn-docktile-installed");
+// The icon's name, the application's desktop id. The manifest names it too: a manifest left by
+// a helper that installed the icon under another name must not pass the user's own icon of
+// this name for ours, which would then be overwritten without being kept aside.
+const QString iconName = QStringLiteral("fm.lirn.Lirn");
+const QString manifestName = QStringLiteral(".fm.lirn.Lirn-docktile-installed");
 
 QString resourceFor(const QString &raw) {
     if (raw == QLatin1String("cobaltShutter"))
@@ -31,9 +35,9 @@ QString resourceFor(const QString &raw) {
 }
 
 QStringList iconFiles(const QString &theme) {
-    QStringList files{theme + QStringLiteral("/scalable/apps/lirn.svg")};
+    QStringList files{QStringLiteral("%1/scalable/apps/%2.svg").arg(theme, iconName)};
     for (int size : pngSizes)
-        files.append(QStringLiteral("%1/%2x%2/apps/lirn.png").arg(theme).arg(size));
+        files.append(QStringLiteral("%1/%2x%2/apps/%3.png").arg(theme).arg(size).arg(iconName));
     return files;
 }
 

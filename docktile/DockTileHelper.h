@@ -11,10 +11,10 @@
 /// what the two programs share: the key "lirn.appIcon" in Lirn's settings file, its four raw
 /// values, and the session-bus signal "<application id>.DockTileIconChanged". On each signal
 /// (and at start) it reads the choice again and installs that theme's icon as the user's
-/// "lirn" icon in the hicolor theme under the XDG data home, or, for the default theme or a
-/// value it does not know, takes its own icon away so the application's icon shows again.
-/// Signals that come in a burst are handled once, and a choice that did not change since the
-/// last application installs nothing.
+/// "fm.lirn.Lirn" icon (the desktop entry's icon name) in the hicolor theme under the XDG data
+/// home, or, for the default theme or a value it does not know, takes its own icon away so the
+/// application's icon shows again. Signals that come in a burst are handled once, and a choice
+/// that did not change since the last application installs nothing.
 class DockTileHelper : public QObject {
     Q_OBJECT
 public:

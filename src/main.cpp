@@ -26,6 +26,8 @@ int main(int argc, char *argv[]) {
     lirn::registerCanvasUrlSchemes();
     QApplication application(argc, argv);
     nameApplication();
+    // The desktop entry's id: the session matches the window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("fm.lirn.Lirn"));
     lirn::LirnApp app;
     if (const int status = app.start(); status >= 0)
         return status;

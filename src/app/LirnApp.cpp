@@ -213,7 +213,7 @@ int LirnApp::start() {
         return 1;
     initShellResources();
     QGuiApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("lirn"), QIcon(QStringLiteral(":/lirn/icons/lirn.svg"))));
+        QIcon::fromTheme(QStringLiteral("fm.lirn.Lirn"), QIcon(QStringLiteral(":/lirn/icons/lirn.svg"))));
     createServices();
     m_quit->watchSignalsAndSession();
     m_window = std::make_unique<LirnMainWindow>();

@@ -29,6 +29,7 @@ class DockTileTest : public QObject {
 private slots:
     void followsTheChoice();
     void aFloodOfSignalsInstallsOnce();
+    void keepsTheOwnIconBesideAnEarlierManifest();
 
 private:
     // Stores the choice, then starts the helper, which reports what it applied first.
@@ -57,8 +58,8 @@ QString DockTileTest::nextReport(QProcess &helper) {
 void DockTileTest::followsTheChoice() {
     test::TempXdg xdg;
     const QString theme = xdg.dataHome() + QStringLiteral("/icons/hicolor");
-    const QString scalable = theme + QStringLiteral("/scalable/apps/lirn.svg");
-    const QString png48 = theme + QStringLiteral("/48x48/apps/lirn.png");
+    const QString scalable = theme + QStringLiteral("/scalable/apps/fm.lirn.Lirn.svg");
+    const QString png48 = theme + QStringLiteral("/48x48/apps/fm.lirn.Lirn.png");
     // A home-folder install of Lirn put its own icon here before: it must survive.
     QVERIFY(QDir().mkpath(QFileInfo(scalable).path()));
     {
@@ -133,7 +134,39 @@ void DockTileTest::aFloodOfSignalsInstallsOnce() {
     QVERIFY(QDir(xdg.dataHome() + QStringLiteral("/icons")).removeRecursively());
     QVERIFY(sendDockTileIconChanged());
     QCOMPARE(nextReport(helper), QStringLiteral("applied cobaltShutter"));
-    QVERIFY(QFileInfo::exists(xdg.dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/lirn.svg")));
+    QVERIFY(
+        QFileInfo::exists(xdg.dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/fm.lirn.Lirn.svg")));
+
+    helper.terminate();
+    QVERIFY(helper.waitForFinished(10000));
+}
+
+void DockTileTest::keepsTheOwnIconBesideAnEarlierManifest() {
+    // A helper that installed the icon under its earlier name left its manifest; the user's own
+    // icon of today's name is still theirs, kept aside and put back.
+    test::TempXdg xdg;
+    const QString theme = xdg.dataHome() + QStringLiteral("/icons/hicolor");
+    const QString scalable = theme + QStringLiteral("/scalable/apps/fm.lirn.Lirn.svg");
+    QVERIFY(QDir().mkpath(QFileInfo(scalable).path()));
+    {
+        QFile earlier(theme + QStringLiteral("/.lirn-docktile-installed"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("reededGlass");
+        QFile own(scalable);
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    }
+    const QByteArray ownIcon = fileBytes(scalable);
+
+    Defaults defaults(Defaults::standardPath());
+    QProcess helper;
+    startHelper(helper, defaults, QStringLiteral("reededGlass"));
+    QCOMPARE(nextReport(helper), QStringLiteral("applied reededGlass"));
+    QVERIFY(fileBytes(scalable) != ownIcon);
+
+    QVERIFY(applyAppIcon(AppIconChoice::obsidianHalation, true, &defaults));
+    QCOMPARE(nextReport(helper), QStringLiteral("applied default"));
+    QCOMPARE(fileBytes(scalable), ownIcon);
 
     helper.terminate();
     QVERIFY(helper.waitForFinished(10000));
