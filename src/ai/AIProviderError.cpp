@@ -56,6 +56,12 @@ AIProviderError AIProviderError::decodingFailed(const QString &detail) {
 AIProviderError AIProviderError::transportFailed(const QString &detail) {
     return make(Kind::transportFailed, detail);
 }
+AIProviderError AIProviderError::replyTooLarge() {
+    return make(Kind::replyTooLarge);
+}
+AIProviderError AIProviderError::timedOut() {
+    return make(Kind::timedOut);
+}
 AIProviderError AIProviderError::cancelled() {
     return make(Kind::cancelled);
 }
@@ -93,6 +99,10 @@ QString AIProviderError::description() const {
         return QStringLiteral("Could not read the AI provider's reply: ") + text;
     case Kind::transportFailed:
         return QStringLiteral("Could not reach the AI provider: ") + text;
+    case Kind::replyTooLarge:
+        return QStringLiteral("The AI provider's reply was larger than Lirn accepts.");
+    case Kind::timedOut:
+        return QStringLiteral("The AI provider did not finish its reply in time.");
     case Kind::cancelled:
         return QStringLiteral("The AI request was cancelled.");
     case Kind::declined:

@@ -19,7 +19,9 @@ struct AIProviderError {
         malformedJSON,    ///< the reply text could not be encoded
         emptyResponse,    ///< the reply held no text
         decodingFailed,   ///< the reply body is not the provider's reply shape
-        transportFailed,  ///< no connection, a time-out or a cut-off reply
+        transportFailed,  ///< no connection or a cut-off reply
+        replyTooLarge,    ///< the reply passed its size cap and was dropped unread
+        timedOut,         ///< the reply was not complete by its deadline
         cancelled,        ///< the client went away while waiting
         declined,         ///< a refusal, a content filter or a safety block; text: the reason
         cutOff,           ///< the reply stopped at the provider's length limit
@@ -40,6 +42,8 @@ struct AIProviderError {
     static AIProviderError emptyResponse();
     static AIProviderError decodingFailed(const QString &detail);
     static AIProviderError transportFailed(const QString &detail);
+    static AIProviderError replyTooLarge();
+    static AIProviderError timedOut();
     static AIProviderError cancelled();
     static AIProviderError declined(const QString &reason);
     static AIProviderError cutOff();

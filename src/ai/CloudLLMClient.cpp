@@ -6,11 +6,8 @@
 #include "core/CanvasPageOrigin.h"
 #include "core/Defaults.h"
 #include "core/Json.h"
-#include "platform/network/NetworkTeardown.h"
+#include "platform/network/NetworkAccess.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
@@ -18,36 +15,9 @@ namespace lirn {
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 QString setting(const Defaults &defaults, const QString &key, const QString &fallback) {
     const QString value = defaults.string(key).trimmed();
     return value.isEmpty() ? fallback : value;
-}
-
-QString transportText(QNetworkReply::NetworkError error, const QUrl &url) {
-    const QString host = url.host();
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("the connection to %1 was refused.").arg(host);
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("the host %1 was not found.").arg(host);
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("%1 did not answer in time.").arg(host);
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("%1 closed the connection before the reply was complete.").arg(host);
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("the secure connection to %1 failed.").arg(host);
-    default:
-        return QStringLiteral("the request to %1 failed (network error %2).").arg(host).arg(int(error));
-    }
 }
 
 // A continued turn's text goes on where the paused one stopped.
@@ -61,12 +31,12 @@ ProviderReplyText joinedReplies(const ProviderReplyText &earlier, const Provider
 } // namespace
 
 CloudLLMClient::CloudLLMClient(Defaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_network(std::make_unique<QNetworkAccessManager>()) {}
+    : QObject(parent), m_defaults(defaults), m_network(std::make_unique<NetworkAccess>()) {}
 
 CloudLLMClient::~CloudLLMClient() {
     // Every coroutine still waiting wakes up now and, seeing m_closing, ends as cancelled.
     m_closing = true;
-    closeNetworkAccess(m_network);
+    m_network.reset();
 }
 
 ProviderEndpoints CloudLLMClient::endpoints() const {
@@ -103,25 +73,32 @@ QCoro::Task<LLMResult> CloudLLMClient::send(ProviderRequest next, LLMConfigurati
     QNetworkRequest request(providerRequest.url);
     for (const auto &[name, value] : providerRequest.headers)
         request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(m_timeout.count()));
+    // Redirects are never followed, so the key cannot travel to another host.
+    const NetworkLimits limits = m_limits;
 
     QPointer<CloudLLMClient> self(this);
-    ReplyPointer reply(m_network->post(request, providerRequest.body));
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    auto sending = m_network->send(request, QByteArrayLiteral("POST"), providerRequest.body, limits);
+    const NetworkResult sent = co_await std::move(sending);
     if (!self || m_closing)
         co_return AIProviderError::cancelled();
+    if (!sent) {
+        if (sent.error() == NetworkFailure::tooLarge)
+            co_return AIProviderError::replyTooLarge();
+        if (sent.error() == NetworkFailure::timedOut)
+            co_return AIProviderError::timedOut();
+        co_return AIProviderError::cancelled();
+    }
 
-    const QByteArray body = reply->readAll();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (statusAttribute.isValid()) {
-        const int status = statusAttribute.toInt();
+    const QByteArray body = sent->body;
+    if (sent->status) {
+        const int status = *sent->status;
         if (status < 200 || status >= 300)
-            co_return providerHttpError(status, body, reply->rawHeader("retry-after"), configuration.apiKey);
+            co_return providerHttpError(status, body, sent->header("retry-after"), configuration.apiKey);
     }
     // A 2xx whose body broke off, or no HTTP answer at all.
-    if (reply->error() != QNetworkReply::NoError || !statusAttribute.isValid())
-        co_return AIProviderError::transportFailed(transportText(reply->error(), providerRequest.url));
+    if (sent->isTransportFailure())
+        co_return AIProviderError::transportFailed(
+            transportErrorText(sent->error, providerRequest.url.host()));
 
     auto decoded = decodeProviderReply(configuration.provider, body);
     if (!decoded)

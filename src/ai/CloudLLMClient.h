@@ -2,24 +2,25 @@
 
 #include "ai/LLMClient.h"
 #include "ai/ProviderRequest.h"
+#include "platform/network/ServiceLimits.h"
 
 #include <QObject>
 
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace lirn {
 
 class Defaults;
+class NetworkAccess;
 
 /// The language-model client for all five providers: checks the key, builds the provider's
 /// request, sends it (again when Anthropic pauses a long turn), checks the status, takes the
 /// reply text, cuts it to its outermost JSON object and returns it with the provider's web
 /// citations. The hosted providers' base
 /// addresses are settings (AISettingsKeys), read at every call. Redirects are never followed,
-/// so a key cannot travel to another host. Lives on the main thread.
+/// so a key cannot travel to another host; a reply is capped in size and has one deadline
+/// (ServiceLimits::modelReply). Lives on the main thread.
 class CloudLLMClient : public QObject, public LLMClient {
     Q_OBJECT
 public:
@@ -33,8 +34,11 @@ public:
 
     /// The base addresses as the settings give them (defaults where unset or empty).
     ProviderEndpoints endpoints() const;
-    /// Per-request time-out (300 s unless changed, e.g. by tests).
-    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    /// The deadline of one whole call, from sending to the last byte (180 s unless changed,
+    /// e.g. by tests).
+    void setTimeout(std::chrono::milliseconds timeout) { m_limits.deadline = timeout; }
+    /// The largest reply accepted (8 MB unless changed).
+    void setReplySizeCap(qint64 bytes) { m_limits.maxBytes = bytes; }
 
 private:
     // Sends one request; a paused turn is sent on, at most pausesLeft more times, its text
@@ -43,8 +47,8 @@ private:
                                 ProviderReplyText earlier);
 
     Defaults &m_defaults;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::chrono::milliseconds m_timeout{300000};
+    std::unique_ptr<NetworkAccess> m_network;
+    NetworkLimits m_limits = ServiceLimits::modelReply;
     bool m_closing = false;
 };
 

@@ -3,43 +3,28 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/LocalServerListing.h"
 #include "core/Defaults.h"
-
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
-
-#include <memory>
+#include "platform/network/NetworkAccess.h"
+#include "platform/network/ServiceLimits.h"
 
 namespace lirn {
 
 namespace {
 
-constexpr int requestTimeoutMs = 1200;
-constexpr int resourceTimeoutMs = 1800;
-
 QString loopback(int port, const QString &path) {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
 }
 
-// The status and body of an HTTP answer, or nothing.
+// The status and body of an HTTP answer, or nothing. Short limits: a server on this computer
+// answers at once or not at all.
 QCoro::Task<std::optional<LocalServerAnswer>> probe(QString address) {
     const QUrl url(address);
-    auto network = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(network->get(request));
-    QTimer limit;
-    limit.setSingleShot(true);
-    QNetworkReply *raw = reply.get();
-    QObject::connect(&limit, &QTimer::timeout, raw, [raw] { raw->abort(); });
-    limit.start(resourceTimeoutMs);
-    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    NetworkAccess network;
+    auto fetching = network.get(QNetworkRequest(url), ServiceLimits::localServerProbe);
+    const NetworkResult reply = co_await std::move(fetching);
     // An HTTP error status still came from a server; the error for it is no failure here.
-    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && status.toInt() < 400))
+    if (!reply || !reply->status || (reply->error != QNetworkReply::NoError && *reply->status < 400))
         co_return std::nullopt;
-    co_return LocalServerAnswer{status.toInt(), reply->readAll()};
+    co_return LocalServerAnswer{*reply->status, reply->body};
 }
 
 } // namespace

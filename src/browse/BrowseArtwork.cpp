@@ -4,12 +4,10 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
@@ -17,6 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "browse/BrowseAlbumCache.h"
+#include "platform/network/NetworkAccess.h"
+#include "platform/network/ServiceLimits.h"
 
 namespace lirn {
 
@@ -75,13 +75,15 @@ BrowseArtwork &BrowseArtwork::shared() {
 }
 
 BrowseArtwork::BrowseArtwork(const QString &coverDirectory, QObject *parent)
-    : QObject(parent), m_coverDirectory(coverDirectory) {
+    : QObject(parent), m_coverDirectory(coverDirectory), m_network(std::make_unique<NetworkAccess>()) {
     m_covers.setMaxCost(int(kCoverCostLimit / 1024));
     m_portraits.setMaxCost(int(kPortraitCostLimit / 1024));
-    m_network.setCookieJar(nullptr);
 }
 
-BrowseArtwork::~BrowseArtwork() = default;
+BrowseArtwork::~BrowseArtwork() {
+    // Downloads still running end now, while the rest of this object is still there.
+    m_network.reset();
+}
 
 QString BrowseArtwork::portraitKey(const BrowseArtist &artist) {
     return artist.id + QLatin1Char('|') + artist.catalogID.value_or(QString()) + QLatin1Char('|') +
@@ -126,17 +128,15 @@ void BrowseArtwork::keep(QCache<QString, QImage> &cache, const QString &key, con
 QCoro::Task<std::optional<QImage>> BrowseArtwork::fetchThumbnail(QUrl url, int maxPixels, QString saveTo) {
     const QUrl target = url;
     const QString file = saveTo;
-    QNetworkRequest request(target);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_network.get(request), [](QNetworkReply *r) { r->deleteLater(); });
     QPointer<BrowseArtwork> guard(this);
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    if (!guard)
+    auto fetching = m_network->get(QNetworkRequest(target), ServiceLimits::mediaDownload);
+    const NetworkResult reply = co_await std::move(fetching);
+    if (!guard || !reply || reply->isTransportFailure() || reply->error != QNetworkReply::NoError)
         co_return std::nullopt;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+    const int status = *reply->status;
+    if (status < 200 || status > 299)
         co_return std::nullopt;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->body;
     QFuture<std::optional<QImage>> decoding =
         QtConcurrent::run([body, maxPixels, file]() -> std::optional<QImage> {
             std::optional<QImage> image = makeThumbnail(body, maxPixels);

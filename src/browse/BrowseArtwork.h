@@ -7,7 +7,6 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -20,6 +19,7 @@
 namespace lirn {
 
 class MusicService;
+class NetworkAccess;
 
 /// The pictures of the browse screens: album covers (thumbnails of at most 512 pixels, 80 MiB
 /// in memory) and artist portraits (112 pixels, 24 MiB), downloaded and decoded off the main
@@ -72,7 +72,7 @@ private:
     void keep(QCache<QString, QImage> &cache, const QString &key, const QImage &image);
 
     const QString m_coverDirectory;
-    QNetworkAccessManager m_network;
+    std::unique_ptr<NetworkAccess> m_network;
     QCache<QString, QImage> m_covers;
     QCache<QString, QImage> m_portraits;
     QHash<QString, QFuture<std::optional<QImage>>> m_coverLoads;

@@ -4,13 +4,15 @@
 #include "browse/BrowseSettingsKeys.h"
 #include "core/Defaults.h"
 #include "core/LinkRules.h"
+#include "platform/network/NetworkAccess.h"
+#include "platform/network/ServiceLimits.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QNetworkReply>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -18,7 +20,6 @@ namespace lirn {
 
 namespace {
 
-constexpr int kTimeoutMs = 4000;
 const QLatin1StringView kRedirectPathPrefix("/grounding-api-redirect/");
 
 } // namespace
@@ -37,13 +38,13 @@ CitationDestination &CitationDestination::shared() {
 
 CitationDestination::CitationDestination(const QString &cacheDirectory, const QUrl &serviceBaseURL,
                                          QObject *parent)
-    : QObject(parent), m_directory(cacheDirectory), m_serviceBaseURL(serviceBaseURL) {
-    // Like an ephemeral session: nothing of these requests is kept.
-    m_network.setCookieJar(nullptr);
-    m_network.setCache(nullptr);
-}
+    : QObject(parent), m_directory(cacheDirectory), m_serviceBaseURL(serviceBaseURL),
+      m_network(std::make_unique<NetworkAccess>()) {}
 
-CitationDestination::~CitationDestination() = default;
+CitationDestination::~CitationDestination() {
+    // Requests still running end now, while the rest of this object is still there.
+    m_network.reset();
+}
 
 bool CitationDestination::isGroundingRedirect(const QUrl &url) const {
     // QUrl folds the scheme's case; "exactly https" is checked on the text as written.
@@ -92,32 +93,34 @@ QCoro::Task<QUrl> CitationDestination::resolve(QUrl link) {
 
 QCoro::Task<std::optional<QUrl>> CitationDestination::fetchDestination(QUrl link) {
     const QUrl target = link;
-    std::shared_ptr<QNetworkReply> reply = m_pending.value(target);
-    if (!reply) {
-        QUrl requestURL = m_serviceBaseURL;
-        requestURL.setPath(target.path(QUrl::FullyEncoded), QUrl::StrictMode);
-        requestURL.setQuery(target.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        QNetworkRequest request(requestURL);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(kTimeoutMs);
-        reply = std::shared_ptr<QNetworkReply>(m_network.head(request),
-                                               [](QNetworkReply *r) { r->deleteLater(); });
-        m_pending.insert(target, reply);
+    if (m_pending.contains(target)) {
+        QFuture<std::optional<QUrl>> joined = m_pending.value(target);
+        co_return co_await joined;
     }
-    QPointer<CitationDestination> guard(this);
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    if (!guard)
-        co_return std::nullopt;
-    if (m_pending.value(target) == reply)
-        m_pending.remove(target);
+    QPromise<std::optional<QUrl>> promise;
+    promise.start();
+    m_pending.insert(target, promise.future());
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 300 || status > 399 || !reply->hasRawHeader("Location"))
-        co_return std::nullopt;
-    const std::optional<QUrl> destination = publicSourceLink(QString::fromUtf8(reply->rawHeader("Location")));
-    if (!destination || isGroundingRedirect(*destination))
-        co_return std::nullopt;
+    QUrl requestURL = m_serviceBaseURL;
+    requestURL.setPath(target.path(QUrl::FullyEncoded), QUrl::StrictMode);
+    requestURL.setQuery(target.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    QPointer<CitationDestination> guard(this);
+    // The redirect is read, never followed.
+    auto heading = m_network->send(QNetworkRequest(requestURL), QByteArrayLiteral("HEAD"), QByteArray(),
+                                   ServiceLimits::citationHead);
+    const NetworkResult reply = co_await std::move(heading);
+
+    std::optional<QUrl> destination;
+    const int status = reply ? reply->status.value_or(0) : 0;
+    if (status >= 300 && status <= 399 && !reply->header("Location").isEmpty()) {
+        destination = publicSourceLink(QString::fromUtf8(reply->header("Location")));
+        if (destination && isGroundingRedirect(*destination))
+            destination.reset();
+    }
+    if (guard)
+        m_pending.remove(target);
+    promise.addResult(destination);
+    promise.finish();
     co_return destination;
 }
 

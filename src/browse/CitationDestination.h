@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <atomic>
 #include <memory>
-
-class QNetworkReply;
+#include <optional>
 
 namespace lirn {
+
+class NetworkAccess;
 
 /// Resolves grounding-redirect links to the page they lead to: one HEAD request per link that
 /// does not follow the redirect, its "Location" accepted only as a public https link, kept in
@@ -47,8 +48,8 @@ private:
 
     const QString m_directory;
     const QUrl m_serviceBaseURL;
-    QNetworkAccessManager m_network;
-    QHash<QUrl, std::shared_ptr<QNetworkReply>> m_pending;
+    QHash<QUrl, QFuture<std::optional<QUrl>>> m_pending;
+    std::unique_ptr<NetworkAccess> m_network;
     std::atomic<quint64> m_generation{0};
 };
 

@@ -14,6 +14,10 @@ QString KnowledgeAPIError::description() const {
             "Shared research is busy right now. Add your own AI key in Settings or try again tomorrow.");
     case Code::transport:
         return QStringLiteral("Shared research could not be reached.");
+    case Code::timedOut:
+        return QStringLiteral("Shared research did not answer in time.");
+    case Code::tooLarge:
+        return QStringLiteral("Shared research sent an answer larger than Lirn accepts.");
     case Code::badServerResponse:
         return QStringLiteral("Shared research sent an answer that is not HTTP.");
     case Code::decoding:

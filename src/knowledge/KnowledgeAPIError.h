@@ -12,7 +12,9 @@ struct KnowledgeAPIError {
         badResponse,        ///< an HTTP status the call does not accept (status holds it)
         rateLimited,        ///< 429: the free daily research limit
         dailyBudgetReached, ///< 429 with {"error": "daily_budget_reached"}
-        transport,          ///< no answer: no connection, time-out, aborted
+        transport,          ///< no answer: no connection, or a connection broken off
+        timedOut,           ///< the answer was not complete by its deadline
+        tooLarge,           ///< the answer passed its size cap and was dropped unread
         badServerResponse,  ///< an answer that is not HTTP
         decoding,           ///< a body that is not the expected JSON
         encoding,           ///< a request body that could not be written

@@ -16,7 +16,8 @@ struct KnowledgeRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    /// The longest silence allowed while waiting for the answer.
+    /// The longest silence allowed while waiting for the answer (the whole exchange has its
+    /// own deadline, ServiceLimits::knowledgeReply or encyclopediaReply).
     std::chrono::milliseconds timeout{60000};
 
     KnowledgeRequest &withHeader(const QByteArray &name, const QByteArray &value) {

@@ -1,31 +1,16 @@
 #include "knowledge/KnowledgeSession.h"
 
+#include "platform/network/NetworkAccess.h"
+
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <algorithm>
-#include <memory>
 
 namespace lirn {
 
 namespace {
-
-// How often a request under way looks at its cancel token.
-constexpr std::chrono::milliseconds kCancelPoll(100);
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const {
-        if (reply) {
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
-};
 
 // The real wait: short slices, so a cancelled caller is let go at once instead of after the
 // whole wait.
@@ -49,21 +34,17 @@ KnowledgeSession &KnowledgeSession::shared() {
     return session;
 }
 
-QNetworkAccessManager *KnowledgeSession::network() {
-    if (!m_network) {
-        // Owned by the application object so it goes before the event loop's end; nothing is
-        // persisted: no disk cache is set, the cookie jar lives in memory.
-        m_network = new QNetworkAccessManager(QCoreApplication::instance());
-        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_network->setStrictTransportSecurityEnabled(false);
-    }
+NetworkAccess *KnowledgeSession::network() {
+    // Owned by the application object so it goes before the event loop's end.
+    if (!m_network)
+        m_network = new NetworkAccess(QCoreApplication::instance());
     return m_network;
 }
 
 QCoro::Task<Result<KnowledgeResponse, KnowledgeAPIError>> KnowledgeSession::send(KnowledgeRequest request,
                                                                                  CancelToken cancel) {
-    QNetworkAccessManager *manager = network();
-    auto sent = sendOnce(manager, std::move(request), 0, cancel);
+    NetworkAccess *access = network();
+    auto sent = sendOnce(access, std::move(request), m_limits, cancel);
     co_return co_await sent;
 }
 
@@ -81,50 +62,43 @@ void KnowledgeSession::setSleeper(Sleeper sleeper) {
 }
 
 QCoro::Task<Result<KnowledgeResponse, KnowledgeAPIError>>
-sendOnce(QNetworkAccessManager *network, KnowledgeRequest request, int redirects, CancelToken cancel) {
-    if (cancel.isCancelled())
+sendOnce(NetworkAccess *network, KnowledgeRequest request, NetworkLimits limits, CancelToken cancel) {
+    const KnowledgeRequest sending = request;
+    const CancelToken token = cancel;
+    if (token.isCancelled() || !network)
         co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::cancelled);
-    QNetworkRequest prepared(request.url);
-    for (const auto &[name, value] : request.headers)
+    QNetworkRequest prepared(sending.url);
+    for (const auto &[name, value] : sending.headers)
         prepared.setRawHeader(name, value);
-    if (redirects > 0) {
-        prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::SameOriginRedirectPolicy);
-        prepared.setMaximumRedirectsAllowed(redirects);
-    } else {
-        prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::ManualRedirectPolicy);
-    }
-    prepared.setTransferTimeout(int(request.timeout.count()));
 
-    QPointer<QNetworkAccessManager> guard(network);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        network->sendCustomRequest(prepared, request.method, request.body));
-    // A caller that lets go (its view went) ends the request within a look, not when the
-    // server answers or the transfer times out.
-    QTimer watch;
-    watch.setInterval(kCancelPoll);
-    QObject::connect(&watch, &QTimer::timeout, reply.get(), [sent = reply.get(), cancel] {
-        if (cancel.isCancelled())
-            sent->abort();
-    });
-    watch.start();
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    if (!guard || cancel.isCancelled())
+    auto exchange =
+        network->send(prepared, sending.method, sending.body, limits.withSilence(sending.timeout), token);
+    const NetworkResult sent = co_await std::move(exchange);
+    if (!sent) {
+        switch (sent.error()) {
+        case NetworkFailure::tooLarge:
+            co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::tooLarge);
+        case NetworkFailure::timedOut:
+            co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::timedOut);
+        case NetworkFailure::redirectRefused:
+            co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::transport);
+        case NetworkFailure::cancelled:
+            break;
+        }
         co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::cancelled);
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Codes below 200 are the transport's own (refused, closed, timed out, aborted, TLS,
-    // proxy); an answer cut short by one of them is no answer.
-    const int error = int(reply->error());
-    if (error > 0 && error < 200)
+    }
+    if (token.isCancelled())
+        co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::cancelled);
+    // Codes below 200 are the transport's own (refused, closed, TLS, proxy); an answer cut
+    // short by one of them is no answer.
+    if (sent->error > 0 && sent->error < 200)
         co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::transport);
-    if (!status.isValid())
+    if (!sent->status)
         co_return KnowledgeAPIError::of(KnowledgeAPIError::Code::badServerResponse);
     KnowledgeResponse response;
-    response.status = status.toInt();
-    response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.status = *sent->status;
+    response.headers = sent->headers;
+    response.body = sent->body;
     co_return response;
 }
 

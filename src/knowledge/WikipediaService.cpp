@@ -5,9 +5,9 @@
 #include "knowledge/KnowledgeAPI.h"
 #include "knowledge/KnowledgeSession.h"
 #include "knowledge/KnowledgeSettingsKeys.h"
+#include "platform/network/NetworkAccess.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace lirn {
@@ -30,16 +30,17 @@ std::optional<QUrl> absoluteURL(const std::optional<QString> &text) {
 
 // One GET with the service's time-out and agent: the body of a 200 reply; otherwise a passing
 // failure (no reply, or a "later" status) or a definite miss (any other status).
-QCoro::Task<LookupAnswer<QByteArray>> fetchBody(QNetworkAccessManager *network, QUrl url,
+QCoro::Task<LookupAnswer<QByteArray>> fetchBody(NetworkAccess *network, QUrl url, NetworkLimits limits,
                                                 CancelToken cancel) {
-    QNetworkAccessManager *const manager = network;
+    NetworkAccess *const access = network;
+    const NetworkLimits bounds = limits;
     const CancelToken token = cancel;
     KnowledgeRequest request;
     request.url = url;
     request.timeout = std::chrono::milliseconds(12000);
     request.withHeader("User-Agent", WikipediaService::userAgent());
 
-    auto sending = sendOnce(manager, request, WikipediaService::maxRedirects, token);
+    auto sending = sendOnce(access, request, bounds, token);
     const auto sent = co_await sending;
     if (!sent)
         co_return LookupAnswer<QByteArray>::passingFailure();
@@ -59,8 +60,7 @@ WikipediaService &WikipediaService::shared() {
 }
 
 WikipediaService::WikipediaService(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)),
-      m_baseURL(QUrl(kEncyclopediaDefaultBaseURL)),
+    : QObject(parent), m_network(new NetworkAccess(this)), m_baseURL(QUrl(kEncyclopediaDefaultBaseURL)),
       m_environment([] { return QProcessEnvironment::systemEnvironment(); }) {}
 
 WikipediaService::~WikipediaService() = default;
@@ -167,7 +167,7 @@ QCoro::Task<LookupAnswer<WikipediaSummary>> WikipediaService::fetchSummary(QStri
     const std::optional<QUrl> url = pageSummaryURL(m_baseURL, title);
     if (!url)
         co_return Answer::definiteMiss();
-    auto fetching = fetchBody(m_network, *url, cancel);
+    auto fetching = fetchBody(m_network, *url, m_limits, cancel);
     const LookupAnswer<QByteArray> body = co_await fetching;
     if (!body.value)
         co_return body.transientFailure ? Answer::passingFailure() : Answer::definiteMiss();
@@ -190,7 +190,7 @@ QCoro::Task<LookupAnswer<QList<WikipediaService::SearchHit>>> WikipediaService::
                  QUrl::StrictMode);
     if (!url.isValid())
         co_return Answer::definiteMiss();
-    auto fetching = fetchBody(m_network, url, cancel);
+    auto fetching = fetchBody(m_network, url, m_limits, cancel);
     const LookupAnswer<QByteArray> body = co_await fetching;
     if (!body.value)
         co_return body.transientFailure ? Answer::passingFailure() : Answer::definiteMiss();

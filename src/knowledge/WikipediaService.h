@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "knowledge/LookupAnswer.h"
 #include "knowledge/WikipediaSummary.h"
+#include "platform/network/ServiceLimits.h"
 #include "store/CanvasNodeKind.h"
 
 #include <QCoro/QCoroTask>
@@ -17,11 +18,10 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace lirn {
 
 class Defaults;
+class NetworkAccess;
 
 /// Finds a short encyclopedia summary for a song, album or artist card, trying in order: its
 /// memo of earlier answers, the shared knowledge server's summary, the encyclopedia's page
@@ -35,7 +35,8 @@ class Defaults;
 ///
 /// Lives on the main thread; lookups interleave at their requests. The public encyclopedia's
 /// base address is the setting kEncyclopediaBaseURLKey (applySettings); its redirects between
-/// titles are followed on the same host only.
+/// titles are followed on the same host only. Every answer is capped in size and has one
+/// deadline (ServiceLimits::encyclopediaReply).
 class WikipediaService : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +71,8 @@ public:
     /// Where the shared server's configuration is read at each lookup (the process
     /// environment unless replaced).
     void setEnvironmentSource(std::function<QProcessEnvironment()> source);
+    /// Replaces the size cap and the deadline of every encyclopedia answer (tests use short ones).
+    void setLimits(NetworkLimits limits) { m_limits = limits; }
 
     /// The summary for a card; none for playlists, notes, titles made only of edition words,
     /// and when no source has one.
@@ -85,8 +88,6 @@ public:
     /// The encyclopedia's full-text search, at most six hits in reply order.
     QCoro::Task<LookupAnswer<QList<SearchHit>>> search(QString query, CancelToken cancel = {});
 
-    /// Redirects between titles followed per request (same host only).
-    static constexpr int maxRedirects = 5;
     /// The page-summary address of a title whose blanks are already "_": the title is one
     /// path segment ("/" sent as %2F); none for "", "." and "..".
     static std::optional<QUrl> pageSummaryURL(const QUrl &base, const QString &pageTitle);
@@ -126,7 +127,8 @@ public:
 
 private:
     QHash<QString, std::optional<WikipediaSummary>> m_cache;
-    QNetworkAccessManager *m_network = nullptr;
+    NetworkAccess *m_network = nullptr;
+    NetworkLimits m_limits = ServiceLimits::encyclopediaReply;
     QUrl m_baseURL;
     std::function<QProcessEnvironment()> m_environment;
 };

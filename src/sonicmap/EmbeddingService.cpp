@@ -9,7 +9,7 @@
 #include "sonicmap/SonicMapConstants.h"
 #include "store/VectorMath.h"
 
-#include <QNetworkAccessManager>
+#include "platform/network/NetworkAccess.h"
 
 namespace lirn {
 
@@ -43,13 +43,9 @@ QString EmbeddingService::defaultBaseURL() {
     return AISettingsDefaults::geminiBaseURL();
 }
 
-QNetworkAccessManager &EmbeddingService::session() {
-    if (!m_session) {
-        m_session = std::make_unique<QNetworkAccessManager>();
-        // Neither the key nor a cover may be handed to another host.
-        m_session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_session->setTransferTimeout(SonicMap::requestTimeoutMs);
-    }
+NetworkAccess &EmbeddingService::session() {
+    if (!m_session)
+        m_session = std::make_unique<NetworkAccess>();
     return *m_session;
 }
 

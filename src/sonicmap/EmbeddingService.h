@@ -6,6 +6,7 @@
 #include "canvas/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
 #include "knowledge/WikipediaSummary.h"
+#include "platform/network/ServiceLimits.h"
 #include "sonicmap/CompletedEmbedResult.h"
 #include "sonicmap/EmbeddingFailure.h"
 #include "store/SemanticLensPreset.h"
@@ -23,11 +24,10 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace lirn {
 
 class Defaults;
+class NetworkAccess;
 class MusicService;
 class StoreContext;
 class WikipediaService;
@@ -83,6 +83,8 @@ public:
     static QString baseURLKey();
     static QString defaultBaseURL();
     void setKeySource(KeySource source) { m_keySource = std::move(source); }
+    /// Replaces the size cap and the deadline of the embedding requests (tests use short ones).
+    void setEmbeddingLimits(NetworkLimits limits) { m_embeddingLimits = limits; }
 
     // ---- Map requests ----------------------------------------------------------------------
     /// Answers one page request: the sonic map (no axes), the lens directions (2, 4 or 6
@@ -162,12 +164,13 @@ private:
                       const CancelToken &cancel) const;
     void sendReply(const QJsonObject &reply, TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
                    const CancelToken &cancel);
-    QNetworkAccessManager &session();
+    NetworkAccess &session();
 
     Defaults &m_defaults;
     WikipediaService &m_wikipedia;
     KeySource m_keySource;
-    std::unique_ptr<QNetworkAccessManager> m_session;
+    std::unique_ptr<NetworkAccess> m_session;
+    NetworkLimits m_embeddingLimits = ServiceLimits::embeddingReply;
 
     bool m_isWorking = false;
     std::optional<QUuid> m_activeBoardID;

@@ -2,7 +2,7 @@
 #include "sonicmap/EmbeddingService.h"
 
 #include "knowledge/KnowledgeAPI.h"
-#include "sonicmap/ReplyWait.h"
+#include "sonicmap/CancelForwarder.h"
 #include "sonicmap/SonicMapConstants.h"
 #include "store/AxisPoleEmbedding.h"
 #include "store/StoreContext.h"

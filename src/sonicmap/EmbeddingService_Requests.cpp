@@ -6,29 +6,32 @@
 #include "core/Defaults.h"
 #include "core/GuardedPause.h"
 #include "core/LinkRules.h"
-#include "sonicmap/ReplyWait.h"
+#include "platform/network/NetworkAccess.h"
 #include "sonicmap/SonicMapConstants.h"
 #include "store/VectorMath.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace lirn {
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 EmbeddingFailure failure(const AIProviderError &error) {
     return {error.description(), retryWaitWorthTaking(error, 0) ? error.retryAfterSeconds : std::nullopt};
+}
+
+EmbeddingFailure failure(NetworkFailure reason) {
+    switch (reason) {
+    case NetworkFailure::tooLarge:
+        return failure(AIProviderError::replyTooLarge());
+    case NetworkFailure::timedOut:
+        return failure(AIProviderError::timedOut());
+    case NetworkFailure::redirectRefused:
+    case NetworkFailure::cancelled:
+        break;
+    }
+    return failure(AIProviderError::cancelled());
 }
 
 std::optional<QList<float>> valuesOf(const QByteArray &body) {
@@ -94,7 +97,6 @@ EmbeddingService::requestEmbeddingOnce(QJsonArray parts, QString apiKey, CancelT
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     // The key travels in a header, never in the address, so no log or error text can show it.
     request.setRawHeader(QByteArrayLiteral("x-goog-api-key"), key.toUtf8());
-    request.setTransferTimeout(SonicMap::requestTimeoutMs);
     const QJsonObject body{
         {QStringLiteral("model"), QString(QStringLiteral("models/") + SonicMap::modelName())},
         {QStringLiteral("content"), QJsonObject{{QStringLiteral("parts"), requestParts}}},
@@ -102,18 +104,20 @@ EmbeddingService::requestEmbeddingOnce(QJsonArray parts, QString apiKey, CancelT
     };
 
     QPointer<EmbeddingService> self(this);
-    ReplyPointer reply(session().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    auto waiting = waitForReply(reply.get(), token, -1, SonicMap::resourceTimeoutMs);
-    co_await waiting;
+    auto sending =
+        session().send(request, QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                       m_embeddingLimits, token);
+    const NetworkResult sent = co_await std::move(sending);
     if (!self || token.isCancelled())
         co_return failure(AIProviderError::cancelled());
+    if (!sent)
+        co_return failure(sent.error());
 
-    const QByteArray replyBody = reply->readAll();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300))
-        co_return failure(providerHttpError(status.toInt(), replyBody, reply->rawHeader("retry-after"), key));
-    if (reply->error() != QNetworkReply::NoError || !status.isValid())
-        co_return failure(AIProviderError::transportFailed(transportDescription(*reply)));
+    const QByteArray replyBody = sent->body;
+    if (sent->status && (*sent->status < 200 || *sent->status >= 300))
+        co_return failure(providerHttpError(*sent->status, replyBody, sent->header("retry-after"), key));
+    if (sent->isTransportFailure())
+        co_return failure(AIProviderError::transportFailed(transportErrorText(sent->error, url.host())));
 
     const std::optional<QList<float>> values = valuesOf(replyBody);
     if (!values)
@@ -137,21 +141,22 @@ EmbeddingService::downloadArtwork(PendingEmbedJob job, bool includeArtwork, Canc
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
         co_return std::nullopt;
 
-    QNetworkRequest request(*address);
-    request.setTransferTimeout(SonicMap::requestTimeoutMs);
     QPointer<EmbeddingService> self(this);
-    ReplyPointer reply(session().get(request));
-    auto waiting = waitForReply(reply.get(), token, SonicMap::maxArtworkBytes, SonicMap::resourceTimeoutMs);
-    co_await waiting;
-    if (!self || token.isCancelled() || reply->error() != QNetworkReply::NoError)
+    // A cover goes through no redirect, like the embedding request beside it.
+    NetworkLimits limits = ServiceLimits::mediaDownload.withMaxBytes(SonicMap::maxArtworkBytes);
+    limits.redirects = RedirectRule::none;
+    auto fetching = session().get(QNetworkRequest(*address), limits, token);
+    const NetworkResult reply = co_await std::move(fetching);
+    if (!self || token.isCancelled() || !reply || reply->isTransportFailure() ||
+        reply->error != QNetworkReply::NoError)
         co_return std::nullopt;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+    if (reply->status != 200)
         co_return std::nullopt;
-    const QByteArray data = reply->readAll();
-    if (data.isEmpty() || data.size() > SonicMap::maxArtworkBytes)
+    const QByteArray data = reply->body;
+    if (data.isEmpty())
         co_return std::nullopt;
     QString mimeType =
-        QString::fromLatin1(reply->rawHeader("content-type")).section(QLatin1Char(';'), 0, 0).trimmed();
+        QString::fromLatin1(reply->header("content-type")).section(QLatin1Char(';'), 0, 0).trimmed();
     if (mimeType.isEmpty())
         mimeType = QStringLiteral("image/jpeg");
     // Only an image goes into the image part; an error page or anything else is left out.

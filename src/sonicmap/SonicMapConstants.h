@@ -20,8 +20,5 @@ constexpr int artworkPixels = 256;
 constexpr int neighbourArtworkPixels = 400;
 /// The cover is a 256 x 256 rendition; anything near this size is not a cover.
 constexpr qint64 maxArtworkBytes = 4'499'999;
-/// A request may stall this long between bytes, and take this long in all.
-constexpr int requestTimeoutMs = 90'000;
-constexpr int resourceTimeoutMs = 120'000;
 
 } // namespace lirn::SonicMap

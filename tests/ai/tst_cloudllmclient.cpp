@@ -2,6 +2,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/CloudLLMClient.h"
 #include "core/Defaults.h"
+#include "support/FloodingHttpServer.h"
 #include "support/ProviderFakes.h"
 #include "support/TruncatingHttpServer.h"
 
@@ -42,6 +43,8 @@ private slots:
     void geminiModelIsOnePathSegment();
     void localServerWithoutKeyOrEndpoint();
     void cutOffReply();
+    void repliesAreBounded_data();
+    void repliesAreBounded();
     void destroyingTheClientEndsWaitingRequests();
 
 private:
@@ -365,6 +368,36 @@ void CloudLLMClientTest::cutOffReply() {
     QVERIFY(!result.ok());
     QCOMPARE(result.error().kind, Kind::transportFailed);
     QCOMPARE(truncating.requestCount(), 1);
+}
+
+void CloudLLMClientTest::repliesAreBounded_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Kind>("error");
+    QTest::newRow("a reply far past the cap") << QStringLiteral("flood") << Kind::replyTooLarge;
+    QTest::newRow("a reply trickling in") << QStringLiteral("drip") << Kind::timedOut;
+}
+
+void CloudLLMClientTest::repliesAreBounded() {
+    QFETCH(QString, kind);
+    QFETCH(Kind, error);
+    constexpr qint64 cap = 256 * 1024;
+    m_client->setReplySizeCap(cap);
+    m_client->setTimeout(std::chrono::milliseconds(500));
+    // The flood would go on for a gigabyte; the drip sends one byte every 40 ms, never silent
+    // long enough for a transfer time-out.
+    FloodingHttpServer flood(qint64(1) << 30);
+    LoopbackHttpServer drip;
+    drip.respond("POST", QStringLiteral("/v1/chat/completions"),
+                 CannedResponse::jsonText(QByteArray(400, ' ') + "{}").withDrip(40));
+    const QUrl endpoint = (kind == u"flood" ? flood.url(QStringLiteral("/v1/chat/completions"))
+                                            : drip.url(QStringLiteral("/v1/chat/completions")));
+    const LLMResult result =
+        ask(AIProviderKind::customOpenAI, false, kKey, QStringLiteral("m"), endpoint.toString());
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind, error);
+    QVERIFY(!result.error().description().isEmpty());
+    // What crossed the loopback stays near the cap, far from what the server had to send.
+    QVERIFY2(flood.bytesSent() < 64 * cap, qPrintable(QString::number(flood.bytesSent())));
 }
 
 void CloudLLMClientTest::destroyingTheClientEndsWaitingRequests() {

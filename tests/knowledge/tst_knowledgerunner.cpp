@@ -1,6 +1,8 @@
 #include "KnowledgeTestSupport.h"
 
 #include "knowledge/KnowledgeAPI.h"
+#include "knowledge/KnowledgeSession.h"
+#include "support/FloodingHttpServer.h"
 
 #include <QtTest>
 
@@ -65,6 +67,8 @@ private slots:
     void rateLimits();
     void redirectsAreNotFollowed();
     void directCallsDoNotWait();
+    void answersAreBounded_data();
+    void answersAreBounded();
 };
 
 void KnowledgeRunnerTest::waitsOnAcceptedThenReturnsTheAnswer() {
@@ -199,6 +203,32 @@ void KnowledgeRunnerTest::directCallsDoNotWait() {
     QVERIFY(!QCoro::waitFor(KnowledgeAPI::wikipedia(u"song"_qs, u"T"_qs, u"S"_qs, env)));
     QCOMPARE(fake.requestCount(), 2);
     QVERIFY(recorder.log().waits.isEmpty());
+}
+
+void KnowledgeRunnerTest::answersAreBounded_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<KnowledgeAPIError::Code>("code");
+    QTest::newRow("an answer far past the cap") << u"flood"_qs << KnowledgeAPIError::Code::tooLarge;
+    QTest::newRow("an answer trickling in") << u"drip"_qs << KnowledgeAPIError::Code::timedOut;
+}
+
+void KnowledgeRunnerTest::answersAreBounded() {
+    QFETCH(QString, kind);
+    QFETCH(KnowledgeAPIError::Code, code);
+    using namespace std::chrono_literals;
+    constexpr qint64 cap = 256 * 1024;
+    KnowledgeSession::shared().setLimits(ServiceLimits::knowledgeReply.withMaxBytes(cap).withDeadline(500ms));
+    FloodingHttpServer flood(qint64(1) << 30);
+    KnowledgeServerFake fake;
+    // One byte every 40 ms: never silent long enough for the request's own time-out.
+    fake.respond("GET", u"/slow"_qs, CannedResponse::jsonText(QByteArray(400, ' ') + "[]").withDrip(40));
+    const QUrl url = kind == u"flood" ? flood.url(u"/big"_qs) : fake.url(u"/slow"_qs);
+    const auto answer = QCoro::waitFor(KnowledgeAPI::perform(get(url)));
+    KnowledgeSession::shared().setLimits(ServiceLimits::knowledgeReply);
+    QVERIFY(!answer.ok());
+    QCOMPARE(answer.error().code, code);
+    QVERIFY(!answer.error().description().isEmpty());
+    QVERIFY2(flood.bytesSent() < 64 * cap, qPrintable(QString::number(flood.bytesSent())));
 }
 
 QTEST_GUILESS_MAIN(KnowledgeRunnerTest)

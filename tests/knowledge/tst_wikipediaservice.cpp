@@ -2,6 +2,7 @@
 
 #include "knowledge/WikipediaService.h"
 #include "support/EncyclopediaFake.h"
+#include "support/FloodingHttpServer.h"
 
 #include <QtTest>
 
@@ -26,6 +27,8 @@ private slots:
     void cancelledLookupsAreNotRemembered();
     void cardsWithoutALookup_data();
     void cardsWithoutALookup();
+    void answersAreBounded_data();
+    void answersAreBounded();
 
 private:
     std::optional<WikipediaSummary> lookup(const QString &title, const QString &subtitle, CanvasNodeKind kind,
@@ -204,6 +207,31 @@ void WikipediaServiceTest::cardsWithoutALookup() {
     QFETCH(int, kind);
     QVERIFY(!lookup(title, u"Someone"_qs, CanvasNodeKind(kind)));
     QCOMPARE(requestsMade(), 0);
+}
+
+void WikipediaServiceTest::answersAreBounded_data() {
+    QTest::addColumn<bool>("flood");
+    QTest::newRow("a summary far past the cap") << true;
+    QTest::newRow("a summary trickling in") << false;
+}
+
+void WikipediaServiceTest::answersAreBounded() {
+    QFETCH(bool, flood);
+    using namespace std::chrono_literals;
+    constexpr qint64 cap = 256 * 1024;
+    m_service->setLimits(ServiceLimits::encyclopediaReply.withMaxBytes(cap).withDeadline(500ms));
+    FloodingHttpServer flooding(qint64(1) << 30);
+    LoopbackHttpServer trickling;
+    // One byte every 40 ms: never silent long enough for the request's own time-out.
+    trickling.routePrefix("GET", u"/"_qs, [](const RecordedRequest &) {
+        return CannedResponse::jsonText(QByteArray(400, ' ') + "{}").withDrip(40);
+    });
+    QVERIFY(m_service->setBaseURL(flood ? flooding.url(QString()) : trickling.baseURL()));
+    const LookupAnswer<WikipediaSummary> answer = QCoro::waitFor(m_service->fetchSummary(u"Glass Tides"_qs));
+    // Neither is a summary, and neither is taken for a definite miss.
+    QVERIFY(!answer.value);
+    QVERIFY(answer.transientFailure);
+    QVERIFY2(flooding.bytesSent() < 64 * cap, qPrintable(QString::number(flooding.bytesSent())));
 }
 
 QTEST_GUILESS_MAIN(WikipediaServiceTest)

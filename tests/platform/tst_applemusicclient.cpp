@@ -9,6 +9,7 @@
 #include "platform/applemusic/Playlist.h"
 #include "platform/applemusic/Song.h"
 #include "support/AppleMusicFake.h"
+#include "support/FloodingHttpServer.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
@@ -80,6 +81,9 @@ private slots:
     void retryAfterIsReadAndBounded_data();
     void retryAfterIsReadAndBounded();
     void endlessNextChainsStopAtTheCap();
+    void aFloodIsStoppedNearTheCap();
+    void retryAfterHoldsBackEveryRequest();
+    void aSearchHasOneBudget();
 
 private:
     std::unique_ptr<AppleMusicTokenStore> m_tokens;
@@ -787,6 +791,64 @@ void AppleMusicClientTest::endlessNextChainsStopAtTheCap() {
     QCOMPARE(idsOf(*ended), QStringList{"i.1"});
     QVERIFY(!ended->hasNextBatch());
     QCOMPARE(m_fake->requestCount(), 2);
+}
+
+void AppleMusicClientTest::aFloodIsStoppedNearTheCap() {
+    // A library page that would go on for a gigabyte, sent as fast as the connection takes it:
+    // the client stops reading a read buffer past the cap, so little more than the cap and
+    // what the sockets hold ever crosses.
+    constexpr qint64 cap = 1 << 20;
+    lirn::test::FloodingHttpServer flood(qint64(1) << 30);
+    QVERIFY(m_client->setBaseURL(flood.url(QString())));
+    m_client->setReplySizeCap(cap);
+    const auto result = QCoro::waitFor(m_client->dataRequest(QStringLiteral("/v1/me/library/songs")));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), AppleMusicError::tooLarge);
+    QVERIFY2(flood.bytesSent() < 64 * cap, qPrintable(QString::number(flood.bytesSent())));
+}
+
+void AppleMusicClientTest::retryAfterHoldsBackEveryRequest() {
+    // After a 429 asking for 30 s, no request of any kind goes out before that time...
+    m_fake->respond("GET", QStringLiteral("/v1/catalog/gb/songs/1001"),
+                    AppleMusicFake::tooManyRequests("30"));
+    QCOMPARE(QCoro::waitFor(m_client->page(QStringLiteral("/v1/catalog/gb/songs/1001"))).error(),
+             AppleMusicError::rateLimited);
+    m_fake->clearRequests();
+    auto library = m_client->dataRequest(QStringLiteral("/v1/me/library/playlists"));
+    auto write = m_client->send("POST", QStringLiteral("/v1/me/ratings/songs/1001"), R"({"type":"rating"})");
+    QVERIFY(!m_fake->waitForRequests(1, 300));
+    QVERIFY(!library.isReady() && !write.isReady());
+    // ...and the wait ends at once, as cancelled, when the client goes away.
+    m_client.reset();
+    QVERIFY(library.isReady() && write.isReady());
+    QCOMPARE(QCoro::waitFor(std::move(library)).error(), AppleMusicError::cancelled);
+    QCOMPARE(QCoro::waitFor(std::move(write)).error(), AppleMusicError::cancelled);
+    QCOMPARE(m_fake->requestCount(), 0);
+
+    // A short wait is waited out, and the request then goes.
+    m_client = std::make_unique<AppleMusicClient>(m_tokens.get());
+    QVERIFY(m_client->setBaseURL(m_fake->baseURL()));
+    m_fake->respond("GET", QStringLiteral("/v1/catalog/gb/songs/1001"), AppleMusicFake::tooManyRequests("1"));
+    QCOMPARE(QCoro::waitFor(m_client->page(QStringLiteral("/v1/catalog/gb/songs/1001"))).error(),
+             AppleMusicError::rateLimited);
+    const auto later = QCoro::waitFor(m_client->dataRequest(QStringLiteral("/v1/me/library/playlists")));
+    QVERIFY(later.ok());
+}
+
+void AppleMusicClientTest::aSearchHasOneBudget() {
+    // The account's storefront trickles in until the deadline: the search that needs it has
+    // spent its one budget by then and is not sent, rather than getting a deadline of its own.
+    m_client->setTimeout(std::chrono::milliseconds(400));
+    m_fake->respond("GET", QStringLiteral("/v1/me/storefront"),
+                    CannedResponse::jsonText(QByteArray(400, ' ') + R"({"data":[]})").withDrip(40));
+    CatalogSearchRequest request;
+    request.term = QStringLiteral("Harbour Lights");
+    const auto result = QCoro::waitFor(m_client->searchCatalog(request));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), AppleMusicError::timedOut);
+    QCOMPARE(m_fake->requestsTo(QStringLiteral("/v1/me/storefront")).isEmpty(), false);
+    for (const auto &sent : m_fake->requests())
+        QVERIFY2(!sent.path.endsWith(u"/search"), qPrintable(sent.path));
 }
 
 QTEST_GUILESS_MAIN(AppleMusicClientTest)

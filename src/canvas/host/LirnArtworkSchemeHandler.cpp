@@ -2,15 +2,14 @@
 
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "core/LinkRules.h"
+#include "platform/network/NetworkAccess.h"
+#include "platform/network/ServiceLimits.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QWebEngineUrlRequestJob>
 
 namespace lirn {
@@ -60,8 +59,8 @@ QString LirnArtworkSchemeHandler::itemID(const QUrl &url) {
 }
 
 LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent, qint64 cacheBytes)
-    : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)),
-      m_network(new QNetworkAccessManager(this)), m_bytesCache(cacheBytes) {}
+    : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)), m_network(new NetworkAccess(this)),
+      m_bytesCache(cacheBytes) {}
 
 LirnArtworkSchemeHandler::~LirnArtworkSchemeHandler() = default;
 
@@ -139,32 +138,24 @@ void LirnArtworkSchemeHandler::download(const QUrl &source, const QString &key, 
         deliver(std::nullopt);
         return;
     }
-    QNetworkRequest request(source);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network->get(request);
-    // One deadline for the whole download: a transfer time-out only fires when nothing arrives,
-    // so a body trickling in would keep it going.
-    QTimer::singleShot(m_deadline, reply, [reply] { reply->abort(); });
-    // A body larger than any artwork is dropped as soon as its size is known.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maximumImageBytes || total > maximumImageBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, key, deliver = std::move(deliver)] { finishDownload(reply, key, deliver); });
+    // One deadline for the whole download (a body trickling in would keep a transfer time-out
+    // from ever firing), and a body larger than any artwork is dropped as it arrives.
+    const NetworkLimits limits =
+        ServiceLimits::mediaDownload.withMaxBytes(maximumImageBytes).withDeadline(m_deadline);
+    m_network->fetch(QNetworkRequest(source), limits, this,
+                     [this, key, deliver = std::move(deliver)](NetworkResult result) {
+                         finishDownload(result, key, deliver);
+                     });
 }
 
-void LirnArtworkSchemeHandler::finishDownload(QNetworkReply *networkReply, const QString &key,
+void LirnArtworkSchemeHandler::finishDownload(const NetworkResult &result, const QString &key,
                                               const Delivery &deliver) {
-    networkReply->deleteLater();
-    const int status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::optional<QByteArray> contentType;
     QByteArray bytes;
-    if (networkReply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        bytes = networkReply->readAll();
-        if (bytes.size() <= maximumImageBytes)
-            contentType = imageContentType(
-                networkReply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), bytes);
+    if (result && !result->isTransportFailure() && result->error == QNetworkReply::NoError &&
+        *result->status >= 200 && *result->status < 300) {
+        bytes = result->body;
+        contentType = imageContentType(result->header("Content-Type"), bytes);
     }
     // Error pages, empty bodies and anything that is not an image are neither kept nor served,
     // so the next request for the item tries the host again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/host/ArtworkByteCache.h"
+#include "platform/network/NetworkAnswer.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -13,11 +14,11 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QWebEngineUrlRequestJob;
 
 namespace lirn {
+
+class NetworkAccess;
 
 /// Serves card artwork to the canvas page under "lirn-art://item/<id>": resolves the item's
 /// image link through a lookup (the music service's artwork cache), downloads it once and keeps
@@ -73,12 +74,12 @@ public:
 private:
     using Delivery = std::function<void(std::optional<CachedImage>)>;
     void download(const QUrl &source, const QString &key, Delivery deliver);
-    void finishDownload(QNetworkReply *reply, const QString &key, const Delivery &deliver);
+    void finishDownload(const NetworkResult &result, const QString &key, const Delivery &deliver);
     static void reply(QWebEngineUrlRequestJob *job, const CachedImage &image);
     static std::optional<QByteArray> imageContentType(const QByteArray &statedType, const QByteArray &bytes);
 
     ArtworkLookup m_lookup;
-    QNetworkAccessManager *m_network = nullptr;
+    NetworkAccess *m_network = nullptr;
     std::chrono::milliseconds m_deadline{30000};
     mutable QMutex m_lock;
     mutable ArtworkByteCache m_bytesCache;

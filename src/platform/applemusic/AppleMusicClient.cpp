@@ -4,13 +4,10 @@
 #include "core/Defaults.h"
 #include "core/LinkRules.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
-#include "platform/applemusic/ReplyLimits.h"
-#include "platform/network/NetworkTeardown.h"
+#include "platform/network/NetworkAccess.h"
+#include "platform/network/ServiceLimits.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -21,14 +18,23 @@ namespace lirn::applemusic {
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 bool isBaseUrlAcceptable(const QUrl &url) {
     return url.isValid() && !url.host().isEmpty() && isLoopbackHttpAllowed(url) && url.userInfo().isEmpty() &&
            !url.hasQuery() && !url.hasFragment() && (url.path().isEmpty() || url.path() == u"/");
+}
+
+AppleMusicError errorFor(NetworkFailure failure) {
+    switch (failure) {
+    case NetworkFailure::tooLarge:
+        return AppleMusicError::tooLarge;
+    case NetworkFailure::timedOut:
+        return AppleMusicError::timedOut;
+    case NetworkFailure::redirectRefused:
+        return AppleMusicError::insecureLink;
+    case NetworkFailure::cancelled:
+        break;
+    }
+    return AppleMusicError::cancelled;
 }
 
 AppleMusicError errorForStatus(int status, bool personal) {
@@ -54,8 +60,8 @@ bool isStorefrontID(const QString &text) {
 
 namespace {
 
-QString mimeTypeOf(const QNetworkReply &reply) {
-    const QString header = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+QString mimeTypeOf(const NetworkAnswer &answer) {
+    const QString header = QString::fromLatin1(answer.header("Content-Type"));
     return header.section(u';', 0, 0).trimmed().toLower();
 }
 
@@ -75,7 +81,7 @@ QString AppleMusicClient::defaultStorefrontID() {
 }
 
 AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent)
-    : QObject(parent), m_tokens(tokens), m_network(std::make_unique<QNetworkAccessManager>()),
+    : QObject(parent), m_tokens(tokens), m_network(std::make_unique<NetworkAccess>()),
       m_baseURL(defaultBaseURL()), m_defaultStorefront(defaultStorefrontID()) {
     if (m_tokens) {
         // A different account may live in another storefront.
@@ -86,7 +92,8 @@ AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent
 AppleMusicClient::~AppleMusicClient() {
     // Every coroutine still waiting wakes up now and, seeing m_closing, ends as cancelled.
     m_closing = true;
-    closeNetworkAccess(m_network);
+    m_pauses.wakeAll();
+    m_network.reset();
 }
 
 void AppleMusicClient::applySettings(const Defaults &defaults) {
@@ -189,53 +196,91 @@ QUrl AppleMusicClient::catalogURL(const QString &pathAfterStorefront) const {
     return apiURL(QStringLiteral("/v1/catalog/") + encodePathSegment(storefront()) + pathAfterStorefront);
 }
 
+QCoro::Task<bool> AppleMusicClient::waitOutRetryAfter(QDeadlineTimer budget) {
+    const std::chrono::milliseconds asked = retryDelay();
+    if (asked.count() <= 0)
+        co_return true;
+    // The wait counts against the operation's budget; one that cannot be waited out in it fails.
+    if (!budget.isForever() && budget.remainingTimeAsDuration() < asked)
+        co_return false;
+    QPointer<AppleMusicClient> self(this);
+    auto waiting = m_pauses.pause(asked);
+    const bool whole = co_await std::move(waiting);
+    co_return whole &&self && !m_closing;
+}
+
 QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray method, QUrl url,
-                                                                      QByteArray body, bool anyStatus) {
+                                                                      QByteArray body, bool anyStatus,
+                                                                      QDeadlineTimer budget) {
+    const QByteArray verb = method;
+    const QUrl address = url;
+    const QByteArray payload = body;
+    const QDeadlineTimer operation = budget;
     if (m_closing)
         co_return AppleMusicError::cancelled;
-    const bool personal = url.path().startsWith(u"/v1/me/") || url.path() == u"/v1/me";
+    const bool personal = address.path().startsWith(u"/v1/me/") || address.path() == u"/v1/me";
     if (!m_tokens || !m_tokens->hasDeveloperToken() || (personal && !m_tokens->hasMusicUserToken()))
         co_return AppleMusicError::notAuthorized;
 
-    QNetworkRequest request(url);
+    // Whatever the request, the service's last "Retry-After" is waited out before it goes.
+    QPointer<AppleMusicClient> self(this);
+    auto pausing = waitOutRetryAfter(operation);
+    const bool waited = co_await std::move(pausing);
+    if (!self || m_closing)
+        co_return AppleMusicError::cancelled;
+    if (!waited)
+        co_return AppleMusicError::rateLimited;
+    const std::chrono::milliseconds left =
+        operation.isForever() ? m_timeout
+                              : std::min(m_timeout, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        operation.remainingTimeAsDuration()));
+    if (left.count() <= 0) {
+        emit requestTimedOut();
+        co_return AppleMusicError::timedOut;
+    }
+    if (!m_tokens || !m_tokens->hasDeveloperToken())
+        co_return AppleMusicError::notAuthorized;
+
+    QNetworkRequest request(address);
     request.setRawHeader("Authorization", "Bearer " + m_tokens->developerToken().toUtf8());
     if (m_tokens->hasMusicUserToken())
         request.setRawHeader("Music-User-Token", m_tokens->musicUserToken().toUtf8());
     request.setRawHeader("Accept", "application/json");
-    if (!body.isEmpty())
+    if (!payload.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     // Redirects are not followed: the tokens must never travel to another address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const NetworkLimits limits =
+        ServiceLimits::appleMusicReply.withDeadline(left).withMaxBytes(m_replySizeCap);
 
-    QPointer<AppleMusicClient> self(this);
-    ReplyPointer reply(m_network->sendCustomRequest(request, method, body));
-    ReplyLimits limits(reply.get(), m_timeout, m_replySizeCap);
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    auto sending = m_network->send(request, verb, payload, limits);
+    const NetworkResult sent = co_await std::move(sending);
     if (!self || m_closing)
         co_return AppleMusicError::cancelled;
-    if (const std::optional<AppleMusicError> refused = limits.refusal())
-        co_return *refused;
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
+    if (!sent) {
+        if (sent.error() == NetworkFailure::timedOut)
+            emit requestTimedOut();
+        co_return errorFor(sent.error());
+    }
+    if (!sent->status)
         co_return AppleMusicError::network;
-    const int status = statusAttribute.toInt();
+    const int status = *sent->status;
     if (status < 200 || status >= 300) {
         const AppleMusicError error = errorForStatus(status, personal);
         if (error == AppleMusicError::developerTokenRejected || error == AppleMusicError::userTokenRejected)
             emit tokenRejected(error);
         if (error == AppleMusicError::rateLimited)
-            noteRetryAfter(reply->rawHeader("Retry-After"));
+            noteRetryAfter(sent->header("Retry-After"));
         if (!anyStatus)
             co_return error;
+    } else if (sent->isTransportFailure()) {
+        // A 2xx whose body broke off is no answer.
+        co_return AppleMusicError::network;
     }
     DataResponse response;
     response.status = status;
-    response.body = reply->readAll();
-    if (response.body.size() > m_replySizeCap)
-        co_return AppleMusicError::tooLarge;
-    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    response.url = url;
+    response.body = sent->body;
+    response.contentType = sent->header("Content-Type");
+    response.url = address;
     co_return response;
 }
 
@@ -263,39 +308,26 @@ AppleMusicClient::sendForAnyStatus(QByteArray method, QString pathOrURL, QByteAr
 }
 
 QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUrl url, qint64 maxBytes) {
+    const QUrl address = url;
+    const qint64 cap = maxBytes;
     if (m_closing)
         co_return AppleMusicError::cancelled;
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !isLoopbackHttpAllowed(url))
+    if (!address.isValid() || address.host().isEmpty() || !address.userInfo().isEmpty() ||
+        !isLoopbackHttpAllowed(address))
         co_return AppleMusicError::insecureLink;
 
-    QNetworkRequest request(url);
-    // Each hop of a redirect is checked like the first link.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-
+    // Each hop of a redirect stays on the link's host, and never goes from https to http.
     QPointer<AppleMusicClient> self(this);
-    ReplyPointer reply(m_network->get(request));
-    QNetworkReply *raw = reply.get();
-    ReplyLimits limits(raw, m_timeout, maxBytes);
-    const QMetaObject::Connection redirects =
-        connect(raw, &QNetworkReply::redirected, raw, [raw, &limits](const QUrl &target) {
-            if (target.isValid() && target.userInfo().isEmpty() && isLoopbackHttpAllowed(target))
-                emit raw->redirectAllowed();
-            else
-                limits.refuse(AppleMusicError::insecureLink);
-        });
-    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-    // The lambda above refers to this frame; cut it off before the frame goes away.
-    disconnect(redirects);
+    const NetworkLimits limits = ServiceLimits::mediaDownload.withDeadline(m_timeout).withMaxBytes(cap);
+    auto fetching = m_network->get(QNetworkRequest(address), limits);
+    const NetworkResult sent = co_await std::move(fetching);
     if (!self || m_closing)
         co_return AppleMusicError::cancelled;
-    if (const std::optional<AppleMusicError> refused = limits.refusal())
-        co_return *refused;
-    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
+    if (!sent)
+        co_return errorFor(sent.error());
+    if (!sent->status)
         co_return AppleMusicError::network;
-    const int status = statusAttribute.toInt();
+    const int status = *sent->status;
     if (status != 200) {
         // No token was sent, so a 401 or 403 here says nothing about the account.
         if (status == 404 || status == 429)
@@ -303,11 +335,11 @@ QCoro::Task<AppleMusicResult<MediaDownload>> AppleMusicClient::downloadMedia(QUr
         co_return status >= 400 && status < 500 ? AppleMusicError::requestRejected
                                                 : AppleMusicError::serverError;
     }
+    if (sent->isTransportFailure())
+        co_return AppleMusicError::network;
     MediaDownload download;
-    download.data = raw->readAll();
-    if (download.data.size() > maxBytes)
-        co_return AppleMusicError::tooLarge;
-    download.mimeType = mimeTypeOf(*raw);
+    download.data = sent->body;
+    download.mimeType = mimeTypeOf(*sent);
     co_return download;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancelToken.h"
+#include "core/PauseGroup.h"
 #include "platform/applemusic/AppleMusicResult.h"
 #include "platform/applemusic/CatalogRequests.h"
 #include "platform/applemusic/MusicResource.h"
@@ -8,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -18,12 +20,10 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkRequest;
-
 namespace lirn {
 class Defaults;
-}
+class NetworkAccess;
+} // namespace lirn
 
 namespace lirn::applemusic {
 
@@ -34,8 +34,9 @@ class AppleMusicTokenStore;
 /// <developer token>" and, when stored, "Music-User-Token"; tokens are never sent to any
 /// other host, nor put in a URL, a log or an error. Every id placed in a path is
 /// percent-encoded as one path segment. Every exchange has one overall deadline (timedOut) and
-/// every API reply a size cap (tooLarge). The client owns its QNetworkAccessManager; requests
-/// still running when it is destroyed are aborted and end as cancelled.
+/// every API reply a size cap (tooLarge), read no further than the cap. A "Retry-After" the
+/// service gave holds back every request until it has passed. The client owns its network
+/// access; requests still running or waiting when it is destroyed end as cancelled.
 class AppleMusicClient : public QObject {
     Q_OBJECT
 public:
@@ -149,30 +150,38 @@ public:
     /// would be read as path steps, and the URL layer does not keep "%2E" encoded).
     static bool isUsablePathID(const QString &id);
 
-    /// The network manager (for callers that fetch other resources with the same settings).
-    QNetworkAccessManager *networkAccessManager() const { return m_network.get(); }
-
 signals:
     /// A request was answered 401 (developerTokenRejected) or 403 on /v1/me
     /// (userTokenRejected): the application leads the user back to the sign-in.
     void tokenRejected(lirn::applemusic::AppleMusicError error);
+    /// A request ended with timedOut: the service is not keeping up, and an operation of many
+    /// requests may stop the rest instead of waiting out a deadline for each.
+    void requestTimedOut();
 
 private:
+    /// One exchange, within the operation's budget when one is given (the per-request deadline
+    /// otherwise): a request of an operation whose budget is spent fails with timedOut unsent.
     QCoro::Task<AppleMusicResult<DataResponse>> perform(QByteArray method, QUrl url, QByteArray body,
-                                                        bool anyStatus = false);
-    QCoro::Task<AppleMusicResult<QJsonObject>> getJson(QUrl url);
+                                                        bool anyStatus = false,
+                                                        QDeadlineTimer budget = QDeadlineTimer::Forever);
+    QCoro::Task<AppleMusicResult<QJsonObject>> getJson(QUrl url,
+                                                       QDeadlineTimer budget = QDeadlineTimer::Forever);
+    /// Waits until the service's last "Retry-After" has passed; false when the budget cannot
+    /// hold that wait or the client went away meanwhile.
+    QCoro::Task<bool> waitOutRetryAfter(QDeadlineTimer budget);
+    QCoro::Task<AppleMusicResult<QString>> readStorefront(QDeadlineTimer budget);
     /// Appends the pages behind "next" links until there are none, the trail is full, a page
     /// brings no items or enoughItems are in (when >= 0); a link seen before fails the whole.
     QCoro::Task<AppleMusicResult<ResourceCollection>> followNextBatches(ResourceCollection gathered,
                                                                         PageTrail trail, CancelToken cancel,
                                                                         qsizetype enoughItems);
     void noteRetryAfter(const QByteArray &value);
-    QCoro::Task<QString> ensureStorefront();
+    QCoro::Task<QString> ensureStorefront(QDeadlineTimer budget);
     QUrl catalogURL(const QString &pathAfterStorefront) const;
     QUrl apiURL(const QString &path) const;
 
     QPointer<AppleMusicTokenStore> m_tokens;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<NetworkAccess> m_network;
     QUrl m_baseURL;
     QString m_defaultStorefront;
     std::optional<QString> m_accountStorefront;
@@ -182,6 +191,8 @@ private:
     QDateTime m_retryAfterUntil;
     std::chrono::milliseconds m_timeout{60000};
     qint64 m_replySizeCap = defaultReplySizeCap;
+    /// The waits for a "Retry-After"; ended at once when the client goes.
+    PauseGroup m_pauses;
     /// Set while the client is being destroyed: requests still awaited end as cancelled.
     bool m_closing = false;
 };

@@ -57,8 +57,11 @@ AppleMusicResult<ResourceCollection> collectionFrom(const AppleMusicResult<QJson
 
 } // namespace
 
-QCoro::Task<AppleMusicResult<QJsonObject>> AppleMusicClient::getJson(QUrl url) {
-    const AppleMusicResult<DataResponse> response = co_await perform(QByteArrayLiteral("GET"), url, {});
+QCoro::Task<AppleMusicResult<QJsonObject>> AppleMusicClient::getJson(QUrl url, QDeadlineTimer budget) {
+    const QUrl address = url;
+    const QDeadlineTimer operation = budget;
+    auto getting = perform(QByteArrayLiteral("GET"), address, {}, false, operation);
+    const AppleMusicResult<DataResponse> response = co_await std::move(getting);
     if (!response)
         co_return response.error();
     QJsonParseError parseError;
@@ -69,8 +72,15 @@ QCoro::Task<AppleMusicResult<QJsonObject>> AppleMusicClient::getJson(QUrl url) {
 }
 
 QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
+    auto reading = readStorefront(QDeadlineTimer(QDeadlineTimer::Forever));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::readStorefront(QDeadlineTimer budget) {
+    const QDeadlineTimer operation = budget;
     QPointer<AppleMusicClient> self(this);
-    const auto json = co_await getJson(apiURL(QStringLiteral("/v1/me/storefront")));
+    auto getting = getJson(apiURL(QStringLiteral("/v1/me/storefront")), operation);
+    const auto json = co_await std::move(getting);
     if (!self)
         co_return AppleMusicError::cancelled;
     const auto collection = collectionFrom(json);
@@ -86,12 +96,14 @@ QCoro::Task<AppleMusicResult<QString>> AppleMusicClient::refreshStorefront() {
     co_return QString(*m_accountStorefront);
 }
 
-QCoro::Task<QString> AppleMusicClient::ensureStorefront() {
+QCoro::Task<QString> AppleMusicClient::ensureStorefront(QDeadlineTimer budget) {
+    const QDeadlineTimer operation = budget;
     const bool waiting = m_storefrontRetryAt.isValid() && Clock::now() < m_storefrontRetryAt;
     if (!m_accountStorefront && !waiting && m_tokens && m_tokens->hasDeveloperToken() &&
         m_tokens->hasMusicUserToken()) {
         QPointer<AppleMusicClient> self(this);
-        const auto result = co_await refreshStorefront();
+        auto reading = readStorefront(operation);
+        const auto result = co_await std::move(reading);
         if (!self)
             co_return defaultStorefrontID();
         // Without the account's storefront the configured one stands in for this request and
@@ -121,8 +133,10 @@ QCoro::Task<AppleMusicResult<SearchResults>> AppleMusicClient::searchCatalog(Cat
         if (!word.isEmpty() && !words.contains(word))
             words.append(word);
     }
+    // The storefront read and the search share one deadline: a search is one wait for the user.
+    const QDeadlineTimer budget(m_timeout);
     QPointer<AppleMusicClient> self(this);
-    co_await ensureStorefront();
+    co_await ensureStorefront(budget);
     if (!self)
         co_return AppleMusicError::cancelled;
     QStringList query;
@@ -131,7 +145,8 @@ QCoro::Task<AppleMusicResult<SearchResults>> AppleMusicClient::searchCatalog(Cat
     query.append(QStringLiteral("limit=%1").arg(std::clamp(request.limit, 1, maxSearchLimit)));
     if (request.offset > 0)
         query.append(QStringLiteral("offset=%1").arg(request.offset));
-    const auto json = co_await getJson(catalogURL(withQuery(QStringLiteral("/search"), query)));
+    auto searching = getJson(catalogURL(withQuery(QStringLiteral("/search"), query)), budget);
+    const auto json = co_await std::move(searching);
     if (!json)
         co_return json.error();
 
@@ -167,14 +182,17 @@ AppleMusicClient::catalogResource(ResourceKind kind, QString id, ResourceRequest
     // An id that cannot be one path segment names nothing in the catalog.
     if (!isUsablePathID(id) || word.isEmpty())
         co_return std::optional<MusicResource>();
+    // The storefront read and the lookup share one deadline, as for a search.
+    const QDeadlineTimer budget(m_timeout);
     QPointer<AppleMusicClient> self(this);
-    co_await ensureStorefront();
+    co_await ensureStorefront(budget);
     if (!self)
         co_return AppleMusicError::cancelled;
     QStringList query;
     addOptions(query, options);
     const QString path = u'/' + word + u'/' + encodePathSegment(id);
-    const auto collection = collectionFrom(co_await getJson(catalogURL(withQuery(path, query))));
+    auto getting = getJson(catalogURL(withQuery(path, query)), budget);
+    const auto collection = collectionFrom(co_await std::move(getting));
     if (!collection) {
         if (collection.error() == AppleMusicError::notFound)
             co_return std::optional<MusicResource>();
@@ -195,7 +213,7 @@ AppleMusicClient::catalogResources(ResourceKind kind, QStringList ids, ResourceR
         co_return QList<MusicResource>();
     batchSize = std::clamp(batchSize, 1, maxIdsPerRequest);
     QPointer<AppleMusicClient> self(this);
-    co_await ensureStorefront();
+    co_await ensureStorefront(QDeadlineTimer(QDeadlineTimer::Forever));
     if (!self)
         co_return AppleMusicError::cancelled;
     QList<MusicResource> all;
