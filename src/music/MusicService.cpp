@@ -118,6 +118,16 @@ MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::App
     m_ticker->setInterval(tickerMs);
     connect(m_ticker, &QTimer::timeout, this, &MusicService::onTick);
 
+    // Over a connection too slow to finish a request in time, each request of the library load
+    // would wait out a deadline of its own, one after another: the first time-out ends it.
+    if (m_client)
+        connect(m_client, &applemusic::AppleMusicClient::requestTimedOut, this, [this] {
+            if (!m_isLoadingLibrary)
+                return;
+            m_importTimedOut = true;
+            m_importCancel.cancel();
+        });
+
     // The status is read without prompting, and only when the defaults say asking is wanted.
     const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
     setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()

@@ -741,6 +741,8 @@ private:
     QMetaObject::Connection m_subscriptionConnection;
     int m_quickSearchSettleMs = 150;
     CancelToken m_importCancel;
+    /// Set when a request timed out during the running import, which then stops.
+    bool m_importTimedOut = false;
     CancelToken m_cacheCancel;
     CancelToken m_playRequest;
     QHash<QString, QByteArray> m_artworkBytes;

@@ -163,6 +163,7 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
     setImportCounts({});
     setImportStage(QStringLiteral("Importing library"));
     m_importCancel = CancelToken();
+    m_importTimedOut = false;
     const CancelToken cancel = m_importCancel;
     QPointer<MusicService> self(this);
 
@@ -222,6 +223,20 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         setLibrarySongs(*songList);
 
     if (cancel.isCancelled()) {
+        // Stopped by a time-out: the kinds not read are failures the user can retry.
+        if (m_importTimedOut) {
+            QStringList failed = m_failedLibraryRequests;
+            const std::pair<QString, bool> kinds[] = {{artistsWord, artistList.has_value()},
+                                                      {albumsWord, albumList.has_value()},
+                                                      {songsWord, songList.has_value()},
+                                                      {playlistsWord, playlistList.has_value()}};
+            for (const auto &[word, read] : kinds) {
+                if (!read && !failed.contains(word))
+                    failed.append(word);
+            }
+            setFailedLibraryRequests(failed);
+            setLastError(applemusic::appleMusicErrorText(AppleMusicError::timedOut));
+        }
         setIsLoadingLibrary(false);
         co_return;
     }

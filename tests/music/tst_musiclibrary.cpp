@@ -49,6 +49,7 @@ private slots:
     void loaderPages();
     void loaderRefusesARepeatedPage();
     void importStagesCountsAndFavourites();
+    void aStalledImportStopsAtTheFirstTimeOut();
     void cacheRoundTripAndCorruptFile();
     void cancelledCacheWriteWritesNothing();
     void launchRefreshUsesTheCacheThenTheNetwork_data();
@@ -173,6 +174,23 @@ void MusicLibraryTest::importStagesCountsAndFavourites() {
     QVERIFY(service().favoriteSongs().isEmpty());
     QCoro::waitFor(service().loadFavorites());
     QCOMPARE(service().favoriteSongs().size(), 1);
+}
+
+void MusicLibraryTest::aStalledImportStopsAtTheFirstTimeOut() {
+    // Every library listing trickles in, one byte every 40 ms: each request would wait out its
+    // own deadline, then the favourites and the recent activity theirs, one after another.
+    m_library->music.client->setTimeout(std::chrono::milliseconds(400));
+    for (const char *kind : {"artists", "albums", "songs", "playlists"})
+        fake().respond("GET", QStringLiteral("/v1/me/library/") + QLatin1String(kind),
+                       test::CannedResponse::jsonText(QByteArray(400, ' ') + R"({"data":[]})").withDrip(40));
+    QCoro::waitFor(service().importLibrary());
+    QVERIFY(!service().isLoadingLibrary());
+    // The first time-out ends the load: nothing after it is asked, and the user is told.
+    QVERIFY(fake().requestsUnder(QStringLiteral("/v1/me/recent")).isEmpty());
+    QCOMPARE(service().lastError(),
+             std::optional<QString>(applemusic::appleMusicErrorText(applemusic::AppleMusicError::timedOut)));
+    QVERIFY(service().failedLibraryRequests().contains(QStringLiteral("songs")));
+    QVERIFY(!service().lastCompleteImport.has_value());
 }
 
 void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
