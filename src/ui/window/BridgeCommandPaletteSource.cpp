@@ -3,17 +3,17 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/LinkRules.h"
 #include "music/MusicService.h"
+#include "platform/network/NetworkAccess.h"
+#include "platform/network/ServiceLimits.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrl>
 
 namespace lirn {
 
 BridgeCommandPaletteSource::BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music)
-    : m_bridge(bridge), m_music(music), m_network(std::make_unique<QNetworkAccessManager>()) {}
+    : m_bridge(bridge), m_music(music), m_network(std::make_unique<NetworkAccess>()) {}
 
 BridgeCommandPaletteSource::~BridgeCommandPaletteSource() = default;
 
@@ -64,17 +64,16 @@ void BridgeCommandPaletteSource::loadArtwork(const QString &link, QSize pixelSiz
         done({});
         return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
-    QNetworkReply *reply = m_network->get(request);
     QPointer<QObject> receiver(context);
-    QObject::connect(
-        reply, &QNetworkReply::finished, m_network.get(), [this, reply, link, pixelSize, receiver, done] {
-            reply->deleteLater();
+    m_network->fetch(
+        QNetworkRequest(url), ServiceLimits::mediaDownload, m_network.get(),
+        [this, link, pixelSize, receiver, done](NetworkResult result) {
+            // Cancelled only when this source goes: nothing of it may be touched.
+            if (!result && result.error() == NetworkFailure::cancelled)
+                return;
             QImage image;
-            if (reply->error() == QNetworkReply::NoError) {
-                QByteArray bytes = reply->readAll();
-                QBuffer buffer(&bytes);
+            if (result && !result->isTransportFailure() && result->error == QNetworkReply::NoError) {
+                QBuffer buffer(&result->body);
                 QImageReader reader(&buffer);
                 const QSize source = reader.size();
                 // Scaled while decoding, to fill the row's frame.
@@ -82,7 +81,8 @@ void BridgeCommandPaletteSource::loadArtwork(const QString &link, QSize pixelSiz
                     reader.setScaledSize(source.scaled(pixelSize, Qt::KeepAspectRatioByExpanding));
                 image = reader.read();
             }
-            // A failed load is kept too, so a broken link is not asked for again while the palette is open.
+            // A failed load is kept too, so a broken link is not asked for again while the
+            // palette is open.
             if (m_artwork.size() >= 256)
                 m_artwork.clear();
             m_artwork.insert(link, image);

@@ -7,11 +7,10 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace lirn {
 
 class MusicService;
+class NetworkAccess;
 class TldrawCanvasBridge;
 
 /// The palette's source over the canvas bridge (cards, focus, adding) and the music service
@@ -36,7 +35,7 @@ public:
 private:
     QPointer<TldrawCanvasBridge> m_bridge;
     QPointer<MusicService> m_music;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<NetworkAccess> m_network;
     QHash<QString, QImage> m_artwork;
 };
 
