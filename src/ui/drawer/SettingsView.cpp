@@ -2,6 +2,7 @@
 
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/DrawerSettingsKeys.h"
@@ -130,8 +131,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
     m_connect->setFlat(true);
     connect(m_connect, &QPushButton::clicked, this, [this] {
         if (m_music) {
-            QCoro::Task<void> request = m_music->requestAuthorization();
-            Q_UNUSED(request);
+            detach(m_music->requestAuthorization());
         }
     });
     m_musicMenu = new QToolButton(m_musicControl);
@@ -143,15 +143,13 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
     refresh->setObjectName(QStringLiteral("refreshLibrary"));
     connect(refresh, &QAction::triggered, this, [this] {
         if (m_music) {
-            QCoro::Task<void> import = m_music->importLibrary();
-            Q_UNUSED(import);
+            detach(m_music->importLibrary());
         }
     });
     QAction *renew = menu->addAction(tr("Renew Access"));
     connect(renew, &QAction::triggered, this, [this] {
         if (m_music) {
-            QCoro::Task<void> request = m_music->requestAuthorization();
-            Q_UNUSED(request);
+            detach(m_music->requestAuthorization());
         }
     });
     m_musicMenu->setMenu(menu);
