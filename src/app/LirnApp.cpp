@@ -11,6 +11,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/MusicArtworkLookup.h"
 #include "core/Defaults.h"
+#include "core/Detach.h"
 #include "core/StateKeys.h"
 #include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
@@ -153,14 +154,8 @@ void LirnApp::createMenus() {
     actions.logOut = [this] { resetLocalData(); };
     actions.closeTabOrWindow = [this] { closeTabOrWindow(); };
     MusicService *music = m_music.get();
-    actions.nextTrack = [music] {
-        QCoro::Task<void> next = music->nextTrack();
-        Q_UNUSED(next);
-    };
-    actions.previousTrack = [music] {
-        QCoro::Task<void> previous = music->previousTrack();
-        Q_UNUSED(previous);
-    };
+    actions.nextTrack = [music] { detach(music->nextTrack()); };
+    actions.previousTrack = [music] { detach(music->previousTrack()); };
     actions.quit = [this] { m_quit->requestQuit(); };
     m_menus = new MainMenuBar(std::move(actions), m_music.get(), m_window.get());
     m_window->setMenuBar(m_menus);

@@ -1,5 +1,6 @@
 #include "ui/home/BrowseAlbumPage.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseBoardMenu.h"
 #include "ui/home/BrowsePageStyle.h"
@@ -30,8 +31,7 @@ void BrowseAlbumPage::retryTracks() {
     m_progress = nullptr;
     m_loading = true;
     refreshState();
-    QCoro::Task<void> loading = loadTracks(generation);
-    Q_UNUSED(loading);
+    detach(loadTracks(generation));
 }
 
 QCoro::Task<void> BrowseAlbumPage::loadTracks(quint64 generation) {
@@ -81,10 +81,7 @@ void BrowseAlbumPage::refreshPlayControl() {
         play->setDefault(true);
         play->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("play.fill"),
                                                  color(theme, PaletteColor::textPrimary), QSize(14, 14))));
-        connect(play, &QPushButton::clicked, this, [this] {
-            QCoro::Task<void> playing = playAlbum();
-            Q_UNUSED(playing);
-        });
+        connect(play, &QPushButton::clicked, this, [this] { detach(playAlbum()); });
         m_playControl = play;
     } else if (m_failed) {
         const bool authorized = m_services.music && m_services.music->isAuthorized();
@@ -163,8 +160,7 @@ void BrowseAlbumPage::fillAlbumBoardMenu(QMenu &menu) {
                     [self](const std::optional<CanvasBoard> &board, bool research) {
                         if (!self)
                             return;
-                        QCoro::Task<void> adding = self->addAlbumToBoard(board, research);
-                        Q_UNUSED(adding);
+                        detach(self->addAlbumToBoard(board, research));
                     });
 }
 

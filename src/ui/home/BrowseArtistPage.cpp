@@ -1,5 +1,6 @@
 #include "ui/home/BrowseArtistPage.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/home/BrowsePictureView.h"
@@ -139,10 +140,7 @@ void BrowseArtistPage::connectTiles(BrowseTileView *tiles) const {
         if (hooks.onOpenAlbum)
             hooks.onOpenAlbum(record);
     };
-    tiles->onPlay = [music](const BrowseRecord &record) {
-        QCoro::Task<void> playing = playRecordAlbum(record, music);
-        Q_UNUSED(playing);
-    };
+    tiles->onPlay = [music](const BrowseRecord &record) { detach(playRecordAlbum(record, music)); };
     const BrowsePageServices services = m_services;
     tiles->onBoardMenu = [services, hooks](QMenu *menu, const BrowseRecord &record) {
         addAlbumBoardEntries(*menu, record, services, hooks);

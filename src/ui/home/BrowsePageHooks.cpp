@@ -1,5 +1,6 @@
 #include "ui/home/BrowsePageHooks.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseBoardMenu.h"
 
@@ -34,8 +35,7 @@ void addAlbumBoardEntries(QMenu &menu, const BrowseRecord &record, const BrowseP
     const QPointer<MusicService> music = services.music;
     addBoardEntries(menu, QStringLiteral("Album"), services.boards,
                     [hooks, music, record](const std::optional<CanvasBoard> &board, bool research) {
-                        QCoro::Task<void> adding = sendAlbumToBoard(hooks, record, music, board, research);
-                        Q_UNUSED(adding);
+                        detach(sendAlbumToBoard(hooks, record, music, board, research));
                     });
 }
 
@@ -44,8 +44,7 @@ void addArtistBoardEntries(QMenu &menu, const BrowseArtist &artist, const Browse
     const QPointer<MusicService> music = services.music;
     addBoardEntries(menu, QStringLiteral("Artist"), services.boards,
                     [hooks, music, artist](const std::optional<CanvasBoard> &board, bool research) {
-                        QCoro::Task<void> adding = sendArtistToBoard(hooks, artist, music, board, research);
-                        Q_UNUSED(adding);
+                        detach(sendArtistToBoard(hooks, artist, music, board, research));
                     });
 }
 

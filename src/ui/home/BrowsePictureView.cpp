@@ -1,6 +1,7 @@
 #include "ui/home/BrowsePictureView.h"
 
 #include "browse/BrowseArtwork.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageStyle.h"
 
@@ -27,8 +28,7 @@ void BrowsePictureView::showCover(const std::optional<QString> &url) {
         m_image = *cached;
         return;
     }
-    QCoro::Task<void> loading = loadCover(link, request);
-    Q_UNUSED(loading);
+    detach(loadCover(link, request));
 }
 
 void BrowsePictureView::showPortrait(const BrowseArtist &artist, MusicService *music) {
@@ -41,8 +41,7 @@ void BrowsePictureView::showPortrait(const BrowseArtist &artist, MusicService *m
         m_image = *cached;
         return;
     }
-    QCoro::Task<void> loading = loadPortrait(artist, music, request);
-    Q_UNUSED(loading);
+    detach(loadPortrait(artist, music, request));
 }
 
 QCoro::Task<void> BrowsePictureView::loadCover(QUrl url, quint64 request) {

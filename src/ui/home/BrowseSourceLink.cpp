@@ -1,6 +1,7 @@
 #include "ui/home/BrowseSourceLink.h"
 
 #include "browse/CitationDestination.h"
+#include "core/Detach.h"
 #include "core/LinkRules.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/window/SymbolImages.h"
@@ -33,10 +34,7 @@ BrowseSourceLink::BrowseSourceLink(const QUrl &link, const QString &label, doubl
     setFont(BrowsePageStyle::font(pointSize));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        QCoro::Task<void> opening = open(m_link, m_services);
-        Q_UNUSED(opening);
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { detach(open(m_link, m_services)); });
 }
 
 QCoro::Task<void> BrowseSourceLink::open(QUrl link, BrowsePageServices services) {

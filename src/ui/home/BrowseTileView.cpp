@@ -1,6 +1,7 @@
 #include "ui/home/BrowseTileView.h"
 
 #include "browse/BrowseArtwork.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseMotions.h"
 #include "ui/home/BrowseRecordModel.h"
@@ -65,8 +66,7 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, Bro
         const BrowseRecord &record = m_model->record(row);
         if (!record.album)
             return;
-        QCoro::Task<void> warm = m_music->loadAlbumTracks(record.album->id);
-        Q_UNUSED(warm);
+        detach(m_music->loadAlbumTracks(record.album->id));
     });
     // A badge fading in or out repaints its own circle, not every tile in view.
     m_badgeIn->setRepaintArea([this] { return badgeArea(m_delegate->hoveredRow()); });

@@ -1,5 +1,6 @@
 #include "ui/home/BrowseTrackRowList.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageHooks.h"
 #include "ui/home/BrowseTrackRowDelegate.h"
@@ -68,8 +69,7 @@ QSize BrowseTrackRowList::minimumSizeHint() const {
 void BrowseTrackRowList::playRow(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    QCoro::Task<void> playing = play(m_model->tracks().at(row), m_model->album(), m_music);
-    Q_UNUSED(playing);
+    detach(play(m_model->tracks().at(row), m_model->album(), m_music));
 }
 
 QCoro::Task<void> BrowseTrackRowList::play(TrackPreviewItem track, QString album,

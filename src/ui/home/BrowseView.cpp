@@ -2,6 +2,7 @@
 
 #include "ui/home/BrowsePageHooks.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseSidebar.h"
 
@@ -119,16 +120,14 @@ std::optional<BrowseEmpty::Content> BrowseView::emptyStateFor(const QList<Browse
                                     QStringLiteral("Refresh Library"), [music] {
                                         if (!music)
                                             return;
-                                        QCoro::Task<void> import = music->importLibrary();
-                                        Q_UNUSED(import);
+                                        detach(music->importLibrary());
                                     }};
     return BrowseEmpty::Content{QStringLiteral("Discover your music"),
                                 QStringLiteral("Connect your library to see albums and artist connections."),
                                 QStringLiteral("Connect Apple Music"), [music] {
                                     if (!music)
                                         return;
-                                    QCoro::Task<void> ask = music->requestAuthorization();
-                                    Q_UNUSED(ask);
+                                    detach(music->requestAuthorization());
                                 }};
 }
 
@@ -147,8 +146,7 @@ void BrowseView::openRecord(const BrowseRecord &record) {
 
 void BrowseView::playRecord(const BrowseRecord &record) {
     // The same play as the album page's: a record without a catalog album says why.
-    QCoro::Task<void> play = playRecordAlbum(record, m_music);
-    Q_UNUSED(play);
+    detach(playRecordAlbum(record, m_music));
 }
 
 void BrowseView::showProfile(const BrowseAlbums &albums) {
@@ -270,8 +268,7 @@ void BrowseView::runHooks() {
         m_lastVisible = m_visible;
         m_creditsTask.cancel();
         m_creditsTask = CancelToken();
-        QCoro::Task<void> credits = loadCredits(m_creditsTask);
-        Q_UNUSED(credits);
+        detach(loadCredits(m_creditsTask));
         if (before)
             visibilityChanged(m_visible);
     }
@@ -280,23 +277,20 @@ void BrowseView::runHooks() {
         m_lastRebuildKey = rebuildKey;
         m_rebuildTask.cancel();
         m_rebuildTask = CancelToken();
-        QCoro::Task<void> rebuild = rebuildCollection(m_rebuildTask);
-        Q_UNUSED(rebuild);
+        detach(rebuildCollection(m_rebuildTask));
     }
     const bool portraitKey = m_visible && !m_loading && authorized() && !m_library.sortedArtists.isEmpty();
     if (m_lastPortraitKey != portraitKey) {
         m_lastPortraitKey = portraitKey;
         m_portraitTask.cancel();
         m_portraitTask = CancelToken();
-        QCoro::Task<void> portraits = prefetchPortraits(m_portraitTask);
-        Q_UNUSED(portraits);
+        detach(prefetchPortraits(m_portraitTask));
     }
     if (m_lastRefreshID != m_nav.refreshID) {
         m_lastRefreshID = m_nav.refreshID;
         m_refreshTask.cancel();
         m_refreshTask = CancelToken();
-        QCoro::Task<void> pass = refreshProfile(m_nav.refreshID, m_refreshTask);
-        Q_UNUSED(pass);
+        detach(refreshProfile(m_nav.refreshID, m_refreshTask));
     }
     const bool nowAuthorized = authorized();
     if (m_lastAuthorized != nowAuthorized) {

@@ -1,6 +1,7 @@
 #include "ui/home/BrowseView.h"
 
 #include "browse/BrowseArtwork.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseDestinations.h"
@@ -165,10 +166,7 @@ void BrowseView::buildWidgets() {
     m_sidebar->onArtistBoardMenu = [this](QMenu *menu, const BrowseArtist &artist) {
         artistMenu(menu, artist);
     };
-    m_sidebar->onArtistShown = [this](const BrowseArtist &artist) {
-        QCoro::Task<void> preload = preloadArtistAlbums(artist);
-        Q_UNUSED(preload);
-    };
+    m_sidebar->onArtistShown = [this](const BrowseArtist &artist) { detach(preloadArtistAlbums(artist)); };
     applyColors();
     connect(m_theme, &Theme::changed, this, [this] {
         applyColors();

@@ -2,6 +2,7 @@
 
 #include "browse/BrowseItems.h"
 #include "browse/CreditExplorerText.h"
+#include "core/Detach.h"
 #include "knowledge/KnowledgeAPI.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageStyle.h"
@@ -120,8 +121,7 @@ void CreditExplorerSheet::startLoad() {
     refreshContent();
     m_loadTask.cancel();
     m_loadTask = CancelToken();
-    QCoro::Task<void> loading = load(generation, m_loadTask);
-    Q_UNUSED(loading);
+    detach(load(generation, m_loadTask));
 }
 
 QCoro::Task<void> CreditExplorerSheet::load(quint64 generation, CancelToken cancel) {
@@ -176,14 +176,8 @@ void CreditExplorerSheet::refreshContent() {
         auto *card =
             new CreditFindingCard(finding, m_target, boardHelp, m_services, m_cardsLayout->parentWidget());
         const QString key = card->rowKey();
-        card->onPlay = [this, finding, key] {
-            QCoro::Task<void> playing = playFinding(finding, key);
-            Q_UNUSED(playing);
-        };
-        card->onBoard = [this, finding, key] {
-            QCoro::Task<void> sending = sendArtistToBoard(finding, key);
-            Q_UNUSED(sending);
-        };
+        card->onPlay = [this, finding, key] { detach(playFinding(finding, key)); };
+        card->onBoard = [this, finding, key] { detach(sendArtistToBoard(finding, key)); };
         card->onSwitchTarget = [this](const CreditLookupTarget &next) { setActiveTarget(next); };
         card->setBusy(m_resolvingKey == key);
         m_cards.append(card);

@@ -1,6 +1,7 @@
 #include "ui/home/ScaledArtwork.h"
 
 #include "browse/BrowseArtwork.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 
 #include <QPainter>
@@ -37,10 +38,7 @@ qreal ScaledArtwork::pixelRatio(const QPainter *painter) {
 std::optional<QImage> ScaledArtwork::cover(const QString &url, const QSizeF &size, qreal pixelRatio) {
     return picture(
         coverKey(url), size, pixelRatio, [&] { return m_artwork->cachedCover(QUrl(url)); },
-        [&] {
-            QCoro::Task<void> loading = fetchCover(url);
-            Q_UNUSED(loading);
-        });
+        [&] { detach(fetchCover(url)); });
 }
 
 std::optional<QImage> ScaledArtwork::portrait(const BrowseArtist &artist, MusicService *music,
@@ -48,10 +46,7 @@ std::optional<QImage> ScaledArtwork::portrait(const BrowseArtist &artist, MusicS
     return picture(
         portraitKeyOf(artist), size, pixelRatio,
         [&] { return m_artwork->cachedPortrait(BrowseArtwork::portraitKey(artist)); },
-        [&] {
-            QCoro::Task<void> loading = fetchPortrait(artist, music);
-            Q_UNUSED(loading);
-        });
+        [&] { detach(fetchPortrait(artist, music)); });
 }
 
 std::optional<QImage> ScaledArtwork::picture(const QString &key, const QSizeF &size, qreal pixelRatio,

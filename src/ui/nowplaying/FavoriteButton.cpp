@@ -1,5 +1,6 @@
 #include "ui/nowplaying/FavoriteButton.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 
 namespace lirn {
@@ -59,8 +60,7 @@ void FavoriteButton::toggle() {
     const MusicItemSummary item = playingItem(*m_music);
     m_lastRequest = item;
     emit favoriteRequested(item);
-    QCoro::Task<void> toggling = m_music->toggleFavorite(item);
-    Q_UNUSED(toggling);
+    detach(m_music->toggleFavorite(item));
 }
 
 } // namespace lirn

@@ -1,5 +1,6 @@
 #include "ui/nowplaying/TransportRow.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/nowplaying/SymbolButton.h"
 
@@ -7,16 +8,6 @@
 #include <QPointer>
 
 namespace lirn {
-
-namespace {
-
-/// A transport press: one task per press, neither kept nor awaited; the outcome shows through
-/// the service's state.
-void startTask(QCoro::Task<void> task) {
-    Q_UNUSED(task);
-}
-
-} // namespace
 
 TransportRow TransportRow::build(MusicService *musicService, Theme *theme, const Style &style,
                                  QWidget *parent) {
@@ -37,15 +28,15 @@ TransportRow TransportRow::build(MusicService *musicService, Theme *theme, const
     const QPointer<MusicService> music(musicService);
     QObject::connect(row.previous, &QAbstractButton::clicked, row.previous, [music] {
         if (music)
-            startTask(music->previousTrack());
+            detach(music->previousTrack());
     });
     QObject::connect(row.playPause, &QAbstractButton::clicked, row.playPause, [music] {
         if (music)
-            startTask(music->togglePlayPause());
+            detach(music->togglePlayPause());
     });
     QObject::connect(row.next, &QAbstractButton::clicked, row.next, [music] {
         if (music)
-            startTask(music->nextTrack());
+            detach(music->nextTrack());
     });
     return row;
 }

@@ -4,6 +4,7 @@
 #include "canvas/CanvasTask.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -38,8 +39,7 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
     wireBridge();
     restoreTabs();
     if (m_musicService && m_bridge && m_env.musicSource && m_musicService->isAuthorized()) {
-        QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
-        Q_UNUSED(hydrate);
+        detach(m_bridge->hydrateCards(m_env.musicSource));
     }
     refresh();
 }
@@ -245,8 +245,7 @@ void ContentView::jumpFromExpandedPlayer() {
         m_showExpandedPlayer = false;
         refresh();
     });
-    QCoro::Task<void> jump = jumpToPlayingCard();
-    Q_UNUSED(jump);
+    detach(jumpToPlayingCard());
 }
 
 void ContentView::setShowingHome(bool showing) {
@@ -312,8 +311,7 @@ void ContentView::setSelectedBoardID(std::optional<QUuid> id) {
         return;
     m_selectedBoardID = id;
     rememberSelectedBoard(id);
-    QCoro::Task<void> show = showSelectedBoard();
-    Q_UNUSED(show);
+    detach(showSelectedBoard());
 }
 
 void ContentView::refresh() {
@@ -354,8 +352,7 @@ void ContentView::connectServices() {
         // authorized, the page's cards without a catalog id are looked up.
         connect(m_musicService, &MusicService::authorizationStatusChanged, this, [this] {
             if (m_musicService->isAuthorized() && m_bridge && m_bridge->isReady() && m_env.musicSource) {
-                QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
-                Q_UNUSED(hydrate);
+                detach(m_bridge->hydrateCards(m_env.musicSource));
             }
         });
     }

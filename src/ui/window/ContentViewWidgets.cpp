@@ -1,6 +1,7 @@
 #include "ui/window/ContentViewWidgets.h"
 
 #include "canvas/host/TldrawCanvasView.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -82,10 +83,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
         m_statusLayout->addWidget(pill, 0, Qt::AlignHCenter);
 
     m_dock = new NowPlayingDockView(view->musicService(), view, m_theme);
-    m_dock->onFocusCurrentTrack = [view] {
-        QCoro::Task<void> jump = view->jumpToPlayingCard();
-        Q_UNUSED(jump);
-    };
+    m_dock->onFocusCurrentTrack = [view] { detach(view->jumpToPlayingCard()); };
     m_dock->onToggleExpandedPlayer = [view] {
         view->withAnimation(windowmotion::toggleExpandedPlayer(), [view] { view->toggleExpandedPlayer(); });
     };

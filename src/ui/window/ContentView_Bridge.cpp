@@ -4,6 +4,7 @@
 #include "canvas/CanvasMusicSource.h"
 #include "canvas/page/PageScriptEncoding.h"
 #include "canvas/page/WebCardConnectionSummary.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "store/BoardContent.h"
@@ -45,14 +46,12 @@ void ContentView::wireBridge() {
             music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
             music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
             music->setSourceShapeID(card.shapeID);
-            QCoro::Task<void> playing = music->playItem(pageCardFrom(card));
-            Q_UNUSED(playing);
+            detach(music->playItem(pageCardFrom(card)));
         }
     };
     bridge->onEnqueueItem = [self](const WebCanvasCard &card, bool playNext) {
         if (self && self->m_musicService) {
-            QCoro::Task<void> queueing = self->m_musicService->addToQueue(pageCardFrom(card), playNext);
-            Q_UNUSED(queueing);
+            detach(self->m_musicService->addToQueue(pageCardFrom(card), playNext));
         }
     };
     bridge->onPlaySequence = [self](const QList<WebCanvasCard> &cards, const QString &label, bool resume) {
@@ -64,8 +63,7 @@ void ContentView::wireBridge() {
             music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
             music->setSourceShapeID(cards.isEmpty() ? std::nullopt
                                                     : std::optional<QString>(cards.first().shapeID));
-            QCoro::Task<void> playing = music->playItems(pageCardsFrom(cards), label, resume);
-            Q_UNUSED(playing);
+            detach(music->playItems(pageCardsFrom(cards), label, resume));
         }
     };
     bridge->onExportPlaylist = [self](const QString &name, const QList<WebCanvasCard> &cards) {
@@ -75,22 +73,18 @@ void ContentView::wireBridge() {
         exported.reserve(cards.size());
         for (const WebCanvasCard &card : cards)
             exported.append({card.musicKitID, card.kind, card.title, card.subtitle});
-        QCoro::Task<void> exporting = self->m_musicService->exportBoardToPlaylist(
-            name, MusicService::exportedPlaylistDescription(), exported);
-        Q_UNUSED(exporting);
+        detach(self->m_musicService->exportBoardToPlaylist(name, MusicService::exportedPlaylistDescription(),
+                                                           exported));
     };
     bridge->onOpenInAppleMusic = [self](const WebCanvasCard &card) {
         if (!self || !self->m_musicService)
             return;
         const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
-        QCoro::Task<void> opening =
-            self->m_musicService->openInAppleMusic(card.musicKitID, kind, card.title, card.subtitle);
-        Q_UNUSED(opening);
+        detach(self->m_musicService->openInAppleMusic(card.musicKitID, kind, card.title, card.subtitle));
     };
     bridge->onTogglePlayPause = [self] {
         if (self && self->m_musicService) {
-            QCoro::Task<void> toggling = self->m_musicService->togglePlayPause();
-            Q_UNUSED(toggling);
+            detach(self->m_musicService->togglePlayPause());
         }
     };
     bridge->onToggleFavorite = [self](const WebCanvasCard &card) {
@@ -98,9 +92,8 @@ void ContentView::wireBridge() {
             return;
         // Every value is taken from the card as it was clicked.
         const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
-        QCoro::Task<void> toggling = self->m_musicService->toggleFavorite(
-            card.musicKitID, kind, card.title, card.subtitle, card.artworkURL, card.durationSeconds);
-        Q_UNUSED(toggling);
+        detach(self->m_musicService->toggleFavorite(card.musicKitID, kind, card.title, card.subtitle,
+                                                    card.artworkURL, card.durationSeconds));
     };
     bridge->onCancelQuickSearch = [self] {
         if (self)
@@ -141,8 +134,7 @@ void ContentView::wireBridge() {
     bridge->onAddFavoritesToBoard = [self] {
         if (!self)
             return;
-        QCoro::Task<void> adding = self->addFavoritesToBoard();
-        Q_UNUSED(adding);
+        detach(self->addFavoritesToBoard());
     };
     bridge->onCurateFromSearch = [self](const QString &prompt) {
         if (self)
@@ -179,8 +171,7 @@ void ContentView::handleCanvasReady() {
     syncFavorites();
     syncNowPlaying();
     if (m_bridge && m_env.musicSource && m_musicService && m_musicService->isAuthorized()) {
-        QCoro::Task<void> hydrate = m_bridge->hydrateCards(m_env.musicSource);
-        Q_UNUSED(hydrate);
+        detach(m_bridge->hydrateCards(m_env.musicSource));
     }
 }
 
@@ -230,8 +221,7 @@ void ContentView::playNeighbor(const WebCardConnectionSummary &summary) {
         m_musicService->setSourceBoardName(board->name);
         m_musicService->setSourceShapeID(summary.neighborShapeID);
     }
-    QCoro::Task<void> playing = m_musicService->playItem(neighborCardFrom(summary));
-    Q_UNUSED(playing);
+    detach(m_musicService->playItem(neighborCardFrom(summary)));
 }
 
 } // namespace lirn

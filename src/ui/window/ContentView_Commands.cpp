@@ -1,5 +1,6 @@
 // The answers to the menu commands posted on the command centre.
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
@@ -71,14 +72,10 @@ void ContentView::subscribeToCommands() {
             [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomOut()")); });
     connect(center, &CommandCenter::togglePlayPause, this, [this] {
         if (m_musicService) {
-            QCoro::Task<void> toggling = m_musicService->togglePlayPause();
-            Q_UNUSED(toggling);
+            detach(m_musicService->togglePlayPause());
         }
     });
-    connect(center, &CommandCenter::focusTrack, this, [this] {
-        QCoro::Task<void> jump = jumpToPlayingCard();
-        Q_UNUSED(jump);
-    });
+    connect(center, &CommandCenter::focusTrack, this, [this] { detach(jumpToPlayingCard()); });
     connect(center, &CommandCenter::openListening, this, [this] {
         if (!isBoardShowing())
             return;

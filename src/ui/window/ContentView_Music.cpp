@@ -3,6 +3,7 @@
 
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "store/StoreContext.h"
 #include "ui/window/ContentView.h"
@@ -53,8 +54,7 @@ void ContentView::createBoardWithItem(const MusicItemSummary &item, bool researc
 
 void ContentView::openBoardWithItem(const MusicItemSummary &item, const CanvasBoard &board, bool research) {
     openBoard(board);
-    QCoro::Task<void> placing = placeItemOnBoard(board.id, item, research);
-    Q_UNUSED(placing);
+    detach(placeItemOnBoard(board.id, item, research));
 }
 
 QCoro::Task<void> ContentView::placeItemOnBoard(QUuid boardID, MusicItemSummary item, bool research) {

@@ -2,6 +2,7 @@
 // suggestions and track lists of a card.
 
 #include "canvas/CanvasTask.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/window/ContentView.h"
 
@@ -27,9 +28,8 @@ static std::shared_ptr<CanvasTask> replaceTask(std::shared_ptr<CanvasTask> &slot
 
 namespace {
 
-QCoro::Task<void> runSearch(QPointer<ContentView> view, QPointer<MusicService> music,
-                            QPointer<TldrawCanvasBridge> bridge, std::shared_ptr<CanvasTask> task,
-                            QString query, QString scope) {
+QCoro::Task<void> runSearch(QPointer<MusicService> music, QPointer<TldrawCanvasBridge> bridge,
+                            std::shared_ptr<CanvasTask> task, QString query, QString scope) {
     if (!music) {
         task->markFinished();
         co_return;
@@ -72,7 +72,6 @@ QCoro::Task<void> runSearch(QPointer<ContentView> view, QPointer<MusicService> m
     if (!token.isCancelled() && page && page->currentBoardID() == board)
         page->sendSearchResults(results, false, *catalogFailed);
     task->markFinished();
-    Q_UNUSED(view);
 }
 
 QCoro::Task<void> runDefaults(QPointer<MusicService> music, QPointer<TldrawCanvasBridge> bridge,
@@ -125,25 +124,21 @@ QCoro::Task<void> runCardTracks(QPointer<MusicService> music, QPointer<TldrawCan
 
 void ContentView::searchCatalog(const QString &query, const QString &scope) {
     std::shared_ptr<CanvasTask> task = replaceTask(m_quickSearchTask);
-    QCoro::Task<void> running = runSearch(this, m_musicService, m_bridge.data(), task, query, scope);
-    Q_UNUSED(running);
+    detach(runSearch(m_musicService, m_bridge.data(), task, query, scope));
 }
 
 void ContentView::fetchQuickInsertDefaults(const QString &scope) {
     std::shared_ptr<CanvasTask> task = replaceTask(m_quickSearchTask);
-    QCoro::Task<void> running = runDefaults(m_musicService, m_bridge.data(), task, scope);
-    Q_UNUSED(running);
+    detach(runDefaults(m_musicService, m_bridge.data(), task, scope));
 }
 
 void ContentView::fetchContextualSuggestions(const WebCanvasCard &card) {
     std::shared_ptr<CanvasTask> task = replaceTask(m_quickSearchTask);
-    QCoro::Task<void> running = runSuggestions(m_musicService, m_bridge.data(), task, card);
-    Q_UNUSED(running);
+    detach(runSuggestions(m_musicService, m_bridge.data(), task, card));
 }
 
 void ContentView::fetchCardTracks(const WebCanvasCard &card) {
-    QCoro::Task<void> running = runCardTracks(m_musicService, m_bridge.data(), card);
-    Q_UNUSED(running);
+    detach(runCardTracks(m_musicService, m_bridge.data(), card));
 }
 
 void ContentView::cancelQuickSearch() {

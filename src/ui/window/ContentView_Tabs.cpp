@@ -4,6 +4,7 @@
 #include "canvas/CanvasTask.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -42,8 +43,7 @@ void ContentView::closeTab(const CanvasBoard &board) {
     if (m_closingTabs.contains(board.id))
         return;
     m_closingTabs.insert(board.id);
-    QCoro::Task<void> closing = runCloseTab(board.id);
-    Q_UNUSED(closing);
+    detach(runCloseTab(board.id));
 }
 
 QCoro::Task<void> ContentView::runCloseTab(QUuid boardID) {
