@@ -2,6 +2,7 @@
 #include "ai/ResearchIndex.h"
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
+#include "core/IDText.h"
 #include "core/LinkRules.h"
 #include "core/TextLimits.h"
 
@@ -145,8 +146,8 @@ QJsonObject ResearchSession::runRecord() const {
     for (const QJsonObject &pass : m_requests)
         passes.append(pass);
     return QJsonObject{
-        {QStringLiteral("id"), m_id.toString(QUuid::WithoutBraces).toUpper()},
-        {QStringLiteral("board"), m_board.toString(QUuid::WithoutBraces).toUpper()},
+        {QStringLiteral("id"), idText(m_id)},
+        {QStringLiteral("board"), idText(m_board)},
         {QStringLiteral("version"), 1},
         {QStringLiteral("date"), m_started.toUTC().toString(Qt::ISODate)},
         {QStringLiteral("provider"),

@@ -3,6 +3,7 @@
 #include "canvas/ListeningStore.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/page/PageScriptEncoding.h"
+#include "core/IDText.h"
 
 namespace lirn {
 
@@ -36,7 +37,7 @@ void TldrawCanvasBridge::sendListeningState(const QUuid &boardID) {
     // Each stored value is read on its own and bad entries are skipped, so one value the page
     // cannot take never keeps the rest from it.
     const ListeningStore store(*m_defaults);
-    const QJsonObject state{{QStringLiteral("board"), pagescript::boardIDText(boardID)},
+    const QJsonObject state{{QStringLiteral("board"), idText(boardID)},
                             {QStringLiteral("history"), store.history(boardID)},
                             {QStringLiteral("views"), store.views(boardID)},
                             {QStringLiteral("later"), store.listenLater()}};
@@ -51,7 +52,7 @@ void TldrawCanvasBridge::saveListening(const std::optional<QJsonValue> &payload)
         return;
     const QJsonObject object = payload->toObject();
     const QJsonValue board = object.value(QStringLiteral("board"));
-    if (!board.isString() || board.toString() != pagescript::boardIDText(*m_currentBoardID))
+    if (!board.isString() || board.toString() != idText(*m_currentBoardID))
         return;
 
     // Only lists that can be sent back unchanged are stored; a bad list leaves the stored one.

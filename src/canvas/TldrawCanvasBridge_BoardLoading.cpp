@@ -5,6 +5,7 @@
 #include "canvas/TldrawCanvasBridge_Private.h"
 #include "canvas/page/BoardDocumentCheck.h"
 #include "canvas/page/PageScriptEncoding.h"
+#include "core/IDText.h"
 
 namespace lirn {
 
@@ -55,8 +56,7 @@ void TldrawCanvasBridge::loadBoard(const CanvasBoard &board, std::optional<bool>
     if (hadError)
         syncBoardInert();
 
-    const QString id =
-        pagescript::stringLiteral(pagescript::boardIDText(board.id)).value_or(QStringLiteral("\"\""));
+    const QString id = pagescript::stringLiteral(idText(board.id)).value_or(QStringLiteral("\"\""));
     QString documentArgument = QStringLiteral("null");
     QString seedArgument = QStringLiteral("undefined");
     if (document) {

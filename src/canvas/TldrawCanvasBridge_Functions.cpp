@@ -3,6 +3,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/page/BoardDocumentCheck.h"
 #include "canvas/page/PageScriptEncoding.h"
+#include "core/IDText.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasBoard.h"
 #include "store/SemanticLensPreset.h"
@@ -188,9 +189,8 @@ QCoro::Task<bool> TldrawCanvasBridge::takePendingSnapshot() {
 QCoro::Task<bool> TldrawCanvasBridge::canDiscardDraft(QUuid boardID) {
     if (!m_isReady || !m_runner)
         co_return true;
-    const JavaScriptResult result =
-        co_await evaluateScript(QStringLiteral("window.lirnBridge?.canDiscardDraft('") +
-                                pagescript::boardIDText(boardID) + QStringLiteral("')"));
+    const JavaScriptResult result = co_await evaluateScript(
+        QStringLiteral("window.lirnBridge?.canDiscardDraft('") + idText(boardID) + QStringLiteral("')"));
     if (result.failed || result.value.typeId() != QMetaType::Bool)
         co_return false;
     co_return result.value.toBool();

@@ -1,7 +1,7 @@
 // Decoding of the page messages' payload records.
 
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/page/PageScriptEncoding.h"
+#include "core/IDText.h"
 #include "core/Json.h"
 
 namespace lirn {
@@ -150,7 +150,7 @@ TldrawCanvasBridge::Snapshot::fromJson(const QJsonObject &object) {
     const bool edited = r.requireBool(u"edited");
     if (!r.ok())
         return std::nullopt;
-    const auto boardID = pagescript::boardIDFromText(boardText);
+    const auto boardID = idFromText(boardText);
     if (!boardID)
         return std::nullopt;
     return Snapshot{*boardID, snapshotJSON, itemCount, edited};

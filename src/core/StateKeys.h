@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/IDText.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -20,25 +22,21 @@ inline QString listenLater() {
     return QStringLiteral("listenLater");
 }
 
-/// Per-board keys are a prefix followed by the board's id as the page writes it: upper-case,
-/// without braces.
-inline QString boardKeyText(const QUuid &boardID) {
-    return boardID.toString(QUuid::WithoutBraces).toUpper();
-}
-/// The page's unsaved draft of a board.
+// Per-board keys are a prefix followed by the board's id as the page writes it.
+/// The placeholder name of a board that has no lasting name yet (a draft).
 inline QString draft(const QUuid &boardID) {
-    return QStringLiteral("draft.") + boardKeyText(boardID);
+    return QStringLiteral("draft.") + idText(boardID);
 }
 inline QString draftPrefix() {
     return QStringLiteral("draft.");
 }
 /// The page's saved views of a board.
 inline QString views(const QUuid &boardID) {
-    return QStringLiteral("views.") + boardKeyText(boardID);
+    return QStringLiteral("views.") + idText(boardID);
 }
 /// What has been heard on a board's listening paths.
 inline QString listening(const QUuid &boardID) {
-    return QStringLiteral("listening.") + boardKeyText(boardID);
+    return QStringLiteral("listening.") + idText(boardID);
 }
 
 } // namespace lirn::statekeys

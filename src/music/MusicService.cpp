@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/Defaults.h"
+#include "core/IDText.h"
 #include "music/FavoriteTitleIndex.h"
 #include "music/SavedPlaybackSnapshot.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
@@ -228,7 +229,7 @@ void MusicService::savePlaybackSnapshot(bool force) {
     snapshot.playbackDuration = m_playbackDuration;
     snapshot.contextLabel = m_activeContextLabel;
     if (m_sourceBoardID)
-        snapshot.sourceBoardID = m_sourceBoardID->toString(QUuid::WithoutBraces).toUpper();
+        snapshot.sourceBoardID = idText(*m_sourceBoardID);
     snapshot.sourceBoardName = m_sourceBoardName;
     snapshot.sourceShapeID = m_sourceShapeID;
 

@@ -6,6 +6,7 @@
 #include "ai/ResearchSession.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/CountText.h"
+#include "core/IDText.h"
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
 #include "knowledge/KnowledgeAPI.h"
@@ -210,7 +211,7 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     QSet<QString> otherWork;
     if (webPasses) {
         const InfluencePass::SaveInputs inputs{
-            id.toString(QUuid::WithoutBraces).toUpper(), session->config(), theSubject,
+            idText(id), session->config(), theSubject,
             workFlag ? std::optional<QString>(theCard.title) : std::nullopt, theCard.kind};
         for (int p = 0; p < passCount; ++p) {
             if (token.isCancelled())

@@ -10,6 +10,8 @@
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "core/IDText.h"
+#include "core/StateKeys.h"
 #include "platform/desktop/ReduceMotion.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestImages.h"
@@ -175,8 +177,7 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
 
     view.moveTab(c.id, 0);
     QCOMPARE(view.openBoardIDs(), (QList<QUuid>{c.id, a.id}));
-    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs),
-             windowkeys::boardIDText(c.id) + QLatin1Char(',') + windowkeys::boardIDText(a.id));
+    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), idText(c.id) + QLatin1Char(',') + idText(a.id));
 
     view.reopenClosedTab();
     QCOMPARE(view.openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
@@ -197,8 +198,7 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     QVERIFY(w.storage->workspace().save().ok());
     ContentView &third = w.reopen();
     QCOMPARE(third.openBoardIDs(), (QList<QUuid>{a.id, b.id}));
-    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs),
-             windowkeys::boardIDText(a.id) + QLatin1Char(',') + windowkeys::boardIDText(b.id));
+    QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), idText(a.id) + QLatin1Char(',') + idText(b.id));
 
     // Closing the last tabs leaves no selection and shows the home.
     third.openBoard(a);
@@ -218,7 +218,7 @@ void TestContentView::firstStartOpensTheLastOrOldestBoard() {
     w.resourceRoot = m_noPage.path();
     w.addBoard(QStringLiteral("Oldest"));
     const CanvasBoard last = w.addBoard(QStringLiteral("Last"));
-    w.defaults->setValue(windowkeys::lastBoardID, windowkeys::boardIDText(last.id));
+    w.defaults->setValue(windowkeys::lastBoardID, idText(last.id));
     ContentView &view = w.window();
     QCOMPARE(view.openBoardIDs(), QList<QUuid>{last.id});
     QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(last.id));
@@ -233,7 +233,7 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     const CanvasBoard board = view.boards().first();
     QCOMPARE(board.name, QStringLiteral("Board 1"));
     QVERIFY(view.isBoardShowing());
-    const QString key = windowkeys::draftKey(board.id);
+    const QString key = statekeys::draft(board.id);
     QCOMPARE(w.defaults->string(key), QStringLiteral("Board 1"));
     QVERIFY(w.storedBoard(board.id));
 
@@ -257,7 +257,7 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     QCOMPARE(second.name, QStringLiteral("Board 2"));
     QVERIFY(view.saveBoardSnapshot(second.id, documentWithNote(), 1, true));
     QCOMPARE(w.storedBoard(second.id)->name, QStringLiteral("Board 2"));
-    QVERIFY(!w.defaults->contains(windowkeys::draftKey(second.id)));
+    QVERIFY(!w.defaults->contains(statekeys::draft(second.id)));
 
     // A board the list does not know is refused without a message.
     QVERIFY(!view.saveBoardSnapshot(QUuid::createUuid(), emptyDocument, 0, true));
@@ -268,7 +268,7 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     const CanvasBoard third = view.boards().last();
     view.curateFromSearch(QStringLiteral("  late night   jazz from tokyo "));
     QCOMPARE(w.storedBoard(third.id)->name, QStringLiteral("Late night jazz from tokyo"));
-    QVERIFY(!w.defaults->contains(windowkeys::draftKey(third.id)));
+    QVERIFY(!w.defaults->contains(statekeys::draft(third.id)));
 
     // A board another part of the application staged is written by the next snapshot save,
     // and the list learns of it.
@@ -298,13 +298,13 @@ void TestContentView::draftNamesCompareInOneNormalForm() {
     const CanvasBoard draft = view.boards().last();
     // The board carries its placeholder precomposed, the stored draft name decomposed.
     QVERIFY(view.renameBoard(draft.id, QStringLiteral("Caf\u00E9")));
-    w.defaults->setValue(windowkeys::draftKey(draft.id), QStringLiteral("Cafe\u0301"));
+    w.defaults->setValue(statekeys::draft(draft.id), QStringLiteral("Cafe\u0301"));
     if (byPrompt)
         view.curateFromSearch(QStringLiteral("late night jazz"));
     else
         QVERIFY(view.saveBoardSnapshot(draft.id, documentWithSong(QStringLiteral("Night Ferry")), 1, true));
     QCOMPARE(w.storedBoard(draft.id)->name, expected);
-    QVERIFY(!w.defaults->contains(windowkeys::draftKey(draft.id)));
+    QVERIFY(!w.defaults->contains(statekeys::draft(draft.id)));
 }
 
 void TestContentView::untouchedDraftIsDiscardedOnClose() {
@@ -325,7 +325,7 @@ void TestContentView::untouchedDraftIsDiscardedOnClose() {
     view.closeTab(*view.selectedBoard());
     QVERIFY(waitForSwitches(view));
     QVERIFY(w.storedBoard(renamed.id));
-    QVERIFY(!w.defaults->contains(windowkeys::draftKey(renamed.id)));
+    QVERIFY(!w.defaults->contains(statekeys::draft(renamed.id)));
     QCOMPARE(view.recentlyClosed(), QList<QUuid>{renamed.id});
 }
 
@@ -338,8 +338,7 @@ void TestContentView::renameIsSavedOrTheStoreKeepsTheOldName() {
 
     // The tab strip's rename field commits on Return and is saved at once.
     view.show();
-    BoardTabButton *tab =
-        view.findChild<TopTabBarView *>()->tabStrip()->tab(windowkeys::boardIDText(board.id));
+    BoardTabButton *tab = view.findChild<TopTabBarView *>()->tabStrip()->tab(idText(board.id));
     QVERIFY(tab);
     tab->startRename();
     QVERIFY(tab->renameField());

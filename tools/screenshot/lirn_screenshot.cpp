@@ -15,6 +15,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
+#include "core/IDText.h"
 #include "store/CanvasEdge.h"
 #include "store/CanvasNode.h"
 #include "store/InfluenceEvidence.h"
@@ -92,8 +93,8 @@ bool seedBoard(const QUrl &coverHost) {
     if (!workspace.save().ok() || !seedBrowse(workspace, (*opened)->knowledge(), coverHost))
         return false;
     Defaults defaults;
-    defaults.setValue(windowkeys::openBoardIDs, windowkeys::boardIDText(board.id));
-    defaults.setValue(windowkeys::lastBoardID, windowkeys::boardIDText(board.id));
+    defaults.setValue(windowkeys::openBoardIDs, idText(board.id));
+    defaults.setValue(windowkeys::lastBoardID, idText(board.id));
     defaults.setValue(QStringLiteral("setup.complete"), true);
     return defaults.sync();
 }

@@ -61,19 +61,6 @@ std::optional<QString> number(double value) {
     return text;
 }
 
-QString boardIDText(const QUuid &id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-std::optional<QUuid> boardIDFromText(const QString &text) {
-    if (text.size() != 36)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    if (boardIDText(id).compare(text, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return id;
-}
-
 namespace {
 
 QString pageKind(CanvasNodeKind kind) {

@@ -24,11 +24,6 @@ std::optional<QString> jsonValueText(const QJsonValue &value);
 std::optional<QString> stringLiteral(const QString &text);
 /// The shortest round-trip decimal, always with a point or an exponent; none when not finite.
 std::optional<QString> number(double value);
-/// The canonical upper-case 36-character text of a board id.
-QString boardIDText(const QUuid &id);
-/// Reads a board id from its standard 36-character text (either case); none otherwise.
-std::optional<QUuid> boardIDFromText(const QString &text);
-
 /// The object that stands for an item in search results and track lists.
 QJsonObject catalogItemDictionary(const MusicItemSummary &item);
 /// The object that addMusicItem sends: artwork always present ("lirn-art://item/<id>" when

@@ -2,6 +2,7 @@
 
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Detach.h"
+#include "core/IDText.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -102,8 +103,8 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     };
     view->installEventFilter(this);
 
-    auto boardNamed = [view](const QString &idText) -> std::optional<CanvasBoard> {
-        const QUuid id = QUuid::fromString(idText);
+    auto boardNamed = [view](const QString &text) -> std::optional<CanvasBoard> {
+        const QUuid id = QUuid::fromString(text);
         for (const CanvasBoard &board : view->boards())
             if (board.id == id)
                 return board;
@@ -208,11 +209,11 @@ void ContentViewWidgets::update() {
     QList<TabBarItem> tabs;
     const QSet<QUuid> busy = v->busyBoardIDs();
     for (const CanvasBoard &board : v->openBoards())
-        tabs.append(TabBarItem{windowkeys::boardIDText(board.id), board.name, busy.contains(board.id)});
+        tabs.append(TabBarItem{idText(board.id), board.name, busy.contains(board.id)});
     if (m_tabBar->tabs() != tabs)
         m_tabBar->setTabs(tabs);
     const std::optional<CanvasBoard> selected = v->selectedBoard();
-    m_tabBar->setActiveBoardID(selected ? windowkeys::boardIDText(selected->id) : QString());
+    m_tabBar->setActiveBoardID(selected ? idText(selected->id) : QString());
     m_tabBar->setShowingHome(v->isShowingHome());
     m_tabBar->setBrowsing(v->browsing());
     m_tabBar->setShowRightDrawer(v->showRightDrawer() && !v->isShowingHome() &&

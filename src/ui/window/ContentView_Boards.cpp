@@ -6,6 +6,7 @@
 #include "canvas/page/ReportedDocument.h"
 #include "core/Clock.h"
 #include "core/Defaults.h"
+#include "core/StateKeys.h"
 #include "music/MusicService.h"
 #include "store/BoardContent.h"
 #include "store/StoreContext.h"
@@ -21,7 +22,7 @@ namespace lirn {
 void ContentView::createBoard() {
     CanvasBoard board(nextBoardName(m_boards), QString(), QStringLiteral("square.grid.2x2"));
     if (m_env.defaults)
-        m_env.defaults->setValue(windowkeys::draftKey(board.id), board.name);
+        m_env.defaults->setValue(statekeys::draft(board.id), board.name);
     m_boards.append(board);
     if (m_env.modelContext) {
         m_env.modelContext->insert(board);
@@ -41,7 +42,7 @@ bool ContentView::saveBoardSnapshot(const QUuid &boardID, const QString &documen
     CanvasBoard board = *found;
     applyReportedDocument(board, document, itemCount, edited, Clock::now());
 
-    const QString key = windowkeys::draftKey(boardID);
+    const QString key = statekeys::draft(boardID);
     if (m_env.defaults && m_env.defaults->contains(key)) {
         const QString draftName = m_env.defaults->string(key);
         // The test reads the document from the record we are about to store.
@@ -120,7 +121,7 @@ QCoro::Task<bool> ContentView::flushBeforeQuit() {
 void ContentView::renameDraftFromPrompt(const QUuid &boardID, const QString &prompt) {
     if (!m_env.defaults)
         return;
-    const QString key = windowkeys::draftKey(boardID);
+    const QString key = statekeys::draft(boardID);
     if (!m_env.defaults->contains(key))
         return;
     std::optional<CanvasBoard> board = boardWithID(boardID);
@@ -190,7 +191,7 @@ void ContentView::deleteBoard(const CanvasBoard &board) {
         m_canvasBoardID.reset();
     if (m_env.defaults) {
         ListeningStore(*m_env.defaults).removeBoard(board.id);
-        m_env.defaults->remove(windowkeys::draftKey(board.id));
+        m_env.defaults->remove(statekeys::draft(board.id));
     }
     m_recentlyClosed.removeAll(board.id);
     removeTab(board.id);

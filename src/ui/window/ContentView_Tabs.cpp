@@ -5,6 +5,8 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "core/Detach.h"
+#include "core/IDText.h"
+#include "core/StateKeys.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -80,7 +82,7 @@ QCoro::Task<void> ContentView::runCloseTab(QUuid boardID) {
     }
 
     // 2. A draft may be discarded only when the page allows it.
-    const QString key = windowkeys::draftKey(id);
+    const QString key = statekeys::draft(id);
     std::optional<QString> draftName;
     if (m_env.defaults && m_env.defaults->contains(key))
         draftName = m_env.defaults->string(key);
@@ -196,7 +198,7 @@ void ContentView::persistOpenTabs() {
         return;
     QStringList texts;
     for (const QUuid &id : m_openBoardIDs)
-        texts.append(windowkeys::boardIDText(id));
+        texts.append(idText(id));
     m_env.defaults->setValue(windowkeys::openBoardIDs, texts.join(QLatin1Char(',')));
 }
 
@@ -233,7 +235,7 @@ void ContentView::restoreTabs() {
 
 void ContentView::rememberSelectedBoard(std::optional<QUuid> id) {
     if (id && m_env.defaults)
-        m_env.defaults->setValue(windowkeys::lastBoardID, windowkeys::boardIDText(*id));
+        m_env.defaults->setValue(windowkeys::lastBoardID, idText(*id));
 }
 
 void ContentView::ensureCanvas() {
