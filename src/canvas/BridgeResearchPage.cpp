@@ -27,7 +27,7 @@ QCoro::Task<std::optional<QString>> BridgeResearchPage::evaluateScript(QString s
 }
 
 std::optional<QUuid> BridgeResearchPage::researchBoardID() const {
-    return m_bridge ? m_bridge->researchBoardModel() : std::nullopt;
+    return m_bridge ? m_bridge->researchBoardID() : std::nullopt;
 }
 
 StoreContext *BridgeResearchPage::researchStore() const {
@@ -44,7 +44,7 @@ void BridgeResearchPage::connectHistory(TldrawCanvasBridge &bridge, StoreContext
     QPointer<StoreContext> store(&workspace);
     const auto rows = [weakBridge, store](bool shared) {
         TldrawCanvasBridge::ResearchRows result;
-        const std::optional<QUuid> board = weakBridge ? weakBridge->researchBoardModel() : std::nullopt;
+        const std::optional<QUuid> board = weakBridge ? weakBridge->researchBoardID() : std::nullopt;
         if (!board || !store)
             return result;
         auto built =

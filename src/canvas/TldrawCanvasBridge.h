@@ -90,25 +90,15 @@ class TldrawCanvasBridge : public QObject {
     Q_OBJECT
 public:
     // ---- Payload records of the page's messages (decode-only, strict) ----------------------
+    // Those of "playWorks", "playSequence", "selectionChanged" and "requestAIAction" are page
+    // records in canvas/page/ (WebPlayWorksRequest, WebPlaySequenceRequest, WebSelectionChange,
+    // WebAIActionRequest).
 
-    /// "playWorks": two cards and, for each, the title of the recording to look for.
-    struct Pair {
-        QList<WebCanvasCard> items;
-        QStringList titles;
-        static std::optional<Pair> fromJson(const QJsonObject &object);
-    };
     /// "enqueueItem".
     struct EnqueuePayload {
         WebCanvasCard item;
         bool playNext = false;
         static std::optional<EnqueuePayload> fromJson(const QJsonObject &object);
-    };
-    /// "playSequence"; an absent resume counts as false.
-    struct SeqPayload {
-        QList<WebCanvasCard> items;
-        QString contextLabel;
-        std::optional<bool> resume;
-        static std::optional<SeqPayload> fromJson(const QJsonObject &object);
     };
     /// "exportPlaylist".
     struct ExportPayload {
@@ -136,20 +126,6 @@ public:
     struct PromptPayload {
         QString prompt;
         static std::optional<PromptPayload> fromJson(const QJsonObject &object);
-    };
-    /// "selectionChanged".
-    struct SelPayload {
-        QList<WebCanvasCard> selectedItems;
-        std::optional<WebCanvasEdgeSelection> selectedEdge;
-        static std::optional<SelPayload> fromJson(const QJsonObject &object);
-    };
-    /// "requestAIAction"; mix is the raw text as sent.
-    struct AIPayload {
-        std::optional<QString> mix;
-        QString action;
-        std::optional<QString> edgeID;
-        QList<WebCanvasCard> items;
-        static std::optional<AIPayload> fromJson(const QJsonObject &object);
     };
     /// "mapRequest": answered by the sonic map through sendMapResult().
     struct MapRequest {
@@ -256,7 +232,7 @@ public:
 
     /// The board the page shows, whose research history research reads and extends (records
     /// are values: research fetches it from the store by this id).
-    std::optional<QUuid> researchBoardModel() const { return m_researchBoardModel; }
+    std::optional<QUuid> researchBoardID() const { return m_researchBoardID; }
     std::optional<QUuid> currentBoardID() const { return m_currentBoardID; }
 
     const QList<WebCanvasCard> &selectedCards() const { return m_selectedCards; }
@@ -387,7 +363,7 @@ signals:
     void webViewChanged();
     void isReadyChanged();
     void resultMixChanged();
-    void researchBoardModelChanged();
+    void researchBoardIDChanged();
     void currentBoardIDChanged();
     void selectedCardsChanged();
     void selectedEdgeChanged();
@@ -443,7 +419,7 @@ private:
     QPointer<JavaScriptRunner> m_runner;
     bool m_isReady = false;
     CurateEntityMix m_resultMix = CurateEntityMix::mixed;
-    std::optional<QUuid> m_researchBoardModel;
+    std::optional<QUuid> m_researchBoardID;
     std::optional<QUuid> m_currentBoardID;
     QList<WebCanvasCard> m_selectedCards;
     std::optional<WebCanvasEdgeSelection> m_selectedEdge;

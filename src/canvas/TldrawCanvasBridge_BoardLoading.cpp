@@ -126,9 +126,9 @@ void TldrawCanvasBridge::setTheme(bool isDark) {
 }
 
 void TldrawCanvasBridge::setCurrentBoard(std::optional<QUuid> boardID) {
-    if (m_researchBoardModel != boardID) {
-        m_researchBoardModel = boardID;
-        emit researchBoardModelChanged();
+    if (m_researchBoardID != boardID) {
+        m_researchBoardID = boardID;
+        emit researchBoardIDChanged();
     }
     if (m_currentBoardID != boardID) {
         m_currentBoardID = boardID;

@@ -4,6 +4,10 @@
 #include "canvas/CanvasTask.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasBridge_Private.h"
+#include "canvas/page/WebAIActionRequest.h"
+#include "canvas/page/WebPlaySequenceRequest.h"
+#include "canvas/page/WebPlayWorksRequest.h"
+#include "canvas/page/WebSelectionChange.h"
 #include "canvas/preview/CanvasPairedRecordings.h"
 #include "core/LinkRules.h"
 
@@ -153,7 +157,7 @@ void TldrawCanvasBridge::handleMessage(const QString &type, const std::optional<
             callSlot(onEnqueueItem, p->item, p->playNext);
         return;
     case MessageType::playSequence:
-        if (auto p = decodePayload<SeqPayload>(payload))
+        if (auto p = decodePayload<WebPlaySequenceRequest>(payload))
             callSlot(onPlaySequence, p->items, p->contextLabel, p->resume.value_or(false));
         return;
     case MessageType::exportPlaylist:
@@ -247,7 +251,7 @@ void TldrawCanvasBridge::handleReady() {
 }
 
 void TldrawCanvasBridge::handlePlayWorks(const std::optional<QJsonValue> &payload) {
-    auto pair = decodePayload<Pair>(payload);
+    auto pair = decodePayload<WebPlayWorksRequest>(payload);
     if (!pair || pair->items.size() != 2 || pair->titles.size() != 2)
         return;
     if (!m_previewService || !m_pairedRecordings)
@@ -333,7 +337,7 @@ void TldrawCanvasBridge::handleCurateFromSearch(const std::optional<QJsonValue> 
 }
 
 void TldrawCanvasBridge::handleSelectionChanged(const std::optional<QJsonValue> &payload) {
-    auto p = decodePayload<SelPayload>(payload);
+    auto p = decodePayload<WebSelectionChange>(payload);
     if (!p)
         return;
     setSelectedCards(p->selectedItems);
@@ -341,7 +345,7 @@ void TldrawCanvasBridge::handleSelectionChanged(const std::optional<QJsonValue> 
 }
 
 void TldrawCanvasBridge::handleRequestAIAction(const std::optional<QJsonValue> &payload) {
-    auto p = decodePayload<AIPayload>(payload);
+    auto p = decodePayload<WebAIActionRequest>(payload);
     if (!p)
         return;
     const std::optional<CurateEntityMix> mix = p->mix ? curateEntityMixFromRawValue(*p->mix) : std::nullopt;

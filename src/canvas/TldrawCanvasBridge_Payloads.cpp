@@ -8,13 +8,6 @@ namespace lirn {
 
 namespace {
 
-std::optional<QList<WebCanvasCard>> requireCards(JsonReader &r, QStringView key) {
-    const QJsonArray array = r.requireArray(key);
-    if (!r.ok())
-        return std::nullopt;
-    return WebCanvasCard::listFromJson(array);
-}
-
 std::optional<WebCanvasCard> requireCard(JsonReader &r, QStringView key) {
     const QJsonObject object = r.requireObject(key);
     if (!r.ok())
@@ -23,15 +16,6 @@ std::optional<WebCanvasCard> requireCard(JsonReader &r, QStringView key) {
 }
 
 } // namespace
-
-std::optional<TldrawCanvasBridge::Pair> TldrawCanvasBridge::Pair::fromJson(const QJsonObject &object) {
-    JsonReader r(object);
-    auto items = requireCards(r, u"items");
-    const QStringList titles = r.requireStringArray(u"titles");
-    if (!items || !r.ok())
-        return std::nullopt;
-    return Pair{std::move(*items), titles};
-}
 
 std::optional<TldrawCanvasBridge::EnqueuePayload>
 TldrawCanvasBridge::EnqueuePayload::fromJson(const QJsonObject &object) {
@@ -43,22 +27,11 @@ TldrawCanvasBridge::EnqueuePayload::fromJson(const QJsonObject &object) {
     return EnqueuePayload{std::move(*item), playNext};
 }
 
-std::optional<TldrawCanvasBridge::SeqPayload>
-TldrawCanvasBridge::SeqPayload::fromJson(const QJsonObject &object) {
-    JsonReader r(object);
-    auto items = requireCards(r, u"items");
-    const QString contextLabel = r.requireString(u"contextLabel");
-    const auto resume = r.optionalBool(u"resume");
-    if (!items || !r.ok())
-        return std::nullopt;
-    return SeqPayload{std::move(*items), contextLabel, resume};
-}
-
 std::optional<TldrawCanvasBridge::ExportPayload>
 TldrawCanvasBridge::ExportPayload::fromJson(const QJsonObject &object) {
     JsonReader r(object);
     const QString name = r.requireString(u"name");
-    auto items = requireCards(r, u"items");
+    auto items = WebCanvasCard::requireList(r, u"items");
     if (!items || !r.ok())
         return std::nullopt;
     return ExportPayload{name, std::move(*items)};
@@ -99,34 +72,6 @@ TldrawCanvasBridge::PromptPayload::fromJson(const QJsonObject &object) {
     if (!r.ok())
         return std::nullopt;
     return PromptPayload{prompt};
-}
-
-std::optional<TldrawCanvasBridge::SelPayload>
-TldrawCanvasBridge::SelPayload::fromJson(const QJsonObject &object) {
-    JsonReader r(object);
-    auto items = requireCards(r, u"selectedItems");
-    const auto edgeObject = r.optionalObject(u"selectedEdge");
-    if (!items || !r.ok())
-        return std::nullopt;
-    SelPayload payload{std::move(*items), std::nullopt};
-    if (edgeObject) {
-        payload.selectedEdge = WebCanvasEdgeSelection::fromJson(*edgeObject);
-        if (!payload.selectedEdge)
-            return std::nullopt;
-    }
-    return payload;
-}
-
-std::optional<TldrawCanvasBridge::AIPayload>
-TldrawCanvasBridge::AIPayload::fromJson(const QJsonObject &object) {
-    JsonReader r(object);
-    const auto mix = r.optionalString(u"mix");
-    const QString action = r.requireString(u"action");
-    const auto edgeID = r.optionalString(u"edgeId");
-    auto items = requireCards(r, u"items");
-    if (!items || !r.ok())
-        return std::nullopt;
-    return AIPayload{mix, action, edgeID, std::move(*items)};
 }
 
 std::optional<TldrawCanvasBridge::MapRequest>

@@ -231,7 +231,7 @@ void BoardLoadingTest::loadScripts() {
     f.bridge->loadBoard(board(kIdText, stored));
     QCOMPARE(f.runner->scripts, (QStringList{expected, listeningState(), kNoActivity}));
     QCOMPARE(f.bridge->currentBoardID(), QUuid::fromString(kIdText));
-    QCOMPARE(f.bridge->researchBoardModel(), QUuid::fromString(kIdText));
+    QCOMPARE(f.bridge->researchBoardID(), QUuid::fromString(kIdText));
 }
 
 void BoardLoadingTest::loadBeforeReadyRunsTheLastOneOnReady() {
@@ -347,7 +347,7 @@ void BoardLoadingTest::forgetBoard() {
 
     f.bridge->forgetBoard(QUuid::fromString(kIdText));
     QVERIFY(!f.bridge->currentBoardID());
-    QVERIFY(!f.bridge->researchBoardModel());
+    QVERIFY(!f.bridge->researchBoardID());
     QVERIFY(!f.bridge->pendingBoardLoadID());
     f.bridge->handleMessage(QStringLiteral("ready"), std::nullopt);
     QCOMPARE(f.runner->scripts, QStringList{QStringLiteral("document.body.inert = true")});

@@ -3,7 +3,11 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasCoordinator.h"
 #include "canvas/page/CanvasMenuRequest.h"
+#include "canvas/page/WebAIActionRequest.h"
 #include "canvas/page/WebCanvasCard.h"
+#include "canvas/page/WebPlaySequenceRequest.h"
+#include "canvas/page/WebPlayWorksRequest.h"
+#include "canvas/page/WebSelectionChange.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,16 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QJsonObject payload = envelope->payload->toObject();
     (void)WebCanvasCard::fromJson(payload);
     (void)CanvasMenuRequest::fromJson(payload);
-    (void)Bridge::Pair::fromJson(payload);
+    (void)WebPlayWorksRequest::fromJson(payload);
     (void)Bridge::EnqueuePayload::fromJson(payload);
-    (void)Bridge::SeqPayload::fromJson(payload);
+    (void)WebPlaySequenceRequest::fromJson(payload);
     (void)Bridge::ExportPayload::fromJson(payload);
     (void)Bridge::UrlPayload::fromJson(payload);
     (void)Bridge::SearchPayload::fromJson(payload);
     (void)Bridge::DefaultsPayload::fromJson(payload);
     (void)Bridge::PromptPayload::fromJson(payload);
-    (void)Bridge::SelPayload::fromJson(payload);
-    (void)Bridge::AIPayload::fromJson(payload);
+    (void)WebSelectionChange::fromJson(payload);
+    (void)WebAIActionRequest::fromJson(payload);
     (void)Bridge::MapRequest::fromJson(payload);
     (void)Bridge::Snapshot::fromJson(payload);
     return 0;

@@ -27,6 +27,13 @@ std::optional<QList<WebCanvasCard>> WebCanvasCard::listFromJson(const QJsonArray
     return decodeJsonObjects<WebCanvasCard>(array);
 }
 
+std::optional<QList<WebCanvasCard>> WebCanvasCard::requireList(JsonReader &reader, QStringView key) {
+    const QJsonArray array = reader.requireArray(key);
+    if (!reader.ok())
+        return std::nullopt;
+    return listFromJson(array);
+}
+
 QJsonObject WebCanvasCard::toJson() const {
     QJsonObject object{{QStringLiteral("shapeId"), shapeID},
                        {QStringLiteral("musicKitId"), musicKitID},

@@ -10,6 +10,8 @@
 
 namespace lirn {
 
+class JsonReader;
+
 /// A card of the board as the page's messages describe it.
 struct WebCanvasCard {
     QString shapeID;
@@ -30,6 +32,9 @@ struct WebCanvasCard {
     static std::optional<WebCanvasCard> fromJson(const QJsonObject &object);
     /// Every element must decode; one bad card fails the list.
     static std::optional<QList<WebCanvasCard>> listFromJson(const QJsonArray &array);
+    /// The list under a required key of a payload; none (and the reader failed) when the key is
+    /// missing or mistyped, or one card does not decode.
+    static std::optional<QList<WebCanvasCard>> requireList(JsonReader &reader, QStringView key);
     /// The same keys; absent optionals are left out.
     QJsonObject toJson() const;
 
