@@ -24,6 +24,8 @@
 #include "support/BenchCheck.h"
 #include "support/BenchPage.h"
 #include "support/BenchWait.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/ContentView.h"
 
 #include <QApplication>
@@ -62,7 +64,7 @@ int run(const Settings &settings) {
     if (!expectDone(storage->workspace().save().ok(), QStringLiteral("the two boards were not stored")))
         return benchExitStatus();
     ContentView::Environment environment;
-    environment.modelContext = &storage->workspace();
+    environment.workspace = &storage->workspace();
     environment.defaults = &defaults;
     ContentView view(&storage->knowledge(), nullptr, nullptr, &research, &embedding, &bridge, environment);
     view.resize(1440, 900);
@@ -79,7 +81,7 @@ int run(const Settings &settings) {
     if (!expectDone(!document.isEmpty(), QStringLiteral("the page made no board document")))
         return benchExitStatus();
     for (const CanvasBoard &board : {a, b}) {
-        if (!expectDone(view.saveBoardSnapshot(board.id, document, settings.cards, false),
+        if (!expectDone(view.saving().saveBoardSnapshot(board.id, document, settings.cards, false),
                         QStringLiteral("the board \"%1\" was not stored").arg(board.name)))
             return benchExitStatus();
     }
@@ -88,14 +90,14 @@ int run(const Settings &settings) {
     auto drawn = [&](const QUuid &id, const char *step) {
         return expectDone(waitUntil(
                               [&] {
-                                  return bridge.currentBoardID() == id && !view.isSwitchingBoards() &&
+                                  return bridge.currentBoardID() == id && !view.tabs().isSwitchingBoards() &&
                                          evaluate(page, boardDrawnScript(settings.cards)).toBool();
                               },
                               60000, kPollMs),
                           QStringLiteral("%1: the board was not drawn within 60 s").arg(QLatin1String(step)));
     };
     auto boardNamed = [&](const QUuid &id) {
-        for (const CanvasBoard &board : view.boards())
+        for (const CanvasBoard &board : view.saving().boards())
             if (board.id == id)
                 return board;
         return CanvasBoard();

@@ -261,7 +261,7 @@ void LirnApp::showSetup() {
 void LirnApp::showMainContent() {
     m_needsSetup = false;
     ContentView::Environment environment;
-    environment.modelContext = &m_storage->workspace();
+    environment.workspace = &m_storage->workspace();
     environment.defaults = m_defaults.get();
     environment.musicSource = m_musicSource.get();
     environment.artwork = musicServiceArtworkLookup(m_music.get());

@@ -1,6 +1,7 @@
 #include "app/QuitController.h"
 
 #include "platform/desktop/Alerts.h"
+#include "ui/window/BoardSaving.h"
 #include "ui/window/ContentView.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ QCoro::Task<void> QuitController::flushThenQuit() {
     bool saved = true;
     // The content pulls the page's document only from a page that has loaded.
     if (content) {
-        QCoro::Task<bool> flush = content->flushBeforeQuit();
+        QCoro::Task<bool> flush = content->saving().flushBeforeQuit();
         saved = co_await flush;
     }
     if (!self)

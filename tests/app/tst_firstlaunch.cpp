@@ -19,6 +19,8 @@
 #include "ui/signin/SignInCoordinator.h"
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/PaletteColor.h"
 #include "ui/window/WindowSettingsKeys.h"
@@ -215,11 +217,11 @@ private slots:
         QSignalSpy posted(&app, &LirnApp::commandPosted);
         app.menus()->itemPosting(QStringLiteral("lirn.newBoard"))->trigger();
         QCOMPARE(posted.count(), 1);
-        QCOMPARE(content->boards().size(), 1);
+        QCOMPARE(content->saving().boards().size(), 1);
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return content->isBoardShowing() && app.bridge()->isReady() &&
-                       app.bridge()->currentBoardID() == content->selectedBoardID();
+                       app.bridge()->currentBoardID() == content->tabs().selectedBoardID();
             },
             30000));
     }
@@ -230,7 +232,7 @@ private slots:
         QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
         QVERIFY(!app.isShowingSetup());
         QVERIFY(app.contentView());
-        QCOMPARE(app.contentView()->boards().size(), 1);
+        QCOMPARE(app.contentView()->saving().boards().size(), 1);
     }
 };
 

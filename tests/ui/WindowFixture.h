@@ -14,6 +14,8 @@
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
 #include "support/TempXdg.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/ContentView.h"
 
 #include <QSqlDatabase>
@@ -61,7 +63,7 @@ struct WindowFixture {
 
     ContentView &window() {
         ContentView::Environment environment;
-        environment.modelContext = &storage->workspace();
+        environment.workspace = &storage->workspace();
         environment.defaults = defaults.get();
         environment.resourceRoot = resourceRoot;
         environment.artwork = artwork;

@@ -281,8 +281,8 @@ void BoardsHomeTest::noBoardsShowsOnlyTheInvitation() {
     QCOMPARE(action->text(), QStringLiteral("New Board"));
     action->click();
     // The window made the board and opened it; the home now has its grid.
-    QCOMPARE(view.boards().size(), 1);
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(view.boards().first().id));
+    QCOMPARE(view.saving().boards().size(), 1);
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(view.saving().boards().first().id));
     QVERIFY(!view.isBoardsHomeVisible());
     QVERIFY(!home->showsEmptyState());
     QCOMPARE(home->model()->rowCount(), 2);
@@ -303,7 +303,7 @@ void BoardsHomeTest::tilesShowNewestFirstAndOpenThroughTheWindow() {
              QStringLiteral("1 card"));
 
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, 2));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(b.id));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(b.id));
     QVERIFY(view.isBoardShowing());
 
     // "Open Board" from the menu, then the "New Board" tile.
@@ -316,15 +316,16 @@ void BoardsHomeTest::tilesShowNewestFirstAndOpenThroughTheWindow() {
     QCOMPARE(entries, (QStringList{QStringLiteral("Open Board"), QStringLiteral("Rename"),
                                    QStringLiteral("|"), QStringLiteral("Delete Board")}));
     choose(menu, QStringLiteral("Open Board"));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(a.id));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(a.id));
 
     QVERIFY(showHome(view));
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, 0));
-    QCOMPARE(view.boards().size(), 4);
-    QVERIFY(view.selectedBoardID() != std::optional<QUuid>(a.id));
+    QCOMPARE(view.saving().boards().size(), 4);
+    QVERIFY(view.tabs().selectedBoardID() != std::optional<QUuid>(a.id));
     QVERIFY(showHome(view));
     // The new board comes right after the "New Board" tile; the others keep their tiles.
-    QCOMPARE(home->model()->index(1).data(BoardsHomeModel::boardIDRole).toUuid(), *view.selectedBoardID());
+    QCOMPARE(home->model()->index(1).data(BoardsHomeModel::boardIDRole).toUuid(),
+             *view.tabs().selectedBoardID());
     QCOMPARE(home->model()->rowOf(c.id), 2);
 }
 
@@ -430,7 +431,7 @@ void BoardsHomeTest::renameGivesWayToOtherTiles() {
     // survive leaving the home.
     QTest::keyClicks(field, QStringLiteral("Dropped too"));
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {}, centreOf(home, firstRow));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(first.id));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(first.id));
     QCOMPARE(w.storedBoard(second.id)->name, QStringLiteral("Second"));
     // The home fades out before it is gone.
     QVERIFY(waitUntil([&] { return !home->isVisible(); }));
@@ -439,7 +440,7 @@ void BoardsHomeTest::renameGivesWayToOtherTiles() {
     QVERIFY(!field->isVisible());
     choose(openMenu(home, firstRow), QStringLiteral("Rename"));
     choose(openMenu(home, firstRow), QStringLiteral("Open Board"));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(first.id));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(first.id));
 }
 
 void BoardsHomeTest::hoverFollowsThePointer() {

@@ -612,9 +612,9 @@ void BrowseViewTest::boardMenusReachTheWindow() {
         QVERIFY(made);
         QCOMPARE(made->name, QStringLiteral("Blue Lines"));
         QCOMPARE(made->subtitle, QStringLiteral("Massive Attack"));
-        QTRY_COMPARE(view.selectedBoardID(), std::optional<QUuid>(made->id));
+        QTRY_COMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(made->id));
     } else {
-        QTRY_COMPARE(view.selectedBoardID(), std::optional<QUuid>(studio.id));
+        QTRY_COMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(studio.id));
         QCOMPARE(w.storedBoards().size(), before);
     }
     QVERIFY(!view.isBrowseVisible());

@@ -62,7 +62,8 @@ QString documentWithNote() {
 }
 
 bool waitForSwitches(ContentView &view) {
-    return waitUntil([&] { return !view.isSwitchingBoards() && view.closingTabs().isEmpty(); }, 10000);
+    return waitUntil([&] { return !view.tabs().isSwitchingBoards() && view.tabs().closingTabs().isEmpty(); },
+                     10000);
 }
 
 } // namespace
@@ -81,6 +82,8 @@ private slots:
     void untouchedDraftIsDiscardedOnClose();
     void renameIsSavedOrTheStoreKeepsTheOldName();
     void failedSavesStayShownUntilSaved();
+    void aNewBoardThatCouldNotBeSavedIsShownAndKept_data();
+    void aNewBoardThatCouldNotBeSavedIsShownAndKept();
     void deletionAsksFirst();
     void commandsActOnlyWhereTheyShould();
     void researchRequestsReachTheResearchService();
@@ -130,13 +133,13 @@ void TestContentView::reopenedTabComesBackWhereItStood() {
     for (const CanvasBoard &board : boards)
         view.openBoard(board);
     const QList<QUuid> row{boards.at(0).id, boards.at(1).id, boards.at(2).id};
-    QCOMPARE(view.openBoardIDs(), row);
-    view.closeTab(boards.at(closed));
+    QCOMPARE(view.tabs().openBoardIDs(), row);
+    view.tabs().close(boards.at(closed));
     QVERIFY(waitForSwitches(view));
-    QCOMPARE(view.openBoardIDs().size(), 2);
+    QCOMPARE(view.tabs().openBoardIDs().size(), 2);
     view.reopenClosedTab();
-    QCOMPARE(view.openBoardIDs(), row);
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(boards.at(closed).id));
+    QCOMPARE(view.tabs().openBoardIDs(), row);
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(boards.at(closed).id));
 }
 
 void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
@@ -147,7 +150,7 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     const CanvasBoard c = w.addBoard(QStringLiteral("Gamma"));
     ContentView &view = w.window();
     // The first start opens the oldest board behind Browse.
-    QCOMPARE(view.openBoardIDs(), QList<QUuid>{a.id});
+    QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{a.id});
     QVERIFY(view.isBrowseVisible());
     QVERIFY(w.bridge->browseVisible());
     QVERIFY(!w.bridge->boardVisible());
@@ -155,8 +158,8 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     view.openBoard(b);
     view.openBoard(c);
     view.openBoard(b); // already open: selected, no second tab
-    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{a.id, b.id, c.id}));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(b.id));
+    QCOMPARE(view.tabs().openBoardIDs(), (QList<QUuid>{a.id, b.id, c.id}));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(b.id));
     QVERIFY(view.isBoardShowing());
     QVERIFY(w.bridge->boardVisible());
     QVERIFY(!view.browsing());
@@ -168,28 +171,28 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     QCOMPARE(bar->tabs().at(2).title, QStringLiteral("Gamma"));
 
     // Closing the selected middle tab selects the one to its right.
-    view.closeTab(b);
-    view.closeTab(b); // a second request while the first runs is ignored
+    view.tabs().close(b);
+    view.tabs().close(b); // a second request while the first runs is ignored
     QVERIFY(waitForSwitches(view));
-    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{a.id, c.id}));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(c.id));
-    QCOMPARE(view.recentlyClosed(), QList<QUuid>{b.id});
+    QCOMPARE(view.tabs().openBoardIDs(), (QList<QUuid>{a.id, c.id}));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(c.id));
+    QCOMPARE(view.tabs().recentlyClosed(), QList<QUuid>{b.id});
 
-    view.moveTab(c.id, 0);
-    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{c.id, a.id}));
+    view.tabs().move(c.id, 0);
+    QCOMPARE(view.tabs().openBoardIDs(), (QList<QUuid>{c.id, a.id}));
     QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), idText(c.id) + QLatin1Char(',') + idText(a.id));
 
     view.reopenClosedTab();
-    QCOMPARE(view.openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
-    QVERIFY(view.recentlyClosed().isEmpty());
+    QCOMPARE(view.tabs().openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
+    QVERIFY(view.tabs().recentlyClosed().isEmpty());
     view.reopenClosedTab(); // nothing left: nothing happens
-    QCOMPARE(view.openBoardIDs().size(), 3);
+    QCOMPARE(view.tabs().openBoardIDs().size(), 3);
 
     // The next start brings back the tabs in their order and the last board, behind Browse.
     view.openBoard(a);
     ContentView &again = w.reopen();
-    QCOMPARE(again.openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
-    QCOMPARE(again.selectedBoardID(), std::optional<QUuid>(a.id));
+    QCOMPARE(again.tabs().openBoardIDs(), (QList<QUuid>{c.id, a.id, b.id}));
+    QCOMPARE(again.tabs().selectedBoardID(), std::optional<QUuid>(a.id));
     QVERIFY(again.isShowingHome());
     QVERIFY(again.browsing());
 
@@ -197,17 +200,17 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     w.storage->workspace().remove<CanvasBoard>(c.id);
     QVERIFY(w.storage->workspace().save().ok());
     ContentView &third = w.reopen();
-    QCOMPARE(third.openBoardIDs(), (QList<QUuid>{a.id, b.id}));
+    QCOMPARE(third.tabs().openBoardIDs(), (QList<QUuid>{a.id, b.id}));
     QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), idText(a.id) + QLatin1Char(',') + idText(b.id));
 
     // Closing the last tabs leaves no selection and shows the home.
     third.openBoard(a);
-    third.closeTab(*third.selectedBoard());
+    third.tabs().close(*third.selectedBoard());
     QVERIFY(waitForSwitches(third));
-    third.closeTab(*third.selectedBoard());
+    third.tabs().close(*third.selectedBoard());
     QVERIFY(waitForSwitches(third));
-    QVERIFY(third.openBoardIDs().isEmpty());
-    QVERIFY(!third.selectedBoardID());
+    QVERIFY(third.tabs().openBoardIDs().isEmpty());
+    QVERIFY(!third.tabs().selectedBoardID());
     QVERIFY(third.isShowingHome());
     QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), QString());
     QCOMPARE(w.defaults->string(windowkeys::lastBoardID), QString());
@@ -220,8 +223,8 @@ void TestContentView::firstStartOpensTheLastOrOldestBoard() {
     const CanvasBoard last = w.addBoard(QStringLiteral("Last"));
     w.defaults->setValue(windowkeys::lastBoardID, idText(last.id));
     ContentView &view = w.window();
-    QCOMPARE(view.openBoardIDs(), QList<QUuid>{last.id});
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(last.id));
+    QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{last.id});
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(last.id));
 }
 
 void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
@@ -229,8 +232,8 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     w.resourceRoot = m_noPage.path();
     ContentView &view = w.window();
     CommandCenter::defaultCenter().post(CommandCenter::newBoardName);
-    QCOMPARE(view.boards().size(), 1);
-    const CanvasBoard board = view.boards().first();
+    QCOMPARE(view.saving().boards().size(), 1);
+    const CanvasBoard board = view.saving().boards().first();
     QCOMPARE(board.name, QStringLiteral("Board 1"));
     QVERIFY(view.isBoardShowing());
     const QString key = statekeys::draft(board.id);
@@ -239,33 +242,35 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
 
     // An empty document keeps the draft; an unedited report leaves the date alone.
     const QDateTime created = w.storedBoard(board.id)->updatedAt;
-    QVERIFY(view.saveBoardSnapshot(board.id, emptyDocument, 0, false));
+    QVERIFY(view.saving().saveBoardSnapshot(board.id, emptyDocument, 0, false));
     QVERIFY(w.defaults->contains(key));
     QCOMPARE(w.storedBoard(board.id)->updatedAt, created);
     QCOMPARE(w.storedBoard(board.id)->tldrawSnapshotJSON, std::optional<QString>(emptyDocument));
 
     // The first music card names it, once.
-    QVERIFY(view.saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Night Ferry")), 1, true));
+    QVERIFY(
+        view.saving().saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Night Ferry")), 1, true));
     QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("Night Ferry"));
     QVERIFY(!w.defaults->contains(key));
-    QVERIFY(view.saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Later Song")), 1, true));
+    QVERIFY(
+        view.saving().saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Later Song")), 1, true));
     QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("Night Ferry"));
 
     // A note alone ends the draft but keeps the placeholder name.
     view.createBoard();
-    const CanvasBoard second = view.boards().last();
+    const CanvasBoard second = view.saving().boards().last();
     QCOMPARE(second.name, QStringLiteral("Board 2"));
-    QVERIFY(view.saveBoardSnapshot(second.id, documentWithNote(), 1, true));
+    QVERIFY(view.saving().saveBoardSnapshot(second.id, documentWithNote(), 1, true));
     QCOMPARE(w.storedBoard(second.id)->name, QStringLiteral("Board 2"));
     QVERIFY(!w.defaults->contains(statekeys::draft(second.id)));
 
     // A board the list does not know is refused without a message.
-    QVERIFY(!view.saveBoardSnapshot(QUuid::createUuid(), emptyDocument, 0, true));
-    QVERIFY(view.unsavedBoardIDs().isEmpty());
+    QVERIFY(!view.saving().saveBoardSnapshot(QUuid::createUuid(), emptyDocument, 0, true));
+    QVERIFY(view.saving().unsavedBoardIDs().isEmpty());
 
     // A research prompt names a draft.
     view.createBoard();
-    const CanvasBoard third = view.boards().last();
+    const CanvasBoard third = view.saving().boards().last();
     view.curateFromSearch(QStringLiteral("  late night   jazz from tokyo "));
     QCOMPARE(w.storedBoard(third.id)->name, QStringLiteral("Late night jazz from tokyo"));
     QVERIFY(!w.defaults->contains(statekeys::draft(third.id)));
@@ -275,9 +280,10 @@ void TestContentView::newBoardsAreDraftsUntilTheirFirstMusicCard() {
     const CanvasBoard staged(QStringLiteral("Staged elsewhere"), QString(),
                              QStringLiteral("square.grid.2x2"));
     w.storage->workspace().insert(staged);
-    QVERIFY(view.saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Later Song")), 1, true));
+    QVERIFY(
+        view.saving().saveBoardSnapshot(board.id, documentWithSong(QStringLiteral("Later Song")), 1, true));
     QVERIFY(w.storedBoard(staged.id));
-    QVERIFY(std::any_of(view.boards().cbegin(), view.boards().cend(),
+    QVERIFY(std::any_of(view.saving().boards().cbegin(), view.saving().boards().cend(),
                         [&](const CanvasBoard &listed) { return listed.id == staged.id; }));
 }
 
@@ -295,14 +301,15 @@ void TestContentView::draftNamesCompareInOneNormalForm() {
     w.resourceRoot = m_noPage.path();
     ContentView &view = w.window();
     view.createBoard();
-    const CanvasBoard draft = view.boards().last();
+    const CanvasBoard draft = view.saving().boards().last();
     // The board carries its placeholder precomposed, the stored draft name decomposed.
-    QVERIFY(view.renameBoard(draft.id, QStringLiteral("Caf\u00E9")));
+    QVERIFY(view.saving().renameBoard(draft.id, QStringLiteral("Caf\u00E9")));
     w.defaults->setValue(statekeys::draft(draft.id), QStringLiteral("Cafe\u0301"));
     if (byPrompt)
         view.curateFromSearch(QStringLiteral("late night jazz"));
     else
-        QVERIFY(view.saveBoardSnapshot(draft.id, documentWithSong(QStringLiteral("Night Ferry")), 1, true));
+        QVERIFY(view.saving().saveBoardSnapshot(draft.id, documentWithSong(QStringLiteral("Night Ferry")), 1,
+                                                true));
     QCOMPARE(w.storedBoard(draft.id)->name, expected);
     QVERIFY(!w.defaults->contains(statekeys::draft(draft.id)));
 }
@@ -312,21 +319,21 @@ void TestContentView::untouchedDraftIsDiscardedOnClose() {
     w.resourceRoot = m_noPage.path();
     ContentView &view = w.window();
     view.createBoard();
-    const CanvasBoard draft = view.boards().last();
-    view.closeTab(draft);
+    const CanvasBoard draft = view.saving().boards().last();
+    view.tabs().close(draft);
     QVERIFY(waitForSwitches(view));
     QVERIFY(!w.storedBoard(draft.id));
-    QVERIFY(view.recentlyClosed().isEmpty());
+    QVERIFY(view.tabs().recentlyClosed().isEmpty());
 
     // A renamed draft is no longer untouched: it closes normally and loses its draft key.
     view.createBoard();
-    const CanvasBoard renamed = view.boards().last();
-    QVERIFY(view.renameBoard(renamed.id, QStringLiteral("Keep me")));
-    view.closeTab(*view.selectedBoard());
+    const CanvasBoard renamed = view.saving().boards().last();
+    QVERIFY(view.saving().renameBoard(renamed.id, QStringLiteral("Keep me")));
+    view.tabs().close(*view.selectedBoard());
     QVERIFY(waitForSwitches(view));
     QVERIFY(w.storedBoard(renamed.id));
     QVERIFY(!w.defaults->contains(statekeys::draft(renamed.id)));
-    QCOMPARE(view.recentlyClosed(), QList<QUuid>{renamed.id});
+    QCOMPARE(view.tabs().recentlyClosed(), QList<QUuid>{renamed.id});
 }
 
 void TestContentView::renameIsSavedOrTheStoreKeepsTheOldName() {
@@ -345,18 +352,18 @@ void TestContentView::renameIsSavedOrTheStoreKeepsTheOldName() {
     tab->renameField()->setText(QStringLiteral("  After  "));
     QTest::keyClick(tab->renameField(), Qt::Key_Return);
     QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("After"));
-    QVERIFY(!view.renameBoard(board.id, QStringLiteral("   ")));
+    QVERIFY(!view.saving().renameBoard(board.id, QStringLiteral("   ")));
 
     // A locked store: the rename fails, says so, and the store keeps the old name even after
     // the next successful save.
     {
         WorkspaceLock lock(w.storage->workspace().filePath());
         QVERIFY(lock.isLocked());
-        QVERIFY(!view.renameBoard(board.id, QStringLiteral("Lost")));
-        QCOMPARE(w.musicError(), ContentView::saveFailureText());
+        QVERIFY(!view.saving().renameBoard(board.id, QStringLiteral("Lost")));
+        QCOMPARE(w.musicError(), BoardSaving::saveFailureText());
     }
     QCOMPARE(view.selectedBoard()->name, QStringLiteral("After"));
-    QVERIFY(view.saveBoardSnapshot(board.id, emptyDocument, 0, true));
+    QVERIFY(view.saving().saveBoardSnapshot(board.id, emptyDocument, 0, true));
     QCOMPARE(w.storedBoard(board.id)->name, QStringLiteral("After"));
 }
 
@@ -370,21 +377,21 @@ void TestContentView::failedSavesStayShownUntilSaved() {
     {
         WorkspaceLock lock(w.storage->workspace().filePath());
         QVERIFY(lock.isLocked());
-        QVERIFY(!view.saveBoardSnapshot(board.id, document, 1, true));
-        QVERIFY(view.statusTexts().contains(ContentView::saveFailureText()));
+        QVERIFY(!view.saving().saveBoardSnapshot(board.id, document, 1, true));
+        QVERIFY(view.statusTexts().contains(BoardSaving::saveFailureText()));
         // Closing the tab says it again and keeps the tab.
         view.closeSelectedTab();
         QVERIFY(waitForSwitches(view));
-        QCOMPARE(view.openBoardIDs(), QList<QUuid>{board.id});
-        QVERIFY(view.statusTexts().contains(ContentView::saveFailureText()));
+        QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{board.id});
+        QVERIFY(view.statusTexts().contains(BoardSaving::saveFailureText()));
         // The document waits in memory for the next try.
         QCOMPARE(view.selectedBoard()->tldrawSnapshotJSON, std::optional<QString>(document));
-        QVERIFY(!view.retryUnsavedBoards());
+        QVERIFY(!view.saving().retryUnsavedBoards());
     }
     QVERIFY(!w.storedBoard(board.id)->tldrawSnapshotJSON);
-    QVERIFY(view.retryUnsavedBoards());
+    QVERIFY(view.saving().retryUnsavedBoards());
     QCOMPARE(w.storedBoard(board.id)->tldrawSnapshotJSON, std::optional<QString>(document));
-    QVERIFY(!view.statusTexts().contains(ContentView::saveFailureText()));
+    QVERIFY(!view.statusTexts().contains(BoardSaving::saveFailureText()));
 
     // The next failure (a full disk, say) is not left to the user: without Try Again or another
     // edit, the newest document is written once the store takes writes again and things are
@@ -393,12 +400,50 @@ void TestContentView::failedSavesStayShownUntilSaved() {
     {
         WorkspaceLock lock(w.storage->workspace().filePath());
         QVERIFY(lock.isLocked());
-        QVERIFY(!view.saveBoardSnapshot(board.id, later, 1, true));
+        QVERIFY(!view.saving().saveBoardSnapshot(board.id, later, 1, true));
     }
-    QVERIFY(view.statusTexts().contains(ContentView::saveFailureText()));
+    QVERIFY(view.statusTexts().contains(BoardSaving::saveFailureText()));
     QVERIFY(waitUntil([&] { return w.storedBoard(board.id)->tldrawSnapshotJSON == later; }, 30000));
-    QVERIFY(view.unsavedBoardIDs().isEmpty());
-    QVERIFY(!view.statusTexts().contains(ContentView::saveFailureText()));
+    QVERIFY(view.saving().unsavedBoardIDs().isEmpty());
+    QVERIFY(!view.statusTexts().contains(BoardSaving::saveFailureText()));
+}
+
+void TestContentView::aNewBoardThatCouldNotBeSavedIsShownAndKept_data() {
+    QTest::addColumn<bool>("forItem");
+    QTest::newRow("a new draft board") << false;
+    QTest::newRow("a new board made for an item") << true;
+}
+
+void TestContentView::aNewBoardThatCouldNotBeSavedIsShownAndKept() {
+    QFETCH(bool, forItem);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    ContentView &view = w.window();
+    MusicItemSummary item;
+    item.id = QStringLiteral("album-1");
+    item.kind = CanvasNodeKind::album;
+    item.title = QStringLiteral("Harbour Lights");
+    item.subtitle = QStringLiteral("The Quays");
+    QUuid id;
+    {
+        WorkspaceLock lock(w.storage->workspace().filePath());
+        QVERIFY(lock.isLocked());
+        if (forItem)
+            view.createBoardWithItem(item, false);
+        else
+            view.createBoard();
+        QCOMPARE(view.saving().boards().size(), 1);
+        id = view.saving().boards().first().id;
+        // The board is on its tab but not in the store: that is said, and it waits to be saved.
+        QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{id});
+        QVERIFY(view.statusTexts().contains(BoardSaving::saveFailureText()));
+        QCOMPARE(view.saving().unsavedBoardIDs(), QSet<QUuid>{id});
+    }
+    QVERIFY(!w.storedBoard(id));
+    // Try Again (or the quiet retry, or the quit path) writes it.
+    QVERIFY(view.saving().retryUnsavedBoards());
+    QVERIFY(w.storedBoard(id));
+    QVERIFY(!view.statusTexts().contains(BoardSaving::saveFailureText()));
 }
 
 void TestContentView::deletionAsksFirst() {
@@ -429,8 +474,8 @@ void TestContentView::deletionAsksFirst() {
     press(QStringLiteral("Delete Board"));
     QVERIFY(!view.pendingDeletion());
     QVERIFY(!w.storedBoard(doomed.id));
-    QCOMPARE(view.openBoardIDs(), QList<QUuid>{keep.id});
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(keep.id));
+    QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{keep.id});
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(keep.id));
     QVERIFY(listening.history(doomed.id).isEmpty());
 }
 
@@ -449,7 +494,7 @@ void TestContentView::commandsActOnlyWhereTheyShould() {
                                 CommandCenter::toggleRightDrawerName, CommandCenter::closeTabName})
         center.post(name);
     QVERIFY(page->take().isEmpty());
-    QCOMPARE(view.openBoardIDs(), QList<QUuid>{board.id});
+    QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{board.id});
     const bool search = view.browseSearch();
     center.post(CommandCenter::boardSearchName);
     QCOMPARE(view.browseSearch(), !search);
@@ -499,13 +544,13 @@ void TestContentView::commandsActOnlyWhereTheyShould() {
     // Ctrl+W closes the tab; Shift+Ctrl+T brings it back; Ctrl+T makes a new board.
     center.post(CommandCenter::closeTabName);
     QVERIFY(waitForSwitches(view));
-    QVERIFY(view.openBoardIDs().isEmpty());
+    QVERIFY(view.tabs().openBoardIDs().isEmpty());
     center.post(CommandCenter::reopenTabName);
-    QCOMPARE(view.openBoardIDs(), QList<QUuid>{board.id});
+    QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{board.id});
     center.post(CommandCenter::browseName);
     center.post(CommandCenter::newBoardName);
     QVERIFY(view.isBoardShowing());
-    QCOMPARE(view.openBoardIDs().size(), 2);
+    QCOMPARE(view.tabs().openBoardIDs().size(), 2);
 }
 
 void TestContentView::researchRequestsReachTheResearchService() {

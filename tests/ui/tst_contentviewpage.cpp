@@ -42,7 +42,7 @@ QList<WebCanvasManifestItem> manifestOf(TldrawCanvasBridge &bridge) {
 
 bool pageShows(ContentView &view, TldrawCanvasBridge &bridge, const QUuid &id) {
     return waitUntil(
-        [&] { return bridge.isReady() && bridge.currentBoardID() == id && !view.isSwitchingBoards(); },
+        [&] { return bridge.isReady() && bridge.currentBoardID() == id && !view.tabs().isSwitchingBoards(); },
         30000);
 }
 
@@ -136,7 +136,7 @@ void TestContentViewPage::tabKeysSwitchBoardsWhileThePageHasTheKeyboard() {
     QVERIFY(keyboard == canvas || canvas->isAncestorOf(keyboard));
     QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     const QUuid wanted = next == u"Alpha" ? a.id : c.id;
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(wanted));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(wanted));
     QVERIFY(pageShows(view, *w.bridge, wanted));
 }
 
@@ -152,8 +152,9 @@ void TestContentViewPage::closingATabStoresWhatThePageHolds() {
     QVERIFY(pageShows(view, *w.bridge, a.id));
     w.bridge->addMusicItem(song(QStringLiteral("8"), QStringLiteral("Last Minute")));
     view.closeSelectedTab();
-    QVERIFY(waitUntil([&] { return view.closingTabs().isEmpty() && !view.isSwitchingBoards(); }));
-    QCOMPARE(view.openBoardIDs(), QList<QUuid>{b.id});
+    QVERIFY(
+        waitUntil([&] { return view.tabs().closingTabs().isEmpty() && !view.tabs().isSwitchingBoards(); }));
+    QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{b.id});
     QVERIFY(storedContains(w, a.id, QStringLiteral("Last Minute")));
     QVERIFY(pageShows(view, *w.bridge, b.id));
 }
@@ -190,7 +191,7 @@ void TestContentViewPage::anItemFromOutsideGetsABoardOfItsOwn() {
     MusicItemSummary album = song(QStringLiteral("900"), QStringLiteral("Blue Hour Sessions"));
     album.kind = CanvasNodeKind::album;
     view.createBoardWithItem(album, false);
-    const CanvasBoard board = view.boards().last();
+    const CanvasBoard board = view.saving().boards().last();
     QCOMPARE(board.name, QStringLiteral("Blue Hour Sessions"));
     QCOMPARE(board.subtitle, QStringLiteral("The Lanterns"));
     QCOMPARE(board.iconName, QStringLiteral("square.stack"));
@@ -206,8 +207,8 @@ void TestContentViewPage::anItemFromOutsideGetsABoardOfItsOwn() {
     MusicItemSummary artist = song(QStringLiteral("901"), QStringLiteral("Mara Lind"));
     artist.kind = CanvasNodeKind::artist;
     view.createBoardWithItem(artist, false);
-    QCOMPARE(view.boards().last().subtitle, QString());
-    QCOMPARE(view.boards().last().iconName, QStringLiteral("music.mic"));
+    QCOMPARE(view.saving().boards().last().subtitle, QString());
+    QCOMPARE(view.saving().boards().last().iconName, QStringLiteral("music.mic"));
 }
 
 void TestContentViewPage::anItemAddedForResearchIsResearchedOnItsCard() {
@@ -221,8 +222,8 @@ void TestContentViewPage::anItemAddedForResearchIsResearchedOnItsCard() {
         if (!w.research->activeJobs().isEmpty())
             registered.append(w.research->activeJobs().last());
     });
-    view.openBoardWithItem(song(QStringLiteral("902"), QStringLiteral("Night Ferry")), view.boards().first(),
-                           true);
+    view.openBoardWithItem(song(QStringLiteral("902"), QStringLiteral("Night Ferry")),
+                           view.saving().boards().first(), true);
     // The card is found on the page by its catalog id, and its research runs on the card's shape.
     QVERIFY(waitUntil([&] { return !registered.isEmpty(); }, 30000));
     QCOMPARE(registered.first().message, QStringLiteral("Researching The Lanterns…"));
@@ -253,7 +254,7 @@ void TestContentViewPage::jumpingToThePlayingCardOpensItsBoard() {
     };
     QCoro::Task<void> running = jump();
     QVERIFY(waitUntil([&] { return done; }, 30000));
-    QCOMPARE(view.selectedBoardID(), std::optional<QUuid>(playing.id));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(playing.id));
     QVERIFY(view.isBoardShowing());
     QVERIFY(pageShows(view, *w.bridge, playing.id));
 }

@@ -24,6 +24,7 @@
 #include "support/BenchWait.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseView.h"
+#include "ui/window/BoardSaving.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/Motion.h"
@@ -323,7 +324,7 @@ int main(int argc, char **argv) {
         // the collages ask for their covers as they are first drawn.
         const bool counted = waitUntil(
             [&] {
-                return std::all_of(content->boards().cbegin(), content->boards().cend(),
+                return std::all_of(content->saving().boards().cbegin(), content->saving().boards().cend(),
                                    [](const CanvasBoard &board) { return board.cachedItemCount > 0; });
             },
             60000);

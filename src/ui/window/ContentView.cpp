@@ -8,10 +8,10 @@
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
-#include "store/FetchDescriptor.h"
 #include "store/StoreContext.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/ContentViewWidgets.h"
-#include "ui/window/QuietRetry.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/Theme.h"
 #include "ui/window/WindowMotions.h"
@@ -26,9 +26,11 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
       m_researchService(researchService), m_embeddingService(embeddingService), m_bridge(bridge),
       m_env(std::move(environment)) {
     setWindowTitle(QStringLiteral("Lirn"));
-    m_saveRetry = new QuietRetry([this] { retryUnsavedBoards(); }, this);
-    reloadBoards();
+    m_saving = std::make_unique<BoardSaving>(m_env.workspace, m_env.defaults, m_bridge);
+    m_tabs = std::make_unique<BoardTabs>(m_saving.get(), m_env.defaults, m_bridge,
+                                         [this] { return busyBoardIDs(); });
     m_widgets = std::make_unique<ContentViewWidgets>(this);
+    connectBoards();
     connectServices();
     subscribeToCommands();
     installTabKeys();
@@ -37,7 +39,7 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
     // start-up task (its refresh of the authorization is the composition root's, which reads
     // the tokens first).
     wireBridge();
-    restoreTabs();
+    m_tabs->restore();
     if (m_musicService && m_bridge && m_env.musicSource && m_musicService->isAuthorized()) {
         detach(m_bridge->hydrateCards(m_env.musicSource));
     }
@@ -45,8 +47,10 @@ ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AI
 }
 
 ContentView::~ContentView() {
-    if (m_switchChain)
-        m_switchChain->cancel();
+    // Nothing the tabs or the boards still finish reaches a view being taken apart; the tabs
+    // stop their switches when they go, before the boards.
+    disconnect(m_tabs.get(), nullptr, this, nullptr);
+    disconnect(m_saving.get(), nullptr, this, nullptr);
     // The widgets go first, while the theme and the palette's source they use still exist.
     m_canvas = nullptr;
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
@@ -91,16 +95,6 @@ QString ContentView::appearanceRaw() const {
                           : QStringLiteral("System");
 }
 
-QString ContentView::lastBoardIDString() const {
-    return m_env.defaults ? m_env.defaults->string(windowkeys::lastBoardID) : QString();
-}
-
-std::optional<QString> ContentView::openBoardIDsRaw() const {
-    if (!m_env.defaults || !m_env.defaults->contains(windowkeys::openBoardIDs))
-        return std::nullopt;
-    return m_env.defaults->string(windowkeys::openBoardIDs);
-}
-
 RightPanelTab ContentView::rightDrawerTab() const {
     return rightPanelTabFromRaw(m_env.defaults ? m_env.defaults->string(windowkeys::rightDrawerTab)
                                                : QString());
@@ -112,55 +106,10 @@ void ContentView::setRightDrawerTab(RightPanelTab tab) {
     refresh();
 }
 
-// ---- Boards --------------------------------------------------------------------------------
-
-void ContentView::reloadBoards() {
-    if (!m_env.modelContext)
-        return;
-    FetchDescriptor oldestFirst;
-    oldestFirst.sortBy = {SortOrder{QStringLiteral("createdAt"), true}};
-    StoreResult<QList<CanvasBoard>> stored = m_env.modelContext->fetch<CanvasBoard>(oldestFirst);
-    if (!stored)
-        return; // keep what we have; the next successful save reloads
-    QList<CanvasBoard> boards = *stored;
-    // Boards whose last document could not be saved keep it in memory, to be saved again.
-    for (CanvasBoard &board : boards)
-        if (m_unsavedBoards.contains(board.id))
-            if (std::optional<CanvasBoard> kept = boardWithID(board.id))
-                board = *kept;
-    m_boards = boards;
-}
-
-void ContentView::replaceBoard(const CanvasBoard &board) {
-    for (CanvasBoard &existing : m_boards) {
-        if (existing.id == board.id) {
-            existing = board;
-            return;
-        }
-    }
-}
-
-std::optional<CanvasBoard> ContentView::boardWithID(const QUuid &id) const {
-    for (const CanvasBoard &board : m_boards)
-        if (board.id == id)
-            return board;
-    return std::nullopt;
-}
-
 // ---- Derived values ------------------------------------------------------------------------
 
 std::optional<CanvasBoard> ContentView::selectedBoard() const {
-    if (!m_selectedBoardID)
-        return std::nullopt;
-    return boardWithID(*m_selectedBoardID);
-}
-
-QList<CanvasBoard> ContentView::openBoards() const {
-    QList<CanvasBoard> open;
-    for (const QUuid &id : m_openBoardIDs)
-        if (std::optional<CanvasBoard> board = boardWithID(id))
-            open.append(*board);
-    return open;
+    return m_tabs->selectedBoard();
 }
 
 bool ContentView::isBoardShowing() const {
@@ -188,7 +137,7 @@ void ContentView::showBrowse() {
 }
 
 void ContentView::toggleHome() {
-    if (m_openBoardIDs.isEmpty() || m_browsing)
+    if (m_tabs->openBoardIDs().isEmpty() || m_browsing)
         m_isShowingHome = true;
     else
         m_isShowingHome = !m_isShowingHome;
@@ -286,7 +235,7 @@ void ContentView::requestDeletion(const CanvasBoard &board) {
 void ContentView::answerDeletion(bool confirmed) {
     std::optional<CanvasBoard> board = std::exchange(m_pendingDeletion, std::nullopt);
     if (confirmed && board)
-        deleteBoard(*board);
+        m_saving->deleteBoard(*board);
     refresh();
 }
 
@@ -304,14 +253,6 @@ void ContentView::dismissStatusPill() {
     if (m_musicService)
         m_musicService->setStatusBanner(std::nullopt);
     refresh();
-}
-
-void ContentView::setSelectedBoardID(std::optional<QUuid> id) {
-    if (m_selectedBoardID == id)
-        return;
-    m_selectedBoardID = id;
-    rememberSelectedBoard(id);
-    detach(showSelectedBoard());
 }
 
 void ContentView::refresh() {
@@ -379,14 +320,6 @@ void ContentView::connectServices() {
                         m_musicService->setLastError(message);
                     refresh();
                 });
-    }
-    if (m_env.modelContext) {
-        connect(m_env.modelContext, &StoreContext::recordsChanged, this, [this](RecordType type) {
-            if (type != RecordType::canvasBoard || m_savingListedBoard)
-                return;
-            reloadBoards();
-            refresh();
-        });
     }
     if (m_env.defaults)
         connect(m_env.defaults, &Defaults::changed, this, [this](const QString &key) {

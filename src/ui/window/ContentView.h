@@ -9,7 +9,6 @@
 #include "ui/window/Motion.h"
 #include "ui/window/RightPanelTab.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -25,6 +24,8 @@
 namespace lirn {
 
 class AISettingsStore;
+class BoardSaving;
+class BoardTabs;
 class CanvasMusicSource;
 class CanvasTask;
 class ContentViewWidgets;
@@ -33,7 +34,6 @@ class DesktopPortalSettings;
 class EmbeddingService;
 class MusicService;
 class OmbrelResearchService;
-class QuietRetry;
 class ReduceMotion;
 class StoreContext;
 class Theme;
@@ -42,21 +42,22 @@ struct WebCardConnectionSummary;
 
 /// The content of the main window: the strip of board tabs, the boards home, Browse and the
 /// canvas of the selected board, the right drawer, the status pills and the now-playing dock.
-/// It answers the menu commands of the command centre, keeps the open tabs, creates, saves,
-/// names and deletes boards, and fills the canvas bridge's callback slots. It creates no
-/// service and owns none.
+/// It answers the menu commands of the command centre and fills the canvas bridge's callback
+/// slots. The open tabs are kept by its BoardTabs, the boards and their saving by its
+/// BoardSaving; the view holds what it shows and says their failures. It creates no service
+/// and owns none.
 ///
 /// Definitions by concern: ContentView.cpp (state, derived values, view-state operations),
-/// ContentViewWidgets.cpp and ContentViewWidgets_Overlays.cpp (widgets), ContentView_Tabs.cpp,
-/// ContentView_Boards.cpp, ContentView_Bridge.cpp, ContentView_Search.cpp, ContentView_Research.cpp,
-/// ContentView_Music.cpp, ContentView_Commands.cpp.
+/// ContentViewWidgets.cpp and ContentViewWidgets_Overlays.cpp (widgets), ContentView_Tabs.cpp
+/// (the tabs and boards as the view shows them), ContentView_Bridge.cpp, ContentView_Search.cpp,
+/// ContentView_Research.cpp, ContentView_Music.cpp, ContentView_Commands.cpp.
 class ContentView : public QWidget {
     Q_OBJECT
 public:
     /// What the window reads from its surroundings rather than from the services.
     struct Environment {
-        /// The window's context of the workspace store.
-        StoreContext *modelContext = nullptr;
+        /// The workspace store (boards and their records).
+        StoreContext *workspace = nullptr;
         /// The user defaults (app storage).
         Defaults *defaults = nullptr;
         /// The canvas's view of the music service (previews, hydration).
@@ -70,11 +71,6 @@ public:
         DesktopPortalSettings *portal = nullptr;
     };
 
-    static QString saveFailureText() { return QStringLiteral("Could not save the board. Please try again."); }
-    static QString deleteFailureText() {
-        return QStringLiteral("Could not delete the board. Please try again.");
-    }
-
     ContentView(StoreContext *knowledge, MusicService *musicService, AISettingsStore *aiSettings,
                 OmbrelResearchService *researchService, EmbeddingService *embeddingService,
                 TldrawCanvasBridge *bridge, Environment environment, QWidget *parent = nullptr);
@@ -87,16 +83,17 @@ public:
     OmbrelResearchService *researchService() const { return m_researchService; }
     EmbeddingService *embeddingService() const { return m_embeddingService; }
     TldrawCanvasBridge *bridge() const { return m_bridge; }
-    StoreContext *modelContext() const { return m_env.modelContext; }
-    /// Every stored board, oldest first (with changes not yet saved).
-    const QList<CanvasBoard> &boards() const { return m_boards; }
+    StoreContext *workspace() const { return m_env.workspace; }
+    /// The user defaults (app storage); may be none.
+    Defaults *defaults() const { return m_env.defaults; }
+    /// The window's appearance as given; none: the widgets make their own.
+    Theme *givenTheme() const { return m_env.theme; }
+    DesktopPortalSettings *portal() const { return m_env.portal; }
+    /// The open tabs and the selected board.
+    BoardTabs &tabs() const { return *m_tabs; }
+    /// The boards and their saving.
+    BoardSaving &saving() const { return *m_saving; }
     QString appearanceRaw() const;
-    QString lastBoardIDString() const;
-    std::optional<QString> openBoardIDsRaw() const;
-    std::optional<QUuid> selectedBoardID() const { return m_selectedBoardID; }
-    const QList<QUuid> &openBoardIDs() const { return m_openBoardIDs; }
-    const QList<QUuid> &recentlyClosed() const { return m_recentlyClosed; }
-    const QSet<QUuid> &closingTabs() const { return m_closingTabs; }
     bool isShowingHome() const { return m_isShowingHome; }
     bool browsing() const { return m_browsing; }
     bool browseSearch() const { return m_browseSearch; }
@@ -110,14 +107,11 @@ public:
 
     // ---- Derived values ---------------------------------------------------------------------
     std::optional<CanvasBoard> selectedBoard() const;
-    QList<CanvasBoard> openBoards() const;
     bool isBoardShowing() const;
     bool isBrowseVisible() const { return m_browsing && m_isShowingHome; }
     bool isBoardsHomeVisible() const { return m_isShowingHome && !m_browsing; }
     /// The boards the tab strip marks busy: research jobs and the running map analysis.
     QSet<QUuid> busyBoardIDs() const;
-    /// The boards whose last reported document could not be saved yet.
-    const QSet<QUuid> &unsavedBoardIDs() const { return m_unsavedBoards; }
     /// The status texts shown now, top to bottom (persistent lines first, then the one pill).
     QStringList statusTexts() const;
     TldrawCanvasView *canvasView() const { return m_canvas; }
@@ -152,38 +146,16 @@ public:
     void dismissErrorPill();
     void dismissStatusPill();
 
-    // ---- Board tabs -------------------------------------------------------------------------
+    // ---- Tabs and boards as the view shows them ---------------------------------------------
+    /// Gives the board a tab, selects it and leaves the home for it.
     void openBoard(const CanvasBoard &board);
-    void closeTab(const CanvasBoard &board);
+    /// A new draft board, opened.
+    void createBoard();
     void closeSelectedTab();
     void reopenClosedTab();
     /// Shows the open tab `step` places after the selected one (before it when negative),
     /// wrapping around the row; from the home, the first or last tab.
     void selectAdjacentTab(int step);
-    void removeTab(const QUuid &boardID);
-    /// Moves a tab to another position (the tab strip's drag); persisted.
-    void moveTab(const QUuid &boardID, int toIndex);
-    void persistOpenTabs();
-    void restoreTabs();
-    /// The board the canvas shows or is switching to.
-    std::optional<QUuid> canvasBoardID() const { return m_canvasBoardID; }
-    /// True while a tab switch or close waits for the page.
-    bool isSwitchingBoards() const { return m_switching > 0; }
-
-    // ---- Board lifecycle --------------------------------------------------------------------
-    void createBoard();
-    bool saveBoardSnapshot(const QUuid &boardID, const QString &document, qint64 itemCount, bool edited);
-    void renameDraftFromPrompt(const QUuid &boardID, const QString &prompt);
-    void deleteBoard(const CanvasBoard &board);
-    /// The rename of a tab or a home tile: the name (even an unchanged one) and the update date,
-    /// saved at once; on failure the store keeps the old name.
-    bool renameBoard(const QUuid &boardID, const QString &name);
-    /// Tries again to save what could not be saved; true when nothing is left unsaved. After a
-    /// failed save it also runs on its own at the next quiet moment, until a save succeeds.
-    bool retryUnsavedBoards();
-    /// For the quit path: pulls the page's pending document and saves every unsaved board;
-    /// false (and the failure shown) when something could not be saved.
-    QCoro::Task<bool> flushBeforeQuit();
 
     // ---- Bridge wiring and callbacks --------------------------------------------------------
     void wireBridge();
@@ -227,25 +199,14 @@ signals:
     void boardSwitchFinished();
 
 private:
-    friend class ContentViewWidgets;
-
-    void reloadBoards();
-    /// Replaces the in-memory record of a board.
-    void replaceBoard(const CanvasBoard &board);
-    std::optional<CanvasBoard> boardWithID(const QUuid &id) const;
-    void setSelectedBoardID(std::optional<QUuid> id);
-    void rememberSelectedBoard(std::optional<QUuid> id);
     /// Recomputes what depends on the state: bridge flags, change reactions, widgets.
     void refresh();
     void subscribeToCommands();
     /// The tab-switching keys every tabbed window has (Ctrl+Tab, Ctrl+Page Down and back).
     void installTabKeys();
     void connectServices();
-    /// Shows the selected board on the canvas: pulls the page's pending document of the
-    /// board it leaves, stores it, then loads the new one; switches run one after another.
-    QCoro::Task<void> showSelectedBoard();
-    QCoro::Task<void> runCloseTab(QUuid boardID);
-    void noteSaveResult(const QUuid &boardID, bool saved);
+    /// The view's answers to the tabs and the boards: redraws, the canvas, failures said.
+    void connectBoards();
     void ensureCanvas();
 
     StoreContext *m_knowledge;
@@ -257,17 +218,9 @@ private:
     Environment m_env;
     Motion m_motion;
 
-    QList<CanvasBoard> m_boards;
-    std::optional<QUuid> m_selectedBoardID;
-    QList<QUuid> m_openBoardIDs;
-    QList<QUuid> m_recentlyClosed;
-    /// Where a closed tab stood in the row: after which tab (none: it was first), at which index.
-    struct ClosedTabPlace {
-        std::optional<QUuid> after;
-        qsizetype index = 0;
-    };
-    QHash<QUuid, ClosedTabPlace> m_closedTabPlaces;
-    QSet<QUuid> m_closingTabs;
+    // Members go in reverse order: the tabs before the boards they name.
+    std::unique_ptr<BoardSaving> m_saving;
+    std::unique_ptr<BoardTabs> m_tabs;
     bool m_isShowingHome = true;
     bool m_browsing = true;
     bool m_browseSearch = false;
@@ -281,17 +234,8 @@ private:
     std::optional<bool> m_lastBoardShowing;
     std::optional<bool> m_lastBrowsing;
 
-    QSet<QUuid> m_unsavedBoards;
-    /// Saves what could not be saved again on its own, once the user pauses.
-    QuietRetry *m_saveRetry = nullptr;
-    /// True while a snapshot save writes nothing but a board the list already holds as saved.
-    bool m_savingListedBoard = false;
-    std::optional<QUuid> m_canvasBoardID;
-    int m_switching = 0;
-    std::shared_ptr<CanvasTask> m_switchChain;
     TldrawCanvasView *m_canvas = nullptr;
     std::unique_ptr<ContentViewWidgets> m_widgets;
-    bool m_appeared = false;
 };
 
 } // namespace lirn

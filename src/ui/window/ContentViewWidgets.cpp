@@ -12,6 +12,8 @@
 #include "ui/home/BrowseView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentAreaFrame.h"
@@ -37,11 +39,11 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
 
     // The window's appearance: the application's when it gives one, else our own reading of
     // the same setting.
-    m_theme = view->m_env.theme;
+    m_theme = view->givenTheme();
     if (!m_theme)
-        m_theme = new Theme(view->m_env.defaults, view->m_env.portal, this);
+        m_theme = new Theme(view->defaults(), view->portal(), this);
     m_theme->applyTo(view);
-    m_tabBar = new TopTabBarView(m_theme, view->m_env.portal, view);
+    m_tabBar = new TopTabBarView(m_theme, view->portal(), view);
     column->addWidget(m_tabBar);
 
     auto *areaHolder = new QWidget(view);
@@ -68,7 +70,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     m_home->onCreateBoard = [view] { view->createBoard(); };
     m_home->onDeleteBoard = [view](const CanvasBoard &board) { view->requestDeletion(board); };
     m_home->onRenameBoard = [view](const CanvasBoard &board, const QString &name) {
-        view->renameBoard(board.id, name);
+        view->saving().renameBoard(board.id, name);
     };
 
     m_frame = new ContentAreaFrame(m_theme, m_area);
@@ -104,11 +106,8 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     view->installEventFilter(this);
 
     auto boardNamed = [view](const QString &text) -> std::optional<CanvasBoard> {
-        const QUuid id = QUuid::fromString(text);
-        for (const CanvasBoard &board : view->boards())
-            if (board.id == id)
-                return board;
-        return std::nullopt;
+        const std::optional<QUuid> id = idFromText(text);
+        return id ? view->saving().boardWithID(*id) : std::nullopt;
     };
     connect(m_tabBar, &TopTabBarView::homeRequested, view, [view] {
         view->setBrowsing(false);
@@ -121,12 +120,12 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     });
     connect(m_tabBar, &TopTabBarView::closeRequested, view, [view, boardNamed](const QString &id) {
         if (const std::optional<CanvasBoard> board = boardNamed(id))
-            view->closeTab(*board);
+            view->tabs().close(*board);
     });
     connect(m_tabBar, &TopTabBarView::moved, view,
-            [view](const QString &id, int index) { view->moveTab(QUuid::fromString(id), index); });
+            [view](const QString &id, int index) { view->tabs().move(QUuid::fromString(id), index); });
     connect(m_tabBar, &TopTabBarView::renameCommitted, view, [view](const QString &id, const QString &name) {
-        view->renameBoard(QUuid::fromString(id), name);
+        view->saving().renameBoard(QUuid::fromString(id), name);
     });
     connect(m_tabBar, &TopTabBarView::newTab, view, [view] { view->createBoard(); });
     connect(m_tabBar, &TopTabBarView::reopen, view, [view] { view->reopenClosedTab(); });
@@ -208,7 +207,7 @@ void ContentViewWidgets::update() {
     ContentView *v = m_view;
     QList<TabBarItem> tabs;
     const QSet<QUuid> busy = v->busyBoardIDs();
-    for (const CanvasBoard &board : v->openBoards())
+    for (const CanvasBoard &board : v->tabs().openBoards())
         tabs.append(TabBarItem{idText(board.id), board.name, busy.contains(board.id)});
     if (m_tabBar->tabs() != tabs)
         m_tabBar->setTabs(tabs);
@@ -226,12 +225,12 @@ void ContentViewWidgets::update() {
     const ReduceMotion *reduce = m_theme->motion();
     m_emptyCanvas->setVisible(!v->selectedBoard());
     // Hidden, Browse keeps its state; the rebuild reads the boards given first.
-    m_browse->setBoards(v->boards());
+    m_browse->setBoards(v->saving().boards());
     m_browse->setSearchTrigger(v->browseSearch());
     m_browse->setScreenVisible(v->isBrowseVisible());
     Transition::setShown(m_browse, v->isBrowseVisible(), motion, reduce);
     m_browse->setEnabled(v->isBrowseVisible());
-    m_home->setBoards(v->boards());
+    m_home->setBoards(v->saving().boards());
     Transition::setShown(m_home, v->isBoardsHomeVisible(), motion, reduce);
     updateDrawer();
     updatePalette();
@@ -262,10 +261,10 @@ void ContentViewWidgets::updatePills() {
         wasShown.append(Transition::isShownOrAppearing(pill));
     QSet<StatusPill *> dismissed;
     auto dismiss = [&](StatusPill *pill) { dismissed.insert(pill); };
-    if (!v->unsavedBoardIDs().isEmpty())
-        m_saveFailurePill->showContent(StatusPill::Mark::error, ContentView::saveFailureText(),
+    if (!v->saving().unsavedBoardIDs().isEmpty())
+        m_saveFailurePill->showContent(StatusPill::Mark::error, BoardSaving::saveFailureText(),
                                        QStringLiteral("Try Again"), QStringLiteral("Save the board again"),
-                                       [v] { v->retryUnsavedBoards(); });
+                                       [v] { v->saving().retryUnsavedBoards(); });
     else
         dismiss(m_saveFailurePill);
     const QString loadError = v->bridge() ? v->bridge()->boardLoadError() : QString();
@@ -286,7 +285,7 @@ void ContentViewWidgets::updatePills() {
     else if (music && music->lastError())
         error = music->lastError();
     // While the save failure has its own line, the same text is not said twice.
-    if (error == ContentView::saveFailureText() && !v->unsavedBoardIDs().isEmpty())
+    if (error == BoardSaving::saveFailureText() && !v->saving().unsavedBoardIDs().isEmpty())
         error.reset();
 
     if (research && !research->activeJobs().isEmpty() && !launcherOpen) {

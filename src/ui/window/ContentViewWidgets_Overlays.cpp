@@ -5,6 +5,7 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/SettingsPanel.h"
+#include "ui/window/BoardSaving.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentView.h"
@@ -30,8 +31,7 @@ void ContentViewWidgets::updateDrawer() {
         Transition::fadeOut(
             leaving, motion, reduce, [leaving] { leaving->deleteLater(); }, settingsLook);
     } else if (settingsShown && !m_settings) {
-        m_settings =
-            new SettingsPanel(v->musicService(), v->aiSettings(), v->m_env.defaults, m_theme, m_area);
+        m_settings = new SettingsPanel(v->musicService(), v->aiSettings(), v->defaults(), m_theme, m_area);
         m_settings->onClose = [v] { v->closeRightDrawer(); };
         m_settings->hide();
         layoutArea();
@@ -58,7 +58,7 @@ void ContentViewWidgets::updateDrawer() {
         m_launcher->onOpenSettings = [v] { v->setRightDrawerTab(RightPanelTab::settings); };
         const QUuid boardID = board->id;
         m_launcher->onDraftRename = [v, boardID](const QString &prompt) {
-            v->renameDraftFromPrompt(boardID, prompt);
+            v->saving().renameDraftFromPrompt(boardID, prompt);
         };
         m_launcher->hide();
         layoutOverlays();

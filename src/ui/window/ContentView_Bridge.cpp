@@ -10,6 +10,7 @@
 #include "store/BoardContent.h"
 #include "store/StoreContext.h"
 #include "ui/nowplaying/PageCardConversion.h"
+#include "ui/window/BoardSaving.h"
 #include "ui/window/ContentView.h"
 
 #include <QJsonDocument>
@@ -146,7 +147,7 @@ void ContentView::wireBridge() {
     };
     bridge->onSnapshotChanged = [self](const QUuid &boardID, const QString &document, qint64 count,
                                        bool edited) {
-        return self ? self->saveBoardSnapshot(boardID, document, count, edited) : false;
+        return self ? self->m_saving->saveBoardSnapshot(boardID, document, count, edited) : false;
     };
     bridge->onRequestAIAction = [self](const QString &action, const QList<WebCanvasCard> &cards,
                                        const std::optional<QString> &edgeID,
@@ -157,8 +158,8 @@ void ContentView::wireBridge() {
     // The seed layout of a board without a document comes from its stored cards.
     bridge->nativeRecords = [self](const QUuid &boardID) {
         BoardNativeRecords records;
-        if (self && self->m_env.modelContext)
-            if (StoreResult<NativeContent> content = fetchNativeContent(*self->m_env.modelContext, boardID)) {
+        if (self && self->m_env.workspace)
+            if (StoreResult<NativeContent> content = fetchNativeContent(*self->m_env.workspace, boardID)) {
                 records.nodes = content->nodes;
                 records.zones = content->zones;
                 records.edges = content->edges;

@@ -6,6 +6,8 @@
 #include "core/Detach.h"
 #include "music/MusicService.h"
 #include "store/StoreContext.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/WindowMotions.h"
 
@@ -43,12 +45,7 @@ QString iconForKind(CanvasNodeKind kind) {
 void ContentView::createBoardWithItem(const MusicItemSummary &item, bool research) {
     CanvasBoard board(item.title, item.kind == CanvasNodeKind::artist ? QString() : item.subtitle,
                       iconForKind(item.kind));
-    m_boards.append(board);
-    if (m_env.modelContext) {
-        m_env.modelContext->insert(board);
-        StoreResult<void> saved = m_env.modelContext->save();
-        Q_UNUSED(saved);
-    }
+    m_saving->addBoard(board);
     openBoardWithItem(item, board, research);
 }
 
@@ -175,9 +172,9 @@ QCoro::Task<void> ContentView::jumpToPlayingCard() {
     if (!music)
         co_return;
     const std::optional<QUuid> source = music->sourceBoardID();
-    const std::optional<CanvasBoard> sourceBoard = source ? boardWithID(*source) : std::nullopt;
+    const std::optional<CanvasBoard> sourceBoard = source ? m_saving->boardWithID(*source) : std::nullopt;
     if (sourceBoard) {
-        if (!(m_selectedBoardID == sourceBoard->id && !m_isShowingHome)) {
+        if (!(m_tabs->selectedBoardID() == sourceBoard->id && !m_isShowingHome)) {
             openBoard(*sourceBoard);
             co_await QCoro::sleepFor(220ms);
         }

@@ -5,6 +5,8 @@
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/WindowMotions.h"
 
@@ -21,7 +23,7 @@ void ContentView::requestAIAction(const QString &action, const QList<WebCanvasCa
     if (canvasActions.contains(action)) {
         if (m_researchService) {
             QCoro::Task<void> run = m_researchService->runCanvasAction(
-                action, cards, mix, m_bridge, m_musicService, m_env.modelContext, m_knowledge);
+                action, cards, mix, m_bridge, m_musicService, m_env.workspace, m_knowledge);
             Q_UNUSED(run);
         }
     } else if (action == QStringLiteral("researchInfluences") && !cards.isEmpty()) {
@@ -70,8 +72,8 @@ void ContentView::startCuration(const QString &prompt, bool scene, CurateEntityM
 }
 
 void ContentView::curateFromSearch(const QString &prompt) {
-    if (m_selectedBoardID)
-        renameDraftFromPrompt(*m_selectedBoardID, prompt);
+    if (const std::optional<QUuid> board = m_tabs->selectedBoardID())
+        m_saving->renameDraftFromPrompt(*board, prompt);
     const CurateEntityMix mix = m_bridge ? m_bridge->resultMix() : CurateEntityMix::mixed;
     startCuration(prompt, false, mix);
 }
@@ -83,8 +85,8 @@ void ContentView::promptAIPopulate(const QString &prompt) {
         refresh();
         return;
     }
-    if (m_selectedBoardID)
-        renameDraftFromPrompt(*m_selectedBoardID, prompt);
+    if (const std::optional<QUuid> board = m_tabs->selectedBoardID())
+        m_saving->renameDraftFromPrompt(*board, prompt);
     const QString scenePrompt =
         QStringLiteral("Research the music scene: ") + prompt +
         QStringLiteral(". Group by roots, defining recordings, collaborators and legacy. "
@@ -109,7 +111,7 @@ QCoro::Task<void> ContentView::mapRequest(TldrawCanvasBridge::MapRequest request
     if (!m_embeddingService)
         co_return;
     QCoro::Task<void> answer =
-        m_embeddingService->handleMapRequest(copy, m_bridge, m_musicService, m_knowledge, m_env.modelContext);
+        m_embeddingService->handleMapRequest(copy, m_bridge, m_musicService, m_knowledge, m_env.workspace);
     co_await answer;
 }
 
