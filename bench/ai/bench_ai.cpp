@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
         for (int run = 0; run < runs; ++run) {
             std::optional<ResearchIndex> built =
                 ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run]);
-            if (!expectDone(built && !built->entities.isEmpty(),
+            if (!expectDone(built && !built->entities().isEmpty(),
                             QStringLiteral("run %1's index from its stored texts").arg(run)))
                 return benchExitStatus();
             indices.push_back(std::move(*built));
@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
     timer.restart();
     QHash<QString, QList<int>> runsByEntity;
     for (int run = 0; run < runs; ++run) {
-        for (const ResearchIndex::Entity &entity : indices[run].entities)
+        for (const ResearchIndex::Entity &entity : indices[run].entities())
             runsByEntity[indices[run].string(entity.id)].append(run);
     }
     const double gather = double(timer.nsecsElapsed()) / 1e6;

@@ -93,17 +93,63 @@ QStringList ResearchIndex::stringList(Span span) const {
     return list;
 }
 
+namespace {
+
+// A fixed seed: the table is only ever read by the process that filled it, but a fixed one
+// keeps the layout the same from run to run.
+size_t idHash(QStringView id) {
+    return qHash(id, 0);
+}
+
+// The two bits of the entity filter for a hash: bits from its top, which the slot does not use.
+std::pair<size_t, size_t> filterBits(size_t hash) {
+    return {(hash >> 56) & 0xff, (hash >> 48) & 0xff};
+}
+
+} // namespace
+
+void ResearchIndex::setEntities(QList<Entity> entities) {
+    m_entities = std::move(entities);
+    m_entityFilter = {};
+    m_entitySlots.clear();
+    if (m_entities.isEmpty())
+        return;
+    qsizetype size = 4;
+    while (size < 2 * m_entities.size())
+        size *= 2;
+    m_entitySlots.resize(size);
+    const size_t mask = size_t(size) - 1;
+    for (qsizetype i = 0; i < m_entities.size(); ++i) {
+        const size_t hash = idHash(m_strings.at(m_entities.at(i).id));
+        for (const size_t bit : {filterBits(hash).first, filterBits(hash).second})
+            m_entityFilter[bit / 64] |= quint64(1) << (bit % 64);
+        size_t at = hash & mask;
+        while (m_entitySlots.at(qsizetype(at)).entity != 0)
+            at = (at + 1) & mask;
+        m_entitySlots[qsizetype(at)] = {quint32(hash), qint32(i + 1)};
+    }
+}
+
 const ResearchIndex::Entity *ResearchIndex::entity(QStringView id) const {
-    for (const Entity &entity : entities) {
-        if (strings.at(entity.id) == id)
+    const size_t hash = idHash(id);
+    const auto [first, second] = filterBits(hash);
+    if (!(m_entityFilter[first / 64] >> (first % 64) & 1) ||
+        !(m_entityFilter[second / 64] >> (second % 64) & 1))
+        return nullptr;
+    const size_t mask = size_t(m_entitySlots.size()) - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const EntitySlot &slot = m_entitySlots.at(qsizetype(at));
+        if (slot.entity == 0)
+            return nullptr;
+        const Entity &entity = m_entities.at(slot.entity - 1);
+        if (slot.hash == quint32(hash) && m_strings.at(entity.id) == id)
             return &entity;
     }
-    return nullptr;
 }
 
 QJsonObject ResearchIndex::toJson() const {
     QJsonObject entityObject;
-    for (const Entity &entity : entities) {
+    for (const Entity &entity : m_entities) {
         QJsonObject object{{QStringLiteral("kind"), entityKindRawValue(entity.kind)},
                            {QStringLiteral("title"), string(entity.title)}};
         if (entity.artist != none)

@@ -13,6 +13,10 @@
 
 namespace lirn {
 
+namespace researchindex {
+class Writer;
+}
+
 /// The normalised form of one research result: the entities it names (cards, found items,
 /// people, publications, scenes, articles), labelled links between them, the cited passages
 /// that support the links, its prose texts and, for a bridge, the path of entities. Entity ids
@@ -57,7 +61,7 @@ struct ResearchIndex {
     enum class TextKind { liner, finding, listening, editorial };
 
     // An index holds thousands of small parts, so its parts refer to the texts and lists it
-    // keeps by number rather than each holding copies: a text is its place in `strings`, a
+    // keeps by number rather than each holding copies: a text is its place in its texts, a
     // list of numbers is where it lies in `numbers`.
     using StringRef = qint32;
     static constexpr StringRef none = -1;
@@ -94,19 +98,20 @@ struct ResearchIndex {
         Span evidence; ///< passage numbers
     };
 
-    QStringList strings;
     QList<qint32> numbers;
-    QList<Entity> entities; ///< one an id, in the order they were first named
     QList<Link> links;
     QList<Passage> passages;
     QList<Text> texts;
     QList<StringRef> sequence;
 
+    /// One an id, in the order they were first named.
+    const QList<Entity> &entities() const { return m_entities; }
+
     /// The text a reference names; an empty text for `none`.
-    QString string(StringRef ref) const { return ref == none ? QString() : strings.at(ref); }
+    QString string(StringRef ref) const { return ref == none ? QString() : m_strings.at(ref); }
     /// The same, none for `none`.
     std::optional<QString> optionalString(StringRef ref) const {
-        return ref == none ? std::nullopt : std::optional<QString>(strings.at(ref));
+        return ref == none ? std::nullopt : std::optional<QString>(m_strings.at(ref));
     }
     QList<qint32> list(Span span) const { return numbers.mid(span.begin, span.size); }
     /// The texts of a span of StringRefs.
@@ -141,6 +146,26 @@ struct ResearchIndex {
     static QString passageKindRawValue(PassageKind kind);
     static QString passageCheckRawValue(PassageCheck check);
     static QString textKindRawValue(TextKind kind);
+
+private:
+    friend class researchindex::Writer;
+
+    // Only the writer fills the texts and the entities. It sets the entities once, when all are
+    // known, and that fills the table of their ids too: the table cannot fall out of step.
+    void setEntities(QList<Entity> entities);
+
+    QStringList m_strings;
+    QList<Entity> m_entities;
+    // Two bits of each entity id's hash, in the index itself: most look-ups ask runs that do
+    // not name the entity, and most of those are answered here without reading anything else.
+    std::array<quint64, 4> m_entityFilter{};
+    // Open addressing by the hash of an entity's id: the hash's low half and the position + 1
+    // of the entity, 0 for a free slot; a power of two long, at most half full.
+    struct EntitySlot {
+        quint32 hash = 0;
+        qint32 entity = 0;
+    };
+    QList<EntitySlot> m_entitySlots;
 };
 
 } // namespace lirn

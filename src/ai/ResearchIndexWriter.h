@@ -79,8 +79,8 @@ class Writer {
 public:
     /// The index as written, its lists trimmed to what they hold.
     ResearchIndex finish() {
-        m_index.entities = QList<Index::Entity>(m_entities.begin(), m_entities.end());
-        m_index.strings.squeeze();
+        m_index.m_strings.squeeze();
+        m_index.setEntities(QList<Index::Entity>(m_entities.begin(), m_entities.end()));
         m_index.numbers.squeeze();
         m_index.links.squeeze();
         m_index.passages.squeeze();
@@ -94,14 +94,14 @@ protected:
         m_index.links.reserve(128);
         m_index.passages.reserve(32);
         m_index.numbers.reserve(256);
-        m_index.strings.reserve(64);
+        m_index.m_strings.reserve(64);
     }
 
-    const QString &text(StringRef ref) const { return m_index.strings.at(ref); }
+    const QString &text(StringRef ref) const { return m_index.m_strings.at(ref); }
 
     StringRef keep(QString text) {
-        m_index.strings.append(std::move(text));
-        return StringRef(m_index.strings.size() - 1);
+        m_index.m_strings.append(std::move(text));
+        return StringRef(m_index.m_strings.size() - 1);
     }
 
     // The texts of a run recur (names, roles, notes, card ids), so each written text is

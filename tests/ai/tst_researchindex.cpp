@@ -211,6 +211,12 @@ void ResearchIndexTest::recordedIndexes() {
         qWarning().noquote() << QJsonDocument(stored->toJson()).toJson(QJsonDocument::Compact);
         QFAIL("the index of the stored texts differs from the recorded one");
     }
+    // Every entity is found by its own id, and an id it does not hold finds none.
+    for (const ResearchIndex::Entity &entity : stored->entities()) {
+        const QString id = stored->string(entity.id);
+        QCOMPARE(stored->entity(id), &entity);
+        QVERIFY(!stored->entity(QString(id + u'~')));
+    }
 }
 
 QTEST_GUILESS_MAIN(ResearchIndexTest)
