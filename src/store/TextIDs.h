@@ -52,13 +52,15 @@ private:
     static constexpr qsizetype kShortUnits = 24;
     static constexpr int kShortWords = kShortUnits / 4;
 
-    struct Slot {
+    // One cache line.
+    struct alignas(64) Slot {
         std::uint64_t hash = 0;
-        std::uint64_t words[kShortWords] = {}; // a short text, zero-padded
-        std::uint32_t offset = 0;              // of a longer text in m_units
+        // A short text's words, zero-padded; for a longer text, words[0] is its offset in m_units.
+        std::uint64_t words[kShortWords] = {};
         std::int32_t size = 0;
         std::int32_t id = -1; // -1: empty
     };
+    static_assert(sizeof(Slot) == 64);
 
     static std::uint64_t load(const char16_t *units) {
         std::uint64_t word;
@@ -74,14 +76,18 @@ private:
             word |= std::uint64_t(units[2]) << 32;
         return word;
     }
-    // Word by word like FNV-1a, a word for a byte; finish() brings the well mixed high bits
-    // down to the low ones that pick the slot.
+    // Word by word like FNV-1a, a word for a byte. A product carries each bit only upwards, so a
+    // unit high in a word reaches only the top bits; finish() folds the top half down, mixes
+    // once more and folds again, so that every unit reaches the low bits that pick the slot.
+    // (Shifts alone left names differing in such a unit, as numbered names do, in one run of
+    // slots.)
     static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
         return (hash ^ word) * 0x9E3779B97F4A7C15ull;
     }
     static std::uint64_t finish(std::uint64_t hash) {
         hash ^= hash >> 32;
-        return hash ^ (hash >> 29);
+        hash *= 0xD6E8FEB86659FD93ull;
+        return hash ^ (hash >> 32);
     }
     // The word with every A-Z unit folded to a-z.
     static std::uint64_t foldWord(std::uint64_t word) {
@@ -135,49 +141,36 @@ private:
     }
 
     int shortID(QStringView text) {
-        // Whole words up to the last, which may be partial. Straight loads, one per word: a loop
-        // here would become a call to memcpy.
+        return m_match == Match::exact ? shortIDOf<false>(text) : shortIDOf<true>(text);
+    }
+
+    // One pass gathers the words (zero-padded, as the slot keeps them) and hashes them as
+    // hashOf does; the slot is then compared with all of its words at once, without a loop.
+    template <bool fold> int shortIDOf(QStringView text) {
         const char16_t *const units = text.utf16();
         const qsizetype size = text.size();
-        const int used = int((size + 3) / 4);
         std::uint64_t words[kShortWords] = {};
-        static_assert(kShortWords == 6);
-        switch (used) {
-        case 6:
-            words[4] = load(units + 16);
-            [[fallthrough]];
-        case 5:
-            words[3] = load(units + 12);
-            [[fallthrough]];
-        case 4:
-            words[2] = load(units + 8);
-            [[fallthrough]];
-        case 3:
-            words[1] = load(units + 4);
-            [[fallthrough]];
-        case 2:
-            words[0] = load(units);
-            [[fallthrough]];
-        default:
-            break;
-        }
-        if (used > 0) {
-            const qsizetype last = 4 * qsizetype(used - 1);
-            words[used - 1] = size - last == 4 ? load(units + last) : loadTail(units + last, size - last);
-        }
-        if (m_match == Match::asciiIgnoringCase) {
-            if (((words[0] | words[1] | words[2] | words[3] | words[4] | words[5]) & kHighBits) != 0)
-                return kNotASCII;
-            for (int i = 0; i < used; ++i)
-                words[i] = foldWord(words[i]);
-        }
         std::uint64_t hash = std::uint64_t(size);
-        for (int i = 0; i < used; ++i)
-            hash = mix(hash, words[i]);
-        hash = finish(hash);
-
+        std::uint64_t allUnits = 0;
+        qsizetype at = 0;
+        int used = 0;
+        for (; size - at >= 4; at += 4, ++used) {
+            const std::uint64_t word = load(units + at);
+            allUnits |= word;
+            words[used] = fold ? foldWord(word) : word;
+            hash = mix(hash, words[used]);
+        }
+        if (at < size) {
+            const std::uint64_t word = loadTail(units + at, size - at);
+            allUnits |= word;
+            words[used] = fold ? foldWord(word) : word;
+            hash = mix(hash, words[used]);
+        }
+        if (fold && (allUnits & kHighBits) != 0)
+            return kNotASCII;
+        static_assert(kShortWords == 6);
         return find(
-            hash,
+            finish(hash),
             [&](const Slot &slot) {
                 return slot.size == size && ((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1]) |
                                              (slot.words[2] ^ words[2]) | (slot.words[3] ^ words[3]) |
@@ -199,12 +192,12 @@ private:
             [&](const Slot &slot) {
                 if (slot.size != text.size())
                     return false;
-                const char16_t *const units = m_units.data() + slot.offset;
+                const char16_t *const units = m_units.data() + slot.words[0];
                 return m_match == Match::exact ? equalExact(units, text.utf16(), slot.size)
                                                : equalFolded(units, text.utf16(), slot.size);
             },
             [&](Slot &slot) {
-                slot.offset = std::uint32_t(m_units.size());
+                slot.words[0] = m_units.size();
                 slot.size = std::int32_t(text.size());
                 m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
             });
