@@ -4,6 +4,7 @@
 // wrong runs.
 #include "ai/ResearchIndex.h"
 #include "support/BenchCheck.h"
+#include "support/MachineLoad.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,6 +156,7 @@ int main(int argc, char **argv) {
         found += hits.size();
     }
 
+    std::printf("%s\n", qPrintable(machineLoad()));
     std::printf("research index, %d runs: build every index from the stored texts %.1f ms median of 5 passes "
                 "(%.1f to %.1f ms, %.3f ms per run), gather %lld entities %.1f ms; build total %.1f ms (goal "
                 "200 ms)\n",

@@ -8,12 +8,16 @@
 #include "store/StorageValues.h"
 #include "store/StoreContext.h"
 #include "support/BenchCheck.h"
+#include "support/MachineLoad.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -32,6 +36,9 @@ constexpr int kRows = 10'000;
 constexpr int kFetchRows = 20'000;
 constexpr int kRuns = 9;
 constexpr int kRankingRuns = 25;
+// Rankings counted under callgrind: few, as it runs some fifty times slower.
+constexpr int kCountedRankings = 3;
+constexpr qsizetype kRankedArtists = 2000;
 
 QList<InfluenceEvidence> makeRows(int count) {
     QList<InfluenceEvidence> rows;
@@ -363,7 +370,8 @@ void benchSave() {
         expectStoredRows(dir.filePath(QStringLiteral("c.sqlite")), "raw SQLite C API insert", rows.size());
     }
     const double storeMs = median(store);
-    std::printf("save of %d new evidence rows (median of %d runs)\n", kRows, kRuns);
+    std::printf("save of %d new evidence rows (median of %d runs, %s)\n", kRows, kRuns,
+                qPrintable(machineLoad()));
     std::printf("  store insert + save      %8.2f ms\n", storeMs);
     std::printf("  raw Qt SQL insert        %8.2f ms   store / raw %.2f (goal <= 1.1)\n", median(rawQt),
                 storeMs / median(rawQt));
@@ -409,34 +417,85 @@ double threadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-void benchRanking() {
-    const QList<EvidenceDTO> statements = makeStatements();
-    QList<double> ranking, cpu;
+// Ranks the statements `runs` times; the timer and the clock, when given, see each run.
+void rankRuns(const QList<EvidenceDTO> &statements, int runs, QList<double> *wallMs, QList<double> *cpuMs) {
     qsizetype groups = 0;
-    for (int run = 0; run < kRankingRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         const double cpuStart = threadCpuMs();
         timer.start();
         const QList<ScoredInfluence> ranked = rankInfluences(statements, 5000);
-        ranking.append(double(timer.nsecsElapsed()) / 1e6);
-        cpu.append(threadCpuMs() - cpuStart);
+        if (wallMs)
+            wallMs->append(double(timer.nsecsElapsed()) / 1e6);
+        if (cpuMs)
+            cpuMs->append(threadCpuMs() - cpuStart);
         groups = ranked.size();
     }
     // makeRows names 2,000 influenced artists, each under one subject.
-    expectCount(groups, 2000, QStringLiteral("artists ranked"));
-    std::printf("scoring and ranking %lld statements into %lld artists (median of %d runs)\n",
-                qlonglong(statements.size()), qlonglong(groups), kRankingRuns);
+    expectCount(groups, kRankedArtists, QStringLiteral("artists ranked"));
+}
+
+// Instructions per ranking, which a busy machine does not sway: this program runs itself under
+// callgrind, counting only inside the ranking. Skipped, and said so, without valgrind.
+void benchRankingInstructions() {
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("  instructions per call    not counted: valgrind is not installed\n");
+        return;
+    }
+    QTemporaryDir dir;
+    if (!expectDone(dir.isValid(), QStringLiteral("no temporary folder for the instruction count")))
+        return;
+    const QString out = dir.filePath(QStringLiteral("callgrind.out"));
+    QProcess counted;
+    counted.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    counted.start(valgrind,
+                  {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
+                   QStringLiteral("--callgrind-out-file=") + out, QStringLiteral("--collect-atstart=no"),
+                   QStringLiteral("--toggle-collect=lirn::rankInfluences*"),
+                   QCoreApplication::applicationFilePath(), QStringLiteral("ranking-counted")});
+    if (!expectDone(counted.waitForFinished(-1) && counted.exitStatus() == QProcess::NormalExit &&
+                        counted.exitCode() == 0,
+                    QStringLiteral("the ranking under callgrind: %1").arg(counted.errorString())))
+        return;
+    // The counts' file ends with the total of every event counted, instructions first.
+    QFile file(out);
+    qlonglong instructions = 0;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("totals:") || line.startsWith("summary:"))
+                instructions = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    if (!expectDone(instructions > 0, QStringLiteral("no instruction count in %1").arg(out)))
+        return;
+    std::printf("  instructions per call    %8.1f M (callgrind, mean of %d)   (goal <= 20 M)\n",
+                double(instructions) / kCountedRankings / 1e6, kCountedRankings);
+}
+
+void benchRanking() {
+    const QList<EvidenceDTO> statements = makeStatements();
+    QList<double> ranking, cpu;
+    rankRuns(statements, kRankingRuns, &ranking, &cpu);
+    std::printf("scoring and ranking %lld statements into %lld artists (median of %d runs, %s)\n",
+                qlonglong(statements.size()), kRankedArtists, kRankingRuns, qPrintable(machineLoad()));
     std::printf(
         "  rankInfluences           %8.2f ms median, %.2f ms best; CPU median %.2f ms   (goal < 10 ms)\n",
         median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()), median(cpu));
+    benchRankingInstructions();
 }
 
 } // namespace
 
 // "save", "fetch" or "ranking" runs only that part (handy under a profiler); no argument runs all.
+// "ranking-counted" only ranks, a few times, for the run under callgrind.
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args == QStringList{QStringLiteral("ranking-counted")}) {
+        rankRuns(makeStatements(), kCountedRankings, nullptr, nullptr);
+        return benchExitStatus();
+    }
     if (args.isEmpty() || args.contains(QStringLiteral("save")))
         benchSave();
     if (args.isEmpty() || args.contains(QStringLiteral("fetch")))
