@@ -1,17 +1,19 @@
 // Local library search and index rebuild over a large synthetic library.
 //
 // Prints, for libraries of several sizes, the time of a full index rebuild run off the main
-// thread and the median and 95th percentile time of one fixed set of queries of one to three
-// terms on one core.
+// thread on four threads and the median and 95th percentile time of one fixed set of queries of
+// one to three terms on one core, each in five rounds with their spread and the machine's load.
 
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
 #include "music/LocalLibrarySearch.h"
 #include "support/BenchCheck.h"
+#include "support/MachineLoad.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -186,65 +188,92 @@ double percentile(std::vector<double> values, double p) {
     return values[i];
 }
 
-// One library size: the rebuild, then every query in every scope.
+// CPU time of the whole process, every thread of the rebuild counted.
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+constexpr int kRounds = 5;
+constexpr int kRebuildThreads = 4;
+
+QString spread(const std::vector<double> &values) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1 to %2 ms, spread %3x")
+        .arg(*low, 0, 'f', 3)
+        .arg(*high, 0, 'f', 3)
+        .arg(*low > 0 ? *high / *low : 0.0, 0, 'f', 2);
+}
+
+// One library size, five rounds: each rebuilds the index (so each round searches an index laid
+// out anew in memory, as a new run of the app would), then puts every query in every scope.
 double benchSize(int itemCount, const QStringList &queries) {
-    double allMedian = 0;
     QRandomGenerator rng(20240611);
     Vocabulary vocabulary(rng);
     const LocalLibraryInputs inputs = makeLibrary(itemCount, rng, vocabulary);
-
-    // The rebuild as the service runs it: off the main thread, awaited.
-    std::vector<double> buildTimes;
-    LocalLibraryIndex index;
-    for (int round = 0; round < 5; ++round) {
-        index = {}; // the previous index goes first, so that freeing it is not counted
-        QElapsedTimer timer;
-        timer.start();
-        index = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
-        buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    expectCount(index.size(), itemCount, QStringLiteral("entries in the rebuilt index"));
-    std::printf("%lld entries: index rebuild median %.1f ms, worst %.1f ms (target < 300 ms at 400,000)\n",
-                static_cast<long long>(index.size()), percentile(buildTimes, 0.5),
-                *std::max_element(buildTimes.begin(), buildTimes.end()));
-
     const QSet<QString> recent = buildRecentActivityKeys(inputs.recentlyPlayed, inputs.recentlyAdded);
     const QString scopes[] = {QStringLiteral("All"), QStringLiteral("Songs"), QStringLiteral("Favorites")};
 
-    for (const QString &scope : scopes) {
-        std::vector<double> times;
-        std::vector<double> cpuTimes;
-        qsizetype hits = 0;
-        for (const QString &query : queries) {
-            // Best of three runs of each query, so that a stray scheduler hiccup does not count.
-            double best = 1e9, bestCpu = 1e9;
-            for (int run = 0; run < 3; ++run) {
-                QElapsedTimer timer;
-                const double cpuStart = threadCpuMs();
-                timer.start();
-                const QList<MusicItemSummary> found = searchLocalLibrary(index, query, scope, recent);
-                best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-                bestCpu = std::min(bestCpu, threadCpuMs() - cpuStart);
-                if (run == 0)
-                    hits += found.size();
+    std::vector<double> buildTimes, buildCpu;
+    // Per scope, each round's median and 95th percentile, and the per-query CPU medians.
+    std::vector<double> medians[std::size(scopes)], p95s[std::size(scopes)], cpuMedians[std::size(scopes)];
+    LocalLibraryIndex index;
+    for (int round = 0; round < kRounds; ++round) {
+        // The rebuild as the service runs it: off the main thread, awaited.
+        index = {}; // the previous index goes first, so that freeing it is not counted
+        QElapsedTimer timer;
+        const double cpuStart = processCpuMs();
+        timer.start();
+        index = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
+        buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        buildCpu.push_back(processCpuMs() - cpuStart);
+        if (!expectCount(index.size(), itemCount, QStringLiteral("entries in the rebuilt index")))
+            return 0;
+
+        for (std::size_t s = 0; s < std::size(scopes); ++s) {
+            std::vector<double> times;
+            std::vector<double> cpuTimes;
+            qsizetype hits = 0;
+            for (const QString &query : queries) {
+                // Best of three runs of each query, so that a stray scheduler hiccup does not count.
+                double best = 1e9, bestCpu = 1e9;
+                for (int run = 0; run < 3; ++run) {
+                    QElapsedTimer queryTimer;
+                    const double queryCpuStart = threadCpuMs();
+                    queryTimer.start();
+                    const QList<MusicItemSummary> found = searchLocalLibrary(index, query, scopes[s], recent);
+                    best = std::min(best, double(queryTimer.nsecsElapsed()) / 1e6);
+                    bestCpu = std::min(bestCpu, threadCpuMs() - queryCpuStart);
+                    if (run == 0)
+                        hits += found.size();
+                }
+                times.push_back(best);
+                cpuTimes.push_back(bestCpu);
             }
-            times.push_back(best);
-            cpuTimes.push_back(bestCpu);
+            // Most queries are drawn from titles and names: a search of every item that finds
+            // nothing for any of them did not search.
+            if (s == 0 &&
+                !expectDone(queries.isEmpty() || hits > 0,
+                            QStringLiteral("no query found anything in %1 entries").arg(index.size())))
+                return 0;
+            medians[s].push_back(percentile(times, 0.5));
+            p95s[s].push_back(percentile(times, 0.95));
+            cpuMedians[s].push_back(percentile(cpuTimes, 0.5));
         }
-        // Most queries are drawn from titles and names: a search of every item that finds
-        // nothing for any of them did not search.
-        if (&scope == &scopes[0]) {
-            allMedian = percentile(times, 0.5);
-            expectDone(queries.isEmpty() || hits > 0,
-                       QStringLiteral("no query found anything in %1 entries").arg(index.size()));
-        }
-        std::printf(
-            "  search %-9s median %.3f ms, p95 %.3f ms, worst %.3f ms; CPU median %.3f ms, p95 %.3f ms\n",
-            qPrintable(scope), percentile(times, 0.5), percentile(times, 0.95),
-            *std::max_element(times.begin(), times.end()), percentile(cpuTimes, 0.5),
-            percentile(cpuTimes, 0.95));
     }
-    return allMedian;
+
+    std::printf("%lld entries (%s): index rebuild with %d threads median %.1f ms, worst %.1f ms, CPU "
+                "median %.1f ms (target < 300 ms at 400,000)\n",
+                static_cast<long long>(index.size()), qPrintable(machineLoad()), kRebuildThreads,
+                percentile(buildTimes, 0.5), *std::max_element(buildTimes.begin(), buildTimes.end()),
+                percentile(buildCpu, 0.5));
+    for (std::size_t s = 0; s < std::size(scopes); ++s) {
+        std::printf("  search %-9s median %.3f ms (rounds %s), p95 %.3f ms; CPU median %.3f ms\n",
+                    qPrintable(scopes[s]), percentile(medians[s], 0.5), qPrintable(spread(medians[s])),
+                    percentile(p95s[s], 0.5), percentile(cpuMedians[s], 0.5));
+    }
+    return percentile(medians[0], 0.5);
 }
 
 } // namespace
@@ -254,6 +283,8 @@ double benchSize(int itemCount, const QStringList &queries) {
 // to every size, so that the figures differ only by the library's size.
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The rebuild's goal is for four cores: the pool that runs it gets four threads.
+    QThreadPool::globalInstance()->setMaxThreadCount(kRebuildThreads);
     const int queryCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
     if (!expectDone(queryCount > 0, QStringLiteral("no queries to time")))
         return benchExitStatus();
@@ -276,9 +307,9 @@ int main(int argc, char **argv) {
             makeLibrary(std::min(25'000, *std::min_element(sizes.begin(), sizes.end())), rng, vocabulary);
         queries = makeQueries(queryCount, library, rng, vocabulary);
     }
-    std::printf("%lld queries of one to three words (targets at 400,000: median < 0.5 ms, p95 < 2 ms; "
-                "at 1,000,000: median < 1 ms)\n",
-                static_cast<long long>(queries.size()));
+    std::printf("%lld queries of one to three words, %d rounds (targets at 400,000: median < 0.4 ms, "
+                "p95 < 2 ms; at 1,000,000: median < 0.8 ms; in every round, spread <= 1.5x)\n",
+                static_cast<long long>(queries.size()), kRounds);
     std::vector<double> medians;
     for (int size : sizes)
         medians.push_back(benchSize(size, queries));
