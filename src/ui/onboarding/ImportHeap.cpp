@@ -1,5 +1,6 @@
 #include "ui/onboarding/ImportHeap.h"
 
+#include "core/Detach.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "ui/onboarding/FallingSleeve.h"
@@ -148,7 +149,8 @@ void ImportHeap::restart() {
 void ImportHeap::pump() {
     while (m_inFlight < maxLoads && !m_fresh.isEmpty() && m_stack.size() < limit()) {
         ++m_inFlight;
-        m_loads.push_back(loadOne(m_fresh.takeFirst(), m_generation));
+        // Each load checks on waking that the heap and its feed are still there.
+        detach(loadOne(m_fresh.takeFirst(), m_generation));
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <list>
 #include <optional>
 #include <random>
 #include <utility>
@@ -87,7 +86,6 @@ private:
     QList<std::pair<QUrl, QImage>> m_results;
     int m_inFlight = 0;
     bool m_waiting = false;
-    std::list<QCoro::Task<void>> m_loads;
     QElapsedTimer m_clock;
     std::mt19937 m_random{std::random_device{}()};
     QVariantAnimation *m_ticker = nullptr;
