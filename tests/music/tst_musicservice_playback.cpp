@@ -297,8 +297,9 @@ void MusicServicePlaybackTest::queueInsertion() {
         music()->addToQueue(pageCard(QStringLiteral("x"), QStringLiteral("song"), QString(),
                                      QStringLiteral("Zzyzx Unheard"), QStringLiteral("Nobody At All")),
                             playNext));
-    QCOMPARE(music()->lastError(), std::optional<QString>(QStringLiteral(
-                                       "Couldn't match \u201CZzyzx Unheard\u201D on Apple Music.")));
+    // Compared as text so that a different error is printed when it comes.
+    QCOMPARE(music()->lastError().value_or(QStringLiteral("(none)")),
+             QStringLiteral("Couldn't match \u201CZzyzx Unheard\u201D on Apple Music."));
     QCOMPARE(queuedIDs(*player()), queue);
 }
 
