@@ -1,3 +1,5 @@
+#include "LayoutAudit.h"
+
 #include "core/Defaults.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
@@ -11,16 +13,23 @@
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
 #include "ui/signin/WebSignInReceiver.h"
+#include "ui/window/PaletteColor.h"
+#include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <memory>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -50,6 +59,22 @@ QJsonObject tokenPart(const QString &token, int index) {
         .object();
 }
 
+/// The colour of a computed style ("rgb(12, 34, 56)").
+QColor cssColor(const QString &text) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(rgba?\((\d+),\s*(\d+),\s*(\d+))")).match(text);
+    return m.hasMatch() ? QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                        : QColor();
+}
+
+QVariant evaluate(QWebEnginePage *page, const QString &script) {
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [answer](const QVariant &value) { *answer = value; });
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, 10000))
+        return {};
+    return answer->value_or(QVariant());
+}
+
 } // namespace
 
 class SignInTest : public QObject {
@@ -65,10 +90,11 @@ class SignInTest : public QObject {
         QVERIFY2(dialog.errorText().isEmpty(), qPrintable(dialog.errorText()));
         QVERIFY(dialog.webSignIn());
         QSignalSpy popup(dialog.webSignIn(), &WebSignInDialog::popupOpened);
-        // The pop-up opens centred on the web sign-in window that opened it, inside the screen.
+        // The pop-up opens centred on the outermost window of the sign-in (here the sign-in
+        // dialog itself), inside the screen.
         QRect placed, over;
         connect(dialog.webSignIn(), &WebSignInDialog::popupOpened, this, [&] {
-            over = dialog.webSignIn()->frameGeometry();
+            over = dialog.frameGeometry();
             if (dialog.webSignIn()->popup())
                 placed = dialog.webSignIn()->popup()->frameGeometry();
         });
@@ -253,6 +279,67 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return answered.has_value(); }, 10000));
         QCOMPARE(*answered, MusicAuthorizationStatus::authorized);
         QCOMPARE(m_tokens->musicUserToken(), m_web->musicUserToken());
+    }
+
+    void webSignInWindowsFollowTheAppTheme_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("Light");
+        QTest::newRow("dark") << QStringLiteral("Dark");
+    }
+    // Over the app's main window in either appearance, the sign-in page and its pop-up are drawn
+    // in the app's colours, readable, and the pop-up opens centred on the main window.
+    void webSignInWindowsFollowTheAppTheme() {
+        QFETCH(QString, appearance);
+        m_defaults->setValue(windowkeys::appearance, appearance);
+        Theme theme(m_defaults.get(), nullptr);
+        QWidget window;
+        theme.applyTo(&window);
+        window.resize(640, 460);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor ground = theme.color(PaletteColor::appBackground);
+        const QColor ink = theme.color(PaletteColor::textPrimary);
+
+        WebSignInDialog dialog(m_web->scriptURL(), QStringLiteral("eyJhIjoxfQ.eyJiIjoxfQ.c2ln"), &window);
+        QPalette popupColors;
+        QRect placed;
+        bool popupHasOwner = false;
+        connect(&dialog, &WebSignInDialog::popupOpened, this, [&] {
+            popupColors = dialog.popup()->palette();
+            placed = dialog.popup()->frameGeometry();
+            popupHasOwner = dialog.popup()->isWindow() && dialog.popup()->parentWidget() == &dialog;
+        });
+        QSignalSpy received(&dialog, &WebSignInDialog::musicUserTokenReceived);
+        dialog.show();
+        QVERIFY(received.wait(20000));
+
+        QCOMPARE(popupColors.color(QPalette::Window), ground);
+        QCOMPARE(popupColors.color(QPalette::WindowText), ink);
+        QVERIFY(popupHasOwner);
+        const QStringList page = evaluate(dialog.view()->page(),
+                                          QStringLiteral("(() => { const s = getComputedStyle(document.body);"
+                                                         " return s.color + '|' + s.backgroundColor; })()"))
+                                     .toString()
+                                     .split(u'|');
+        QCOMPARE(page.size(), 2);
+        QCOMPARE(cssColor(page.at(1)), ground);
+        const double contrast = test::LayoutAudit::contrast(cssColor(page.at(0)), cssColor(page.at(1)));
+        QVERIFY2(contrast >= 4.5, qPrintable(page.join(u" on ")));
+
+        const QRect screen = window.screen()->availableGeometry();
+        const QRect over = window.frameGeometry();
+        QVERIFY2(screen.contains(placed.topLeft()),
+                 qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+        if (over.center().x() - placed.width() / 2 >= screen.left() &&
+            over.center().x() + placed.width() / 2 <= screen.right())
+            QVERIFY2(
+                qAbs(placed.center().x() - over.center().x()) <= 2,
+                qPrintable(QStringLiteral("%1 against %2").arg(placed.center().x()).arg(over.center().x())));
+        if (over.center().y() - placed.height() / 2 >= screen.top() &&
+            over.center().y() + placed.height() / 2 <= screen.bottom())
+            QVERIFY2(
+                qAbs(placed.center().y() - over.center().y()) <= 2,
+                qPrintable(QStringLiteral("%1 against %2").arg(placed.center().y()).arg(over.center().y())));
     }
 
     void pageFailureIsCutBetweenCharacters_data() { test::addClusterRows(); }

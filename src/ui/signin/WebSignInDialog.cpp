@@ -43,10 +43,12 @@ void allowSignInPopups(QWebEnginePage *page) {
 
 } // namespace
 
-QString WebSignInDialog::pageSource(const QUrl &scriptURL) {
+QString WebSignInDialog::pageSource(const QUrl &scriptURL, const QPalette &colors) {
+    const bool dark =
+        colors.color(QPalette::Window).lightness() < colors.color(QPalette::WindowText).lightness();
     return QStringLiteral(R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Apple Music sign-in</title>
-<style>body{font:14px sans-serif;margin:24px;color:#333}</style></head>
+<style>:root{color-scheme:%3}body{font:14px sans-serif;margin:24px;color:%2;background:%4}</style></head>
 <body><p id="status">Connecting to Apple Music…</p>
 <script>
 (function () {
@@ -78,12 +80,16 @@ QString WebSignInDialog::pageSource(const QUrl &scriptURL) {
   });
 })();
 </script></body></html>)HTML")
-        .arg(scriptString(scriptURL.toString(QUrl::FullyEncoded)));
+        .arg(scriptString(scriptURL.toString(QUrl::FullyEncoded)), colors.color(QPalette::WindowText).name(),
+             dark ? QStringLiteral("dark") : QStringLiteral("light"), colors.color(QPalette::Window).name());
 }
 
 WebSignInDialog::WebSignInDialog(QUrl scriptURL, QString developerToken, QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Sign In to Apple Music"));
     resize(520, 420);
+    // Takes the app's palette now (a window opened over a themed one gets it when polished), so
+    // the page below is drawn in the app's colours rather than the platform's.
+    ensurePolished();
     m_profile = new QWebEngineProfile(this); // off the record: nothing stays on disk
     m_view = new QWebEngineView(this);
     auto *page = new QWebEnginePage(m_profile, m_view);
@@ -122,7 +128,8 @@ WebSignInDialog::WebSignInDialog(QUrl scriptURL, QString developerToken, QWidget
 
     // Our page takes the script's origin, so the script and its pop-up see one origin.
     const QUrl base = scriptURL.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
-    page->setHtml(pageSource(scriptURL), base);
+    page->setBackgroundColor(palette().color(QPalette::Window));
+    page->setHtml(pageSource(scriptURL, palette()), base);
 }
 
 WebSignInDialog::~WebSignInDialog() {
@@ -147,18 +154,23 @@ void WebSignInDialog::openPopup(QWebEngineNewWindowRequest &request) {
         m_popup->raise();
         return;
     }
-    auto *popup = new QWebEngineView();
+    // A window of the dialog's own, so it takes the app's palette and stays over the dialog.
+    auto *popup = new QWebEngineView(this);
+    popup->setWindowFlag(Qt::Window);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->ensurePolished();
     popup->setWindowTitle(QStringLiteral("Apple Music"));
     auto *page = new QWebEnginePage(m_profile, popup);
     allowSignInPopups(page);
+    // What shows until the sign-in page paints its own.
+    page->setBackgroundColor(popup->palette().color(QPalette::Window));
     popup->setPage(page);
     connect(page, &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
     const QRect geometry = request.requestedGeometry();
     popup->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : QSize(480, 640));
-    // Centred on the sign-in dialog and kept on its screen: where the page asks for it, the
+    // Centred on the main window and kept on its screen: where the page asks for it, the
     // window may lie partly off the screen.
-    centreOnParent(popup, this);
+    centreOnMainWindow(popup, this);
     m_popup = popup;
     request.openIn(page);
     popup->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPalette>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -33,8 +34,9 @@ public:
     /// The sign-in's pop-up while it is open.
     QWebEngineView *popup() const { return m_popup; }
 
-    /// The page our view shows around the sign-in script.
-    static QString pageSource(const QUrl &scriptURL);
+    /// The page our view shows around the sign-in script, in the window's text and background
+    /// colours.
+    static QString pageSource(const QUrl &scriptURL, const QPalette &colors);
 
 signals:
     void musicUserTokenReceived();

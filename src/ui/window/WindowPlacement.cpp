@@ -78,10 +78,17 @@ QRect centredInside(const QSize &size, const QRect &over, const QRect &inside) {
     return placed;
 }
 
-void centreOnParent(QWidget *window, const QWidget *parent) {
-    if (!window || !parent || !parent->window())
+QWidget *outermostWindow(const QWidget *widget) {
+    QWidget *window = widget ? widget->window() : nullptr;
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+void centreOnMainWindow(QWidget *window, const QWidget *opener) {
+    const QWidget *owner = outermostWindow(opener);
+    if (!window || !owner || owner == window)
         return;
-    const QWidget *owner = parent->window();
     const QScreen *screen = owner->screen();
     const QRect area = screen ? screen->availableGeometry() : owner->frameGeometry();
     window->move(centredInside(window->frameGeometry().size(), owner->frameGeometry(), area).topLeft());

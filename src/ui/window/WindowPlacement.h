@@ -22,7 +22,11 @@ QRect menuGeometryInside(const QRect &proposed, const QRect &anchor, const QRect
 /// inside.
 QRect centredInside(const QSize &size, const QRect &over, const QRect &inside);
 
-/// Places the top-level window centred on parent's window, on the parent's screen.
-void centreOnParent(QWidget *window, const QWidget *parent);
+/// The window everything opened over widget belongs to: its own window, or the window that
+/// one opens over, and so on (a dialog over a dialog over the main window gives the main window).
+QWidget *outermostWindow(const QWidget *widget);
+
+/// Places the window centred on the outermost window of opener, inside that one's screen.
+void centreOnMainWindow(QWidget *window, const QWidget *opener);
 
 } // namespace lirn
