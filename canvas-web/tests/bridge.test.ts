@@ -6,6 +6,7 @@ const FUNCTIONS = [
   // called by the bridge object
   'loadBoard',
   'setTheme',
+  'setReduceMotion',
   'takePendingSnapshot',
   'canDiscardDraft',
   'getManifest',
@@ -314,6 +315,14 @@ describe('window.lirnBridge', () => {
     expect(page.marks.edgeBusy('e')).toBe(true);
     bridge.setActivity([]);
     expect(page.marks.edgeBusy('e')).toBe(false);
+  });
+
+  it("takes the app's reduce-motion setting only as a plain true or false", () => {
+    const { bridge, page } = setup();
+    bridge.setReduceMotion(true);
+    expect(page.ui.get().reduceMotion).toBe(true);
+    bridge.setReduceMotion('false');
+    expect(page.ui.get().reduceMotion).toBe(false);
   });
 
   it('keeps the page alive when a call gets arguments it cannot use', () => {

@@ -334,6 +334,11 @@ public:
     void restoreShownBoard(bool isDark);
     /// Tells a ready page to switch theme.
     void setTheme(bool isDark);
+    /// Whether the page leaves out the motion it can do without (the map turning into place),
+    /// as the app's reduce-motion setting says; kept, and told again to a page that becomes
+    /// ready while it is on.
+    void setReduceMotion(bool reduce);
+    bool reducesMotion() const { return m_reduceMotion; }
 
     // ---- Listening and research activity ----------------------------------------------------
 
@@ -418,6 +423,7 @@ private:
     Defaults *m_defaults;
     QPointer<JavaScriptRunner> m_runner;
     bool m_isReady = false;
+    bool m_reduceMotion = false;
     CurateEntityMix m_resultMix = CurateEntityMix::mixed;
     std::optional<QUuid> m_researchBoardID;
     std::optional<QUuid> m_currentBoardID;

@@ -125,6 +125,14 @@ void TldrawCanvasBridge::setTheme(bool isDark) {
                                  : QStringLiteral("window.lirnBridge?.setTheme('light')"));
 }
 
+void TldrawCanvasBridge::setReduceMotion(bool reduce) {
+    m_reduceMotion = reduce;
+    if (!m_isReady)
+        return;
+    evaluateFireAndForget(reduce ? QStringLiteral("window.lirnBridge?.setReduceMotion(true)")
+                                 : QStringLiteral("window.lirnBridge?.setReduceMotion(false)"));
+}
+
 void TldrawCanvasBridge::setCurrentBoard(std::optional<QUuid> boardID) {
     if (m_researchBoardID != boardID) {
         m_researchBoardID = boardID;

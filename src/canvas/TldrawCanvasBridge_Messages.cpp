@@ -237,6 +237,9 @@ void TldrawCanvasBridge::handleMessage(const QString &type, const std::optional<
 void TldrawCanvasBridge::handleReady() {
     setIsReady(true);
     syncBoardInert();
+    // A page starts with motion on: a new one is told when the app asks for less.
+    if (m_reduceMotion)
+        setReduceMotion(true);
     if (m_pendingBoardLoad) {
         auto pending = std::move(m_pendingBoardLoad);
         emit pendingBoardLoadChanged();

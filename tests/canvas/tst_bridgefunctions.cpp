@@ -86,6 +86,8 @@ const QHash<QString, Call> &calls() {
              b.sendPreviewStatus(*pagescript::stringLiteral(QStringLiteral("s\"1")), QStringLiteral("busy"));
          }},
         {"darkTheme", [](TldrawCanvasBridge &b) { b.setTheme(true); }},
+        {"reduceMotion", [](TldrawCanvasBridge &b) { b.setReduceMotion(true); }},
+        {"motionAgain", [](TldrawCanvasBridge &b) { b.setReduceMotion(false); }},
         {"hidden",
          [](TldrawCanvasBridge &b) {
              b.setBoardVisible(false);
@@ -181,6 +183,10 @@ void BridgeFunctionsTest::scripts_data() {
                                     << QStringList{R"(window.lirnBridge?.previewStatus("s\"1", 'busy'))"}
                                     << false;
     QTest::newRow("dark theme") << "darkTheme" << QStringList{"window.lirnBridge?.setTheme('dark')"} << true;
+    QTest::newRow("less motion") << "reduceMotion" << QStringList{"window.lirnBridge?.setReduceMotion(true)"}
+                                 << true;
+    QTest::newRow("motion again") << "motionAgain" << QStringList{"window.lirnBridge?.setReduceMotion(false)"}
+                                  << true;
     QTest::newRow("hidden twice") << "hidden"
                                   << QStringList{"document.body.inert = true", "document.body.inert = true"}
                                   << true;

@@ -39,6 +39,16 @@ QString boardDocument(int count = 3) {
                                  .toJson(QJsonDocument::Compact));
 }
 
+/// Shows a board of that many album cards in the host and waits until the page holds them.
+bool showAlbums(Host &host, int count) {
+    CanvasBoard board(u"Board"_qs, QString(), u"music.note"_qs);
+    board.tldrawSnapshotJSON = boardDocument(count);
+    host.bridge.setBoardVisible(true);
+    host.view->setBoard(board);
+    host.view->show();
+    return host.waitReady() && waitUntil([&] { return host.manifest().size() == count; });
+}
+
 } // namespace
 
 class SonicMapPageTest : public QObject {
@@ -48,6 +58,8 @@ private slots:
     void initTestCase();
     void mapLensAndFindSimilarInThePage();
     void theThirdComponentIsDepthAndADragTurnsTheMap();
+    void theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data();
+    void theMapTurnsIntoPlaceUnlessTheAppReducesMotion();
 
 private:
     QString m_root;
@@ -149,13 +161,7 @@ void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
         host.bridge.sendMapResult(QJsonObject{{u"id"_qs, request.id}, {u"points"_qs, points}});
         co_return;
     };
-    CanvasBoard board(u"Board"_qs, QString(), u"music.note"_qs);
-    board.tldrawSnapshotJSON = boardDocument(5);
-    host.bridge.setBoardVisible(true);
-    host.view->setBoard(board);
-    host.view->show();
-    QVERIFY(host.waitReady());
-    QVERIFY(waitUntil([&] { return host.manifest().size() == 5; }));
+    QVERIFY(showAlbums(host, 5));
     host.bridge.toggleMap({});
     QVERIFY(waitUntil(
         [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 5; }));
@@ -199,6 +205,41 @@ void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
         QTest::mouseMove(target, start + QPoint(step * 25, 0));
     QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(150, 0));
     QVERIFY(waitUntil([&] { return atRest() && host.evaluate(read).toString() != before; }));
+}
+
+void SonicMapPageTest::theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data() {
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("motion allowed: a new map turns into place") << false;
+    QTest::newRow("the app reduces motion: the map is still from the start") << true;
+}
+
+void SonicMapPageTest::theMapTurnsIntoPlaceUnlessTheAppReducesMotion() {
+    QFETCH(bool, reduced);
+    Host host(m_root);
+    host.bridge.onMapRequest = [&host](const TldrawCanvasBridge::MapRequest &request) -> QCoro::Task<void> {
+        QJsonArray points;
+        for (const QString &id : request.ids)
+            points.append(
+                QJsonObject{{u"id"_qs, id}, {u"xyz"_qs, QJsonArray{id.mid(1).toInt() - 1, 0, 0.5}}});
+        host.bridge.sendMapResult(QJsonObject{{u"id"_qs, request.id}, {u"points"_qs, points}});
+        co_return;
+    };
+    // Said before the page is ready: the page is told once it is.
+    host.bridge.setReduceMotion(reduced);
+    QVERIFY(showAlbums(host, 3));
+    // Notes every time the field starts turning.
+    host.evaluate(uR"JS((() => { window.turned = false;
+        new MutationObserver(() => { if (document.querySelector('.map-field.turning')) window.turned = true; })
+          .observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+      })())JS"_qs);
+    host.bridge.toggleMap({});
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 3; }));
+    if (!reduced)
+        QVERIFY(waitUntil([&] { return host.evaluate(u"window.turned"_qs).toBool(); }));
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"!document.querySelector('.map-field.turning')"_qs).toBool(); }));
+    QCOMPARE(host.evaluate(u"window.turned"_qs).toBool(), !reduced);
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(SonicMapPageTest)

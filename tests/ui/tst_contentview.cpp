@@ -93,6 +93,7 @@ private slots:
     void launcherShowsTheCanvasArtwork();
     void viewChangesMoveUnlessMotionIsReduced_data();
     void viewChangesMoveUnlessMotionIsReduced();
+    void theBoardPageFollowsTheAppsReduceMotion();
     void outsideTextsShowAsTheyAre_data();
     void outsideTextsShowAsTheyAre();
 
@@ -707,6 +708,20 @@ void TestContentView::launcherShowsTheCanvasArtwork() {
     QVERIFY(!host.requestsTo(QStringLiteral("/portrait.png")).isEmpty());
     // As tall as its head and its list, which fits the window.
     QCOMPARE(launcher->height(), launcher->sizeHint().height());
+}
+
+// The page is told of the window's reduce-motion setting from the start and on every change.
+void TestContentView::theBoardPageFollowsTheAppsReduceMotion() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.bridge->setReduceMotion(true);
+    ContentView &view = w.window();
+    QVERIFY(!view.reduceMotion()->enabled());
+    QVERIFY(!w.bridge->reducesMotion());
+    view.reduceMotion()->setEnabled(true);
+    QVERIFY(w.bridge->reducesMotion());
+    view.reduceMotion()->setEnabled(false);
+    QVERIFY(!w.bridge->reducesMotion());
 }
 
 void TestContentView::viewChangesMoveUnlessMotionIsReduced_data() {

@@ -9,6 +9,8 @@ import { SnapshotReport } from './messages';
 export interface LirnBridge {
   loadBoard(boardId: unknown, document: unknown, seed?: unknown): void;
   setTheme(theme: unknown): void;
+  /** Whether the app asks for less motion (its own setting, beside the browser's). */
+  setReduceMotion(reduce: unknown): void;
   takePendingSnapshot(): SnapshotReport | null;
   canDiscardDraft(boardId: unknown): boolean;
   getManifest(): ManifestItem[];
@@ -55,6 +57,10 @@ export function createBridge(page: PageController): LirnBridge {
   const bridge: LirnBridge = {
     loadBoard: (id, doc, seed) => page.loadBoard(id, doc, seed),
     setTheme: (t) => page.setTheme(t),
+    setReduceMotion: (r) => {
+      const reduceMotion = r === true;
+      if (page.ui.get().reduceMotion !== reduceMotion) page.ui.set({ reduceMotion });
+    },
     takePendingSnapshot: () => page.model.takePendingSnapshot(),
     canDiscardDraft: (id) => (typeof id === 'string' ? page.model.canDiscardDraft(id) : true),
     getManifest: () => manifestOf(page.nodes),

@@ -57,6 +57,8 @@ export interface PromptPanel {
 
 export interface UiState {
   theme: Theme;
+  /** The app asks for less motion: what can be left out is. */
+  reduceMotion: boolean;
   search: SearchPanel | null;
   tracks: TracksPanel | null;
   research: ResultSummary | null;
@@ -74,6 +76,7 @@ export interface UiState {
 export function initialUi(): UiState {
   return {
     theme: 'light',
+    reduceMotion: false,
     search: null,
     tracks: null,
     research: null,

@@ -145,6 +145,14 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
         if (m_canvas)
             m_canvas->setDarkAppearance(m_theme->isDark());
     });
+    // And leaves out the motion it can do without when the app asks for less.
+    if (QPointer<TldrawCanvasBridge> bridge = view->bridge()) {
+        bridge->setReduceMotion(m_theme->reduceMotion());
+        connect(m_theme, &Theme::reduceMotionChanged, this, [this, bridge] {
+            if (bridge)
+                bridge->setReduceMotion(m_theme->reduceMotion());
+        });
+    }
 }
 
 ContentViewWidgets::~ContentViewWidgets() = default;

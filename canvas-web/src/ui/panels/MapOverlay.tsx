@@ -35,7 +35,8 @@ const MARGIN_Y = 0.08;
 const TURN_PER_PX = 0.008;
 const TURN_STEP = 0.15;
 
-function reduceMotion(): boolean {
+/** Less motion, as the browser's setting asks. */
+function browserReducesMotion(): boolean {
   return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 
@@ -163,7 +164,8 @@ export function MapOverlay() {
   const points = map?.points;
   useEffect(() => {
     turn.current = { yaw: 0, pitch: 0 };
-    if (lensed || !points?.length || reduceMotion()) {
+    // The app's own reduce-motion setting counts as much as the browser's.
+    if (lensed || !points?.length || page.ui.get().reduceMotion || browserReducesMotion()) {
       schedule();
       return;
     }
@@ -183,7 +185,7 @@ export function MapOverlay() {
       cancelAnimationFrame(id);
       setTurning(false);
     };
-  }, [points, lensed, draw, schedule, setTurning]);
+  }, [page, points, lensed, draw, schedule, setTurning]);
 
   const drag = useRef<{ x: number; y: number; id: number } | null>(null);
   const endTurn = () => {
