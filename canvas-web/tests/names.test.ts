@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { cardName, connectionName, endsName, readingOrder } from '../src/core/names';
+import {
+  cardName,
+  connectionName,
+  endsName,
+  readingOrder,
+  stopAfter,
+  tabStops,
+} from '../src/core/names';
 import { BoardNode } from '../src/core/types';
 
 const node = (type: string, data: Record<string, unknown>, x = 0, y = 0): BoardNode => ({
@@ -50,5 +57,48 @@ describe('accessible names', () => {
       node('music', { title: 'left' }, 0, 0),
     ]);
     expect(order.map((n) => n.data.title)).toEqual(['left', 'right', 'below']);
+  });
+});
+
+describe('the keyboard on the board', () => {
+  const card = (id: string, x: number, y: number): BoardNode => ({
+    id,
+    type: 'music',
+    position: { x, y },
+    data: {},
+  });
+  // Listed neither in reading order nor with the connections in their cards' order.
+  const nodes = [card('c', 0, 300), card('a', 0, 0), card('b', 400, 0)];
+  const edges = [
+    { id: 'c-a', source: 'c', target: 'a' },
+    { id: 'b-c', source: 'b', target: 'c' },
+    { id: 'a-c', source: 'a', target: 'c' },
+    { id: 'a-b', source: 'a', target: 'b' },
+  ];
+  const stops = tabStops(nodes, edges);
+  const name = (s: { id: string; connection: boolean } | undefined) =>
+    s ? `${s.connection ? 'line' : 'card'} ${s.id}` : 'out';
+
+  it('stops at every card before any connection', () => {
+    expect(stops.map(name)).toEqual([
+      'card a',
+      'card b',
+      'card c',
+      'line a-b',
+      'line a-c',
+      'line b-c',
+      'line c-a',
+    ]);
+  });
+
+  it.each([
+    ['the last card goes on to the first connection', 'card c', false, 'line a-b'],
+    ['the first connection goes back to the last card', 'line a-b', true, 'card c'],
+    ['the first card going back leaves the board', 'card a', true, 'out'],
+    ['the last connection leaves the board', 'line c-a', false, 'out'],
+    ['a card that is gone leaves the board', 'card z', false, 'out'],
+  ])('%s', (_, from, back, to) => {
+    const [kind, id] = from.split(' ');
+    expect(name(stopAfter(stops, { id, connection: kind === 'line' }, back))).toBe(to);
   });
 });

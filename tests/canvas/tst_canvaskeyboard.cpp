@@ -37,6 +37,7 @@ private slots:
     void cardsAndConnectionsAreNamedByWhatTheyShow_data();
     void cardsAndConnectionsAreNamedByWhatTheyShow();
     void tabWalksTheCardsInReadingOrder();
+    void tabMeetsTheCardsBeforeTheConnections();
     void keyboardFocusIsDrawn();
 
 private:
@@ -121,6 +122,45 @@ void CanvasKeyboardTest::tabWalksTheCardsInReadingOrder() {
     }
     QTest::keyClick(keys, Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(waitUntil([&] { return host->evaluate(activeID).toString() == QStringLiteral("below"); }));
+}
+
+// From a button before the board, Tab reaches the first card, not the connection the view lists
+// first; past the last card it reaches the connection, and past that it leaves the board, as
+// Shift+Tab does from the first card.
+void CanvasKeyboardTest::tabMeetsTheCardsBeforeTheConnections() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *keys = onFirstCard(*host);
+    QVERIFY(keys);
+    host->evaluate(
+        QStringLiteral("(() => { const flow = document.querySelector('.react-flow').parentElement;"
+                       " for (const [id, where] of [['before', 'beforebegin'], ['after', 'afterend']]) {"
+                       "   const b = document.createElement('button'); b.id = id; b.textContent = id;"
+                       "   flow.insertAdjacentElement(where, b); }"
+                       " document.getElementById('before').focus(); })()"));
+    const QString active = QStringLiteral(
+        "(() => { const a = document.activeElement; const stop = a?.closest('.react-flow__node, "
+        ".react-flow__edge');"
+        " return stop ? (stop.classList.contains('react-flow__edge') ? 'line ' : 'card ') + stop.dataset.id"
+        " : (a?.id || a?.tagName || ''); })()");
+    QCOMPARE(host->evaluate(active).toString(), QStringLiteral("before"));
+    const auto press = [&](bool back, const QString &expected) {
+        QTest::keyClick(keys, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        QString now;
+        const bool reached = waitUntil([&] { return (now = host->evaluate(active).toString()) == expected; });
+        return reached ? QString() : QStringLiteral("expected %1, at %2").arg(expected, now);
+    };
+    const struct {
+        bool back;
+        const char *expected;
+    } steps[] = {{false, "card eno"},   {true, "before"},    {false, "card eno"}, {false, "card bjork"},
+                 {false, "card below"}, {false, "card far"}, {false, "line e1"},  {false, "after"},
+                 {true, "line e1"},     {true, "card far"}};
+    for (const auto &step : steps) {
+        const QString failed = press(step.back, QString::fromLatin1(step.expected));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
 }
 
 void CanvasKeyboardTest::keyboardFocusIsDrawn() {

@@ -1,6 +1,6 @@
 // What a card or a connection is called for a screen reader: what it shows, never its id.
 
-import { BoardNode, str } from './types';
+import { BoardEdge, BoardNode, str } from './types';
 
 /** "Teardrop by Massive Attack", "Björk", the first line of a note, a section's title. */
 export function cardName(node: { type?: string; data: Record<string, unknown> }): string {
@@ -48,4 +48,41 @@ export function readingOrder(nodes: readonly BoardNode[]): BoardNode[] {
         Math.round(a.position.y / ROW) - Math.round(b.position.y / ROW) ||
         a.position.x - b.position.x,
     );
+}
+
+/** A place the keyboard stops at on the board: a card or a connection. */
+export interface TabStop {
+  id: string;
+  connection: boolean;
+}
+
+/**
+ * Where Tab goes on the board: every card in reading order first, then the connections, in the
+ * order of the cards they leave from and go to. Connections come last so that the keyboard
+ * reaches the cards without passing every line on the way.
+ */
+export function tabStops(nodes: readonly BoardNode[], edges: readonly BoardEdge[]): TabStop[] {
+  const cards = readingOrder(nodes);
+  const rank = new Map(cards.map((n, i) => [n.id, i]));
+  const at = (id: string) => rank.get(id) ?? cards.length;
+  const links = [...edges].sort(
+    (a, b) => at(a.source) - at(b.source) || at(a.target) - at(b.target),
+  );
+  return [
+    ...cards.map((n) => ({ id: n.id, connection: false })),
+    ...links.map((e) => ({ id: e.id, connection: true })),
+  ];
+}
+
+/**
+ * The stop after (or, going back, before) the given one; none past either end or for a stop
+ * that is not on the board: there the keyboard leaves the board.
+ */
+export function stopAfter(
+  stops: readonly TabStop[],
+  from: TabStop,
+  back: boolean,
+): TabStop | undefined {
+  const i = stops.findIndex((s) => s.id === from.id && s.connection === from.connection);
+  return i < 0 ? undefined : stops[i + (back ? -1 : 1)];
 }

@@ -14,20 +14,19 @@ import {
   useStoreApi,
 } from '@xyflow/react';
 import { classifyNodeChanges } from '../core/changes';
-import { boundsOf, boxOf, overlaps } from '../core/layout';
-import { readingOrder } from '../core/names';
+import { boundsOf } from '../core/layout';
 import { nodeSize } from '../core/records';
 import { SectionDrag, carry, sectionDrag, settle } from '../core/sectionDrag';
 import { BoardEdge, BoardNode } from '../core/types';
 import {
   ViewWindow,
   WindowedBoard,
-  visibleBox,
   windowAround,
   windowIsStale,
   windowed,
 } from '../core/viewWindow';
 import { usePage, useUi } from './context';
+import { TAB_MARK, useBoardTabOrder } from './boardKeys';
 import { DotGrid } from './DotGrid';
 import { EdgeLabels, LineLayerContext, RestingLines, edgeTypes } from './edges';
 import { LineLayer } from './lineLayer';
@@ -282,41 +281,12 @@ export function Canvas() {
     [page],
   );
 
-  // Tab and Shift+Tab from a card go to the next or previous card in reading order, across the
-  // whole board: a card out of view is brought into it (and so drawn) before it takes focus.
-  const focusNext = useCallback(
-    (from: string, back: boolean): boolean => {
-      const order = readingOrder(page.nodes);
-      const at = order.findIndex((n) => n.id === from);
-      const next = at < 0 ? undefined : order[at + (back ? -1 : 1)];
-      if (!next) return false;
-      const vp = flow.getViewport();
-      const box = boxOf(next);
-      if (!overlaps(box, visibleBox(vp, viewSize())))
-        void flow.setCenter(box.x + box.w / 2, box.y + box.h / 2, { zoom: vp.zoom });
-      let tries = 0;
-      const take = () => {
-        const el = canvasRef.current?.querySelector<HTMLElement>(
-          `.react-flow__node[data-id="${CSS.escape(next.id)}"]`,
-        );
-        if (el) el.focus({ preventScroll: true });
-        else if (tries++ < 30) requestAnimationFrame(take);
-      };
-      take();
-      return true;
-    },
-    [page, flow],
-  );
+  // Tab and Shift+Tab: the cards in reading order, then the connections.
+  const tabMarks = useBoardTabOrder(page, flow, canvasRef);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isTyping(e.target)) return;
-      if (e.key === 'Tab' && !e.ctrlKey && !e.metaKey && !e.altKey) {
-        const card = (e.target as HTMLElement | null)?.closest?.('.react-flow__node');
-        const id = card?.getAttribute('data-id');
-        if (id && focusNext(id, e.shiftKey)) e.preventDefault();
-        return;
-      }
       const mod = e.ctrlKey || e.metaKey;
       const key = e.key.toLowerCase();
       if (mod && key === 'z' && !e.shiftKey) page.undo();
@@ -337,12 +307,13 @@ export function Canvas() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [page, focusNext]);
+  }, [page]);
 
   const proOptions = useMemo(() => ({ hideAttribution: true }), []);
 
   return (
     <div ref={canvasRef} className={`canvas ${detail} ${state.readable ? '' : 'read-only'}`}>
+      <span ref={tabMarks.before} tabIndex={-1} style={TAB_MARK} aria-hidden="true" />
       <LineLayerContext.Provider value={lineLayer}>
         <ReactFlow
           nodes={shown.nodes as Node[]}
@@ -381,6 +352,7 @@ export function Canvas() {
           <EdgeLabels />
         </ReactFlow>
       </LineLayerContext.Provider>
+      <span ref={tabMarks.after} tabIndex={-1} style={TAB_MARK} aria-hidden="true" />
     </div>
   );
 }

@@ -11,3 +11,14 @@ export function useWrapperName(ref: RefObject<Element>, wrapper: string, name: s
     ref.current?.closest(wrapper)?.setAttribute('aria-label', name);
   }, [ref, wrapper, name]);
 }
+
+/**
+ * Takes the connection's wrapper out of the page's Tab order while it stays focusable: the view
+ * lists connections before cards, and the board's own Tab handling reaches them after the cards.
+ * Set on the element for the reason above; the view does not set it again while it stays.
+ */
+export function useOutOfTabOrder(ref: RefObject<Element>, wrapper: string, drawn: boolean): void {
+  useLayoutEffect(() => {
+    if (drawn) ref.current?.closest(wrapper)?.setAttribute('tabindex', '-1');
+  }, [ref, wrapper, drawn]);
+}

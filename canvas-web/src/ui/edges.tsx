@@ -12,7 +12,7 @@ import { EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react
 import { createPortal } from 'react-dom';
 import { connectionName, endsName } from '../core/names';
 import { characterCount, shortened } from '../core/text';
-import { useWrapperName } from './a11y';
+import { useOutOfTabOrder, useWrapperName } from './a11y';
 import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
 import { LineLayer } from './lineLayer';
@@ -113,6 +113,7 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   useLayoutEffect(() => () => layer.drop(id), [layer, id]);
   const label = typeof d.label === 'string' ? d.label : '';
   useWrapperName(ref, '.react-flow__edge', connectionName(names, label));
+  useOutOfTabOrder(ref, '.react-flow__edge', !!geometry);
   if (!geometry) return null;
   const { path, len, mx, my, end } = geometry;
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
