@@ -83,6 +83,7 @@ private slots:
     void longEssayKeepsItsActionsInSight();
     void aClickBesideAConnectionSelectsIt();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
+    void labelsOfConnectionsSideBySideDoNotCoverEachOther();
     void resizingByTheGripIsOneUndoStepAndStored_data();
     void resizingByTheGripIsOneUndoStepAndStored();
 
@@ -268,6 +269,36 @@ void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
         return seen != u"no label";
     }));
     QCOMPARE(seen, QStringLiteral("on the card, label on top"));
+}
+
+void CanvasStylesTest::labelsOfConnectionsSideBySideDoNotCoverEachOther() {
+    Host host(m_root);
+    // A second pair of cards just below the first, linked the same way: the two lines run side
+    // by side, closer than a label is high.
+    const QString song = QStringLiteral(
+        R"(,{"id":"%1","type":"music","position":{"x":%2,"y":8},"width":248,"height":88,"data":{"kind":"song","title":"%1","subtitle":"D","musicKitId":""}})");
+    QString document = linkedSongs(
+        900, QStringLiteral(R"({"label":"Sampled"})"), QStringLiteral(R"({"x":40,"y":200,"zoom":1})"),
+        song.arg(QStringLiteral("c")).arg(0) + song.arg(QStringLiteral("d")).arg(900));
+    document.replace(
+        QStringLiteral(R"("edges":[)"),
+        QStringLiteral(
+            R"("edges":[{"id":"f","source":"c","target":"d","type":"evidence","data":{"label":"Covered"}},)"));
+    showDocument(host, document);
+    QVERIFY(host.waitReady());
+    const QString read = QStringLiteral(R"JS((() => {
+      const tags = [...document.querySelectorAll('.edge-tag rect')].map((r) => r.getBoundingClientRect());
+      if (tags.length !== 2) return 'labels: ' + tags.length;
+      const [a, b] = tags;
+      const cover = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      return cover ? 'covered' : 'apart';
+    })())JS");
+    QString seen;
+    QVERIFY(waitUntil([&] {
+        seen = host.evaluate(read).toString();
+        return !seen.startsWith(u"labels");
+    }));
+    QCOMPARE(seen, QStringLiteral("apart"));
 }
 
 // Liner notes longer than the view: the panel scrolls the essay, and its Copy and Add as note

@@ -21,6 +21,8 @@ export interface Geometry {
   /** The middle of the curve, where the label sits. */
   mx: number;
   my: number;
+  /** The curve itself: from, over, to. */
+  curve: [x0: number, y0: number, cx: number, cy: number, x1: number, y1: number];
 }
 
 /** Where the line from a box's centre towards a point leaves the box. */
@@ -73,5 +75,6 @@ export function geometryOf(a: Box, b: Box): Geometry {
     len,
     mx: 0.25 * p0.x + 0.5 * cx + 0.25 * p1.x,
     my: 0.25 * p0.y + 0.5 * cy + 0.25 * p1.y,
+    curve: [p0.x, p0.y, cx, cy, p1.x, p1.y],
   };
 }

@@ -36,6 +36,8 @@ const ACTION_CLASS: Record<string, string> = {
   attachCluster: 'cluster',
 };
 
+const LABEL_HEIGHT = 16;
+
 export const LineLayerContext = createContext<LineLayer | null>(null);
 
 function useLineLayer(): LineLayer {
@@ -114,14 +116,32 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   const label = typeof d.label === 'string' ? d.label : '';
   useWrapperName(ref, '.react-flow__edge', connectionName(names, label));
   useOutOfTabOrder(ref, '.react-flow__edge', !!geometry);
-  if (!geometry) return null;
-  const { path, len, mx, my, end } = geometry;
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
-  const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   const text = shortened(label, 42, 40);
   const labelWidth = (characterCount(text) + (evidence > 0 ? 4 : 0)) * 6.1 + 12;
+  const len = geometry?.len ?? 0;
   // A label longer than its connection would only sit on the cards.
-  const showLabel = (text || evidence > 0) && len > labelWidth + 24;
+  const showLabel = (!!text || evidence > 0) && len > labelWidth + 24;
+  // Labels are placed together, so that one does not cover another; each may slide along its
+  // line as far as it stays clear of the cards.
+  useLayoutEffect(() => {
+    if (geometry && showLabel)
+      layer.putLabel({
+        id,
+        w: labelWidth,
+        h: LABEL_HEIGHT,
+        curve: geometry.curve,
+        room: Math.max(0, (len - labelWidth) / 2 - 12),
+      });
+    else layer.dropLabel(id);
+  }, [layer, id, geometry, showLabel, labelWidth, len]);
+  useLayoutEffect(() => () => layer.dropLabel(id), [layer, id]);
+  const placeOf = useCallback(() => layer.labelAt(id), [layer, id]);
+  const place = useSyncExternalStore(layer.subscribeLabels, placeOf);
+  if (!geometry) return null;
+  const { path, end } = geometry;
+  const { x: mx, y: my } = place ?? { x: geometry.mx, y: geometry.my };
+  const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   return (
     <g ref={ref} className={cls}>
       {own && <path className="react-flow__edge-path" d={path} fill="none" />}
@@ -148,9 +168,9 @@ export const EvidenceEdge = memo(function EvidenceEdge({
             <rect
               className="edge-label-bg"
               x={mx - labelWidth / 2}
-              y={my - 8}
+              y={my - LABEL_HEIGHT / 2}
               width={labelWidth}
-              height={16}
+              height={LABEL_HEIGHT}
               rx={4}
             />
             <text

@@ -3,6 +3,8 @@
 // unseen stroke for the pointer; only a connection that is selected, busy or has a moving end
 // draws its line itself, so a drag changes only those and not the shared paths.
 
+import { LabelPlace, LabelSpot, spreadLabels } from '../core/labels';
+
 export interface RestingLine {
   /** The kind of line (its colour and dashes), a class name. */
   kind: string;
@@ -26,6 +28,11 @@ export class LineLayer {
   };
 
   private labels: SVGSVGElement | null = null;
+  private readonly spots = new Map<string, LabelSpot>();
+  private readonly labelListeners = new Set<() => void>();
+  private placesVersion = -1;
+  private labelVersion = 0;
+  private places = new Map<string, LabelPlace>();
 
   /**
    * The one drawing the connections' labels go into, above the cards so a label that crosses a
@@ -76,6 +83,52 @@ export class LineLayer {
       .map(([kind, list]): [string, string] => [kind, list.join('')]);
     this.built = { version: this.version, paths: { lines, arrows: arrows.join('') } };
     return this.built.paths;
+  }
+
+  /**
+   * A connection's label, to be placed among the others so that none covers another; a label
+   * drawn again the same is no change.
+   */
+  putLabel(spot: LabelSpot): void {
+    const old = this.spots.get(spot.id);
+    if (
+      old &&
+      old.w === spot.w &&
+      old.h === spot.h &&
+      old.room === spot.room &&
+      old.curve.every((v, i) => v === spot.curve[i])
+    )
+      return;
+    this.spots.set(spot.id, spot);
+    this.labelsChanged();
+  }
+
+  dropLabel(id: string): void {
+    if (this.spots.delete(id)) this.labelsChanged();
+  }
+
+  subscribeLabels = (fn: () => void): (() => void) => {
+    this.labelListeners.add(fn);
+    return () => this.labelListeners.delete(fn);
+  };
+
+  /** Where the label goes now; the same object while it stays put. None before it is put. */
+  labelAt(id: string): LabelPlace | undefined {
+    if (this.placesVersion !== this.labelVersion) {
+      const next = spreadLabels([...this.spots.values()]);
+      for (const [key, p] of next) {
+        const old = this.places.get(key);
+        if (old && old.x === p.x && old.y === p.y) next.set(key, old);
+      }
+      this.places = next;
+      this.placesVersion = this.labelVersion;
+    }
+    return this.places.get(id);
+  }
+
+  private labelsChanged(): void {
+    this.labelVersion++;
+    for (const l of this.labelListeners) l();
   }
 
   private changed(): void {
