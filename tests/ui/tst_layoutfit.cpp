@@ -13,6 +13,8 @@
 #include "platform/desktop/ReduceMotion.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/drawer/SettingsView.h"
+#include "ui/home/BrowseRelatedArtistsShelf.h"
+#include "ui/home/BrowseShelfScroller.h"
 #include "ui/home/BrowseSidebar.h"
 #include "ui/home/BrowseView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
@@ -83,6 +85,8 @@ private slots:
     void firstLaunchFits();
     void signInFits_data();
     void signInFits();
+    void relatedArtistsFit_data() { addSizesAndAppearances(); }
+    void relatedArtistsFit();
 
 private:
     QTemporaryDir m_noPage;
@@ -231,6 +235,34 @@ void LayoutFitTest::signInFits() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     settle();
     VERIFY_FITS(&dialog, "the sign-in");
+}
+
+// An artist page's related artists, with names longer than a tile, as wide as the page leaves
+// them at each window size.
+void LayoutFitTest::relatedArtistsFit() {
+    QFETCH(QSize, size);
+    QFETCH(QString, appearance);
+    ThemedWindow themed(appearance);
+    QList<BrowseRelatedArtist> related;
+    for (const char *text :
+         {"Ossian Bay Trio", "The Harbour Quartet and Friends", "Ines Corvo & The Night Ferry"}) {
+        BrowseRelatedArtist one;
+        one.person = BrowseArtist{QString::fromUtf8(text), QString::fromUtf8(text).toLower(), {}, {}, {}, {}};
+        one.reason = QStringLiteral("Inspired by Mara Lind");
+        related.append(one);
+    }
+    BrowsePageServices services;
+    services.theme = &themed.theme;
+    // The page's width beside the sidebar, less its margins.
+    const int width = size.width() - 298;
+    auto *shelf = new BrowseRelatedArtistsShelf(related, services, {}, &themed.window);
+    themed.window.resize(width, 120);
+    shelf->resize(width, 120);
+    themed.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed.window));
+    settle();
+    QVERIFY2(shelf->scroller()->columns() >= 3, "the three related artists are not side by side");
+    VERIFY_FITS(shelf, "the related artists");
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(LayoutFitTest)

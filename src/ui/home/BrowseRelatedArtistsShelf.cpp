@@ -98,8 +98,17 @@ void BrowseRelatedArtistsShelf::relayout() {
     const int columns = fit.columns;
     const int tile = std::max(120, fit.tile);
     const int count = int(m_tiles.size());
-    for (QWidget *one : std::as_const(m_tiles))
+    for (QWidget *one : std::as_const(m_tiles)) {
         one->setFixedWidth(tile);
+        // A name wider than its tile is shortened, whole, beside the portrait.
+        if (auto *name = one->findChild<QAbstractButton *>(QStringLiteral("relatedName"))) {
+            const QString full = name->property("fullName").toString();
+            const QString shown =
+                name->fontMetrics().elidedText(full, Qt::ElideRight, tile - kPortrait - kPortraitGap);
+            name->setText(QString(shown).replace(u'&', QStringLiteral("&&")));
+            name->setToolTip(shown == full ? QString() : plainToolTip(full));
+        }
+    }
     m_strip->resize(std::max(0, count * (tile + kGap) - kGap), m_area->height());
     m_scroller->setShape(count, columns, tile + kGap);
 }
@@ -126,19 +135,19 @@ QWidget *BrowseRelatedArtistsShelf::buildTile(const BrowseRelatedArtist &related
     tile->makeMenu = [this, person](QWidget *owner) { return makeMenu(person, owner); };
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(kPortraitGap);
     const auto open = [hooks = m_hooks, name = person.name] {
         if (hooks.onOpenArtist)
             hooks.onOpenArtist(name, std::nullopt);
     };
     auto *portraitButton = new QPushButton(tile);
     portraitButton->setFlat(true);
-    portraitButton->setFixedSize(44, 44);
+    portraitButton->setFixedSize(kPortrait, kPortrait);
     portraitButton->setCursor(Qt::PointingHandCursor);
     portraitButton->setAccessibleName(QStringLiteral("View ") + person.name);
     portraitButton->setObjectName(QStringLiteral("relatedPortrait"));
     portraitButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
-    auto *portrait = new BrowsePictureView(theme, m_services.artwork, 44, -1, portraitButton);
+    auto *portrait = new BrowsePictureView(theme, m_services.artwork, kPortrait, -1, portraitButton);
     portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
     portrait->showPortrait(person, m_services.music);
     connect(portraitButton, &QPushButton::clicked, tile, open);
@@ -148,6 +157,9 @@ QWidget *BrowseRelatedArtistsShelf::buildTile(const BrowseRelatedArtist &related
     QAbstractButton *name =
         textLink(person.name, 14, QFont::DemiBold, PaletteColor::textPrimary, theme, tile);
     name->setObjectName(QStringLiteral("relatedName"));
+    name->setProperty("fullName", person.name);
+    // Its width is the tile's: relayout() shortens the name to it.
+    name->setSizePolicy(QSizePolicy::Ignored, name->sizePolicy().verticalPolicy());
     connect(name, &QAbstractButton::clicked, tile, open);
     lines->addWidget(name);
     if (BrowseSourceLink *reason =

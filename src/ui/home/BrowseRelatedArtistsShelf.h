@@ -24,6 +24,9 @@ class BrowseRelatedArtistsShelf : public QWidget {
 public:
     static constexpr int kStride = 236;
     static constexpr int kGap = 24;
+    /// The portrait's size and the room between it and the lines beside it.
+    static constexpr int kPortrait = 44;
+    static constexpr int kPortraitGap = 10;
 
     BrowseRelatedArtistsShelf(const QList<BrowseRelatedArtist> &related, const BrowsePageServices &services,
                               const BrowsePageHooks &hooks, QWidget *parent = nullptr);
