@@ -56,6 +56,7 @@ private slots:
     void playPauseShowsTheSpinnerWhileBuffering();
     void favouriteIsCapturedWholeAtTheClick();
     void upNextCountAndPopover();
+    void upNextOpensInsideTheWindow();
     void formattedTime_data();
     void formattedTime();
     void knobPlacement_data();
@@ -245,6 +246,29 @@ void NowPlayingTest::upNextCountAndPopover() {
     QCOMPARE(dock.queuePopover()->contextLabelText(), QStringLiteral("Zone A"));
     dock.queuePopover()->hide();
     QVERIFY(!dock.showQueuePopover());
+}
+
+// The dock at the foot of a window that has the screen's room below it and the button near its
+// trailing edge: the list opens above the button, inside the window.
+void NowPlayingTest::upNextOpensInsideTheWindow() {
+    QWidget window;
+    window.resize(700, 300);
+    auto *dock = new NowPlayingDockView(m_music.get(), &window);
+    dock->setGeometry(0, 300 - dock->sizeHint().height(), 700, dock->sizeHint().height());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    m_music->setQueueItems({row("a"), row("b", true), row("c")});
+    QTest::mouseClick(dock->upNextButton(), Qt::LeftButton);
+    QVERIFY(dock->queuePopover() && dock->queuePopover()->isVisible());
+    const QRect placed = dock->queuePopover()->frameGeometry();
+    const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect button(dock->upNextButton()->mapToGlobal(QPoint(0, 0)), dock->upNextButton()->size());
+    QVERIFY2(inside.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(placed.x())
+                                                     .arg(placed.y())
+                                                     .arg(placed.width())
+                                                     .arg(placed.height())));
+    QVERIFY(placed.bottom() < button.top());
 }
 
 void NowPlayingTest::formattedTime_data() {

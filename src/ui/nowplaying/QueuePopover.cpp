@@ -4,15 +4,22 @@
 #include "ui/nowplaying/QueueRowsView.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace lirn {
+
+namespace {
+
+/// Room between the popover and its button.
+constexpr int kGap = 6;
+
+} // namespace
 
 QueuePopover::QueuePopover(MusicService *musicService, Theme *theme, QWidget *parent)
     : QFrame(parent, Qt::Popup), m_music(musicService), m_theme(theme) {
@@ -108,17 +115,34 @@ void QueuePopover::refresh() {
 }
 
 void QueuePopover::popUp(QWidget *anchor) {
+    m_anchor = anchor;
     refresh();
-    if (anchor) {
-        // Below the button when the screen has room; the dock sits low, so usually above it.
-        const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        const QScreen *screen = anchor->screen();
-        int y = below.y() + 6;
-        if (screen && y + height() > screen->availableGeometry().bottom())
-            y = anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 6;
-        move(below.x() - width() / 2, y);
-    }
     show();
+    // Its size settles once it shows (its style sheet applies then); a resize places it again.
+    place();
+}
+
+void QueuePopover::place() {
+    if (!m_anchor)
+        return;
+    // Inside the button's window: below the button when the window has room, else above it (the
+    // dock sits low, so usually above), and kept off the window's edges. Below the window it
+    // would hang under the dock, or off a screen the window fills.
+    const QPoint below = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height()));
+    const QRect proposed(QPoint(below.x() - width() / 2, below.y() + kGap), size());
+    const QRect button =
+        QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).adjusted(0, -kGap + 1, 0, 0);
+    const QWidget *window = m_anchor->window();
+    const QRect placed =
+        menuGeometryInside(proposed, button, QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    if (placed.topLeft() != pos())
+        move(placed.topLeft());
+}
+
+void QueuePopover::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    if (isVisible())
+        place();
 }
 
 void QueuePopover::hideEvent(QHideEvent *event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 class QLabel;
 class QScrollArea;
@@ -19,7 +20,8 @@ class QueuePopover : public QFrame {
 public:
     QueuePopover(MusicService *musicService, Theme *theme, QWidget *parent = nullptr);
 
-    /// Shows the popover below anchor (its arrow edge on top).
+    /// Shows the popover by anchor, inside anchor's window: below it where the window has room,
+    /// else above it.
     void popUp(QWidget *anchor);
     QString contextLabelText() const;
     bool showsEmptyState() const;
@@ -31,9 +33,12 @@ signals:
 protected:
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    /// Puts the popover by its button, for the size it has now.
+    void place();
 
     MusicService *m_music;
     Theme *m_theme;
@@ -42,6 +47,7 @@ private:
     QScrollArea *m_scroll;
     QueueRowsView *m_rows;
     QWidget *m_empty;
+    QPointer<QWidget> m_anchor;
 };
 
 } // namespace lirn
