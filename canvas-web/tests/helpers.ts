@@ -1,4 +1,4 @@
-import { Timers } from '../src/core/board';
+import { Clock, Timers } from '../src/core/timing';
 import { Envelope } from '../src/core/messages';
 import { PageController } from '../src/core/page';
 
@@ -24,12 +24,13 @@ export class ManualTimers implements Timers {
   }
 }
 
-export function makePage() {
+export function makePage(clock?: Clock) {
   const posted: Envelope[] = [];
   const timers = new ManualTimers();
   const page = new PageController({
     post: (m) => posted.push(JSON.parse(JSON.stringify(m))),
     timers,
+    clock,
   });
   const ofType = (t: string) => posted.filter((m) => m.type === t);
   return { page, posted, timers, ofType };

@@ -277,17 +277,17 @@ describe('where results land', () => {
 describe('adding music from search', () => {
   it('asks for defaults, searches, shows the answers and cancels when closed', () => {
     const { page, ofType } = loaded();
-    page.openSearch('catalog');
+    page.search.open('catalog');
     expect(ofType('fetchQuickInsertDefaults').at(-1)?.payload).toEqual({ scope: 'All' });
-    page.searchCatalog('blue', 'Albums');
+    page.search.query('blue', 'Albums');
     expect(ofType('searchCatalog').at(-1)?.payload).toEqual({ query: 'blue', scope: 'Albums' });
-    page.receiveSearchResults(
+    page.search.receiveResults(
       [{ musicKitId: 'x1', kind: 'album', title: 'Blue', subtitle: 'J' }],
       true,
       false,
     );
     expect(page.ui.get().search).toMatchObject({ loading: true, results: [{ musicKitId: 'x1' }] });
-    page.receiveSearchResults(
+    page.search.receiveResults(
       [
         { musicKitId: 'x1', kind: 'album', title: 'Blue', subtitle: 'J' },
         { musicKitId: 'x2', kind: 'song', title: 'Blue 2', subtitle: 'J' },
@@ -296,17 +296,17 @@ describe('adding music from search', () => {
       false,
     );
     expect(page.ui.get().search?.loading).toBe(false);
-    page.addSearchResult(page.ui.get().search!.results[0]);
+    page.search.addResult(page.ui.get().search!.results[0]);
     const added = page.nodes.find((n) => n.data.musicKitId === 'x1')!;
     expect(added.data).toMatchObject({
       kind: 'album',
       title: 'Blue',
       artworkUrl: 'lirn-art://item/x1',
     });
-    page.closeSearch();
+    page.search.close();
     expect(ofType('cancelQuickSearch')).toHaveLength(1);
     // Answers that arrive after closing are dropped.
-    page.receiveSearchResults([{ musicKitId: 'late' }], false, false);
+    page.search.receiveResults([{ musicKitId: 'late' }], false, false);
     expect(page.ui.get().search).toBeNull();
   });
 

@@ -16,6 +16,7 @@ import {
 import { UndoHistory } from './history';
 import { withViewHints } from './records';
 import { SnapshotReport } from './messages';
+import { Timers, realTimers } from './timing';
 import { BoardEdge, BoardNode, Viewport } from './types';
 
 export interface BoardState {
@@ -30,16 +31,6 @@ export interface BoardState {
   canUndo: boolean;
   canRedo: boolean;
 }
-
-export interface Timers {
-  set(fn: () => void, ms: number): unknown;
-  clear(handle: unknown): void;
-}
-
-const realTimers: Timers = {
-  set: (fn, ms) => setTimeout(fn, ms),
-  clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-};
 
 interface Shape {
   nodes: BoardNode[];

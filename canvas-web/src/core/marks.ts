@@ -108,6 +108,16 @@ export class Marks extends Store<MarkState> {
     this.set({ favoriteIds, favoritePairs });
   }
 
+  /** What the app's player is on; a card shows it while it plays or buffers. */
+  setNowPlaying(state: unknown): void {
+    if (typeof state !== 'object' || state === null) return;
+    const s = state as Record<string, unknown>;
+    const np: NowPlaying = { isPlaying: s.isPlaying === true, isBuffering: s.isBuffering === true };
+    for (const k of ['shapeId', 'musicKitId', 'title', 'subtitle', 'albumTitle'] as const)
+      if (typeof s[k] === 'string') np[k] = s[k] as string;
+    this.set({ nowPlaying: np });
+  }
+
   setPreview(shapeId: string, state: string): void {
     const preview = new Map(this.get().preview);
     if (state === 'idle' || state === 'unavailable' || state === 'busy' || state === 'stopped')

@@ -1,8 +1,8 @@
-// The page's controller: owns the board, the marks and the panels, speaks the
-// message contract, and offers every operation the bridge functions and the
-// view need. It knows nothing of React; the view plugs in a ViewPort.
+// The page's controller: owns the board, the selection it reports, the view it opens
+// boards in and the edits, and holds one controller per panel. It knows nothing of React;
+// the view plugs in a ViewPort.
 
-import { BoardModel, Timers } from './board';
+import { BoardModel } from './board';
 import { newId } from './ids';
 import {
   Box,
@@ -16,13 +16,19 @@ import {
   nodeForItem,
   nodesInFrame,
   openingViewport,
-  placeAround,
 } from './layout';
-import { Marks, NowPlaying } from './marks';
+import { ListeningController } from './listeningPanel';
+import { MapPanelController } from './mapPanel';
+import { Marks } from './marks';
 import { MenuRegistry } from './menu';
 import { PageMessenger, PostFn, ResultMix, WebCanvasCard } from './messages';
-import { cardOf, edgeSelectionOf, isCard, nodeSize } from './records';
+import { PreviewController } from './previewPanel';
+import { cardOf, isCard, nodeSize } from './records';
 import { ResultSummary, applyGeneration, applyResearchResult } from './results';
+import { SearchPanelController } from './searchPanel';
+import { SelectionReporter } from './selection';
+import { Clock, Timers, realTimers, systemClock } from './timing';
+import { TracksPanelController } from './tracksPanel';
 import {
   BoardEdge,
   BoardNode,
@@ -32,6 +38,7 @@ import {
   Viewport,
   XY,
   isObject,
+  objectsIn,
   str,
 } from './types';
 import { Theme, UiStore } from './uiState';
@@ -89,6 +96,7 @@ export interface PageOptions {
   nativeMenus?: boolean | (() => boolean);
   debounceMs?: number;
   timers?: Timers;
+  clock?: Clock;
 }
 
 export class PageController {
@@ -97,13 +105,13 @@ export class PageController {
   readonly marks = new Marks();
   readonly ui = new UiStore();
   readonly menus: MenuRegistry;
+  readonly search: SearchPanelController;
+  readonly tracks: TracksPanelController;
+  readonly map: MapPanelController;
+  readonly listening: ListeningController;
+  readonly preview: PreviewController;
   port: ViewPort = nullPort;
-  private selectionKey = JSON.stringify([[], null]);
-  private selectionRefs: unknown[] = [undefined, undefined];
-  private seenNodes: readonly BoardNode[] = [];
-  private seenEdges: readonly BoardEdge[] = [];
-  /** The ends of the selected connection: their titles are part of what the selection says. */
-  private selectionEnds = new Set<string>();
+  private readonly timers: Timers;
   private typingId: string | null = null;
   private fitPending = false;
   /** The view the page fitted the board to, while nothing else has moved it. */
@@ -111,17 +119,40 @@ export class PageController {
 
   constructor(opts: PageOptions) {
     this.messenger = new PageMessenger(opts.post);
+    this.timers = opts.timers ?? realTimers;
     this.model = new BoardModel(
       (r) => this.messenger.snapshotChanged(r),
       opts.debounceMs ?? 400,
-      opts.timers,
+      this.timers,
     );
     const native = opts.nativeMenus ?? true;
     const isNative = typeof native === 'function' ? native : () => native;
     this.menus = new MenuRegistry((req) =>
       isNative() ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req }),
     );
-    this.model.subscribe(() => this.reportSelection());
+    const selection = new SelectionReporter(this.model, this.messenger, this.ui);
+    this.model.subscribe(() => selection.report());
+    this.search = new SearchPanelController(this.ui, this.messenger, {
+      nodes: () => this.nodes,
+      nodeById: (id) => this.model.nodeById(id),
+      viewCenter: () => this.port.viewCenter(),
+      clearArea: () => this.clearArea(),
+      add: (node) => {
+        this.addNodes([node]);
+        this.reveal([node.id]);
+      },
+    });
+    this.tracks = new TracksPanelController(this.ui, this.messenger);
+    this.map = new MapPanelController(this.ui, this.messenger, () => this.musicCards());
+    this.listening = new ListeningController(
+      this.ui,
+      this.marks,
+      this.messenger,
+      () => this.model.boardId,
+      () => this.port.getViewport(),
+      opts.clock ?? systemClock,
+    );
+    this.preview = new PreviewController(this.marks, this.ui, this.messenger);
   }
 
   get nodes(): BoardNode[] {
@@ -140,79 +171,6 @@ export class PageController {
   }
 
   // ---- selection -------------------------------------------------------
-
-  /**
-   * Whether a change of the board can change what the selection says. Records are replaced
-   * only when they change, so only the replaced ones are looked at: a card dragged across a
-   * board of thousands costs one comparison per record, and no selection is built.
-   */
-  private selectionTouched(nodes: readonly BoardNode[], edges: readonly BoardEdge[]): boolean {
-    const seenNodes = this.seenNodes;
-    if (nodes !== seenNodes) {
-      if (nodes.length !== seenNodes.length) return true;
-      for (let i = 0; i < nodes.length; i++) {
-        const n = nodes[i];
-        const o = seenNodes[i];
-        if (n === o) continue;
-        if (n.id !== o.id || !!n.selected !== !!o.selected || n.type !== o.type) return true;
-        if (n.data !== o.data && (n.selected || this.selectionEnds.has(n.id))) return true;
-      }
-    }
-    const seenEdges = this.seenEdges;
-    if (edges !== seenEdges) {
-      if (edges.length !== seenEdges.length) return true;
-      for (let i = 0; i < edges.length; i++) {
-        const e = edges[i];
-        const o = seenEdges[i];
-        if (e === o) continue;
-        if (e.id !== o.id || !!e.selected !== !!o.selected) return true;
-        if (e.selected && (e.data !== o.data || e.source !== o.source || e.target !== o.target))
-          return true;
-      }
-    }
-    return false;
-  }
-
-  private reportSelection(): void {
-    const { nodes, edges } = this.model.getState();
-    const touched = this.selectionTouched(nodes, edges);
-    this.seenNodes = nodes;
-    this.seenEdges = edges;
-    if (!touched) return;
-    const selected = nodes.filter((n) => n.selected && isCard(n));
-    let edge: BoardEdge | undefined;
-    for (const e of edges)
-      if (e.selected) {
-        edge = e;
-        break;
-      }
-    // What the selection says depends on the selected records' contents, not only on
-    // their ids: a card that is hydrated or renamed while selected is posted again.
-    // Moving cards keeps their data objects, so most changes end at this comparison.
-    const ends = edge ? nodes.filter((n) => n.id === edge!.source || n.id === edge!.target) : [];
-    this.selectionEnds = new Set(ends.map((n) => n.id));
-    const refs: unknown[] = [
-      ...selected.map((n) => n.data),
-      edge,
-      edge?.data,
-      ...ends.map((n) => n.data),
-    ];
-    if (
-      refs.length === this.selectionRefs.length &&
-      refs.every((r, i) => r === this.selectionRefs[i])
-    )
-      return;
-    this.selectionRefs = refs;
-    const cards = selected.map(cardOf);
-    const byId = new Map(ends.map((n) => [n.id, n]));
-    const edgeSelection = edge ? edgeSelectionOf(edge, byId) : undefined;
-    const key = JSON.stringify([cards, edgeSelection ?? null]);
-    if (key === this.selectionKey) return;
-    this.selectionKey = key;
-    this.messenger.selectionChanged(cards, edgeSelection);
-    const wanted = edge ? edge.id : null;
-    if (this.ui.get().evidenceEdgeId !== wanted) this.ui.set({ evidenceEdgeId: wanted });
-  }
 
   selectedCards(): WebCanvasCard[] {
     return this.nodes.filter((n) => n.selected && isCard(n)).map(cardOf);
@@ -328,8 +286,8 @@ export class PageController {
     const laid = layoutGroups(
       {
         zones: (Array.isArray(seed.zones) ? seed.zones : []) as never,
-        items: arr(seed.items),
-        edges: arr(seed.edges),
+        items: objectsIn(seed.items),
+        edges: objectsIn(seed.edges),
       },
       [],
     );
@@ -540,63 +498,6 @@ export class PageController {
     });
   }
 
-  setNowPlaying(state: unknown): void {
-    if (!isObject(state)) return;
-    const np: NowPlaying = {
-      isPlaying: state.isPlaying === true,
-      isBuffering: state.isBuffering === true,
-    };
-    for (const k of ['shapeId', 'musicKitId', 'title', 'subtitle', 'albumTitle'] as const)
-      if (typeof state[k] === 'string') np[k] = state[k] as string;
-    this.marks.set({ nowPlaying: np });
-  }
-
-  listeningState(state: unknown): void {
-    if (!isObject(state) || state.board !== this.model.boardId) return;
-    const h = isObject(state.history) ? state.history : {};
-    const heard = Array.isArray(h.heard)
-      ? h.heard.filter((x): x is string => typeof x === 'string')
-      : [];
-    const last = str(h.last);
-    this.ui.set({
-      listening: {
-        heard,
-        last,
-        remaining: arr(h.remaining),
-        views: arr(state.views),
-        later: arr(state.later),
-      },
-    });
-    this.marks.set({ heard: new Set(heard), lastHeard: last });
-  }
-
-  /** Sends the page's saved views and listen-later list; the app keeps them only as plain property lists. */
-  saveListening(views: JsonObject[], later: JsonObject[]): void {
-    const board = this.model.boardId;
-    if (!board) return;
-    this.ui.set({ listening: { ...this.ui.get().listening, views, later } });
-    this.messenger.saveListening(board, views, later);
-  }
-
-  previewStatus(shapeId: unknown, state: unknown): void {
-    if (typeof shapeId !== 'string' || typeof state !== 'string') return;
-    this.marks.setPreview(shapeId, state);
-    if (state === 'busy') this.ui.toast('Previews pause while Apple Music is playing.');
-    else if (state === 'unavailable') this.ui.toast('No preview is available for this card.');
-  }
-
-  startPreview(card: WebCanvasCard): void {
-    const playing = this.marks.get().preview;
-    for (const id of playing.keys()) if (id !== card.shapeId) this.marks.setPreview(id, 'stopped');
-    this.marks.setPreview(card.shapeId, 'loading');
-    this.messenger.preview(card);
-  }
-
-  stopPreview(shapeId: string): void {
-    this.marks.setPreview(shapeId, 'stopped');
-    this.messenger.stopPreview();
-  }
-
   focusShape(id: unknown): void {
     if (typeof id !== 'string') return;
     const node = this.model.nodeById(id);
@@ -604,7 +505,7 @@ export class PageController {
     this.select([id]);
     this.port.fitView([id]);
     this.marks.set({ focus: id });
-    setTimeout(() => {
+    this.timers.set(() => {
       if (this.marks.get().focus === id) this.marks.set({ focus: '' });
     }, 1600);
   }
@@ -709,215 +610,6 @@ export class PageController {
     this.messenger.requestAIAction(action, cards, edgeId, mix);
   }
 
-  receiveSearchResults(list: unknown, localFirst: unknown, catalogFailed: unknown): void {
-    const search = this.ui.get().search;
-    if (!search || search.mode === 'board') return;
-    const results = arr(list);
-    this.ui.set({
-      search: {
-        ...search,
-        results,
-        localFirst: localFirst === true,
-        catalogFailed: catalogFailed === true,
-        loading: localFirst === true,
-      },
-    });
-  }
-
-  receiveCardTracks(payload: unknown): void {
-    if (!isObject(payload)) return;
-    const tracks = this.ui.get().tracks;
-    if (!tracks || tracks.shapeId !== payload.shapeId) return;
-    this.ui.set({ tracks: { ...tracks, tracks: arr(payload.tracks), loading: false } });
-  }
-
-  openTracks(node: BoardNode): void {
-    const card = cardOf(node);
-    this.ui.set({ tracks: { shapeId: node.id, title: card.title, tracks: [], loading: true } });
-    this.messenger.fetchCardTracks(card);
-  }
-
-  openSearch(mode: 'board' | 'catalog', at?: XY): void {
-    this.ui.set({
-      search: {
-        mode,
-        query: '',
-        scope: 'All',
-        results: [],
-        localFirst: false,
-        catalogFailed: false,
-        loading: mode === 'catalog',
-        at,
-      },
-    });
-    if (mode === 'catalog') this.messenger.fetchQuickInsertDefaults('All');
-  }
-
-  openSuggestions(node: BoardNode): void {
-    const card = cardOf(node);
-    this.ui.set({
-      search: {
-        mode: 'suggest',
-        query: '',
-        scope: 'All',
-        results: [],
-        localFirst: false,
-        catalogFailed: false,
-        loading: true,
-        forShapeId: node.id,
-        forTitle: card.title,
-      },
-    });
-    this.messenger.fetchContextualSuggestions(card);
-  }
-
-  /** The query typed into the catalog search (the view debounces it). */
-  searchCatalog(query: string, scope: string): void {
-    const search = this.ui.get().search;
-    if (!search) return;
-    this.ui.set({
-      search: {
-        ...search,
-        query,
-        scope,
-        mode:
-          search.mode === 'suggest' && !query
-            ? 'suggest'
-            : search.mode === 'board'
-              ? 'board'
-              : 'catalog',
-        loading: search.mode !== 'board',
-      },
-    });
-    if (search.mode === 'board') return;
-    if (query.trim() === '') this.messenger.fetchQuickInsertDefaults(scope);
-    else this.messenger.searchCatalog(query, scope);
-  }
-
-  closeSearch(): void {
-    const search = this.ui.get().search;
-    if (!search) return;
-    if (search.mode !== 'board') this.messenger.cancelQuickSearch();
-    this.ui.set({ search: null });
-  }
-
-  /** Puts a search result on the board: next to the card it was suggested for, or where the search was opened. */
-  addSearchResult(item: JsonObject): void {
-    const search = this.ui.get().search;
-    const anchor = search?.forShapeId ? this.model.nodeById(search.forShapeId) : undefined;
-    const within = this.clearArea(this.panelInset());
-    let p: XY;
-    if (anchor) p = placeAround(anchor, 1, boxesOf(this.nodes), within)[0];
-    else {
-      const c = search?.at ?? this.port.viewCenter();
-      p = findFreeSpot(
-        boxesOf(this.nodes),
-        { x: c.x - 124, y: c.y - 44 },
-        MUSIC_SIZE,
-        undefined,
-        within,
-      );
-    }
-    const withArt = { ...item };
-    if (
-      typeof withArt.artworkUrl !== 'string' &&
-      typeof item.musicKitId === 'string' &&
-      item.musicKitId
-    )
-      withArt.artworkUrl = `lirn-art://item/${item.musicKitId}`;
-    const node = nodeForItem(withArt, { x: Math.round(p.x), y: Math.round(p.y) });
-    this.addNodes([node]);
-    this.reveal([node.id]);
-  }
-
-  toggleMap(presets: unknown): void {
-    if (this.ui.get().map) {
-      this.closeMap();
-      return;
-    }
-    const cards = this.musicCards();
-    const counts = new Map<string, number>();
-    for (const n of cards) counts.set(str(n.data.kind), (counts.get(str(n.data.kind)) ?? 0) + 1);
-    let kind = 'album';
-    let best = 0;
-    for (const [k, c] of counts) if (c > best) [kind, best] = [k, c];
-    this.ui.set({
-      map: {
-        presets: arr(presets),
-        kind,
-        requestId: '',
-        loading: false,
-        error: '',
-        points: [],
-        lens: '',
-        directions: null,
-      },
-    });
-    this.messenger.mapVisible(true);
-    this.requestMap(kind);
-  }
-
-  requestMap(kind: string, axes: string[] = [], lens = ''): void {
-    const map = this.ui.get().map;
-    if (!map) return;
-    const id = newId('map');
-    const ids = this.musicCards()
-      .filter((n) => n.data.kind === kind)
-      .map((n) => n.id);
-    this.ui.set({
-      map: {
-        ...map,
-        kind,
-        requestId: id,
-        loading: true,
-        error: '',
-        lens,
-        directions: axes.length ? map.directions : null,
-      },
-    });
-    this.messenger.mapRequest({ id, kind, axes, ids });
-  }
-
-  closeMap(): void {
-    if (!this.ui.get().map) return;
-    this.ui.set({ map: null });
-    this.messenger.mapVisible(false);
-  }
-
-  mapResult(reply: unknown): void {
-    const map = this.ui.get().map;
-    if (!map || !isObject(reply) || reply.id !== map.requestId) return;
-    if (typeof reply.error === 'string') {
-      this.ui.set({ map: { ...map, loading: false, error: reply.error } });
-    } else if (Array.isArray(reply.points)) {
-      const points = reply.points.filter(isObject).flatMap((p) => {
-        if (typeof p.id !== 'string' || !Array.isArray(p.xyz)) return [];
-        const xyz = p.xyz.map((v) => (typeof v === 'number' && Number.isFinite(v) ? v : 0));
-        return [
-          {
-            id: p.id,
-            xyz,
-            vector: typeof p.vector === 'string' ? decodeVector(p.vector) : undefined,
-          },
-        ];
-      });
-      this.ui.set({ map: { ...map, loading: false, points, lens: '', directions: null } });
-    } else if (Array.isArray(reply.directions)) {
-      const directions = reply.directions.map((d) =>
-        Array.isArray(d) ? d.map((v) => (typeof v === 'number' ? v : 0)) : [],
-      );
-      this.ui.set({ map: { ...map, loading: false, directions } });
-    }
-  }
-
-  openListening(): void {
-    this.ui.set({ listeningOpen: true });
-  }
-
-  openBoardSearch(): void {
-    this.openSearch('board');
-  }
-
   // ---- card actions used by menus and the view -------------------------
 
   cardsInFrame(frame: BoardNode): WebCanvasCard[] {
@@ -925,56 +617,5 @@ export class PageController {
       .filter((n) => n.type === 'music')
       .sort((a, b) => a.position.y - b.position.y || a.position.x - b.position.x)
       .map(cardOf);
-  }
-
-  addToListenLater(node: BoardNode): void {
-    const card = cardOf(node);
-    const l = this.ui.get().listening;
-    if (l.later.some((e) => e.shapeId === card.shapeId && e.board === this.model.boardId)) return;
-    const entry: JsonObject = {
-      shapeId: card.shapeId,
-      musicKitId: card.musicKitId,
-      kind: card.kind,
-      title: card.title,
-      subtitle: card.subtitle,
-      board: this.model.boardId ?? '',
-      added: new Date().toISOString(),
-    };
-    if (card.artworkUrl) entry.artworkUrl = card.artworkUrl;
-    this.saveListening(l.views, [...l.later, entry]);
-    this.ui.toast(`“${card.title}” is on your Listen Later list.`);
-  }
-
-  saveView(name: string): void {
-    const vp = this.port.getViewport();
-    const l = this.ui.get().listening;
-    const view: JsonObject = {
-      id: newId('view'),
-      name,
-      x: vp.x,
-      y: vp.y,
-      zoom: vp.zoom,
-      created: new Date().toISOString(),
-    };
-    this.saveListening([...l.views, view], l.later);
-  }
-}
-
-function arr(v: unknown): JsonObject[] {
-  return Array.isArray(v) ? v.filter(isObject) : [];
-}
-
-/** A vector sent as base64 of little-endian 32-bit floats. */
-export function decodeVector(b64: string): Float32Array | undefined {
-  try {
-    const bin = atob(b64);
-    const n = Math.floor(bin.length / 4);
-    const view = new DataView(new ArrayBuffer(n * 4));
-    for (let i = 0; i < n * 4; i++) view.setUint8(i, bin.charCodeAt(i));
-    const out = new Float32Array(n);
-    for (let i = 0; i < n; i++) out[i] = view.getFloat32(i * 4, true);
-    return out;
-  } catch {
-    return undefined;
   }
 }

@@ -132,3 +132,8 @@ export function str(v: unknown, fallback = ''): string {
 export function finite(v: unknown): number | undefined {
   return typeof v === 'number' && Number.isFinite(v) ? v : undefined;
 }
+
+/** The objects of a list from outside; anything else (and a value that is no list) gives none. */
+export function objectsIn(v: unknown): JsonObject[] {
+  return Array.isArray(v) ? v.filter(isObject) : [];
+}

@@ -47,7 +47,7 @@ function EmptyState() {
         >
           Curate from a sentence
         </button>
-        <button onClick={() => page.openSearch('catalog')}>Search music</button>
+        <button onClick={() => page.search.open('catalog')}>Search music</button>
         <button onClick={() => page.messenger.addFavoritesToBoard()}>Add my favourite songs</button>
         <button onClick={() => page.ui.set({ prompt: { kind: 'scene', text: '' } })}>
           Research a scene

@@ -296,11 +296,11 @@ export function Canvas() {
       else if (!mod && (e.key === 'Delete' || e.key === 'Backspace')) page.deleteSelection();
       else if (e.key === 'Escape') {
         const ui = page.ui.get();
-        if (ui.search) page.closeSearch();
+        if (ui.search) page.search.close();
         else if (ui.tracks) page.ui.set({ tracks: null });
         else if (ui.listeningOpen) page.ui.set({ listeningOpen: false });
         else page.select([]);
-      } else if (!mod && e.key === '/') page.openSearch('catalog');
+      } else if (!mod && e.key === '/') page.search.open('catalog');
       else if (!mod && key === 'n' && !e.altKey) page.addNote();
       else return;
       e.preventDefault();

@@ -70,19 +70,19 @@ export function cardMenu(
     { title: 'Play Later', action: () => page.messenger.enqueueItem(card, false) },
     {
       title: 'Preview',
-      action: card.kind === 'playlist' ? undefined : () => page.startPreview(card),
+      action: card.kind === 'playlist' ? undefined : () => page.preview.start(card),
     },
     SEPARATOR,
     {
       title: fav ? 'Remove from Favourites' : 'Add to Favourites',
       action: () => page.messenger.toggleFavorite(card),
     },
-    { title: 'Listen Later', action: () => page.addToListenLater(node) },
+    { title: 'Listen Later', action: () => page.listening.addToListenLater(node) },
     {
       title: 'Show Tracks',
-      action: card.kind === 'song' ? undefined : () => page.openTracks(node),
+      action: card.kind === 'song' ? undefined : () => page.tracks.open(node),
     },
-    { title: 'Suggest Related Music', action: () => page.openSuggestions(node) },
+    { title: 'Suggest Related Music', action: () => page.search.openSuggestions(node) },
     {
       title: 'Open in Apple Music',
       action: card.musicKitId ? () => page.messenger.openInAppleMusic(card) : undefined,
@@ -171,7 +171,7 @@ export function workPair(edge: BoardEdge): [string, string] | null {
 export function paneMenu(page: PageController, at: XY): MenuItem[] {
   const hasCards = page.musicCards().length > 0;
   return [
-    { title: 'Add Music…', action: () => page.openSearch('catalog', at) },
+    { title: 'Add Music…', action: () => page.search.open('catalog', at) },
     { title: 'Add Note', action: () => page.addNote(at) },
     { title: 'Add Section', action: () => page.addFrame(at) },
     SEPARATOR,
@@ -195,7 +195,7 @@ export function paneMenu(page: PageController, at: XY): MenuItem[] {
     },
     { title: 'Research Library', action: () => page.messenger.researchLibrary() },
     SEPARATOR,
-    { title: 'Listen Later and Saved Views', action: () => page.openListening() },
+    { title: 'Listen Later and Saved Views', action: () => page.listening.open() },
     { title: 'Zoom to Fit', action: () => page.port.fitView() },
     { title: 'Undo', action: page.model.getState().canUndo ? () => page.undo() : undefined },
     { title: 'Redo', action: page.model.getState().canRedo ? () => page.redo() : undefined },

@@ -179,8 +179,8 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
               title={previewing ? 'Stop preview' : 'Preview'}
               onClick={(e) => {
                 e.stopPropagation();
-                if (previewing || waiting) page.stopPreview(id);
-                else page.startPreview(card());
+                if (previewing || waiting) page.preview.stop(id);
+                else page.preview.start(card());
               }}
             >
               <HeadphonesIcon size={12} />

@@ -310,7 +310,7 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
     /** The first point's place, to see that a turn moved it. */
     mapFirstPoint: (): string =>
       (document.querySelector('.map-point') as HTMLElement | null)?.style.transform ?? '',
-    closeMap: (): boolean => (page.closeMap(), true),
+    closeMap: (): boolean => (page.map.close(), true),
 
     viewport(): [number, number, number] {
       const v = page.port.getViewport();

@@ -94,7 +94,7 @@ export function ListeningPanel() {
                 className="icon"
                 title="Remove"
                 onClick={() =>
-                  page.saveListening(
+                  page.listening.save(
                     l.views,
                     l.later.filter((_, j) => j !== i),
                   )
@@ -128,7 +128,7 @@ export function ListeningPanel() {
               className="icon"
               title="Remove"
               onClick={() =>
-                page.saveListening(
+                page.listening.save(
                   l.views.filter((_, j) => j !== i),
                   l.later,
                 )
@@ -143,7 +143,7 @@ export function ListeningPanel() {
         className="row"
         onSubmit={(e) => {
           e.preventDefault();
-          page.saveView(name.trim() || `View ${l.views.length + 1}`);
+          page.listening.saveView(name.trim() || `View ${l.views.length + 1}`);
           setName('');
         }}
       >

@@ -204,10 +204,10 @@ export function MapOverlay() {
   const lens = map.presets.find((p) => str(p.id) === map.lens);
   const chooseLens = (id: string) => {
     const p = map.presets.find((x) => str(x.id) === id);
-    if (!p || p.isPCA === true) page.requestMap(map.kind);
+    if (!p || p.isPCA === true) page.map.request(map.kind);
     else {
       const axes = [str(p.leftPrompt), str(p.rightPrompt), str(p.bottomPrompt), str(p.topPrompt)];
-      page.requestMap(map.kind, axes[2] && axes[3] ? axes : axes.slice(0, 2), id);
+      page.map.request(map.kind, axes[2] && axes[3] ? axes : axes.slice(0, 2), id);
     }
   };
   return (
@@ -219,7 +219,7 @@ export function MapOverlay() {
             <button
               key={k}
               className={k === map.kind ? 'on' : ''}
-              onClick={() => page.requestMap(k)}
+              onClick={() => page.map.request(k)}
             >
               {label}
             </button>
@@ -239,7 +239,7 @@ export function MapOverlay() {
             ))}
           </select>
         )}
-        <button className="icon" title="Close" onClick={() => page.closeMap()}>
+        <button className="icon" title="Close" onClick={() => page.map.close()}>
           <CloseIcon />
         </button>
       </header>
@@ -306,7 +306,7 @@ export function MapOverlay() {
                 title={`${str(p.node.data.title)} — ${str(p.node.data.subtitle)}`}
                 aria-label={cardName(p.node)}
                 onClick={() => {
-                  page.closeMap();
+                  page.map.close();
                   page.focusShape(p.id);
                 }}
               >

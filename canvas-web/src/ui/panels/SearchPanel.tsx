@@ -50,7 +50,7 @@ export function SearchPanel() {
       const n = boardHits[i];
       if (n) page.focusShape(n.id);
     } else if (items[i]) {
-      page.addSearchResult(items[i]);
+      page.search.addResult(items[i]);
     }
   };
   const type = (q: string) => {
@@ -58,7 +58,7 @@ export function SearchPanel() {
     setActive(0);
     if (mode === 'board') return;
     clearTimeout(timer.current);
-    timer.current = setTimeout(() => page.searchCatalog(q, search.scope), 220);
+    timer.current = setTimeout(() => page.search.query(q, search.scope), 220);
   };
   const title =
     mode === 'board'
@@ -80,7 +80,7 @@ export function SearchPanel() {
           onChange={(e) => type(e.target.value)}
           onKeyDown={(e) => {
             e.stopPropagation();
-            if (e.key === 'Escape') page.closeSearch();
+            if (e.key === 'Escape') page.search.close();
             else if (e.key === 'ArrowDown') setActive((a) => Math.min(a + 1, count - 1));
             else if (e.key === 'ArrowUp') setActive((a) => Math.max(a - 1, 0));
             else if (e.key === 'Enter') choose(active);
@@ -88,7 +88,7 @@ export function SearchPanel() {
             e.preventDefault();
           }}
         />
-        <button className="icon" title="Close" onClick={() => page.closeSearch()}>
+        <button className="icon" title="Close" onClick={() => page.search.close()}>
           <CloseIcon />
         </button>
       </div>
@@ -99,7 +99,7 @@ export function SearchPanel() {
             <button
               key={s}
               className={s === search.scope ? 'on' : ''}
-              onClick={() => page.searchCatalog(query, s)}
+              onClick={() => page.search.query(query, s)}
             >
               {s}
             </button>

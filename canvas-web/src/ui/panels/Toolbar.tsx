@@ -22,7 +22,7 @@ export function Toolbar() {
   const ro = !state.readable;
   return (
     <div className="toolbar" role="toolbar">
-      <button title="Add music (/)" disabled={ro} onClick={() => page.openSearch('catalog')}>
+      <button title="Add music (/)" disabled={ro} onClick={() => page.search.open('catalog')}>
         <SearchIcon />
       </button>
       <button title="Add note (N)" disabled={ro} onClick={() => page.addNote()}>
@@ -42,7 +42,7 @@ export function Toolbar() {
         <FitIcon />
       </button>
       <span className="sep" />
-      <button title="Listen later and saved views" onClick={() => page.openListening()}>
+      <button title="Listen later and saved views" onClick={() => page.listening.open()}>
         <ListIcon />
       </button>
       <button title="Research library" onClick={() => page.messenger.researchLibrary()}>

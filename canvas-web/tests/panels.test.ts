@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { MARK_FOCUS } from '../src/core/marks';
+import { PageController } from '../src/core/page';
+import { BOARD_A, doc, makePage, music } from './helpers';
+
+const NOON = new Date('2024-05-01T12:00:00.000Z');
+
+function loaded() {
+  const t = makePage({ now: () => NOON });
+  t.page.loadBoard(BOARD_A, doc([music('a', 'One')]), null);
+  t.timers.runAll();
+  return t;
+}
+
+const focused = (page: PageController) =>
+  (page.marks.flags('a', 'mk-a', 'song', 'One', 'Artist') & MARK_FOCUS) !== 0;
+
+describe('time the page is given', () => {
+  it('lifts the focus mark of a card when its timer runs, and not before', () => {
+    const { page, timers } = loaded();
+    page.focusShape('a');
+    expect(focused(page)).toBe(true);
+    expect(timers.pending).toBe(1);
+    timers.runAll();
+    expect(focused(page)).toBe(false);
+  });
+
+  it.each([
+    {
+      name: 'a listen-later entry is dated by the clock',
+      act: (page: PageController) => page.listening.addToListenLater(page.nodes[0]),
+      field: (p: Record<string, unknown>) => (p.later as Record<string, unknown>[])[0].added,
+    },
+    {
+      name: 'a saved view is dated by the clock',
+      act: (page: PageController) => page.listening.saveView('Corner'),
+      field: (p: Record<string, unknown>) => (p.views as Record<string, unknown>[])[0].created,
+    },
+  ])('$name', ({ act, field }) => {
+    const { page, ofType } = loaded();
+    act(page);
+    const sent = ofType('saveListening').at(-1)?.payload as Record<string, unknown>;
+    expect(field(sent)).toBe(NOON.toISOString());
+  });
+});
