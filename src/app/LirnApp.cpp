@@ -329,7 +329,7 @@ void LirnApp::closeTabOrWindow() {
         return;
     }
     if (m_bridge && m_bridge->boardVisible()) {
-        postCommand(QStringLiteral("lirn.closeTab"));
+        postCommand(CommandCenter::closeTabName);
         return;
     }
     if (key)
