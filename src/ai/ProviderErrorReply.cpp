@@ -1,5 +1,7 @@
 #include "ai/ProviderErrorReply.h"
 
+#include "core/Clock.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,7 +108,7 @@ AIProviderError providerHttpError(int status, const QByteArray &body, const QByt
             text.clear();
     }
     AIProviderError error = AIProviderError::httpError(status, text);
-    error.retryAfterSeconds = providerRetryWait(retryAfter, body, QDateTime::currentDateTimeUtc());
+    error.retryAfterSeconds = providerRetryWait(retryAfter, body, Clock::now());
     return withKeyBlanked(error, apiKey);
 }
 

@@ -1,6 +1,7 @@
 #include "music/AlbumTrackStore.h"
 
 #include "core/CacheFileNames.h"
+#include "core/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,7 @@ void AlbumTrackStore::saveNow(const QList<TrackPreviewItem> &tracks, const QStri
 }
 
 void AlbumTrackStore::prune() const {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::now();
     const QFileInfoList entries =
         QDir(m_directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {

@@ -2,6 +2,7 @@
 // covers, then the index, the favourites and the recent activity.
 #include "music/MusicService.h"
 
+#include "core/Clock.h"
 #include "platform/applemusic/PageTrail.h"
 
 #include <QLocale>
@@ -254,7 +255,7 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         co_return;
     setImportStage(QStringLiteral("Updating recent activity"));
     if (m_failedLibraryRequests.isEmpty())
-        lastCompleteImport = QDateTime::currentDateTimeUtc();
+        lastCompleteImport = Clock::now();
     else
         lastCompleteImport.reset();
     const QList<MusicItemSummary> recentForRefresh = recent.value_or(m_recentlyAdded);

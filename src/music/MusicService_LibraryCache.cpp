@@ -2,6 +2,7 @@
 // at launch.
 #include "music/MusicService.h"
 
+#include "core/Clock.h"
 #include "music/PersistedLibraryCache.h"
 
 #include <QCoro/QCoroFuture>
@@ -32,7 +33,7 @@ void MusicService::writeLibraryCache() {
         return;
     PersistedLibraryCache cache;
     cache.libraryArtists = m_libraryArtists;
-    cache.updatedAt = QDateTime::currentDateTimeUtc();
+    cache.updatedAt = Clock::now();
     cache.lastCompleteImport = lastCompleteImport;
     cache.recentlyPlayed = m_recentlyPlayed;
     cache.recentlyAdded = m_recentlyAdded;

@@ -2,6 +2,7 @@
 // the launch refresh that brings the cached library up to date.
 #include "music/MusicService.h"
 
+#include "core/Clock.h"
 #include "music/LibraryKeys.h"
 
 #include <QPointer>
@@ -82,7 +83,7 @@ QCoro::Task<void> MusicService::refreshRecentlyAdded() {
     if (!m_client)
         co_return;
     constexpr qint64 freshSeconds = 3600;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::now();
     if (!lastCompleteImport) {
         co_await importLibrary();
         co_return;

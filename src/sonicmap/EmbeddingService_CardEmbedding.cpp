@@ -1,6 +1,7 @@
 // One card made into one stored sonic vector.
 #include "sonicmap/EmbeddingService.h"
 
+#include "core/Clock.h"
 #include "core/TextLimits.h"
 
 #include "knowledge/WikipediaService.h"
@@ -107,7 +108,7 @@ StoreResult<void> EmbeddingService::storeResult(const CompletedEmbedResult &resu
         changed.dimensions = count;
         changed.includedArtwork = result.includedArtwork;
         changed.includedAudio = result.includedAudio;
-        changed.updatedAt = QDateTime::currentDateTimeUtc();
+        changed.updatedAt = Clock::now();
         context.update(changed);
         return {};
     }

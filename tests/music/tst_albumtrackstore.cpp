@@ -1,4 +1,5 @@
 #include "core/CacheFileNames.h"
+#include "core/Clock.h"
 #include "music/AlbumTrackStore.h"
 #include "support/TempXdg.h"
 
@@ -178,6 +179,19 @@ private slots:
         store().save(tracks(QStringLiteral("p")), QStringLiteral("p32")).waitForFinished();
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/old.json")));
         QVERIFY(QFileInfo::exists(dir + QStringLiteral("/old.txt")));
+    }
+
+    void pruningGoesByTheApplicationClock() {
+        const QString dir = store().directory();
+        while (store().writes() % 32 != 0)
+            store().save(tracks(QStringLiteral("filler")), QStringLiteral("filler")).waitForFinished();
+        // A file written just now is more than a day old once the clock has moved on two days.
+        writeFile(dir + QStringLiteral("/today.json"), "[]");
+        setModified(dir + QStringLiteral("/today.json"), wholeSecondNow());
+        Clock::setFixed(wholeSecondNow().addDays(2));
+        store().save(tracks(QStringLiteral("later")), QStringLiteral("later")).waitForFinished();
+        Clock::reset();
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/today.json")));
     }
 
     void failedFolderCreationIsLoggedOnce() {

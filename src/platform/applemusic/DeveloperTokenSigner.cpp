@@ -1,5 +1,7 @@
 #include "platform/applemusic/DeveloperTokenSigner.h"
 
+#include "core/Clock.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -111,7 +113,7 @@ Result<QString, DeveloperTokenError> signDeveloperToken(const DeveloperTokenRequ
     if (!isP256(key.get()))
         return DeveloperTokenError::wrongKeyType;
 
-    const QDateTime issued = request.issuedAt.isValid() ? request.issuedAt : QDateTime::currentDateTimeUtc();
+    const QDateTime issued = request.issuedAt.isValid() ? request.issuedAt : Clock::now();
     const qint64 iat = issued.toSecsSinceEpoch();
     const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("ES256")},
                              {QStringLiteral("kid"), keyID}};

@@ -1,5 +1,6 @@
 #include "ui/home/BrowseTrackRowList.h"
 
+#include "core/Clock.h"
 #include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageHooks.h"
@@ -22,7 +23,7 @@ constexpr int kBarFrameMs = 1000 / 24;
 constexpr qint64 kBarEpochMs = 978307200000;
 
 double barClock() {
-    return double(QDateTime::currentMSecsSinceEpoch() - kBarEpochMs) / 1000.0;
+    return double(Clock::now().toMSecsSinceEpoch() - kBarEpochMs) / 1000.0;
 }
 
 } // namespace

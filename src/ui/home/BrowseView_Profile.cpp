@@ -1,6 +1,7 @@
 #include "ui/home/BrowseView.h"
 
 #include "browse/BrowseAlbumCache.h"
+#include "core/Clock.h"
 #include "knowledge/KnowledgeAPI.h"
 #include "music/MusicService.h"
 
@@ -53,7 +54,7 @@ QCoro::Task<void> BrowseView::refreshProfile(QUuid token, CancelToken cancel) {
         showProfile(albums);
         refresh();
     }
-    const bool stale = albums.isStale(QDateTime::currentDateTimeUtc());
+    const bool stale = albums.isStale(Clock::now());
     if (!stale && m_library.hasAlbumIndex) {
         finish();
         co_return;
@@ -73,7 +74,7 @@ QCoro::Task<void> BrowseView::refreshProfile(QUuid token, CancelToken cancel) {
         const std::optional<QList<MusicItemSummary>> fetched = co_await *catalog;
         if (fetched) {
             albums.catalog = *fetched;
-            albums.refreshed = QDateTime::currentDateTimeUtc();
+            albums.refreshed = Clock::now();
         }
     }
     if (!current()) {

@@ -1,6 +1,7 @@
 #include "ui/home/BrowseView.h"
 
 #include "browse/BrowseArtwork.h"
+#include "core/Clock.h"
 #include "music/MusicService.h"
 #include "store/InfluenceEvidence.h"
 #include "store/StoreContext.h"
@@ -54,7 +55,7 @@ BrowseInputs BrowseView::takeInputs() const {
             for (const InfluenceEvidence &row : rows.value())
                 inputs.sources.append(row.dto());
     }
-    inputs.date = QDateTime::currentDateTimeUtc();
+    inputs.date = Clock::now();
     return inputs;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/nowplaying/PlayingBarsView.h"
 
+#include "core/Clock.h"
 #include "platform/desktop/ReduceMotion.h"
 
 #include <QDateTime>
@@ -60,7 +61,7 @@ bool PlayingBarsView::isAnimating() const {
 double PlayingBarsView::currentTime() const {
     if (m_reduceMotion)
         return 0;
-    return double(QDateTime::currentMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
+    return double(Clock::now().toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
 }
 
 void PlayingBarsView::updateTimer() {
