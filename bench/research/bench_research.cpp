@@ -19,6 +19,7 @@
 #include "canvas/host/CanvasWebPage.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
+#include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
@@ -140,7 +141,7 @@ void applyResults(const Settings &settings, StoreContext &workspace, Defaults &d
     const QString document = syntheticBoardDocument(page, settings.boardCards, settings.boardEdges);
     if (!expectDone(!document.isEmpty(), QStringLiteral("the page made no board document")))
         return;
-    CloudLLMClient client(defaults);
+    CloudLLMClient client(defaults, SharedNetwork::application());
     LLMConfiguration config{AIProviderKind::gemini, QString(), QStringLiteral("model"), QString()};
     QList<double> loadMs, applyMs;
     for (int round = 0; round < settings.rounds; ++round) {

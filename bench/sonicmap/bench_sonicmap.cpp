@@ -7,6 +7,7 @@
 #include "canvas/host/JavaScriptRunner.h"
 #include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
+#include "platform/network/SharedNetwork.h"
 #include "sonicmap/EmbeddingService.h"
 #include "sonicmap/PrincipalComponents.h"
 #include "store/LirnStorage.h"
@@ -146,7 +147,7 @@ int main(int argc, char **argv) {
     page.manifestJSON = QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
 
     WikipediaService wikipedia;
-    EmbeddingService service(defaults, wikipedia);
+    EmbeddingService service(defaults, wikipedia, SharedNetwork::application());
     service.setKeySource([]() -> QCoro::Task<QString> { co_return QString(); });
     QList<double> times;
     for (int r = 0; r < (quick ? 2 : 9); ++r) {

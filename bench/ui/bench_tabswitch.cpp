@@ -17,6 +17,7 @@
 #include "canvas/host/CanvasWebPage.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
+#include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
@@ -51,9 +52,9 @@ int run(const Settings &settings) {
     Defaults defaults(folder.filePath(QStringLiteral("Lirn.conf")));
     std::unique_ptr<LirnStorage> storage = LirnStorage::open(folder.path()).value();
     AISettingsStore aiSettings(defaults);
-    CloudLLMClient llmClient(defaults);
+    CloudLLMClient llmClient(defaults, SharedNetwork::application());
     OmbrelResearchService research(llmClient, aiSettings, storage->workspace());
-    EmbeddingService embedding(&defaults);
+    EmbeddingService embedding(&defaults, SharedNetwork::application());
     TldrawCanvasBridge bridge(defaults);
 
     // The page writes the synthetic documents; a first window only makes them.

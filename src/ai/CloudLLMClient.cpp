@@ -30,8 +30,8 @@ ProviderReplyText joinedReplies(const ProviderReplyText &earlier, const Provider
 
 } // namespace
 
-CloudLLMClient::CloudLLMClient(Defaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_network(std::make_unique<NetworkAccess>()) {}
+CloudLLMClient::CloudLLMClient(Defaults &defaults, SharedNetwork &network, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_network(std::make_unique<NetworkAccess>(network)) {}
 
 CloudLLMClient::~CloudLLMClient() {
     // Every coroutine still waiting wakes up now and, seeing m_closing, ends as cancelled.

@@ -13,6 +13,7 @@ namespace lirn {
 
 class Defaults;
 class NetworkAccess;
+class SharedNetwork;
 
 /// The language-model client for all five providers: checks the key, builds the provider's
 /// request, sends it (again when Anthropic pauses a long turn), checks the status, takes the
@@ -24,8 +25,8 @@ class NetworkAccess;
 class CloudLLMClient : public QObject, public LLMClient {
     Q_OBJECT
 public:
-    /// defaults must outlive the client.
-    explicit CloudLLMClient(Defaults &defaults, QObject *parent = nullptr);
+    /// defaults must outlive the client; it sends through the application's network.
+    CloudLLMClient(Defaults &defaults, SharedNetwork &network, QObject *parent = nullptr);
     /// Aborts running requests; their callers get AIProviderError::cancelled.
     ~CloudLLMClient() override;
 

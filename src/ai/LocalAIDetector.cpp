@@ -18,8 +18,8 @@ QString loopback(int port, const QString &path) {
 // answers at once or not at all.
 QCoro::Task<std::optional<LocalServerAnswer>> probe(QString address) {
     const QUrl url(address);
-    NetworkAccess network;
-    auto fetching = network.get(QNetworkRequest(url), ServiceLimits::localServerProbe);
+    const std::unique_ptr<NetworkAccess> network = NetworkAccess::onApplicationNetwork();
+    auto fetching = network->get(QNetworkRequest(url), ServiceLimits::localServerProbe);
     const NetworkResult reply = co_await std::move(fetching);
     // An HTTP error status still came from a server; the error for it is no failure here.
     if (!reply || !reply->status || (reply->error != QNetworkReply::NoError && *reply->status < 400))

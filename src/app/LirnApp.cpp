@@ -21,6 +21,7 @@
 #include "platform/desktop/Alerts.h"
 #include "platform/desktop/DesktopPortalSettings.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
@@ -107,6 +108,9 @@ bool LirnApp::openStores() {
 }
 
 void LirnApp::createServices() {
+    // The network first: every client sends through it, including the caches made on first use.
+    m_network = std::make_unique<SharedNetwork>();
+    SharedNetwork::setApplication(*m_network);
     m_defaults = std::make_unique<Defaults>();
     m_portal = std::make_unique<DesktopPortalSettings>();
     m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
@@ -115,7 +119,7 @@ void LirnApp::createServices() {
 
     // The music service first, on our own Apple Music layer.
     m_tokens = std::make_unique<applemusic::AppleMusicTokenStore>();
-    m_client = std::make_unique<applemusic::AppleMusicClient>(m_tokens.get());
+    m_client = std::make_unique<applemusic::AppleMusicClient>(m_tokens.get(), *m_network);
     m_client->applySettings(*m_defaults);
     m_player = std::make_unique<applemusic::AppleMusicPlayer>(m_client.get());
     m_authorization = std::make_unique<applemusic::MusicAuthorization>(m_tokens.get());
@@ -137,9 +141,9 @@ void LirnApp::createReplaceableServices() {
     // The AI settings, the research service and the sonic map's service (which reads its saved
     // lenses), then the canvas bridge, which reaches the music service for previews and artwork.
     m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
-    m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults, *m_network);
     m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace());
-    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get());
+    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get(), *m_network);
     m_embedding->loadSavedLenses();
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());

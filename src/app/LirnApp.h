@@ -28,6 +28,7 @@ class MusicServiceCanvasSource;
 class OmbrelResearchService;
 class SingleInstance;
 class QuitController;
+class SharedNetwork;
 class Theme;
 class TldrawCanvasBridge;
 
@@ -128,6 +129,8 @@ private:
     // Declared in the order of creation, so that each is destroyed before what it uses.
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<LirnStorage> m_storage;
+    /// The one way out to outside services, handed to every client.
+    std::unique_ptr<SharedNetwork> m_network;
     std::unique_ptr<Defaults> m_defaults;
     std::unique_ptr<DesktopPortalSettings> m_portal;
     std::unique_ptr<Theme> m_theme;

@@ -75,7 +75,7 @@ BrowseArtwork &BrowseArtwork::shared() {
 }
 
 BrowseArtwork::BrowseArtwork(const QString &coverDirectory, QObject *parent)
-    : QObject(parent), m_coverDirectory(coverDirectory), m_network(std::make_unique<NetworkAccess>()) {
+    : QObject(parent), m_coverDirectory(coverDirectory), m_network(NetworkAccess::onApplicationNetwork()) {
     m_covers.setMaxCost(int(kCoverCostLimit / 1024));
     m_portraits.setMaxCost(int(kPortraitCostLimit / 1024));
 }
@@ -156,22 +156,19 @@ QCoro::Task<std::optional<QImage>> BrowseArtwork::loadCover(QUrl url) {
     const QString key = target.toString(QUrl::FullyEncoded);
     if (const std::optional<QImage> cached = cachedCover(target))
         co_return cached;
-    if (m_coverLoads.contains(key)) {
-        QFuture<std::optional<QImage>> joined = m_coverLoads.value(key);
+    if (const auto running = m_coverLoads.joining(key)) {
+        QFuture<std::optional<QImage>> joined = *running;
         co_return co_await joined;
     }
-    QPromise<std::optional<QImage>> promise;
-    promise.start();
-    m_coverLoads.insert(key, promise.future());
+    QPromise<std::optional<QImage>> promise = m_coverLoads.begin(key);
     const quint64 generation = m_generation.load();
     QCoro::Task<std::optional<QImage>> fetching =
         fetchThumbnail(target, kCoverPixels, m_coverFiles.value(target));
     const std::optional<QImage> image = co_await fetching;
-    m_coverLoads.remove(key);
+    m_coverLoads.end(key);
     if (image && generation == m_generation.load())
         keep(m_covers, key, *image);
-    promise.addResult(image);
-    promise.finish();
+    CoverLoads::answer(promise, image);
     co_return image;
 }
 
@@ -181,13 +178,11 @@ QCoro::Task<std::optional<QImage>> BrowseArtwork::loadPortrait(BrowseArtist arti
     const QString key = portraitKey(person);
     if (const std::optional<QImage> cached = cachedPortrait(key))
         co_return cached;
-    if (m_portraitLoads.contains(key)) {
-        QFuture<std::optional<QImage>> joined = m_portraitLoads.value(key);
+    if (const auto running = m_portraitLoads.joining(key)) {
+        QFuture<std::optional<QImage>> joined = *running;
         co_return co_await joined;
     }
-    QPromise<std::optional<QImage>> promise;
-    promise.start();
-    m_portraitLoads.insert(key, promise.future());
+    QPromise<std::optional<QImage>> promise = m_portraitLoads.begin(key);
     const quint64 generation = m_generation.load();
     QPointer<BrowseArtwork> guard(this);
 
@@ -210,11 +205,10 @@ QCoro::Task<std::optional<QImage>> BrowseArtwork::loadPortrait(BrowseArtist arti
     }
     if (!guard)
         co_return std::nullopt;
-    m_portraitLoads.remove(key);
+    m_portraitLoads.end(key);
     if (image && generation == m_generation.load())
         keep(m_portraits, key, *image);
-    promise.addResult(image);
-    promise.finish();
+    CoverLoads::answer(promise, image);
     co_return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/BrowseArtist.h"
+#include "core/LoadsInFlight.h"
 
 #include <QCache>
 #include <QCoroTask>
@@ -75,8 +76,9 @@ private:
     std::unique_ptr<NetworkAccess> m_network;
     QCache<QString, QImage> m_covers;
     QCache<QString, QImage> m_portraits;
-    QHash<QString, QFuture<std::optional<QImage>>> m_coverLoads;
-    QHash<QString, QFuture<std::optional<QImage>>> m_portraitLoads;
+    using CoverLoads = LoadsInFlight<QString, std::optional<QImage>>;
+    CoverLoads m_coverLoads;
+    CoverLoads m_portraitLoads;
     QHash<QUrl, QString> m_coverFiles;
     std::atomic<quint64> m_generation{0};
 };

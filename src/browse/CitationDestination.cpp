@@ -39,7 +39,7 @@ CitationDestination &CitationDestination::shared() {
 CitationDestination::CitationDestination(const QString &cacheDirectory, const QUrl &serviceBaseURL,
                                          QObject *parent)
     : QObject(parent), m_directory(cacheDirectory), m_serviceBaseURL(serviceBaseURL),
-      m_network(std::make_unique<NetworkAccess>()) {}
+      m_network(NetworkAccess::onApplicationNetwork()) {}
 
 CitationDestination::~CitationDestination() {
     // Requests still running end now, while the rest of this object is still there.
@@ -93,13 +93,11 @@ QCoro::Task<QUrl> CitationDestination::resolve(QUrl link) {
 
 QCoro::Task<std::optional<QUrl>> CitationDestination::fetchDestination(QUrl link) {
     const QUrl target = link;
-    if (m_pending.contains(target)) {
-        QFuture<std::optional<QUrl>> joined = m_pending.value(target);
+    if (const auto running = m_pending.joining(target)) {
+        QFuture<std::optional<QUrl>> joined = *running;
         co_return co_await joined;
     }
-    QPromise<std::optional<QUrl>> promise;
-    promise.start();
-    m_pending.insert(target, promise.future());
+    QPromise<std::optional<QUrl>> promise = m_pending.begin(target);
 
     QUrl requestURL = m_serviceBaseURL;
     requestURL.setPath(target.path(QUrl::FullyEncoded), QUrl::StrictMode);
@@ -118,9 +116,8 @@ QCoro::Task<std::optional<QUrl>> CitationDestination::fetchDestination(QUrl link
             destination.reset();
     }
     if (guard)
-        m_pending.remove(target);
-    promise.addResult(destination);
-    promise.finish();
+        m_pending.end(target);
+    Lookups::answer(promise, destination);
     co_return destination;
 }
 

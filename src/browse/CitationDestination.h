@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LoadsInFlight.h"
+
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
@@ -48,7 +50,8 @@ private:
 
     const QString m_directory;
     const QUrl m_serviceBaseURL;
-    QHash<QUrl, QFuture<std::optional<QUrl>>> m_pending;
+    using Lookups = LoadsInFlight<QUrl, std::optional<QUrl>>;
+    Lookups m_pending;
     std::unique_ptr<NetworkAccess> m_network;
     std::atomic<quint64> m_generation{0};
 };

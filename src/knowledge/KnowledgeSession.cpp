@@ -37,7 +37,7 @@ KnowledgeSession &KnowledgeSession::shared() {
 NetworkAccess *KnowledgeSession::network() {
     // Owned by the application object so it goes before the event loop's end.
     if (!m_network)
-        m_network = new NetworkAccess(QCoreApplication::instance());
+        m_network = NetworkAccess::onApplicationNetwork(QCoreApplication::instance()).release();
     return m_network;
 }
 

@@ -60,7 +60,8 @@ WikipediaService &WikipediaService::shared() {
 }
 
 WikipediaService::WikipediaService(QObject *parent)
-    : QObject(parent), m_network(new NetworkAccess(this)), m_baseURL(QUrl(kEncyclopediaDefaultBaseURL)),
+    : QObject(parent), m_network(NetworkAccess::onApplicationNetwork(this).release()),
+      m_baseURL(QUrl(kEncyclopediaDefaultBaseURL)),
       m_environment([] { return QProcessEnvironment::systemEnvironment(); }) {}
 
 WikipediaService::~WikipediaService() = default;

@@ -23,11 +23,13 @@ QCoro::Task<QString> keychainKey() {
 
 } // namespace
 
-EmbeddingService::EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_wikipedia(wikipedia), m_keySource(keychainKey) {}
+EmbeddingService::EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, SharedNetwork &network,
+                                   QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_wikipedia(wikipedia), m_keySource(keychainKey),
+      m_session(std::make_unique<NetworkAccess>(network)) {}
 
-EmbeddingService::EmbeddingService(Defaults *defaults, QObject *parent)
-    : EmbeddingService(*defaults, WikipediaService::shared(), parent) {}
+EmbeddingService::EmbeddingService(Defaults *defaults, SharedNetwork &network, QObject *parent)
+    : EmbeddingService(*defaults, WikipediaService::shared(), network, parent) {}
 
 EmbeddingService::~EmbeddingService() = default;
 
@@ -44,8 +46,6 @@ QString EmbeddingService::defaultBaseURL() {
 }
 
 NetworkAccess &EmbeddingService::session() {
-    if (!m_session)
-        m_session = std::make_unique<NetworkAccess>();
     return *m_session;
 }
 

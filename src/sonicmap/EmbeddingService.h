@@ -28,6 +28,7 @@ namespace lirn {
 
 class Defaults;
 class NetworkAccess;
+class SharedNetwork;
 class MusicService;
 class StoreContext;
 class WikipediaService;
@@ -55,8 +56,10 @@ public:
     using KeySource = std::function<QCoro::Task<QString>()>;
 
     /// On the process's shared encyclopedia service.
-    explicit EmbeddingService(Defaults *defaults, QObject *parent = nullptr);
-    EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, QObject *parent = nullptr);
+    /// Sends through the application's network.
+    EmbeddingService(Defaults *defaults, SharedNetwork &network, QObject *parent = nullptr);
+    EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, SharedNetwork &network,
+                     QObject *parent = nullptr);
     ~EmbeddingService() override;
 
     // ---- Observable state ------------------------------------------------------------------

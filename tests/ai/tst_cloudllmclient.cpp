@@ -2,6 +2,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/CloudLLMClient.h"
 #include "core/Defaults.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/FloodingHttpServer.h"
 #include "support/ProviderFakes.h"
 #include "support/TruncatingHttpServer.h"
@@ -72,7 +73,7 @@ void CloudLLMClientTest::init() {
     m_gemini = &m_fakes->gemini;
     // A base address may end in a slash.
     m_defaults->setValue(AISettingsKeys::openRouterBaseURL(), QString(m_openRouter->baseURL() + u'/'));
-    m_client = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_client = std::make_unique<CloudLLMClient>(*m_defaults, SharedNetwork::application());
 }
 
 LLMResult CloudLLMClientTest::ask(AIProviderKind provider, bool search, const QString &key,

@@ -5,6 +5,7 @@
 #include "ai/CloudLLMClient.h"
 #include "ai/ProviderErrorReply.h"
 #include "core/Defaults.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/ProviderFakes.h"
 
 #include <QCoro/QCoroTask>
@@ -59,7 +60,7 @@ void ProviderRepliesTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_defaults = std::make_unique<Defaults>(m_dir->filePath(QStringLiteral("Lirn.conf")));
     m_fakes = std::make_unique<ProviderFakes>(*m_defaults, kKey);
-    m_client = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_client = std::make_unique<CloudLLMClient>(*m_defaults, SharedNetwork::application());
 }
 
 LLMResult ProviderRepliesTest::ask(AIProviderKind provider, bool search, const QString &model) {

@@ -6,6 +6,7 @@
 #include "ai/ResearchHistory.h"
 #include "ai/ResearchSession.h"
 #include "core/Defaults.h"
+#include "platform/network/SharedNetwork.h"
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
 #include "support/AnthropicFake.h"
@@ -85,7 +86,7 @@ void ResearchSessionTest::init() {
     m_openAI->setExpectedKey(QStringLiteral("k"));
     m_defaults->setValue(AISettingsKeys::anthropicBaseURL(), m_anthropic->baseURL());
     m_defaults->setValue(AISettingsKeys::openAIBaseURL(), m_openAI->baseURL());
-    m_client = std::make_unique<CloudLLMClient>(*m_defaults);
+    m_client = std::make_unique<CloudLLMClient>(*m_defaults, SharedNetwork::application());
     m_board = addBoard(QStringLiteral("Jazz"));
     m_page = std::make_shared<FakeResearchPage>();
     m_page->shownBoard = m_board;

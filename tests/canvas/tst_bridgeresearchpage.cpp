@@ -5,6 +5,7 @@
 #include "ai/CloudLLMClient.h"
 #include "ai/ResearchSession.h"
 #include "canvas/BridgeResearchPage.h"
+#include "platform/network/SharedNetwork.h"
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -46,7 +47,7 @@ void BridgeResearchPageTest::sessionRoundTrip() {
 
     OpenAIChatFake chat;
     chat.setReplyText(QStringLiteral(R"({"items":[{"title":"Giant Steps","kind":"album"}]})"));
-    CloudLLMClient client(*f.defaults);
+    CloudLLMClient client(*f.defaults, SharedNetwork::application());
     auto page = std::make_shared<BridgeResearchPage>(*f.bridge, workspace);
     LLMConfiguration config{AIProviderKind::customOpenAI, QString(), QStringLiteral("llama3.3"),
                             chat.endpointURL()};

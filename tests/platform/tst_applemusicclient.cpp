@@ -8,6 +8,7 @@
 #include "platform/applemusic/Artist.h"
 #include "platform/applemusic/Playlist.h"
 #include "platform/applemusic/Song.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/AppleMusicFake.h"
 #include "support/FloodingHttpServer.h"
 
@@ -105,7 +106,7 @@ void AppleMusicClientTest::initTestCase() {
 void AppleMusicClientTest::init() {
     m_fake = std::make_unique<AppleMusicFake>();
     QVERIFY(m_fake->isListening());
-    m_client = std::make_unique<AppleMusicClient>(m_tokens.get());
+    m_client = std::make_unique<AppleMusicClient>(m_tokens.get(), SharedNetwork::application());
     QVERIFY(m_client->setBaseURL(m_fake->baseURL()));
 }
 
@@ -528,7 +529,7 @@ void AppleMusicClientTest::destroyingTheClientEndsWaitingRequests() {
 void AppleMusicClientTest::missingTokensSendNothing() {
     AppleMusicTokenStore empty(QStringLiteral("lirn.test.empty"), nullptr);
     QVERIFY(QCoro::waitFor(empty.load()).ok());
-    AppleMusicClient client(&empty);
+    AppleMusicClient client(&empty, SharedNetwork::application());
     QVERIFY(client.setBaseURL(m_fake->baseURL()));
     const auto catalog = QCoro::waitFor(client.catalogResource(ResourceKind::song, QStringLiteral("1001")));
     QCOMPARE(catalog.error(), AppleMusicError::notAuthorized);
@@ -593,7 +594,7 @@ void AppleMusicClientTest::settingsComeFromTheDefaults() {
     defaults.setValue(AppleMusicClient::storefrontKey(), QStringLiteral("FR"));
     m_fake->respond("GET", QStringLiteral("/v1/me/storefront"), CannedResponse::empty(503));
 
-    AppleMusicClient client(m_tokens.get());
+    AppleMusicClient client(m_tokens.get(), SharedNetwork::application());
     client.applySettings(defaults);
     QCOMPARE(client.baseURL(), m_fake->baseURL());
     QVERIFY(QCoro::waitFor(client.catalogResource(ResourceKind::album, QStringLiteral("2001")))->has_value());
@@ -826,7 +827,7 @@ void AppleMusicClientTest::retryAfterHoldsBackEveryRequest() {
     QCOMPARE(m_fake->requestCount(), 0);
 
     // A short wait is waited out, and the request then goes.
-    m_client = std::make_unique<AppleMusicClient>(m_tokens.get());
+    m_client = std::make_unique<AppleMusicClient>(m_tokens.get(), SharedNetwork::application());
     QVERIFY(m_client->setBaseURL(m_fake->baseURL()));
     m_fake->respond("GET", QStringLiteral("/v1/catalog/gb/songs/1001"), AppleMusicFake::tooManyRequests("1"));
     QCOMPARE(QCoro::waitFor(m_client->page(QStringLiteral("/v1/catalog/gb/songs/1001"))).error(),

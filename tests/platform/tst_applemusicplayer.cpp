@@ -2,6 +2,7 @@
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/desktop/NullAudioSink.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/AppleMusicFake.h"
 
 #include <QCoro/QCoroTask>
@@ -80,7 +81,7 @@ void AppleMusicPlayerTest::init() {
     m_fake = std::make_unique<AppleMusicFake>();
     QVERIFY(m_fake->isListening());
     // Media downloads carry no token, so the client needs none here.
-    m_client = std::make_unique<AppleMusicClient>(nullptr);
+    m_client = std::make_unique<AppleMusicClient>(nullptr, lirn::SharedNetwork::application());
     m_player = std::make_unique<AppleMusicPlayer>(m_client.get());
     m_player->setVolume(0);
 }

@@ -2,6 +2,7 @@
 // against real HTTP on the loopback.
 #include "platform/network/NetworkAccess.h"
 #include "platform/network/ServiceLimits.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/FloodingHttpServer.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -35,6 +36,8 @@ private slots:
     void redirects();
     void aCancelledTokenEndsTheExchange();
     void goingAwayEndsWaitingExchanges();
+    void aClientGoingLeavesTheOthersExchanges();
+    void theNetworkGoingEndsEveryClientsExchanges();
 };
 
 void NetworkAccessTest::limitsHold_data() {
@@ -62,7 +65,8 @@ void NetworkAccessTest::limitsHold() {
     QFETCH(std::optional<NetworkFailure>, failure);
     LoopbackHttpServer server;
     server.respond("GET", QStringLiteral("/r"), reply);
-    NetworkAccess access;
+    SharedNetwork network;
+    NetworkAccess access(network);
     const NetworkResult result =
         QCoro::waitFor(access.get(QNetworkRequest(server.url(QStringLiteral("/r"))), kSmall));
     QCOMPARE(result.ok(), !failure);
@@ -83,7 +87,8 @@ void NetworkAccessTest::aFloodIsStoppedNearTheCap() {
     constexpr qint64 offered = qint64(1) << 30;
     constexpr qint64 cap = 1 << 20;
     FloodingHttpServer server(offered);
-    NetworkAccess access;
+    SharedNetwork network;
+    NetworkAccess access(network);
     const NetworkLimits limits{cap, 60s, 0ms, RedirectRule::none, 0};
     auto pending = access.get(QNetworkRequest(server.url(QStringLiteral("/flood"))), limits);
     QTRY_VERIFY(server.bytesSent() > 0);
@@ -116,7 +121,8 @@ void NetworkAccessTest::redirects() {
     server.respond("GET", QStringLiteral("/from"),
                    CannedResponse::empty(302).withHeader("Location", location.toUtf8()));
     server.respond("GET", QStringLiteral("/to"), CannedResponse::text(QStringLiteral("here")));
-    NetworkAccess access;
+    SharedNetwork network;
+    NetworkAccess access(network);
     NetworkLimits limits = kSmall;
     limits.redirects = rule;
     limits.maxRedirects = 3;
@@ -136,7 +142,8 @@ void NetworkAccessTest::redirects() {
 void NetworkAccessTest::aCancelledTokenEndsTheExchange() {
     LoopbackHttpServer server;
     server.respond("GET", QStringLiteral("/hang"), CannedResponse::hang());
-    NetworkAccess access;
+    SharedNetwork network;
+    NetworkAccess access(network);
     CancelToken cancel;
     auto pending =
         access.get(QNetworkRequest(server.url(QStringLiteral("/hang"))), kSmall.withDeadline(60s), cancel);
@@ -150,7 +157,8 @@ void NetworkAccessTest::aCancelledTokenEndsTheExchange() {
 void NetworkAccessTest::goingAwayEndsWaitingExchanges() {
     LoopbackHttpServer server;
     server.respond("GET", QStringLiteral("/hang"), CannedResponse::hang());
-    auto access = std::make_unique<NetworkAccess>();
+    SharedNetwork network;
+    auto access = std::make_unique<NetworkAccess>(network);
     auto pending =
         access->get(QNetworkRequest(server.url(QStringLiteral("/hang"))), kSmall.withDeadline(60s));
     QVERIFY(server.waitForRequests(1));
@@ -159,6 +167,45 @@ void NetworkAccessTest::goingAwayEndsWaitingExchanges() {
     QVERIFY(pending.isReady());
     const NetworkResult result = QCoro::waitFor(std::move(pending));
     QCOMPARE(result.error(), NetworkFailure::cancelled);
+}
+
+void NetworkAccessTest::aClientGoingLeavesTheOthersExchanges() {
+    LoopbackHttpServer server;
+    server.respond("GET", QStringLiteral("/hang"), CannedResponse::hang());
+    server.respond("GET", QStringLiteral("/slow"),
+                   CannedResponse::bytes(QByteArray(20, 'x'), "text/plain").withDrip(20));
+    SharedNetwork network;
+    auto leaving = std::make_unique<NetworkAccess>(network);
+    NetworkAccess staying(network);
+    auto ended = leaving->get(QNetworkRequest(server.url(QStringLiteral("/hang"))), kSmall.withDeadline(60s));
+    auto goesOn = staying.get(QNetworkRequest(server.url(QStringLiteral("/slow"))), kSmall.withDeadline(60s));
+    QVERIFY(server.waitForRequests(2));
+    leaving.reset();
+    QVERIFY(ended.isReady());
+    QCOMPARE(QCoro::waitFor(std::move(ended)).error(), NetworkFailure::cancelled);
+    const NetworkResult answered = QCoro::waitFor(std::move(goesOn));
+    QVERIFY(answered.ok());
+    QCOMPARE(answered->body, QByteArray(20, 'x'));
+}
+
+void NetworkAccessTest::theNetworkGoingEndsEveryClientsExchanges() {
+    LoopbackHttpServer server;
+    server.respond("GET", QStringLiteral("/hang"), CannedResponse::hang());
+    auto network = std::make_unique<SharedNetwork>();
+    NetworkAccess first(*network);
+    NetworkAccess second(*network);
+    const QNetworkRequest hang(server.url(QStringLiteral("/hang")));
+    auto one = first.get(hang, kSmall.withDeadline(60s));
+    auto other = second.get(hang, kSmall.withDeadline(60s));
+    QVERIFY(server.waitForRequests(2));
+    network.reset();
+    QVERIFY(one.isReady());
+    QVERIFY(other.isReady());
+    QCOMPARE(QCoro::waitFor(std::move(one)).error(), NetworkFailure::cancelled);
+    QCOMPARE(QCoro::waitFor(std::move(other)).error(), NetworkFailure::cancelled);
+    // Nothing more goes out once the network is gone.
+    QCOMPARE(QCoro::waitFor(first.get(hang, kSmall)).error(), NetworkFailure::cancelled);
+    QCOMPARE(server.requestsTo(QStringLiteral("/hang")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(NetworkAccessTest)

@@ -4,6 +4,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
+#include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
@@ -62,7 +63,7 @@ struct ResearchFixture {
         settings->setProvider(AIProviderKind::openRouter);
         settings->setApiKey(QStringLiteral("or-key"));
         settle();
-        client = std::make_unique<CloudLLMClient>(*page.defaults);
+        client = std::make_unique<CloudLLMClient>(*page.defaults, SharedNetwork::application());
         service = std::make_unique<OmbrelResearchService>(*client, *settings, workspace());
     }
 

@@ -6,6 +6,7 @@
 
 #include "canvas/BridgeFixture.h"
 #include "knowledge/WikipediaService.h"
+#include "platform/network/SharedNetwork.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -57,7 +58,7 @@ struct SonicMapFixture {
             environment.insert(QStringLiteral("LIRN_KNOWLEDGE_DISABLE"), QStringLiteral("1"));
             return environment;
         });
-        service = std::make_unique<EmbeddingService>(*page.defaults, wikipedia);
+        service = std::make_unique<EmbeddingService>(*page.defaults, wikipedia, SharedNetwork::application());
         service->setKeySource([this]() -> QCoro::Task<QString> { co_return key; });
         QObject::connect(service.get(), &EmbeddingService::statusMessageChanged, service.get(),
                          [this] { statuses.append(service->statusMessage()); });

@@ -2,6 +2,7 @@
 // its cover download.
 #include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
+#include "platform/network/SharedNetwork.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/VectorMath.h"
 #include "support/EncyclopediaFake.h"
@@ -77,7 +78,7 @@ void CardEmbeddingTest::init() {
         environment.insert(QStringLiteral("LIRN_KNOWLEDGE_DISABLE"), QStringLiteral("1"));
         return environment;
     });
-    m_service = std::make_unique<EmbeddingService>(*m_defaults, *m_wikipedia);
+    m_service = std::make_unique<EmbeddingService>(*m_defaults, *m_wikipedia, SharedNetwork::application());
 }
 
 void CardEmbeddingTest::cleanup() {

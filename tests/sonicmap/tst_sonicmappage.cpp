@@ -4,6 +4,7 @@
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/host/CanvasWebView.h"
 #include "knowledge/WikipediaService.h"
+#include "platform/network/SharedNetwork.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
@@ -92,7 +93,7 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
                            SemanticLensPreset::listToJson(
                                {{u"mood"_qs, u"Mood"_qs, u"dark"_qs, u"bright"_qs, u"calm"_qs, u"wild"_qs,
                                  u"dark"_qs, u"bright"_qs, u"calm"_qs, u"wild"_qs, false}}));
-    EmbeddingService service(host.defaults, wikipedia);
+    EmbeddingService service(host.defaults, wikipedia, SharedNetwork::application());
     service.setKeySource([]() -> QCoro::Task<QString> { co_return u"AIza-page"_qs; });
     service.loadSavedLenses();
     QCOMPARE(service.savedLenses().size(), 1);

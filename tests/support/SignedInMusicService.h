@@ -6,6 +6,7 @@
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/AppleMusicFake.h"
 #include "support/TempXdg.h"
 
@@ -44,7 +45,7 @@ struct SignedInMusicService {
         tokens = std::make_unique<AppleMusicTokenStore>(keychainService, nullptr);
         QVERIFY(QCoro::waitFor(tokens->setDeveloperToken(AppleMusicFake::developerToken())).ok());
         QVERIFY(QCoro::waitFor(tokens->setMusicUserToken(AppleMusicFake::musicUserToken())).ok());
-        client = std::make_unique<AppleMusicClient>(tokens.get());
+        client = std::make_unique<AppleMusicClient>(tokens.get(), SharedNetwork::application());
         client->applySettings(defaults);
         player = std::make_unique<AppleMusicPlayer>(client.get());
         player->setVolume(0);

@@ -9,6 +9,7 @@
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
+#include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
@@ -37,7 +38,7 @@ struct WindowFixture {
     std::unique_ptr<applemusic::AppleMusicTokenStore> tokens =
         std::make_unique<applemusic::AppleMusicTokenStore>(QStringLiteral("lirn.test.window"), nullptr);
     std::unique_ptr<applemusic::AppleMusicClient> client =
-        std::make_unique<applemusic::AppleMusicClient>(tokens.get());
+        std::make_unique<applemusic::AppleMusicClient>(tokens.get(), SharedNetwork::application());
     std::unique_ptr<applemusic::AppleMusicPlayer> player =
         std::make_unique<applemusic::AppleMusicPlayer>(client.get());
     std::unique_ptr<applemusic::MusicAuthorization> authorization =
@@ -47,10 +48,12 @@ struct WindowFixture {
     // Research never reaches the maker's shared server from a test.
     bool sharedServerOff = qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
     std::unique_ptr<AISettingsStore> aiSettings = std::make_unique<AISettingsStore>(*defaults);
-    std::unique_ptr<CloudLLMClient> llmClient = std::make_unique<CloudLLMClient>(*defaults);
+    std::unique_ptr<CloudLLMClient> llmClient =
+        std::make_unique<CloudLLMClient>(*defaults, SharedNetwork::application());
     std::unique_ptr<OmbrelResearchService> research =
         std::make_unique<OmbrelResearchService>(*llmClient, *aiSettings, storage->workspace());
-    std::unique_ptr<EmbeddingService> embedding = std::make_unique<EmbeddingService>(defaults.get());
+    std::unique_ptr<EmbeddingService> embedding =
+        std::make_unique<EmbeddingService>(defaults.get(), SharedNetwork::application());
     std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
     std::unique_ptr<ContentView> view;
     QString resourceRoot;

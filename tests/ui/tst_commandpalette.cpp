@@ -1,3 +1,4 @@
+#include "browse/BrowseArtwork.h"
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
@@ -157,7 +158,10 @@ void CommandPaletteTest::libraryItemsByKeyboard() {
     QVERIFY(!links.isEmpty());
     QSignalSpy artwork(palette, &CommandPaletteView::artworkLoaded);
     QVERIFY(artwork.count() > 0 || artwork.wait(10000));
-    QVERIFY(palette->rowsView()->hasArtwork(artwork.at(0).at(0).toString()));
+    const QString loaded = artwork.at(0).at(0).toString();
+    QVERIFY(palette->rowsView()->hasArtwork(loaded));
+    // It came through the one picture cache, which keeps it for every other view.
+    QVERIFY(BrowseArtwork::shared().cachedCover(QUrl(loaded)).has_value());
 
     QTest::keyClick(palette->field(), Qt::Key_Down);
     QTest::keyClick(palette->field(), Qt::Key_Down);

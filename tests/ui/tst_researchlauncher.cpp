@@ -7,6 +7,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/LirnArtworkSchemeHandler.h"
 #include "core/Defaults.h"
+#include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -75,7 +76,7 @@ struct Fixture {
     // Every provider points at a closed loopback port: no test reaches a model host.
     bool hostsSet = pointProvidersAtLoopback(defaults);
     AISettingsStore ai{defaults};
-    CloudLLMClient llm{defaults};
+    CloudLLMClient llm{defaults, SharedNetwork::application()};
     OmbrelResearchService research{llm, ai, storage->workspace()};
     CanvasBoard board;
     QStringList jobMessages;

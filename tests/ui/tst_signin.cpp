@@ -4,6 +4,7 @@
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/applemusic/MusicAuthorization.h"
+#include "platform/network/SharedNetwork.h"
 #include "support/AppleMusicFake.h"
 #include "support/ClusterSamples.h"
 #include "support/TempXdg.h"
@@ -246,7 +247,7 @@ private slots:
         m_defaults->setValue(AppleMusicClient::baseUrlKey(), api.baseURL().toString());
         QVERIFY(QCoro::waitFor(m_tokens->setDeveloperToken(developerToken)).ok());
         QVERIFY(QCoro::waitFor(m_tokens->setMusicUserToken(userToken)).ok());
-        AppleMusicClient client(m_tokens.get());
+        AppleMusicClient client(m_tokens.get(), SharedNetwork::application());
         client.applySettings(*m_defaults);
         SignInCoordinator coordinator(m_tokens.get(), *m_defaults);
         coordinator.watch(&client);

@@ -59,8 +59,8 @@ QString LirnArtworkSchemeHandler::itemID(const QUrl &url) {
 }
 
 LirnArtworkSchemeHandler::LirnArtworkSchemeHandler(ArtworkLookup lookup, QObject *parent, qint64 cacheBytes)
-    : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)), m_network(new NetworkAccess(this)),
-      m_bytesCache(cacheBytes) {}
+    : QWebEngineUrlSchemeHandler(parent), m_lookup(std::move(lookup)),
+      m_network(NetworkAccess::onApplicationNetwork(this).release()), m_bytesCache(cacheBytes) {}
 
 LirnArtworkSchemeHandler::~LirnArtworkSchemeHandler() = default;
 

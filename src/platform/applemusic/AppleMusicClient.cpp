@@ -80,8 +80,8 @@ QString AppleMusicClient::defaultStorefrontID() {
     return QStringLiteral("us");
 }
 
-AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent)
-    : QObject(parent), m_tokens(tokens), m_network(std::make_unique<NetworkAccess>()),
+AppleMusicClient::AppleMusicClient(AppleMusicTokenStore *tokens, SharedNetwork &network, QObject *parent)
+    : QObject(parent), m_tokens(tokens), m_network(std::make_unique<NetworkAccess>(network)),
       m_baseURL(defaultBaseURL()), m_defaultStorefront(defaultStorefrontID()) {
     if (m_tokens) {
         // A different account may live in another storefront.

@@ -23,6 +23,7 @@
 namespace lirn {
 class Defaults;
 class NetworkAccess;
+class SharedNetwork;
 } // namespace lirn
 
 namespace lirn::applemusic {
@@ -61,7 +62,8 @@ public:
     /// How long the configured storefront stands in after the account's could not be read.
     static constexpr std::chrono::seconds storefrontRetryInterval{60};
 
-    explicit AppleMusicClient(AppleMusicTokenStore *tokens, QObject *parent = nullptr);
+    /// Sends through the application's network.
+    AppleMusicClient(AppleMusicTokenStore *tokens, SharedNetwork &network, QObject *parent = nullptr);
     ~AppleMusicClient() override;
 
     /// Reads the base URL and the storefront from the defaults (falling back to the built-in

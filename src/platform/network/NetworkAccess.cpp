@@ -2,6 +2,7 @@
 
 #include "platform/network/NetworkTeardown.h"
 #include "platform/network/ReplyGuard.h"
+#include "platform/network/SharedNetwork.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -31,18 +32,23 @@ QNetworkReply *start(QNetworkAccessManager &manager, const QNetworkRequest &requ
 
 } // namespace
 
-NetworkAccess::NetworkAccess(QObject *parent)
-    : QObject(parent), m_manager(std::make_unique<QNetworkAccessManager>()) {
-    m_manager->setCookieJar(nullptr);
-    m_manager->setCache(nullptr);
-    m_manager->setStrictTransportSecurityEnabled(false);
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+NetworkAccess::NetworkAccess(SharedNetwork &network, QObject *parent)
+    : NetworkAccess([network = QPointer<SharedNetwork>(&network)]() -> SharedNetwork * { return network; },
+                    parent) {}
+
+NetworkAccess::NetworkAccess(std::function<SharedNetwork *()> network, QObject *parent)
+    : QObject(parent), m_network(std::move(network)) {}
+
+std::unique_ptr<NetworkAccess> NetworkAccess::onApplicationNetwork(QObject *parent) {
+    return std::unique_ptr<NetworkAccess>(
+        new NetworkAccess([]() -> SharedNetwork * { return &SharedNetwork::application(); }, parent));
 }
 
 NetworkAccess::~NetworkAccess() {
-    // Every coroutine still waiting wakes up now and, seeing m_closing, ends as cancelled.
+    // Every coroutine of this client still waiting wakes up now and, seeing m_closing, ends as
+    // cancelled; the network and the other clients' exchanges go on.
     m_closing = true;
-    closeNetworkAccess(m_manager);
+    endReplies(m_running);
 }
 
 QCoro::Task<NetworkResult> NetworkAccess::send(QNetworkRequest request, QByteArray method, QByteArray body,
@@ -66,12 +72,22 @@ QCoro::Task<NetworkResult> NetworkAccess::send(QNetworkRequest request, QByteArr
     }
     prepared.setTransferTimeout(int(bounds.silence.count()));
 
+    QPointer<SharedNetwork> network(m_network());
+    if (!network || network->closing())
+        co_return NetworkFailure::cancelled;
+
     QPointer<NetworkAccess> self(this);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(start(*m_manager, prepared, verb, payload));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(start(network->manager(), prepared, verb, payload));
+    const QPointer<QNetworkReply> running(reply.get());
+    m_running.removeIf([](const QPointer<QNetworkReply> &gone) { return !gone; });
+    m_running.append(running);
     auto *guard = new ReplyGuard(reply.get(), bounds, token);
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     if (!self || m_closing)
+        co_return NetworkFailure::cancelled;
+    m_running.removeAll(running);
+    if (!network || network->closing())
         co_return NetworkFailure::cancelled;
     co_return guard->finish();
 }

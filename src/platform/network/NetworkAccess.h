@@ -6,26 +6,36 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace lirn {
+
+class SharedNetwork;
 
 /// The one way the application sends a request to an outside service. Every exchange carries
 /// its limits (a size cap enforced while reading, an overall deadline, the redirects it may
 /// follow); nothing is kept between launches (no disk cache, no stored cookies, no HSTS list).
 ///
-/// Each client owns one (or is handed one): when it goes, every exchange still running is
-/// aborted and its caller resumed at once with NetworkFailure::cancelled. Main thread.
+/// Each client holds one on the application's one SharedNetwork: when it goes, every exchange it
+/// still has running is aborted and its caller resumed at once with NetworkFailure::cancelled;
+/// other clients' exchanges go on. Main thread.
 class NetworkAccess : public QObject {
     Q_OBJECT
 public:
-    explicit NetworkAccess(QObject *parent = nullptr);
+    /// Sends through the given network; when that goes, whatever is still running ends as
+    /// cancelled and nothing more is sent.
+    explicit NetworkAccess(SharedNetwork &network, QObject *parent = nullptr);
+    /// Sends through SharedNetwork::application(), looked up at each request, for a client that
+    /// may outlive the network it was made beside (a cache with one shared instance).
+    static std::unique_ptr<NetworkAccess> onApplicationNetwork(QObject *parent = nullptr);
     ~NetworkAccess() override;
 
     /// Sends one request ("GET", "HEAD", "POST" or any other method) under the limits. The
@@ -40,7 +50,11 @@ public:
                std::function<void(NetworkResult)> done);
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    explicit NetworkAccess(std::function<SharedNetwork *()> network, QObject *parent);
+
+    std::function<SharedNetwork *()> m_network;
+    /// The replies of this client's exchanges still running.
+    QList<QPointer<QNetworkReply>> m_running;
     bool m_closing = false;
 };
 

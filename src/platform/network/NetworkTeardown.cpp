@@ -9,12 +9,7 @@
 
 namespace lirn {
 
-void closeNetworkAccess(std::unique_ptr<QNetworkAccessManager> &network) {
-    if (!network)
-        return;
-    QList<QPointer<QNetworkReply>> replies;
-    for (QNetworkReply *reply : network->findChildren<QNetworkReply *>())
-        replies.append(reply);
+void endReplies(const QList<QPointer<QNetworkReply>> &replies) {
     for (const QPointer<QNetworkReply> &reply : replies) {
         if (reply)
             reply->abort();
@@ -27,6 +22,15 @@ void closeNetworkAccess(std::unique_ptr<QNetworkAccessManager> &network) {
                 QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
         }
     }
+}
+
+void closeNetworkAccess(std::unique_ptr<QNetworkAccessManager> &network) {
+    if (!network)
+        return;
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply *reply : network->findChildren<QNetworkReply *>())
+        replies.append(reply);
+    endReplies(replies);
     network.release()->deleteLater();
 }
 

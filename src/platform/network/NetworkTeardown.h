@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
+
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace lirn {
 
@@ -14,5 +18,9 @@ namespace lirn {
 /// therefore delivered here, at once: each waiting request ends as cancelled before this returns.
 /// The manager itself is deleted later, after the replies the woken coroutines let go.
 void closeNetworkAccess(std::unique_ptr<QNetworkAccessManager> &network);
+
+/// Aborts the replies and delivers, at once, the wake-ups of the coroutines waiting on them, as
+/// closeNetworkAccess() does for a whole manager.
+void endReplies(const QList<QPointer<QNetworkReply>> &replies);
 
 } // namespace lirn

@@ -1,19 +1,19 @@
 #include "ui/window/BridgeCommandPaletteSource.h"
 
+#include "browse/BrowseArtwork.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/LinkRules.h"
 #include "music/MusicService.h"
-#include "platform/network/NetworkAccess.h"
-#include "platform/network/ServiceLimits.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QCoroTask>
 #include <QUrl>
 
 namespace lirn {
 
-BridgeCommandPaletteSource::BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music)
-    : m_bridge(bridge), m_music(music), m_network(std::make_unique<NetworkAccess>()) {}
+BridgeCommandPaletteSource::BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music,
+                                                       BrowseArtwork *pictures)
+    : m_bridge(bridge), m_music(music), m_pictures(pictures ? pictures : &BrowseArtwork::shared()),
+      m_context(std::make_unique<QObject>()) {}
 
 BridgeCommandPaletteSource::~BridgeCommandPaletteSource() = default;
 
@@ -64,31 +64,28 @@ void BridgeCommandPaletteSource::loadArtwork(const QString &link, QSize pixelSiz
         done({});
         return;
     }
+    if (!m_pictures) {
+        done({});
+        return;
+    }
     QPointer<QObject> receiver(context);
-    m_network->fetch(
-        QNetworkRequest(url), ServiceLimits::mediaDownload, m_network.get(),
-        [this, link, pixelSize, receiver, done](NetworkResult result) {
-            // Cancelled only when this source goes: nothing of it may be touched.
-            if (!result && result.error() == NetworkFailure::cancelled)
-                return;
-            QImage image;
-            if (result && !result->isTransportFailure() && result->error == QNetworkReply::NoError) {
-                QBuffer buffer(&result->body);
-                QImageReader reader(&buffer);
-                const QSize source = reader.size();
-                // Scaled while decoding, to fill the row's frame.
-                if (source.isValid())
-                    reader.setScaledSize(source.scaled(pixelSize, Qt::KeepAspectRatioByExpanding));
-                image = reader.read();
-            }
-            // A failed load is kept too, so a broken link is not asked for again while the
-            // palette is open.
-            if (m_artwork.size() >= 256)
-                m_artwork.clear();
-            m_artwork.insert(link, image);
-            if (receiver)
-                done(image);
-        });
+    // The one picture cache downloads the cover (once, however many views ask) and keeps its
+    // thumbnail; the row's own size is made from that. Answers that come after this source is
+    // gone land nowhere: they are tied to its context.
+    QCoro::connect(m_pictures->loadCover(url), m_context.get(),
+                   [this, link, pixelSize, receiver, done](const std::optional<QImage> &cover) {
+                       QImage image;
+                       if (cover && !cover->isNull())
+                           image = cover->scaled(pixelSize, Qt::KeepAspectRatioByExpanding,
+                                                 Qt::SmoothTransformation);
+                       // A failed load is kept too, so a broken link is not asked for again while
+                       // the palette is open.
+                       if (m_artwork.size() >= 256)
+                           m_artwork.clear();
+                       m_artwork.insert(link, image);
+                       if (receiver)
+                           done(image);
+                   });
 }
 
 } // namespace lirn

@@ -9,15 +9,18 @@
 
 namespace lirn {
 
+class BrowseArtwork;
 class MusicService;
-class NetworkAccess;
 class TldrawCanvasBridge;
 
-/// The palette's source over the canvas bridge (cards, focus, adding) and the music service
-/// (quick search over the library and the catalog, in the "All" section).
+/// The palette's source over the canvas bridge (cards, focus, adding), the music service
+/// (quick search over the library and the catalog, in the "All" section) and the picture cache
+/// (the rows' artwork).
 class BridgeCommandPaletteSource : public CommandPaletteSource {
 public:
-    BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music);
+    /// pictures: the picture cache the artwork comes through (the shared one when none).
+    BridgeCommandPaletteSource(TldrawCanvasBridge *bridge, MusicService *music,
+                               BrowseArtwork *pictures = nullptr);
     ~BridgeCommandPaletteSource() override;
 
     QCoro::Task<QList<WebCanvasManifestItem>> manifest() override;
@@ -35,8 +38,10 @@ public:
 private:
     QPointer<TldrawCanvasBridge> m_bridge;
     QPointer<MusicService> m_music;
-    std::unique_ptr<NetworkAccess> m_network;
+    QPointer<BrowseArtwork> m_pictures;
     QHash<QString, QImage> m_artwork;
+    /// What the loads under way answer to; it goes first, with this source.
+    std::unique_ptr<QObject> m_context;
 };
 
 } // namespace lirn
