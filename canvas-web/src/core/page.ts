@@ -15,9 +15,9 @@ import {
   layoutGroups,
   nodeForItem,
   nodesInFrame,
-  openingViewport,
 } from './layout';
 import { ListeningController } from './listeningPanel';
+import { BoardViewFit } from './viewFit';
 import { MapPanelController } from './mapPanel';
 import { Marks } from './marks';
 import { MenuRegistry } from './menu';
@@ -113,9 +113,7 @@ export class PageController {
   port: ViewPort = nullPort;
   private readonly timers: Timers;
   private typingId: string | null = null;
-  private fitPending = false;
-  /** The view the page fitted the board to, while nothing else has moved it. */
-  private fitted: Viewport | null = null;
+  private readonly viewFit: BoardViewFit;
 
   constructor(opts: PageOptions) {
     this.messenger = new PageMessenger(opts.post);
@@ -130,6 +128,7 @@ export class PageController {
     this.menus = new MenuRegistry((req) =>
       isNative() ? this.messenger.canvasMenu(req) : this.ui.set({ menu: req }),
     );
+    this.viewFit = new BoardViewFit(this.model, () => this.port);
     const selection = new SelectionReporter(this.model, this.messenger, this.ui);
     this.model.subscribe(() => selection.report());
     this.search = new SearchPanelController(this.ui, this.messenger, {
@@ -160,9 +159,6 @@ export class PageController {
   }
   get edges(): BoardEdge[] {
     return this.model.getState().edges;
-  }
-  private get state() {
-    return this.model.getState();
   }
 
   get editable(): boolean {
@@ -204,9 +200,8 @@ export class PageController {
     );
     if (outcome === 'kept') return;
     this.typingId = null;
-    this.fitted = null;
     // Set the view before the cards render, so only the cards in it are ever mounted.
-    this.openBoardView();
+    this.viewFit.openNewBoard();
     this.marks.clearBoardMarks();
     this.ui.set({
       search: null,
@@ -230,56 +225,19 @@ export class PageController {
     if (outcome === 'seeded') this.model.flush();
   }
 
-  /**
-   * Puts the view where the board opens: its saved view, else the whole board fitted into
-   * the view. A view without a size yet (the window is not shown) cannot be fitted: the fit
-   * waits for viewResized(), and no view is recorded for the board meanwhile.
-   */
+  /** Puts the view where the board opens (see BoardViewFit). */
   openBoardView(): void {
-    const saved = this.model.viewport;
-    if (saved) {
-      // The board's own view, or the one the page fitted it to (which keeps following the size).
-      const own = this.fitted;
-      if (!own || own.x !== saved.x || own.y !== saved.y || own.zoom !== saved.zoom)
-        this.fitted = null;
-      this.fitPending = false;
-      this.port.setViewport(saved, false);
-      return;
-    }
-    const size = this.port.size();
-    if (!(size.width > 0 && size.height > 0)) {
-      this.fitPending = true;
-      return;
-    }
-    this.fitPending = false;
-    this.fit();
+    this.viewFit.open();
   }
 
-  private fit(): void {
-    const opening = openingViewport(this.nodes, undefined, this.port.size());
-    if (this.state.readable) this.model.setViewport(opening, false);
-    this.port.setViewport(opening, false);
-    this.fitted = opening;
-  }
-
-  /**
-   * The view was mounted or changed size: a board still waiting for its opening view gets it,
-   * and a board nobody has moved since it was fitted is fitted again (a window takes its real
-   * size only after it is first shown).
-   */
+  /** The view was mounted or changed size. */
   viewResized(): void {
-    if (this.model.boardId === null) return;
-    if (this.fitPending) {
-      this.openBoardView();
-      return;
-    }
-    const size = this.port.size();
-    if (this.fitted && size.width > 0 && size.height > 0) this.fit();
+    this.viewFit.resized();
   }
 
   /** The user (or a command) moved the view: a later resize keeps it where it is. */
   viewMoved(): void {
-    this.fitted = null;
+    this.viewFit.moved();
   }
 
   private applySeed(model: BoardModel, seed: JsonObject): void {
