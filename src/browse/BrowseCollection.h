@@ -19,6 +19,7 @@
 
 namespace lirn {
 
+class BoardCardsCache;
 struct BrowseEvidenceIndex;
 class BrowseNameKeys;
 
@@ -63,6 +64,10 @@ struct BrowseCollection {
     /// As build(), with the time given (tests and the benchmark).
     static BrowseCollection build(const QList<BoardSnapshot> &boards, const QList<EvidenceDTO> &evidence,
                                   const DiscoveryLibrary &library, const QDateTime &now);
+    /// As build(), reading the boards' cards through the cache, which then holds these boards only.
+    static BrowseCollection build(const QList<BoardSnapshot> &boards, const QList<EvidenceDTO> &evidence,
+                                  const DiscoveryLibrary &library, const QDateTime &now,
+                                  BoardCardsCache &cards);
 
     /// name key of the artist + "|" + the title trimmed and lower-cased.
     static QString recordKey(const QString &title, const QString &artist);

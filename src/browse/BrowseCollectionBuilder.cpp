@@ -1,5 +1,6 @@
 #include "browse/BrowseCollection.h"
 
+#include "browse/BoardCardsCache.h"
 #include "browse/BrowseCitations.h"
 #include "browse/BrowseEvidenceIndex.h"
 #include "browse/BrowseNameKeys.h"
@@ -23,9 +24,9 @@ std::optional<qint64> integerValue(const std::optional<double> &number) {
     return static_cast<qint64>(*number);
 }
 
-void readBoard(BrowseCollection &collection, BrowseNameKeys &names, const BoardSnapshot &board) {
+void readBoard(BrowseCollection &collection, BrowseNameKeys &names, const BoardSnapshot &board,
+               const std::optional<QList<BoardMusicCard>> &cards) {
     // "an array of objects": a board whose array holds anything else contributes nothing.
-    const std::optional<QList<BoardMusicCard>> cards = boardMusicCards(board.documentJSON);
     if (!cards)
         return;
     for (const BoardMusicCard &card : *cards) {
@@ -131,6 +132,13 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
 BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
                                          const QList<EvidenceDTO> &evidence, const DiscoveryLibrary &library,
                                          const QDateTime &now) {
+    BoardCardsCache cards;
+    return build(boards, evidence, library, now, cards);
+}
+
+BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
+                                         const QList<EvidenceDTO> &evidence, const DiscoveryLibrary &library,
+                                         const QDateTime &now, BoardCardsCache &cards) {
     BrowseCollection collection;
     BrowseNameKeys names;
     collection.savedAlbums = library.albums;
@@ -174,8 +182,9 @@ BrowseCollection BrowseCollection::build(const QList<BoardSnapshot> &boards,
         }
     }
 
+    cards.keepOnly(boards);
     for (const BoardSnapshot &board : boards)
-        readBoard(collection, names, board);
+        readBoard(collection, names, board, cards.cards(board));
 
     const BrowseEvidenceIndex index(evidence);
     collection.relatedArtists(evidence, index);

@@ -1,4 +1,5 @@
 #include "BrowseFixtures.h"
+#include "browse/BoardCardsCache.h"
 
 #include <QTest>
 
@@ -35,6 +36,7 @@ private slots:
     void shelvesFromTheLibrary();
     void fromYourLibraryWhenFewShelves();
     void artistsSortedByName();
+    void rebuildsReadOnlyTheBoardsThatChanged();
 };
 
 void TestBrowseCollection::keys_data() {
@@ -299,6 +301,42 @@ void TestBrowseCollection::artistsSortedByName() {
     collection.addArtist(BrowseArtist{u"Other"_s, u"zed"_s, {}, {}, {}, {}});
     QCOMPARE(collection.sortedArtists[1].name, u"b"_s);
     QCOMPARE(collection.sortedArtists.size(), 5);
+}
+
+void TestBrowseCollection::rebuildsReadOnlyTheBoardsThatChanged() {
+    QList<BoardSnapshot> boards{board(u"Night"_s, {musicCard(u"album"_s, u"Harbour"_s, u"Nadia Vos"_s)}),
+                                board(u"Day"_s, {musicCard(u"album"_s, u"Swell"_s, u"Ora"_s)}),
+                                board(u"Dusk"_s, {musicCard(u"artist"_s, u"Ora"_s, QString())})};
+    BoardCardsCache cards;
+    BrowseCollection::build(boards, {}, DiscoveryLibrary{}, kNow, cards);
+    QCOMPARE(cards.documentsRead(), 3);
+
+    // Nothing changed, though one document was read back from the store as a text of its own:
+    // nothing is read again.
+    boards[0].documentJSON = QString(boards[0].documentJSON.constData(), boards[0].documentJSON.size());
+    BrowseCollection::build(boards, {}, DiscoveryLibrary{}, kNow, cards);
+    QCOMPARE(cards.documentsRead(), 3);
+
+    // One document changed and one board came: those two are read, and the collection is the
+    // one a build from nothing makes.
+    boards[1] = BoardSnapshot{boards[1].id, boards[1].name,
+                              board(QString(), {musicCard(u"album"_s, u"Tides"_s, u"Ora"_s)}).documentJSON};
+    boards.append(board(u"Dawn"_s, {musicCard(u"album"_s, u"Lanterns"_s, u"Ana Reyes"_s)}));
+    const BrowseCollection rebuilt = BrowseCollection::build(boards, {}, DiscoveryLibrary{}, kNow, cards);
+    QCOMPARE(cards.documentsRead(), 5);
+    const BrowseCollection fresh = BrowseCollection::build(boards, {}, DiscoveryLibrary{}, kNow);
+    QCOMPARE(QSet<QString>(rebuilt.records.keyBegin(), rebuilt.records.keyEnd()),
+             (QSet<QString>{u"nadia vos|harbour"_s, u"ora|tides"_s, u"ana reyes|lanterns"_s}));
+    QCOMPARE(QSet<QString>(rebuilt.records.keyBegin(), rebuilt.records.keyEnd()),
+             QSet<QString>(fresh.records.keyBegin(), fresh.records.keyEnd()));
+
+    // A board that went is forgotten: coming back, it is read again.
+    const BoardSnapshot gone = boards.takeFirst();
+    BrowseCollection::build(boards, {}, DiscoveryLibrary{}, kNow, cards);
+    QCOMPARE(cards.documentsRead(), 5);
+    boards.append(gone);
+    BrowseCollection::build(boards, {}, DiscoveryLibrary{}, kNow, cards);
+    QCOMPARE(cards.documentsRead(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestBrowseCollection)

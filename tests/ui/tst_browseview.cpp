@@ -225,6 +225,8 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
     QVERIFY(view.library().records.contains(
         BrowseCollection::recordKey(QStringLiteral("Blue Lines"), QStringLiteral("Massive Attack"))));
     QVERIFY(view.completedInputs().has_value());
+    const int documentsRead = view.boardCards().documentsRead();
+    QCOMPARE(documentsRead, s.boards.size());
 
     // An artist page open for an artist whose board goes away stays open through the rebuild.
     s.clickArtistRow(QStringLiteral("Miles Davis"));
@@ -250,6 +252,8 @@ void BrowseViewTest::rebuildSwapsInOnTheMainThread() {
         BrowseCollection::recordKey(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis"))));
     QCOMPARE(view.navigation().artist, std::optional<QString>(normaliseName(QStringLiteral("Miles Davis"))));
     QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
+    // Of the boards, the rebuild read only the one that came.
+    QCOMPARE(view.boardCards().documentsRead(), documentsRead + 1);
     // Unchanged inputs shown again within five minutes build nothing: a rebuild would have
     // dropped the completed inputs before it started building.
     view.setScreenVisible(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/BoardCardsCache.h"
 #include "browse/BrowseCollection.h"
 #include "browse/BrowseNavigation.h"
 #include "core/CancelToken.h"
@@ -141,6 +142,8 @@ public:
     QDialog *sheet() const;
     /// The thread the last collection build ran on (null before the first).
     QThread *lastBuildThread() const { return m_lastBuildThread; }
+    /// The boards' cards as the last collection build read them.
+    const BoardCardsCache &boardCards() const { return m_boardCards; }
 
     /// Runs the hooks whose keys changed and redraws.
     void refresh();
@@ -227,6 +230,7 @@ private:
     bool m_refreshAgain = false;
     bool m_refreshQueued = false;
     QThread *m_lastBuildThread = nullptr;
+    BoardCardsCache m_boardCards;
     QPointer<QWidget> m_watchedWindow;
 
     // Widgets.

@@ -74,19 +74,28 @@ QCoro::Task<void> BrowseView::rebuildCollection(CancelToken token) {
     // The build sees only values and hands back a value; the main thread stays free.
     const QList<BoardSnapshot> snapshots = inputs.snapshots;
     const QList<EvidenceDTO> sources = inputs.sources;
-    // The worker touches nothing of the view, which may be gone before the pool runs it: the
-    // thread it ran on comes back with the collection.
-    using Built = std::pair<BrowseCollection, QThread *>;
-    QFuture<Built> building = QtConcurrent::run([snapshots, sources, discovery] {
-        return Built(BrowseCollection::build(snapshots, sources, discovery), QThread::currentThread());
-    });
+    // The worker touches nothing of the view, which may be gone before the pool runs it: it
+    // reads the boards through a copy of the cards read before, and the thread it ran on and
+    // the updated cards come back with the collection.
+    struct Built {
+        BrowseCollection collection;
+        QThread *thread = nullptr;
+        BoardCardsCache cards;
+    };
+    QFuture<Built> building =
+        QtConcurrent::run([snapshots, sources, discovery, cards = m_boardCards]() mutable {
+            BrowseCollection collection =
+                BrowseCollection::build(snapshots, sources, discovery, Clock::now(), cards);
+            return Built{std::move(collection), QThread::currentThread(), std::move(cards)};
+        });
     Built result = co_await building;
     if (!self)
         co_return;
-    m_lastBuildThread = result.second;
+    m_lastBuildThread = result.thread;
+    m_boardCards = std::move(result.cards);
     if (cancel.isCancelled())
         co_return;
-    BrowseCollection built = std::move(result.first);
+    BrowseCollection built = std::move(result.collection);
 
     const BrowseCollection &old = m_library;
     // Artists still on screen or reachable through Back survive the swap.
