@@ -20,6 +20,14 @@ inline void workNotDone(const QString &what) {
     std::fflush(stderr);
 }
 
+/// Reports a goal missed where the miss itself is the fault (memory or handles that keep
+/// growing over a long run, not a time a busy machine sways), on stderr; the run then fails.
+inline void goalMissed(const QString &what) {
+    ++detail::workNotDoneCount;
+    std::fprintf(stderr, "goal missed: %s\n", qPrintable(what));
+    std::fflush(stderr);
+}
+
 /// Reports it when `done` is false; returns `done`.
 inline bool expectDone(bool done, const QString &what) {
     if (!done)

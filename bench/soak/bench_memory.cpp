@@ -1,0 +1,85 @@
+// Memory of the real application with a big board open: the real main window and canvas page
+// (offscreen, signed in against the loopback Apple Music fake), first on an empty board, then on
+// a stored board of 1,000 cards and 1,200 connections opened as a user opens it, drawn and left
+// to settle.
+//
+// Prints the proportional set size of the app and of the web engine's processes and their sum
+// (goal with the big board: under 290 MB). Never fails on the figure; a board that was not
+// stored or not drawn fails the run.
+//
+// Usage: bench_memory [cards]   (default 1000)
+
+#include "ProcessFigures.h"
+#include "SoakWorld.h"
+#include "canvas/TldrawCanvasBridge.h"
+#include "support/BenchCheck.h"
+#include "support/BenchPage.h"
+#include "support/BenchWait.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabs.h"
+#include "ui/window/ContentView.h"
+
+#include <cstdio>
+
+using namespace lirn;
+using namespace lirn::bench;
+
+namespace {
+
+// Long enough for the engine to finish drawing and give back what the load used for a moment.
+constexpr int kSettleMs = 5000;
+
+void print(const char *what, const ProcessFigures &figures, const char *goal) {
+    std::printf("%-24s app %6.1f MB  web engine %6.1f MB (%d processes)  total %6.1f MB%s\n", what,
+                figures.appPssMB, figures.enginePssMB, figures.engineProcesses,
+                figures.appPssMB + figures.enginePssMB, goal);
+    std::printf("%-24s of which in shared library files %5.1f MB (fewer when other programs map them)\n", "",
+                figures.appFilePssMB + figures.engineFilePssMB);
+}
+
+int run(int cards) {
+    SoakWorld world;
+    if (!world.launch())
+        return benchExitStatus();
+    ContentView &view = world.view();
+    const QUuid empty = *view.tabs().selectedBoardID();
+    pause(kSettleMs);
+    std::printf("memory benchmark: the real app, offscreen, load %s\n", qPrintable(loadAverage()));
+    print("an empty board", ProcessFigures::now(), "");
+
+    const int edges = cards * 6 / 5;
+    const QString document = syntheticBoardDocument(world.page(), cards, edges);
+    if (!expectDone(!document.isEmpty(), QStringLiteral("the page made no board document")))
+        return benchExitStatus();
+    view.createBoard();
+    const QUuid big = *view.tabs().selectedBoardID();
+    if (!world.waitUntilShowing(big, QStringLiteral("the new board")) ||
+        !expectDone(view.saving().saveBoardSnapshot(big, document, cards, true),
+                    QStringLiteral("the big board was not stored")))
+        return benchExitStatus();
+    // Away and back, so the board is opened from the store as a user opens it.
+    for (const QUuid &id : {empty, big}) {
+        for (const CanvasBoard &board : view.saving().boards())
+            if (board.id == id)
+                view.openBoard(board);
+        if (!world.waitUntilShowing(id, QStringLiteral("opening the board")))
+            return benchExitStatus();
+    }
+    if (!expectDone(
+            waitUntil([&] { return evaluate(world.page(), boardDrawnScript(cards)).toBool(); }, 60000),
+            QStringLiteral("the big board was not drawn within 60 s")))
+        return benchExitStatus();
+    pause(kSettleMs);
+    const ProcessFigures figures = ProcessFigures::now();
+    const QByteArray label = QStringLiteral("a board of %1 cards").arg(cards).toUtf8();
+    print(label.constData(), figures, "  goal: < 290 MB");
+    std::printf("load %s\n", qPrintable(loadAverage()));
+    return benchExitStatus();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int cards = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1000;
+    return runInPrivateSession(argc, argv, [&] { return run(cards); });
+}
