@@ -39,6 +39,8 @@ constexpr int kRankingRuns = 25;
 // Rankings counted under callgrind: few, as it runs some fifty times slower.
 constexpr int kCountedRankings = 3;
 constexpr qsizetype kRankedArtists = 2000;
+constexpr int kRankingLimit = 5000;
+constexpr int kAppRankingLimit = 12;
 
 QList<InfluenceEvidence> makeRows(int count) {
     QList<InfluenceEvidence> rows;
@@ -417,14 +419,16 @@ double threadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Ranks the statements `runs` times; the timer and the clock, when given, see each run.
-void rankRuns(const QList<EvidenceDTO> &statements, int runs, QList<double> *wallMs, QList<double> *cpuMs) {
+// Ranks the statements `runs` times, keeping the best `limit`; the timer and the clock, when
+// given, see each run.
+void rankRuns(const QList<EvidenceDTO> &statements, int runs, QList<double> *wallMs, QList<double> *cpuMs,
+              int limit = kRankingLimit) {
     qsizetype groups = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         const double cpuStart = threadCpuMs();
         timer.start();
-        const QList<ScoredInfluence> ranked = rankInfluences(statements, 5000);
+        const QList<ScoredInfluence> ranked = rankInfluences(statements, limit);
         if (wallMs)
             wallMs->append(double(timer.nsecsElapsed()) / 1e6);
         if (cpuMs)
@@ -432,12 +436,12 @@ void rankRuns(const QList<EvidenceDTO> &statements, int runs, QList<double> *wal
         groups = ranked.size();
     }
     // makeRows names 2,000 influenced artists, each under one subject.
-    expectCount(groups, kRankedArtists, QStringLiteral("artists ranked"));
+    expectCount(groups, std::min<qsizetype>(kRankedArtists, limit), QStringLiteral("artists ranked"));
 }
 
 // Instructions per ranking, which a busy machine does not sway: this program runs itself under
 // callgrind, counting only inside the ranking. Skipped, and said so, without valgrind.
-void benchRankingInstructions() {
+void benchRankingInstructions(int limit) {
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     if (valgrind.isEmpty()) {
         std::printf("  instructions per call    not counted: valgrind is not installed\n");
@@ -453,7 +457,8 @@ void benchRankingInstructions() {
                   {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
                    QStringLiteral("--callgrind-out-file=") + out, QStringLiteral("--collect-atstart=no"),
                    QStringLiteral("--toggle-collect=lirn::rankInfluences*"),
-                   QCoreApplication::applicationFilePath(), QStringLiteral("ranking-counted")});
+                   QCoreApplication::applicationFilePath(), QStringLiteral("ranking-counted"),
+                   QString::number(limit)});
     if (!expectDone(counted.waitForFinished(-1) && counted.exitStatus() == QProcess::NormalExit &&
                         counted.exitCode() == 0,
                     QStringLiteral("the ranking under callgrind: %1").arg(counted.errorString())))
@@ -469,8 +474,9 @@ void benchRankingInstructions() {
     }
     if (!expectDone(instructions > 0, QStringLiteral("no instruction count in %1").arg(out)))
         return;
-    std::printf("  instructions per call    %8.1f M (callgrind, mean of %d)   (goal <= 20 M)\n",
-                double(instructions) / kCountedRankings / 1e6, kCountedRankings);
+    std::printf("  instructions per call    %8.1f M (callgrind, mean of %d, best %d)%s\n",
+                double(instructions) / kCountedRankings / 1e6, kCountedRankings, limit,
+                limit == kRankingLimit ? "   (goal <= 20 M)" : "");
 }
 
 void benchRanking() {
@@ -482,18 +488,24 @@ void benchRanking() {
     std::printf(
         "  rankInfluences           %8.2f ms median, %.2f ms best; CPU median %.2f ms   (goal < 10 ms)\n",
         median(ranking), *std::min_element(ranking.cbegin(), ranking.cend()), median(cpu));
-    benchRankingInstructions();
+    // The app keeps a dozen influences at most, so most groups are never built into one.
+    QList<double> best, bestCpu;
+    rankRuns(statements, kRankingRuns, &best, &bestCpu, kAppRankingLimit);
+    std::printf("  best %d, as the app asks  %6.2f ms median; CPU median %.2f ms\n", kAppRankingLimit,
+                median(best), median(bestCpu));
+    benchRankingInstructions(kRankingLimit);
+    benchRankingInstructions(kAppRankingLimit);
 }
 
 } // namespace
 
 // "save", "fetch" or "ranking" runs only that part (handy under a profiler); no argument runs all.
-// "ranking-counted" only ranks, a few times, for the run under callgrind.
+// "ranking-counted LIMIT" only ranks, a few times, for the run under callgrind.
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args == QStringList{QStringLiteral("ranking-counted")}) {
-        rankRuns(makeStatements(), kCountedRankings, nullptr, nullptr);
+    if (args.size() == 2 && args.first() == QStringLiteral("ranking-counted")) {
+        rankRuns(makeStatements(), kCountedRankings, nullptr, nullptr, args.at(1).toInt());
         return benchExitStatus();
     }
     if (args.isEmpty() || args.contains(QStringLiteral("save")))

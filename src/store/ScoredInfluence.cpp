@@ -116,19 +116,22 @@ private:
 };
 
 // The distinct works the statements cite, in order of first mention, compared ignoring case;
-// the first spelling stays. keys: of every statement of the list the rows were picked from.
-QStringList citedWorks(const EvidenceRows &evidence, const QList<Keys> &keys,
-                       std::optional<QString> EvidenceDTO::*work, int Keys::*workKey) {
+// the first spelling stays.
+QStringList citedWorks(const EvidenceRows &evidence, StatementKeyReader &reader,
+                       std::optional<QString> EvidenceDTO::*work) {
     QStringList works;
-    bool plain = true;
-    for (qsizetype i = 0; i < evidence.size() && plain; ++i)
-        plain = keys.at(evidence.indexAt(i)).*workKey != StatementKeyReader::kUnicodeWork;
-    if (plain) {
+    QVarLengthArray<int, 16> ids;
+    for (const EvidenceDTO &statement : evidence) {
+        const int id = reader.workKey(statement.*work);
+        if (id == StatementKeyReader::kUnicodeWork)
+            break;
+        ids.append(id);
+    }
+    if (ids.size() == evidence.size()) {
         SmallSet<int> taken;
         QVarLengthArray<qsizetype, 16> firstMentions;
-        for (qsizetype i = 0; i < evidence.size(); ++i) {
-            const int id = keys.at(evidence.indexAt(i)).*workKey;
-            if (id != StatementKeyReader::kNone && taken.insert(id))
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (ids.at(i) != StatementKeyReader::kNone && taken.insert(ids.at(i)))
                 firstMentions.append(i);
         }
         works.reserve(firstMentions.size());
@@ -142,7 +145,7 @@ QStringList citedWorks(const EvidenceRows &evidence, const QList<Keys> &keys,
 }
 
 // The scored influence of a group with these counts, whose statements are `evidence`.
-ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence, const QList<Keys> &keys) {
+ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence, StatementKeyReader &reader) {
     Q_ASSERT(evidence.size() == counts.statements);
     ScoredInfluence result;
     result.evidenceCount = counts.statements;
@@ -158,22 +161,18 @@ ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence, co
     result.independentSourceCount = counts.sources;
     result.speakerCount = std::max(1, counts.speakers);
     result.directQuoteCount = counts.directQuotes;
-    result.citedArtistWorks = citedWorks(evidence, keys, &EvidenceDTO::artistWork, &Keys::artistWork);
-    result.citedSubjectWorks = citedWorks(evidence, keys, &EvidenceDTO::subjectWork, &Keys::subjectWork);
+    result.citedArtistWorks = citedWorks(evidence, reader, &EvidenceDTO::artistWork);
+    result.citedSubjectWorks = citedWorks(evidence, reader, &EvidenceDTO::subjectWork);
     result.evidence = std::move(evidence);
     return result;
 }
 
 ScoredInfluence score(const QList<EvidenceDTO> &group) {
     StatementKeyReader reader;
-    QList<Keys> keys;
-    keys.reserve(group.size());
     GroupTally tally;
-    for (const EvidenceDTO &statement : group) {
-        keys.append(reader.read(statement));
-        tally.add(keys.last());
-    }
-    return scoredGroup(tally.counts(), EvidenceRows(group), keys);
+    for (const EvidenceDTO &statement : group)
+        tally.add(reader.read(statement));
+    return scoredGroup(tally.counts(), EvidenceRows(group), reader);
 }
 
 // Higher confidence first, then more independent sources, then more evidence.
@@ -213,10 +212,6 @@ void prefetchKeyTexts(const EvidenceDTO &statement) {
          {&statement.relationType, &statement.influencedArtist, &statement.subjectArtist, &statement.speaker,
           &statement.canonicalSourceURL, &statement.sourceHost, &statement.mediaType, &statement.directness})
         prefetch(text->constData());
-    for (const std::optional<QString> *text : {&statement.artistWork, &statement.subjectWork}) {
-        if (*text)
-            prefetch((*text)->constData());
-    }
     // Links run longer than one cache line, and all of each link is read.
     for (qsizetype unit = 32; unit < statement.canonicalSourceURL.size(); unit += 32)
         prefetch(statement.canonicalSourceURL.constData() + unit);
@@ -370,7 +365,7 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
         const RankedGroup &group = ranked.at(r);
         scored.append(scoredGroup(
             group.counts,
-            EvidenceRows(statements, members, groupStart.at(group.group), group.counts.statements), keys));
+            EvidenceRows(statements, members, groupStart.at(group.group), group.counts.statements), reader));
     }
     return scored;
 }

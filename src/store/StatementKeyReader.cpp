@@ -13,8 +13,6 @@ StatementKeyReader::Keys StatementKeyReader::read(const EvidenceDTO &statement) 
     keys.source =
         m_sources.id(statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost);
     keys.media = m_media.id(statement.mediaType);
-    keys.artistWork = workKey(statement.artistWork);
-    keys.subjectWork = workKey(statement.subjectWork);
     keys.directQuote = statement.directness == QLatin1String("direct_quote");
     // Lowering plain ASCII only folds A-Z. Any other link is lowered first; folding A-Z again
     // leaves a lowered text as it is, so both kinds hash alike.

@@ -20,25 +20,25 @@ public:
     static constexpr int kUnicodeWork = -2;
 
     struct Keys {
-        int influence = kNone;  // normalised name of the influencing artist
-        int subject = kNone;    // normalised name of the subject
-        int speaker = kNone;    // normalised name of the speaker
-        int source = 0;         // the host, or the canonical link without one, compared exactly
-        int media = 0;          // compared exactly
-        int artistWork = kNone; // compared ignoring case
-        int subjectWork = kNone;
+        int influence = kNone; // normalised name of the influencing artist
+        int subject = kNone;   // normalised name of the subject
+        int speaker = kNone;   // normalised name of the speaker
+        int source = 0;        // the host, or the canonical link without one, compared exactly
+        int media = 0;         // compared exactly
         bool directQuote = false;
         std::uint64_t linkHash = 0; // of the lowercased canonical link
     };
 
     Keys read(const EvidenceDTO &statement);
+    /// A cited work's number, works compared ignoring case; read apart from the other keys, as
+    /// only the statements of the influences kept need it.
+    int workKey(const std::optional<QString> &work);
 
     /// Whether two canonical links are equal once lowercased.
     static bool sameLoweredLink(QStringView a, QStringView b);
 
 private:
     int nameKey(const QString &name);
-    int workKey(const std::optional<QString> &work);
 
     TextIDs m_spellings;
     QList<int> m_keyOfSpelling;
