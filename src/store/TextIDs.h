@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lirn {
 
 /// Numbers texts 0, 1, 2, … in order of first sight, equal texts alike.
@@ -34,7 +38,8 @@ public:
     /// Hash of the exact code units.
     static std::uint64_t textHash(QStringView text) { return hashOf<false>(text, nullptr); }
     /// Hash of the code units with A-Z folded to a-z: equal for texts that differ only there.
-    /// ascii, when given, tells whether every code unit is below 0x80.
+    /// (A few pairs of ASCII signs, such as @ and `, hash alike too.) ascii, when given, tells
+    /// whether every code unit is below 0x80.
     static std::uint64_t foldedHash(QStringView text, bool *ascii = nullptr) {
         return hashOf<true>(text, ascii);
     }
@@ -102,6 +107,10 @@ private:
         return foldUnits(word);
     }
     static std::uint64_t foldUnits(std::uint64_t word);
+    // Folding sets bit 5 of A-Z, so setting it in every unit keeps texts equal once folded
+    // equal, in a third of the work. The few signs it makes alike as well only cost a
+    // comparison when they meet.
+    static std::uint64_t looseFold(std::uint64_t word) { return word | (0x20 * kLanes); }
 
     template <bool fold> static std::uint64_t hashOf(QStringView text, bool *ascii) {
         const char16_t *units = text.utf16();
@@ -111,12 +120,12 @@ private:
         for (; left >= 4; left -= 4, units += 4) {
             const std::uint64_t word = load(units);
             allUnits |= word;
-            hash = mix(hash, fold ? foldWord(word) : word);
+            hash = mix(hash, fold ? looseFold(word) : word);
         }
         if (left > 0) {
             const std::uint64_t word = loadTail(units, left);
             allUnits |= word;
-            hash = mix(hash, fold ? foldWord(word) : word);
+            hash = mix(hash, fold ? looseFold(word) : word);
         }
         if (ascii)
             *ascii = (allUnits & kHighBits) == 0;
@@ -138,6 +147,22 @@ private:
                 return false;
         }
         return size == 0 || foldWord(loadTail(a, size)) == foldWord(loadTail(b, size));
+    }
+
+    static bool sameWords(const std::uint64_t *a, const std::uint64_t *b) {
+        static_assert(kShortWords == 6);
+#if defined(__SSE2__)
+        // Three 16-byte comparisons, which keeps the words out of the general registers.
+        const auto equalBytes = [&](int word) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + word)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + word)));
+        };
+        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equalBytes(0), equalBytes(2)), equalBytes(4))) ==
+               0xFFFF;
+#else
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4]) |
+                (a[5] ^ b[5])) == 0;
+#endif
     }
 
     int shortID(QStringView text) {
@@ -168,14 +193,8 @@ private:
         }
         if (fold && (allUnits & kHighBits) != 0)
             return kNotASCII;
-        static_assert(kShortWords == 6);
         return find(
-            finish(hash),
-            [&](const Slot &slot) {
-                return slot.size == size && ((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1]) |
-                                             (slot.words[2] ^ words[2]) | (slot.words[3] ^ words[3]) |
-                                             (slot.words[4] ^ words[4]) | (slot.words[5] ^ words[5])) == 0;
-            },
+            finish(hash), [&](const Slot &slot) { return slot.size == size && sameWords(slot.words, words); },
             [&](Slot &slot) {
                 std::memcpy(slot.words, words, sizeof words);
                 slot.size = std::int32_t(size);

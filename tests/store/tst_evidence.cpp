@@ -391,7 +391,10 @@ void EvidenceTest::rankingMatchesPlainGrouping() {
                             "https://\u212A.com/1", "https://K.com/1", "", "not a link",
                             "https://www.example.com/interviews/2001/Long-Page",
                             "https://WWW.EXAMPLE.COM/interviews/2001/long-page",
-                            "https://www.example.com/interviews/2001/Long-Pag\u212A"};
+                            "https://www.example.com/interviews/2001/Long-Pag\u212A",
+                            // Signs one bit apart, like a letter and its capital, yet no letters.
+                            "https://c.com/[1]", "https://c.com/{1}", "https://c.com/@you",
+                            "https://c.com/`you"};
     const QStringList works{"Blue Hours",
                             "blue hours",
                             "Bluë Hours",
