@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <span>
 #include <tuple>
+#include <vector>
 
 namespace lirn {
 
@@ -134,6 +135,8 @@ QStringList citedWorks(const EvidenceRows &evidence, StatementKeyReader &reader,
             if (ids.at(i) != StatementKeyReader::kNone && taken.insert(ids.at(i)))
                 firstMentions.append(i);
         }
+        if (firstMentions.isEmpty())
+            return works; // without allocating
         works.reserve(firstMentions.size());
         for (const qsizetype i : firstMentions)
             works.append(*(evidence.at(i).*work));
@@ -279,10 +282,11 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     // statement's texts read into numbers, and the group it joins (-1: left out). Groups are
     // numbered in the order of their first statement, so ties come out in a fixed order.
     StatementKeyReader reader;
-    QList<Keys> keys(count);
-    QList<qsizetype> groupOf(count, -1);
-    QList<qsizetype> groupOfInfluence;
-    QList<qsizetype> groupSizes;
+    // Plain vectors: writing to a QList checks on every write whether it is shared.
+    std::vector<Keys> keys(count);
+    std::vector<qsizetype> groupOf(count, -1);
+    std::vector<qsizetype> groupOfInfluence;
+    std::vector<qsizetype> groupSizes;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + kAhead < count)
             prefetchKeyTexts(statements.at(i + kAhead));
@@ -294,28 +298,30 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
         if (read.influence == StatementKeyReader::kNone)
             continue;
         // Name keys are numbered from 0 in order of first sight, so a list indexes them.
-        if (read.influence >= groupOfInfluence.size())
+        if (size_t(read.influence) >= groupOfInfluence.size())
             groupOfInfluence.resize(read.influence + 1, -1);
         qsizetype &group = groupOfInfluence[read.influence];
         if (group < 0) {
-            group = groupSizes.size();
-            groupSizes.append(0);
+            group = qsizetype(groupSizes.size());
+            groupSizes.push_back(0);
         }
         groupOf[i] = group;
         ++groupSizes[group];
     }
 
     // The members of every group, group after group, each group in input order.
-    const qsizetype groupCount = groupSizes.size();
-    QList<qsizetype> groupStart(groupCount + 1, 0);
+    const qsizetype groupCount = qsizetype(groupSizes.size());
+    std::vector<qsizetype> groupStart(groupCount + 1, 0);
     for (qsizetype g = 0; g < groupCount; ++g)
-        groupStart[g + 1] = groupStart.at(g) + groupSizes.at(g);
-    QList<qsizetype> members(groupStart.last());
+        groupStart[g + 1] = groupStart[g] + groupSizes[g];
+    // A QList, as the influences share it; written through its data, unshared till then.
+    QList<qsizetype> members(groupStart.back());
+    qsizetype *const memberAt = members.data();
     {
-        QList<qsizetype> filled = groupStart;
+        std::vector<qsizetype> filled = groupStart;
         for (qsizetype i = 0; i < count; ++i) {
-            if (const qsizetype g = groupOf.at(i); g >= 0)
-                members[filled[g]++] = i;
+            if (const qsizetype g = groupOf[i]; g >= 0)
+                memberAt[filled[g]++] = i;
         }
     }
 
@@ -327,14 +333,14 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     for (qsizetype g = 0; g < groupCount; ++g) {
         GroupTally tally;
         SmallSet<DedupeKey> seen;
-        qsizetype write = groupStart.at(g);
-        for (qsizetype m = groupStart.at(g); m < groupStart.at(g + 1); ++m) {
-            const qsizetype index = members.at(m);
-            const Keys &statementKeys = keys.at(index);
+        qsizetype write = groupStart[g];
+        for (qsizetype m = groupStart[g]; m < groupStart[g + 1]; ++m) {
+            const qsizetype index = memberAt[m];
+            const Keys &statementKeys = keys[index];
             if (seen.insert(DedupeKey{statementKeys.subject, statementKeys.speaker, statementKeys.linkHash,
                                       statements.at(index).canonicalSourceURL})) {
                 tally.add(statementKeys);
-                members[write++] = index;
+                memberAt[write++] = index;
             }
         }
         const GroupCounts counts = tally.counts();
@@ -349,7 +355,7 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     scored.reserve(kept);
     const auto membersOf = [&](qsizetype r) {
         const RankedGroup &group = ranked.at(r);
-        return std::span(members.constData() + groupStart.at(group.group), group.counts.statements);
+        return std::span(members.constData() + groupStart[group.group], group.counts.statements);
     };
     for (qsizetype r = 0; r < kept; ++r) {
         // The groups lie all over the list; fetch the records two groups ahead and the works
@@ -364,8 +370,8 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
         }
         const RankedGroup &group = ranked.at(r);
         scored.append(scoredGroup(
-            group.counts,
-            EvidenceRows(statements, members, groupStart.at(group.group), group.counts.statements), reader));
+            group.counts, EvidenceRows(statements, members, groupStart[group.group], group.counts.statements),
+            reader));
     }
     return scored;
 }
