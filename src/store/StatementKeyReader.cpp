@@ -32,18 +32,21 @@ bool StatementKeyReader::sameLoweredLink(QStringView a, QStringView b) {
 
 int StatementKeyReader::nameKey(const QString &name) {
     const int spelling = m_spellings.id(name);
-    if (spelling == m_keyOfSpelling.size()) {
-        const QString key = normaliseName(name);
-        int id = kNone;
-        if (!key.isEmpty()) {
-            auto found = m_nameKeys.constFind(key);
-            if (found == m_nameKeys.cend())
-                found = m_nameKeys.insert(key, int(m_nameKeys.size()));
-            id = *found;
-        }
-        m_keyOfSpelling.append(id);
+    // Most spellings were seen before; a new one is keyed out of line, so this stays small.
+    return size_t(spelling) < m_keyOfSpelling.size() ? m_keyOfSpelling[spelling] : newNameKey(name);
+}
+
+int StatementKeyReader::newNameKey(const QString &name) {
+    const QString key = normaliseName(name);
+    int id = kNone;
+    if (!key.isEmpty()) {
+        auto found = m_nameKeys.constFind(key);
+        if (found == m_nameKeys.cend())
+            found = m_nameKeys.insert(key, int(m_nameKeys.size()));
+        id = *found;
     }
-    return m_keyOfSpelling.at(spelling);
+    m_keyOfSpelling.push_back(id);
+    return id;
 }
 
 int StatementKeyReader::workKey(const std::optional<QString> &work) {

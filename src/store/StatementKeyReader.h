@@ -4,9 +4,9 @@
 #include "store/TextIDs.h"
 
 #include <QHash>
-#include <QList>
 
 #include <cstdint>
+#include <vector>
 
 namespace lirn {
 
@@ -39,9 +39,11 @@ public:
 
 private:
     int nameKey(const QString &name);
+    // The key of a spelling not seen before.
+    Q_DECL_COLD_FUNCTION Q_NEVER_INLINE int newNameKey(const QString &name);
 
     TextIDs m_spellings;
-    QList<int> m_keyOfSpelling;
+    std::vector<int> m_keyOfSpelling;
     QHash<QString, int> m_nameKeys;
     TextIDs m_sources;
     TextIDs m_media;
