@@ -12,7 +12,7 @@ DiscoveryLibrary DiscoveryLibrary::fromMusicService(const MusicService &music) {
     library.songs = music.librarySongs();
     library.added = music.recentlyAdded();
     library.played = music.recentlyPlayed();
-    library.favorites = music.favoriteSongs();
+    library.favorites = music.favorites()->favoriteSongs();
     return library;
 }
 

@@ -5,7 +5,6 @@
 #include "core/Clock.h"
 #include "core/Defaults.h"
 #include "core/IDText.h"
-#include "music/FavoriteTitleIndex.h"
 #include "music/SavedPlaybackSnapshot.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 
@@ -60,9 +59,6 @@ LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, libraryPlaylists, LibraryP
 LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentlyPlayed, RecentlyPlayed)
 LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentlyAdded, RecentlyAdded)
 LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentArtists, RecentArtists)
-LIRN_OBSERVED_SETTER(const FavoriteSubtitles &, favoriteSubtitlesByTitle, FavoriteSubtitlesByTitle)
-LIRN_OBSERVED_SETTER(const QSet<QString> &, favoriteIDs, FavoriteIDs)
-LIRN_OBSERVED_SETTER(bool, isLoadingFavorites, IsLoadingFavorites)
 LIRN_OBSERVED_SETTER(bool, hasLoadedRecentActivity, HasLoadedRecentActivity)
 LIRN_OBSERVED_SETTER(const QSet<QString> &, recentActivityKeys, RecentActivityKeys)
 LIRN_OBSERVED_SETTER(const ArtworkCache &, artworkCache, ArtworkCache)
@@ -74,15 +70,6 @@ LIRN_OBSERVED_SETTER(const std::optional<QString> &, statusBanner, StatusBanner)
 LIRN_OBSERVED_SETTER(const QDateTime &, lastPlaybackSaveDate, LastPlaybackSaveDate)
 
 #undef LIRN_OBSERVED_SETTER
-
-void MusicService::setFavoriteSongs(const QList<MusicItemSummary> &value) {
-    if (!(m_favoriteSongs == value)) {
-        m_favoriteSongs = value;
-        emit favoriteSongsChanged();
-    }
-    // Always rebuilt, also for an unchanged list; the index announces only a real change.
-    rebuildFavoriteIndex();
-}
 
 void MusicService::setLocalLibraryIndex(const LocalLibraryIndex &value) {
     // A new index is always announced: it has no cheap equality, and every build is fresh.
@@ -101,7 +88,7 @@ QString MusicService::defaultAccentHex() {
 MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::AppleMusicPlayer *player,
                            applemusic::MusicAuthorization *authorization, Defaults *defaults, QObject *parent)
     : QObject(parent), m_client(client), m_player(player), m_authorization(authorization),
-      m_defaults(defaults) {
+      m_defaults(defaults), m_favorites(new MusicFavorites(this)) {
     m_stateSettle = new QTimer(this);
     m_stateSettle->setSingleShot(true);
     m_stateSettle->setInterval(stateSettleMs);
@@ -150,17 +137,6 @@ MusicService::~MusicService() {
 void MusicService::insertArtwork(const QString &id, const applemusic::Artwork &artwork) {
     m_artworkCache.insert(id, artwork);
     emit artworkCacheChanged();
-}
-
-void MusicService::rebuildFavoriteIndex() {
-    FavoriteSubtitles index;
-    const QHash<QString, QList<MusicItemSummary>> groups = buildFavoriteTitleIndex(m_favoriteSongs);
-    for (auto group = groups.constBegin(); group != groups.constEnd(); ++group) {
-        QSet<QString> &subtitles = index[group.key()];
-        for (const MusicItemSummary &song : group.value())
-            subtitles.insert(song.subtitle.toLower());
-    }
-    setFavoriteSubtitlesByTitle(index);
 }
 
 void MusicService::storeQuickSearchResults(const QList<MusicItemSummary> &results, const QString &key) {

@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 #include "music/LocalLibraryIndex.h"
+#include "music/MusicFavorites.h"
 #include "music/MusicItemSummary.h"
 #include "music/PageCard.h"
 #include "music/QueueDisplayItem.h"
@@ -60,7 +61,7 @@ struct CanvasNode;
 /// MusicService_TrackPreviews.cpp, MusicService_Library.cpp (library summaries, web API pages,
 /// local index and search, account operations), MusicService_Playback.cpp (start check, items,
 /// cards, songs by id), MusicService_Transport.cpp, MusicService_Sequence.cpp (sequences and
-/// queue insertion), MusicService_Artwork.cpp, MusicService_Favorites.cpp.
+/// queue insertion), MusicService_Artwork.cpp.
 class MusicService : public QObject {
     Q_OBJECT
 public:
@@ -70,7 +71,6 @@ public:
     using ResolveCache = QHash<QString, MusicItemSummary>;
     using QuickSearchCache = QHash<QString, QList<MusicItemSummary>>;
     using ImportCounts = QHash<QString, int>;
-    using FavoriteSubtitles = QHash<QString, QSet<QString>>;
     /// One listening path entry: "shapeID", "musicKitID", "title", "subtitle", "kind".
     using ListeningPathEntry = QMap<QString, QString>;
     /// (board id, shape id, entries from the current one to the end of the queue).
@@ -123,6 +123,9 @@ public:
     applemusic::AppleMusicClient *client() const { return m_client; }
     applemusic::AppleMusicPlayer *player() const { return m_player; }
     bool isAuthorized() const { return m_authorizationStatus == AuthorizationStatus::authorized; }
+
+    /// The favourites of the account.
+    MusicFavorites *favorites() const { return m_favorites; }
 
     // ---- Observed state --------------------------------------------------------------------
     // Authorization
@@ -197,14 +200,6 @@ public:
     const QList<MusicItemSummary> &recentlyAdded() const { return m_recentlyAdded; }
     /// Artists of recent activity.
     const QList<MusicItemSummary> &recentArtists() const { return m_recentArtists; }
-    /// The account's favourite songs; every assignment rebuilds favoriteSubtitlesByTitle.
-    const QList<MusicItemSummary> &favoriteSongs() const { return m_favoriteSongs; }
-    /// Lowercased favourite title -> lowercased subtitles of the favourites with it.
-    const FavoriteSubtitles &favoriteSubtitlesByTitle() const { return m_favoriteSubtitlesByTitle; }
-    /// Item ids of the favourites.
-    const QSet<QString> &favoriteIDs() const { return m_favoriteIDs; }
-    /// The favourites are being loaded.
-    bool isLoadingFavorites() const { return m_isLoadingFavorites; }
     /// Recent activity has been loaded at least once.
     bool hasLoadedRecentActivity() const { return m_hasLoadedRecentActivity; }
     /// Keys of the items of recent activity.
@@ -264,10 +259,6 @@ public:
     void setRecentlyPlayed(const QList<MusicItemSummary> &value);
     void setRecentlyAdded(const QList<MusicItemSummary> &value);
     void setRecentArtists(const QList<MusicItemSummary> &value);
-    void setFavoriteSongs(const QList<MusicItemSummary> &value);
-    void setFavoriteSubtitlesByTitle(const FavoriteSubtitles &value);
-    void setFavoriteIDs(const QSet<QString> &value);
-    void setIsLoadingFavorites(bool value);
     void setHasLoadedRecentActivity(bool value);
     void setRecentActivityKeys(const QSet<QString> &value);
     void setLocalLibraryIndex(const LocalLibraryIndex &value);
@@ -311,8 +302,6 @@ public:
     void restorePlaybackSnapshot();
     /// (Re)starts the player-state observer, the queue observer and the half-second ticker.
     void startPlayerObservation();
-    /// Recomputes favoriteSubtitlesByTitle from favoriteSongs.
-    void rebuildFavoriteIndex();
     /// Stores one quick-search answer (lists over 500 items are not stored; a cache of more
     /// than 63 keys is emptied first).
     void storeQuickSearchResults(const QList<MusicItemSummary> &results, const QString &key);
@@ -451,10 +440,6 @@ public:
                                                                    const QUrl &requestUrl);
     /// Rebuilds the local index, its key sets and empties quickSearchCache.
     QCoro::Task<void> rebuildLocalIndex();
-    /// The favourite test by id, else by lowercased title and subtitle.
-    /// The title fallback applies to songs (and notes) only.
-    bool isFavorite(const std::optional<QString> &id, const std::optional<QString> &title,
-                    const std::optional<QString> &subtitle, CanvasNodeKind kind = CanvasNodeKind::song) const;
     /// The items a library section word names.
     QCoro::Task<QList<MusicItemSummary>> librarySectionItems(QString section);
     /// Asks for Apple Music access (the sign-in when tokens are missing); records
@@ -490,6 +475,8 @@ public:
     static constexpr int libraryPageSize = 100;
     /// Cancels a running import and the favourites and recent-activity loads it started (they
     /// stop at their next page); later work gets a fresh token.
+    /// The token the running import's loads stop on.
+    CancelToken importCancelToken() const { return m_importCancel; }
     void cancelImport() {
         m_importCancel.cancel();
         m_importCancel = CancelToken();
@@ -506,24 +493,6 @@ public:
     QFuture<void> cacheWrite;
     /// Cancels queued cache writes (the log-out reset).
     void cancelCacheWrites();
-
-    // ---- Favourites (MusicService_Favorites.cpp) ----------------------------------------------
-    /// The id of the library playlist of favourite songs; absent when there is none.
-    QCoro::Task<applemusic::AppleMusicResult<std::optional<QString>>> favoritesPlaylistID();
-    /// The entries of a library playlist: (song summary under its catalog id, entry id).
-    QCoro::Task<applemusic::AppleMusicResult<QList<std::pair<MusicItemSummary, QString>>>>
-    favoritesPlaylistTracks(QString playlistID);
-    /// The song ids among the given ones that carry the loved rating.
-    QCoro::Task<applemusic::AppleMusicResult<QSet<QString>>> ratedFavoriteIDs(QStringList ids);
-    /// Loads the favourite songs: the favourites playlist, else the loved library songs.
-    QCoro::Task<void> loadFavorites();
-    /// Marks or unmarks an item as a favourite in the account.
-    QCoro::Task<void> toggleFavorite(QString id, CanvasNodeKind kind, std::optional<QString> title,
-                                     std::optional<QString> subtitle, std::optional<QString> artworkURL,
-                                     std::optional<double> duration);
-    /// True when an id may stand in a ratings or playlist path: one segment of letters, digits,
-    /// ".", "-" and "_", not made of dots only.
-    static bool isSafeResourceID(const QString &id);
 
     // ---- Recent activity (MusicService_RecentActivity.cpp) -----------------------------------
     /// Refreshes recentlyPlayed, recentlyAdded and recentArtists.
@@ -640,10 +609,6 @@ public:
     /// The bytes of an artwork image for the now-playing views (a few kept in memory).
     QCoro::Task<std::optional<QByteArray>> artworkBytes(QUrl url);
 
-    /// Favourites in Apple Music for a summary (the now-playing star): its id, kind, title,
-    /// subtitle, artwork and duration.
-    QCoro::Task<void> toggleFavorite(MusicItemSummary item);
-
 signals:
     // Authorization
     void authorizationStatusChanged();
@@ -681,10 +646,6 @@ signals:
     void recentlyPlayedChanged();
     void recentlyAddedChanged();
     void recentArtistsChanged();
-    void favoriteSongsChanged();
-    void favoriteSubtitlesByTitleChanged();
-    void favoriteIDsChanged();
-    void isLoadingFavoritesChanged();
     void hasLoadedRecentActivityChanged();
     void recentActivityKeysChanged();
     void localLibraryIndexChanged();
@@ -732,6 +693,7 @@ private:
     QPointer<applemusic::AppleMusicPlayer> m_player;
     QPointer<applemusic::MusicAuthorization> m_authorization;
     QPointer<Defaults> m_defaults;
+    MusicFavorites *m_favorites = nullptr;
 
     QTimer *m_stateSettle = nullptr;
     QTimer *m_queueSettle = nullptr;
@@ -784,10 +746,6 @@ private:
     QList<MusicItemSummary> m_recentlyPlayed;
     QList<MusicItemSummary> m_recentlyAdded;
     QList<MusicItemSummary> m_recentArtists;
-    QList<MusicItemSummary> m_favoriteSongs;
-    FavoriteSubtitles m_favoriteSubtitlesByTitle;
-    QSet<QString> m_favoriteIDs;
-    bool m_isLoadingFavorites = false;
     bool m_hasLoadedRecentActivity = false;
     QSet<QString> m_recentActivityKeys;
     LocalLibraryIndex m_localLibraryIndex;

@@ -250,7 +250,7 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         writeLibraryCache();
     }
     setImportStage(QStringLiteral("Loading favorites"));
-    co_await loadFavorites();
+    co_await m_favorites->loadFavorites();
     if (!self)
         co_return;
     setImportStage(QStringLiteral("Updating recent activity"));

@@ -179,7 +179,7 @@ QCoro::Task<AppleMusicResult<MusicService::WebAPIPage>> MusicService::webAPIGet(
 QCoro::Task<void> MusicService::rebuildLocalIndex() {
     setRecentActivityKeys(buildRecentActivityKeys(m_recentlyPlayed, m_recentlyAdded));
     LocalLibraryInputs inputs;
-    inputs.favoriteSongs = m_favoriteSongs;
+    inputs.favoriteSongs = m_favorites->favoriteSongs();
     inputs.recentlyPlayed = m_recentlyPlayed;
     inputs.recentArtists = m_recentArtists;
     inputs.recentlyAdded = m_recentlyAdded;
@@ -187,8 +187,8 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
     inputs.libraryAlbums = m_libraryAlbums;
     inputs.librarySongs = m_librarySongs;
     inputs.libraryPlaylists = m_libraryPlaylists;
-    inputs.favoriteIDs = m_favoriteIDs;
-    inputs.favoriteSubtitlesByTitle = m_favoriteSubtitlesByTitle;
+    inputs.favoriteIDs = m_favorites->favoriteIDs();
+    inputs.favoriteSubtitlesByTitle = m_favorites->favoriteSubtitlesByTitle();
     QPointer<MusicService> self(this);
     QFuture<LocalLibraryIndex> building =
         QtConcurrent::run([inputs] { return buildLocalLibraryIndex(inputs); });
@@ -198,23 +198,6 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
     setLocalLibraryIndex(index);
     m_quickSearchCache.clear();
     emit quickSearchCacheChanged();
-}
-
-bool MusicService::isFavorite(const std::optional<QString> &id, const std::optional<QString> &title,
-                              const std::optional<QString> &subtitle, CanvasNodeKind kind) const {
-    if (id && !id->isEmpty() && m_favoriteIDs.contains(*id))
-        return true;
-    // Favourites are songs: an album or playlist that shares a favourite song's title and
-    // artist (a title-track album) is not a favourite for that.
-    if (kind != CanvasNodeKind::song && kind != CanvasNodeKind::note)
-        return false;
-    if (!title || title->isEmpty())
-        return false;
-    const auto entry = m_favoriteSubtitlesByTitle.constFind(title->toLower());
-    if (entry == m_favoriteSubtitlesByTitle.constEnd())
-        return false;
-    const QString wanted = subtitle.value_or(QString()).toLower();
-    return wanted.isEmpty() || entry->contains(wanted);
 }
 
 QCoro::Task<void> MusicService::requestAuthorization() {
@@ -326,8 +309,7 @@ QStringList MusicService::resetLocalData() {
     setRecentlyPlayed({});
     setRecentlyAdded({});
     setRecentArtists({});
-    setFavoriteSongs({});
-    setFavoriteIDs({});
+    m_favorites->clear();
     setRecentActivityKeys({});
     setLocalLibraryIndex(LocalLibraryIndex());
     setImportCounts({});

@@ -38,8 +38,8 @@ void MusicService::writeLibraryCache() {
     cache.recentlyPlayed = m_recentlyPlayed;
     cache.recentlyAdded = m_recentlyAdded;
     cache.recentArtists = m_recentArtists;
-    cache.favoriteSongs = m_favoriteSongs;
-    cache.favoriteIDs = QStringList(m_favoriteIDs.cbegin(), m_favoriteIDs.cend());
+    cache.favoriteSongs = m_favorites->favoriteSongs();
+    cache.favoriteIDs = QStringList(m_favorites->favoriteIDs().cbegin(), m_favorites->favoriteIDs().cend());
     cache.libraryAlbums = m_libraryAlbums;
     cache.librarySongs = m_librarySongs;
     cache.libraryPlaylists = m_libraryPlaylists;
@@ -86,8 +86,8 @@ QCoro::Task<void> MusicService::loadLibraryCache() {
     setRecentlyPlayed(cache->recentlyPlayed);
     setRecentlyAdded(cache->recentlyAdded);
     setRecentArtists(cache->recentArtists);
-    setFavoriteSongs(cache->favoriteSongs);
-    setFavoriteIDs(QSet<QString>(cache->favoriteIDs.cbegin(), cache->favoriteIDs.cend()));
+    m_favorites->setFavoriteSongs(cache->favoriteSongs);
+    m_favorites->setFavoriteIDs(QSet<QString>(cache->favoriteIDs.cbegin(), cache->favoriteIDs.cend()));
     setLibraryAlbums(cache->libraryAlbums);
     setHasImportedAlbums(!m_libraryAlbums.isEmpty());
     setLibrarySongs(cache->librarySongs);

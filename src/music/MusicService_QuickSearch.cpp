@@ -134,7 +134,7 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
         seen.insert(key);
         merged.append(c.summary.withLibraryFlags(
             isLocalLibraryKey(key),
-            isFavorite(c.summary.id, c.summary.title, c.summary.subtitle, c.summary.kind)));
+            m_favorites->isFavorite(c.summary.id, c.summary.title, c.summary.subtitle, c.summary.kind)));
     }
     for (const MusicItemSummary &item : local) {
         const QString key = libraryItemKey(item);

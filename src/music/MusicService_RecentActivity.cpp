@@ -124,7 +124,7 @@ MusicService::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefe
         }
     };
     collect(recent, recent.size());
-    collect(m_favoriteSongs, 20);
+    collect(m_favorites->favoriteSongs(), 20);
     collect(added, added.size());
     if (!names.isEmpty()) {
         auto building = buildRecentArtists(names);

@@ -21,8 +21,8 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
         if (!self)
             co_return QList<MusicItemSummary>();
     }
-    if (m_favoriteSongs.isEmpty() && !m_isLoadingFavorites && !m_isLoadingLibrary) {
-        co_await loadFavorites();
+    if (m_favorites->favoriteSongs().isEmpty() && !m_favorites->isLoadingFavorites() && !m_isLoadingLibrary) {
+        co_await m_favorites->loadFavorites();
         if (!self)
             co_return QList<MusicItemSummary>();
     }
@@ -44,12 +44,12 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
                 continue;
             keys.insert(key);
             result.append(item.withLibraryFlags(
-                true, favourite || isFavorite(item.id, item.title, item.subtitle, item.kind)));
+                true, favourite || m_favorites->isFavorite(item.id, item.title, item.subtitle, item.kind)));
         }
         return taken;
     };
     if (word == QLatin1String("Favorites")) {
-        take(m_favoriteSongs, 24, true, std::nullopt);
+        take(m_favorites->favoriteSongs(), 24, true, std::nullopt);
     } else if (word == QLatin1String("Artists")) {
         take(m_recentArtists, 16, false, std::nullopt);
     } else if (word == QLatin1String("Albums")) {
@@ -66,7 +66,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
         }
     } else if (word == QLatin1String("Songs")) {
         take(m_recentlyPlayed, -1, false, CanvasNodeKind::song);
-        take(m_favoriteSongs, 14, true, std::nullopt);
+        take(m_favorites->favoriteSongs(), 14, true, std::nullopt);
     } else if (word == QLatin1String("Playlists")) {
         take(m_recentlyPlayed, -1, false, CanvasNodeKind::playlist);
         take(m_recentlyAdded, -1, false, CanvasNodeKind::playlist);
@@ -74,7 +74,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
         take(m_recentlyPlayed, 6, false, std::nullopt);
         take(m_recentArtists, 4, false, std::nullopt);
         take(m_recentlyAdded, 4, false, std::nullopt);
-        take(m_favoriteSongs, 4, true, std::nullopt);
+        take(m_favorites->favoriteSongs(), 4, true, std::nullopt);
     }
     co_return result;
 }

@@ -162,18 +162,18 @@ void MusicLibraryTest::importStagesCountsAndFavourites() {
     QVERIFY(!service().libraryAlbums().isEmpty());
     QVERIFY(!service().localLibraryIndex().isEmpty());
     // The fixture's favourites playlist holds one entry: its catalog id and its entry id.
-    QCOMPARE(service().favoriteSongs().size(), 1);
-    QCOMPARE(service().favoriteSongs().first().id, QStringLiteral("1001"));
-    QVERIFY(service().favoriteIDs().contains(QStringLiteral("i.LS1001")));
+    QCOMPARE(service().favorites()->favoriteSongs().size(), 1);
+    QCOMPARE(service().favorites()->favoriteSongs().first().id, QStringLiteral("1001"));
+    QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("i.LS1001")));
     service().cacheWrite.waitForFinished();
     QVERIFY(QFile::exists(*MusicService::libraryCacheURL()));
 
     // The reset removes the cache and stops running work, but what comes after it still runs.
     service().resetLocalData();
     QVERIFY(!QFile::exists(*MusicService::libraryCacheURL()));
-    QVERIFY(service().favoriteSongs().isEmpty());
-    QCoro::waitFor(service().loadFavorites());
-    QCOMPARE(service().favoriteSongs().size(), 1);
+    QVERIFY(service().favorites()->favoriteSongs().isEmpty());
+    QCoro::waitFor(service().favorites()->loadFavorites());
+    QCOMPARE(service().favorites()->favoriteSongs().size(), 1);
 }
 
 void MusicLibraryTest::aStalledImportStopsAtTheFirstTimeOut() {
@@ -212,7 +212,7 @@ void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
 
     QCoro::waitFor(service().loadLibraryCache());
     QCOMPARE(titles(service().librarySongs()), QStringList{QStringLiteral("Blue")});
-    QVERIFY(service().favoriteIDs().contains(QStringLiteral("1")));
+    QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("1")));
     QVERIFY(!service().localLibraryIndex().isEmpty());
 
     // A file cut short, and one with a key of the wrong type: ignored as a whole.
@@ -310,40 +310,40 @@ void MusicLibraryTest::favouriteToggle() {
     const QList<MusicItemSummary> before = {item(QStringLiteral("1001"), CanvasNodeKind::song,
                                                  QStringLiteral("Harbour Lights"),
                                                  QStringLiteral("Nova Quartet"))};
-    service().setFavoriteSongs(before);
-    service().setFavoriteIDs({QStringLiteral("1001")});
+    service().favorites()->setFavoriteSongs(before);
+    service().favorites()->setFavoriteIDs({QStringLiteral("1001")});
 
-    QCoro::waitFor(service().toggleFavorite(QStringLiteral("1002"), CanvasNodeKind::song,
-                                            QStringLiteral("Night Song"), QStringLiteral("Nova Quartet"),
-                                            std::nullopt, 200.0));
+    QCoro::waitFor(service().favorites()->toggleFavorite(
+        QStringLiteral("1002"), CanvasNodeKind::song, QStringLiteral("Night Song"),
+        QStringLiteral("Nova Quartet"), std::nullopt, 200.0));
     if (failingMethod.isEmpty()) {
         QCOMPARE(service().statusBanner(), QStringLiteral("Favorited in Apple Music"));
-        QCOMPARE(service().favoriteSongs().first().id, QStringLiteral("1002"));
+        QCOMPARE(service().favorites()->favoriteSongs().first().id, QStringLiteral("1002"));
         QCOMPARE(fake().ratings().value(QStringLiteral("songs/1002")), 1);
         QVERIFY(fake().favorites().contains(QStringLiteral("songs/1002")));
         // And back: both removed in the account and locally.
-        QCoro::waitFor(service().toggleFavorite(QStringLiteral("1002"), CanvasNodeKind::song,
-                                                QStringLiteral("Night Song"), QStringLiteral("Nova Quartet"),
-                                                std::nullopt, std::nullopt));
+        QCoro::waitFor(service().favorites()->toggleFavorite(
+            QStringLiteral("1002"), CanvasNodeKind::song, QStringLiteral("Night Song"),
+            QStringLiteral("Nova Quartet"), std::nullopt, std::nullopt));
         QCOMPARE(service().statusBanner(), QStringLiteral("Removed from Apple Music Favorites"));
         QVERIFY(!fake().ratings().contains(QStringLiteral("songs/1002")));
-        QCOMPARE(service().favoriteSongs(), before);
+        QCOMPARE(service().favorites()->favoriteSongs(), before);
         return;
     }
     QVERIFY(!service().statusBanner());
     QVERIFY(service().lastError()->startsWith(QStringLiteral("Could not update Apple Music Favorite: ")));
-    QCOMPARE(service().favoriteSongs(), before);
-    QCOMPARE(service().favoriteIDs(), QSet<QString>{QStringLiteral("1001")});
+    QCOMPARE(service().favorites()->favoriteSongs(), before);
+    QCOMPARE(service().favorites()->favoriteIDs(), QSet<QString>{QStringLiteral("1001")});
 
     // A failed removal puts the removed songs back.
     service().setLastError(std::nullopt);
     fake().respond("DELETE", QStringLiteral("/v1/me/ratings/songs/1001"), test::CannedResponse::empty(500));
     fake().respond("DELETE", QStringLiteral("/v1/me/favorites"), test::CannedResponse::empty(500));
-    QCoro::waitFor(service().toggleFavorite(QStringLiteral("1001"), CanvasNodeKind::song,
-                                            QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
-                                            std::nullopt, std::nullopt));
-    QCOMPARE(service().favoriteSongs(), before);
-    QVERIFY(service().favoriteIDs().contains(QStringLiteral("1001")));
+    QCoro::waitFor(service().favorites()->toggleFavorite(
+        QStringLiteral("1001"), CanvasNodeKind::song, QStringLiteral("Harbour Lights"),
+        QStringLiteral("Nova Quartet"), std::nullopt, std::nullopt));
+    QCOMPARE(service().favorites()->favoriteSongs(), before);
+    QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("1001")));
     QVERIFY(service().lastError());
 }
 
@@ -361,12 +361,12 @@ void MusicLibraryTest::unsafeIDsSendNothing_data() {
 void MusicLibraryTest::unsafeIDsSendNothing() {
     QFETCH(QString, id);
     fake().clearRequests();
-    QCoro::waitFor(service().toggleFavorite(id, CanvasNodeKind::album, QStringLiteral("X"),
-                                            QStringLiteral("Y"), std::nullopt, std::nullopt));
+    QCoro::waitFor(service().favorites()->toggleFavorite(id, CanvasNodeKind::album, QStringLiteral("X"),
+                                                         QStringLiteral("Y"), std::nullopt, std::nullopt));
     QVERIFY(fake().requests().isEmpty());
     QVERIFY(service().lastError());
-    QVERIFY(!service().favoriteIDs().contains(id));
-    const auto tracks = QCoro::waitFor(service().favoritesPlaylistTracks(id));
+    QVERIFY(!service().favorites()->favoriteIDs().contains(id));
+    const auto tracks = QCoro::waitFor(service().favorites()->favoritesPlaylistTracks(id));
     QVERIFY(!tracks.ok());
     QVERIFY(fake().requests().isEmpty());
 }
@@ -382,13 +382,14 @@ void MusicLibraryTest::idsOfTheServiceCanBeFavourited_data() {
 void MusicLibraryTest::idsOfTheServiceCanBeFavourited() {
     QFETCH(QString, id);
     QFETCH(QString, ratingType);
-    QCoro::waitFor(service().toggleFavorite(id, CanvasNodeKind::playlist, QStringLiteral("Late Mix"),
-                                            QStringLiteral("Someone"), std::nullopt, std::nullopt));
+    QCoro::waitFor(
+        service().favorites()->toggleFavorite(id, CanvasNodeKind::playlist, QStringLiteral("Late Mix"),
+                                              QStringLiteral("Someone"), std::nullopt, std::nullopt));
     QVERIFY2(!service().lastError(), qPrintable(service().lastError().value_or(QString())));
     QCOMPARE(service().statusBanner(), QStringLiteral("Favorited in Apple Music"));
     QCOMPARE(fake().ratings().value(ratingType + u'/' + id), 1);
     QVERIFY(fake().favorites().contains(ratingType + u'/' + id));
-    QVERIFY(service().favoriteIDs().contains(id));
+    QVERIFY(service().favorites()->favoriteIDs().contains(id));
 }
 
 void MusicLibraryTest::genreListsAreReadWholeOrNotAtAll_data() {
@@ -416,7 +417,8 @@ void MusicLibraryTest::genreListsAreReadWholeOrNotAtAll() {
     // A favourites playlist entry.
     fake().respond("GET", QStringLiteral("/v1/me/library/playlists/p.G/tracks"),
                    test::CannedResponse::json(reply));
-    const auto entries = QCoro::waitFor(service().favoritesPlaylistTracks(QStringLiteral("p.G")));
+    const auto entries =
+        QCoro::waitFor(service().favorites()->favoritesPlaylistTracks(QStringLiteral("p.G")));
     QVERIFY(entries.ok());
     QCOMPARE(entries->size(), 1);
     QCOMPARE(entries->first().first.genreNames, expected);
@@ -432,18 +434,18 @@ void MusicLibraryTest::titleFallbackIsForSongsOnly() {
     const QList<MusicItemSummary> favourites = {item(QStringLiteral("1001"), CanvasNodeKind::song,
                                                      QStringLiteral("Harbour Lights"),
                                                      QStringLiteral("Nova Quartet"))};
-    service().setFavoriteSongs(favourites);
-    service().setFavoriteIDs({QStringLiteral("1001")});
-    QVERIFY(service().isFavorite(QStringLiteral("x"), QStringLiteral("harbour lights"),
-                                 QStringLiteral("Nova Quartet")));
-    QVERIFY(!service().isFavorite(QStringLiteral("2001"), QStringLiteral("Harbour Lights"),
-                                  QStringLiteral("Nova Quartet"), CanvasNodeKind::album));
+    service().favorites()->setFavoriteSongs(favourites);
+    service().favorites()->setFavoriteIDs({QStringLiteral("1001")});
+    QVERIFY(service().favorites()->isFavorite(QStringLiteral("x"), QStringLiteral("harbour lights"),
+                                              QStringLiteral("Nova Quartet")));
+    QVERIFY(!service().favorites()->isFavorite(QStringLiteral("2001"), QStringLiteral("Harbour Lights"),
+                                               QStringLiteral("Nova Quartet"), CanvasNodeKind::album));
     // Favouriting the title-track album adds it and leaves the song alone.
-    QCoro::waitFor(service().toggleFavorite(QStringLiteral("2001"), CanvasNodeKind::album,
-                                            QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
-                                            std::nullopt, std::nullopt));
-    QCOMPARE(service().favoriteSongs(), favourites);
-    QVERIFY(service().favoriteIDs().contains(QStringLiteral("2001")));
+    QCoro::waitFor(service().favorites()->toggleFavorite(
+        QStringLiteral("2001"), CanvasNodeKind::album, QStringLiteral("Harbour Lights"),
+        QStringLiteral("Nova Quartet"), std::nullopt, std::nullopt));
+    QCOMPARE(service().favorites()->favoriteSongs(), favourites);
+    QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("2001")));
     QCOMPARE(fake().ratings().value(QStringLiteral("albums/2001")), 1);
 }
 
@@ -486,7 +488,7 @@ void MusicLibraryTest::sections() {
     service().setLibraryAlbums({withArt, item(QStringLiteral("a4"), CanvasNodeKind::album,
                                               QStringLiteral("No art"), QStringLiteral("D"))});
     // The recently played song is a favourite too: listed once.
-    service().setFavoriteSongs(
+    service().favorites()->setFavoriteSongs(
         {item(QStringLiteral("f1"), CanvasNodeKind::song, QStringLiteral("Fav"), QStringLiteral("E")),
          item(QStringLiteral("s1"), CanvasNodeKind::song, QStringLiteral("Played song"),
               QStringLiteral("A"))});

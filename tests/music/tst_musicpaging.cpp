@@ -114,13 +114,13 @@ void MusicPagingTest::favouritesStopAtTheCapOfAListingThatNeverEnds() {
     known.id = QStringLiteral("1001");
     known.kind = CanvasNodeKind::song;
     known.title = QStringLiteral("Harbour Lights");
-    service().setFavoriteSongs({known});
+    service().favorites()->setFavoriteSongs({known});
 
-    QCoro::waitFor(service().loadFavorites());
+    QCoro::waitFor(service().favorites()->loadFavorites());
     QVERIFY(*served < endOfListing);
-    QVERIFY(!service().isLoadingFavorites());
+    QVERIFY(!service().favorites()->isLoadingFavorites());
     QCOMPARE(service().failedLibraryRequests(), QStringList{QStringLiteral("favorites")});
-    QCOMPARE(service().favoriteSongs(), QList<MusicItemSummary>{known});
+    QCOMPARE(service().favorites()->favoriteSongs(), QList<MusicItemSummary>{known});
 }
 
 QTEST_GUILESS_MAIN(MusicPagingTest)

@@ -249,24 +249,24 @@ void MusicServiceStateTest::initialAuthorizationFollowsDefaults() {
 
 void MusicServiceStateTest::favoriteIndex() {
     auto service = makeService();
-    QSignalSpy songs(service.get(), &MusicService::favoriteSongsChanged);
-    QSignalSpy index(service.get(), &MusicService::favoriteSubtitlesByTitleChanged);
+    QSignalSpy songs(service->favorites(), &MusicFavorites::favoriteSongsChanged);
+    QSignalSpy index(service->favorites(), &MusicFavorites::favoriteSubtitlesByTitleChanged);
     const QList<MusicItemSummary> favourites = {
         item(QStringLiteral("1"), QStringLiteral("Blue"), QStringLiteral("A")),
         item(QStringLiteral("2"), QStringLiteral("BLUE"), QStringLiteral("b"))};
-    service->setFavoriteSongs(favourites);
-    QCOMPARE(service->favoriteSubtitlesByTitle().value(QStringLiteral("blue")),
+    service->favorites()->setFavoriteSongs(favourites);
+    QCOMPARE(service->favorites()->favoriteSubtitlesByTitle().value(QStringLiteral("blue")),
              (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
-    service->setFavoriteSongs(favourites);
+    service->favorites()->setFavoriteSongs(favourites);
     QCOMPARE(songs.size(), 1);
     QCOMPARE(index.size(), 1);
 
-    QVERIFY(service->isFavorite(std::nullopt, QStringLiteral("Blue"), QStringLiteral("B")));
-    QVERIFY(service->isFavorite(std::nullopt, QStringLiteral("blue"), QString()));
-    QVERIFY(!service->isFavorite(std::nullopt, QStringLiteral("Blue"), QStringLiteral("C")));
-    QVERIFY(!service->isFavorite(QString(), QString(), QStringLiteral("A")));
-    service->setFavoriteIDs({QStringLiteral("9")});
-    QVERIFY(service->isFavorite(QStringLiteral("9"), std::nullopt, std::nullopt));
+    QVERIFY(service->favorites()->isFavorite(std::nullopt, QStringLiteral("Blue"), QStringLiteral("B")));
+    QVERIFY(service->favorites()->isFavorite(std::nullopt, QStringLiteral("blue"), QString()));
+    QVERIFY(!service->favorites()->isFavorite(std::nullopt, QStringLiteral("Blue"), QStringLiteral("C")));
+    QVERIFY(!service->favorites()->isFavorite(QString(), QString(), QStringLiteral("A")));
+    service->favorites()->setFavoriteIDs({QStringLiteral("9")});
+    QVERIFY(service->favorites()->isFavorite(QStringLiteral("9"), std::nullopt, std::nullopt));
 }
 
 void MusicServiceStateTest::quickSearchCacheBounds() {

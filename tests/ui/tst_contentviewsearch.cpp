@@ -154,7 +154,7 @@ void TestContentViewSearch::favouritesGoOnlyToTheBoardThatAsked() {
     if (switched)
         m_w->bridge->loadBoard(other);
     QVERIFY(waitUntil([&] { return done; }, 30000));
-    QVERIFY(!m_music->service->favoriteSongs().isEmpty());
+    QVERIFY(!m_music->service->favorites()->favoriteSongs().isEmpty());
     const QStringList placed = answers(QStringLiteral("applyAIGeneration("));
     QCOMPARE(placed.isEmpty(), switched);
     if (!placed.isEmpty())

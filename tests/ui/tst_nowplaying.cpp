@@ -203,7 +203,7 @@ void NowPlayingTest::favouriteIsCapturedWholeAtTheClick() {
     QVERIFY(dock.favoriteButton()->isVisible());
     QCOMPARE(dock.favoriteButton()->symbolName(), QStringLiteral("star"));
     QCOMPARE(dock.favoriteButton()->toolTip(), QStringLiteral("Favorite in Apple Music"));
-    m_music->setFavoriteIDs({QStringLiteral("1001")});
+    m_music->favorites()->setFavoriteIDs({QStringLiteral("1001")});
     QCOMPARE(dock.favoriteButton()->symbolName(), QStringLiteral("star.fill"));
     QCOMPARE(dock.favoriteButton()->toolTip(), QStringLiteral("Remove from Apple Music Favorites"));
 
@@ -224,7 +224,7 @@ void NowPlayingTest::favouriteIsCapturedWholeAtTheClick() {
     QCOMPARE(sent->durationSeconds, std::optional<double>(185.5));
     // The write itself goes to the web API (the music library tests cover it); this service has
     // no client, so nothing is marked.
-    QVERIFY(!m_music->favoriteIDs().contains(QStringLiteral("1002")));
+    QVERIFY(!m_music->favorites()->favoriteIDs().contains(QStringLiteral("1002")));
 
     m_music->setCurrentMusicKitID(QString());
     QVERIFY(!dock.favoriteButton()->isVisible());

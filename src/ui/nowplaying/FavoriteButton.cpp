@@ -12,11 +12,12 @@ FavoriteButton::FavoriteButton(MusicService *musicService, Theme *theme, double 
       m_music(musicService), m_withHelp(withHelp) {
     connect(this, &QAbstractButton::clicked, this, &FavoriteButton::toggle);
     if (m_music) {
-        for (auto signal :
-             {&MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
-              &MusicService::currentSubtitleChanged, &MusicService::authorizationStatusChanged,
-              &MusicService::favoriteIDsChanged, &MusicService::favoriteSubtitlesByTitleChanged})
+        for (auto signal : {&MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
+                            &MusicService::currentSubtitleChanged, &MusicService::authorizationStatusChanged})
             connect(m_music, signal, this, &FavoriteButton::refresh);
+        for (auto signal :
+             {&MusicFavorites::favoriteIDsChanged, &MusicFavorites::favoriteSubtitlesByTitleChanged})
+            connect(m_music->favorites(), signal, this, &FavoriteButton::refresh);
     }
     refresh();
 }
@@ -44,8 +45,8 @@ void FavoriteButton::refresh() {
         return;
     }
     setVisible(isShownFor(*m_music));
-    m_isFavorite = m_music->isFavorite(m_music->currentMusicKitID(), m_music->currentTitle(),
-                                       m_music->currentSubtitle());
+    m_isFavorite = m_music->favorites()->isFavorite(m_music->currentMusicKitID(), m_music->currentTitle(),
+                                                    m_music->currentSubtitle());
     setSymbolName(m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
     setSymbolColor(m_isFavorite ? PaletteColor::accent : PaletteColor::textTertiary);
     if (m_withHelp)
@@ -60,7 +61,7 @@ void FavoriteButton::toggle() {
     const MusicItemSummary item = playingItem(*m_music);
     m_lastRequest = item;
     emit favoriteRequested(item);
-    detach(m_music->toggleFavorite(item));
+    detach(m_music->favorites()->toggleFavorite(item));
 }
 
 } // namespace lirn

@@ -282,8 +282,10 @@ void ContentView::connectServices() {
     if (m_musicService) {
         connect(m_musicService, &MusicService::lastErrorChanged, this, redraw);
         connect(m_musicService, &MusicService::statusBannerChanged, this, redraw);
-        connect(m_musicService, &MusicService::favoriteIDsChanged, this, [this] { syncFavorites(); });
-        connect(m_musicService, &MusicService::favoriteSongsChanged, this, [this] { syncFavorites(); });
+        connect(m_musicService->favorites(), &MusicFavorites::favoriteIDsChanged, this,
+                [this] { syncFavorites(); });
+        connect(m_musicService->favorites(), &MusicFavorites::favoriteSongsChanged, this,
+                [this] { syncFavorites(); });
         for (auto signal : {&MusicService::isPlayingChanged, &MusicService::isBufferingChanged,
                             &MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
                             &MusicService::currentAlbumTitleChanged})

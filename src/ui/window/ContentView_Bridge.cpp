@@ -93,7 +93,7 @@ void ContentView::wireBridge() {
             return;
         // Every value is taken from the card as it was clicked.
         const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
-        detach(self->m_musicService->toggleFavorite(card.musicKitID, kind, card.title, card.subtitle,
+        detach(self->m_musicService->favorites()->toggleFavorite(card.musicKitID, kind, card.title, card.subtitle,
                                                     card.artworkURL, card.durationSeconds));
     };
     bridge->onCancelQuickSearch = [self] {
@@ -206,7 +206,8 @@ void ContentView::syncNowPlaying() {
 
 void ContentView::syncFavorites() {
     if (m_bridge && m_musicService)
-        m_bridge->sendFavorites(m_musicService->favoriteIDs(), m_musicService->favoriteSongs());
+        m_bridge->sendFavorites(m_musicService->favorites()->favoriteIDs(),
+                                m_musicService->favorites()->favoriteSongs());
 }
 
 void ContentView::syncCanvasJobs() {

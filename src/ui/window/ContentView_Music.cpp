@@ -151,18 +151,18 @@ QCoro::Task<void> ContentView::addFavoritesToBoard() {
         co_return;
     // The board that asked: favourites that arrive after a switch belong to no board shown.
     const std::optional<QUuid> board = bridge->currentBoardID();
-    if (music->favoriteSongs().isEmpty()) {
-        co_await music->loadFavorites();
+    if (music->favorites()->favoriteSongs().isEmpty()) {
+        co_await music->favorites()->loadFavorites();
         if (!self || !bridge || !music)
             co_return;
-        if (music->favoriteSongs().isEmpty()) {
+        if (music->favorites()->favoriteSongs().isEmpty()) {
             music->setLastError(QStringLiteral("There are no favourite songs in your library yet."));
             co_return;
         }
     }
     if (!self || !bridge || bridge->currentBoardID() != board)
         co_return;
-    bridge->applyAIGeneration(favoritesGeneration(music->favoriteSongs()));
+    bridge->applyAIGeneration(favoritesGeneration(music->favorites()->favoriteSongs()));
 }
 
 QCoro::Task<void> ContentView::jumpToPlayingCard() {

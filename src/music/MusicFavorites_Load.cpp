@@ -1,5 +1,6 @@
-// Favourites: the favourites playlist, the loved ratings of the library songs, and the
-// toggle that writes a favourite back to the account.
+// Reading the favourites: the favourites playlist, else the loved ratings of the library songs.
+#include "music/MusicFavorites.h"
+
 #include "music/MusicService.h"
 
 #include "core/Json.h"
@@ -97,19 +98,12 @@ bool isFavoritesName(const QString &lowered) {
 
 } // namespace
 
-bool MusicService::isSafeResourceID(const QString &id) {
-    // The service's ids are letters, digits, ".", "-" and "_" ("pl.u-…", "i.…"): one path
-    // segment that cannot step out of its path ("/", "..") or start a query.
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    return pattern.match(id).hasMatch() && applemusic::AppleMusicClient::isUsablePathID(id);
-}
-
-QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicService::favoritesPlaylistID() {
-    QPointer<MusicService> self(this);
+QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicFavorites::favoritesPlaylistID() {
+    QPointer<MusicFavorites> self(this);
     PageTrail trail(maxFavoritePages);
     QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
     while (!next.isEmpty()) {
-        auto request = fetchPage(m_client, &trail, next);
+        auto request = fetchPage(m_music->client(), &trail, next);
         const auto response = co_await std::move(request);
         if (!self)
             co_return AppleMusicError::cancelled;
@@ -135,17 +129,17 @@ QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicService::favoritesPla
 }
 
 QCoro::Task<AppleMusicResult<QList<std::pair<MusicItemSummary, QString>>>>
-MusicService::favoritesPlaylistTracks(QString playlistID) {
+MusicFavorites::favoritesPlaylistTracks(QString playlistID) {
     const QString id = playlistID;
     if (!isSafeResourceID(id))
         co_return AppleMusicError::invalidAddress;
-    QPointer<MusicService> self(this);
+    QPointer<MusicFavorites> self(this);
     QList<std::pair<MusicItemSummary, QString>> entries;
     PageTrail trail(maxFavoritePages);
     QString next = QStringLiteral("/v1/me/library/playlists/") +
                    applemusic::AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks?limit=100");
     while (!next.isEmpty()) {
-        auto request = fetchPage(m_client, &trail, next);
+        auto request = fetchPage(m_music->client(), &trail, next);
         const auto response = co_await std::move(request);
         if (!self)
             co_return AppleMusicError::cancelled;
@@ -162,34 +156,34 @@ MusicService::favoritesPlaylistTracks(QString playlistID) {
             if (std::optional<MusicItemSummary> summary = favoriteEntrySummary(element))
                 entries.append({*summary, element.value(u"id").toString()});
         }
-        if (m_isLoadingLibrary)
-            setImportStage(
+        if (m_music->isLoadingLibrary())
+            m_music->setImportStage(
                 QStringLiteral("Loading favorites · %1 songs").arg(QLocale().toString(entries.size())));
         next = page->second;
     }
     co_return entries;
 }
 
-QCoro::Task<AppleMusicResult<QSet<QString>>> MusicService::ratedFavoriteIDs(QStringList ids) {
+QCoro::Task<AppleMusicResult<QSet<QString>>> MusicFavorites::ratedFavoriteIDs(QStringList ids) {
     QStringList libraryIDs;
     QStringList catalogIDs;
     for (const QString &id : ids)
         (id.startsWith(QLatin1String("i.")) ? libraryIDs : catalogIDs).append(id);
-    QPointer<MusicService> self(this);
+    QPointer<MusicFavorites> self(this);
     QSet<QString> loved;
     constexpr qsizetype chunkSize = 25;
     const std::pair<QString, QStringList> groups[] = {{QStringLiteral("library-songs"), libraryIDs},
                                                       {QStringLiteral("songs"), catalogIDs}};
     for (const auto &[type, group] : groups) {
         for (qsizetype start = 0; start < group.size(); start += chunkSize) {
-            if (!m_client)
+            if (!m_music->client())
                 co_return AppleMusicError::cancelled;
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("ids"), QString::fromLatin1(QUrl::toPercentEncoding(
                                                           group.mid(start, chunkSize).join(u','), ",")));
             const QString path =
                 QStringLiteral("/v1/me/ratings/") + type + u'?' + query.toString(QUrl::FullyEncoded);
-            auto request = m_client->dataRequest(path);
+            auto request = m_music->client()->dataRequest(path);
             const auto response = co_await std::move(request);
             if (!self)
                 co_return AppleMusicError::cancelled;
@@ -212,12 +206,12 @@ QCoro::Task<AppleMusicResult<QSet<QString>>> MusicService::ratedFavoriteIDs(QStr
     co_return loved;
 }
 
-QCoro::Task<void> MusicService::loadFavorites() {
-    if (!isAuthorized() || m_isLoadingFavorites || !m_client)
+QCoro::Task<void> MusicFavorites::loadFavorites() {
+    if (!m_music->isAuthorized() || m_isLoadingFavorites || !m_music->client())
         co_return;
     setIsLoadingFavorites(true);
-    QPointer<MusicService> self(this);
-    const CancelToken cancel = m_importCancel;
+    QPointer<MusicFavorites> self(this);
+    const CancelToken cancel = m_music->importCancelToken();
     QSet<QString> ids;
     QSet<QString> seen;
     QList<MusicItemSummary> result;
@@ -247,12 +241,12 @@ QCoro::Task<void> MusicService::loadFavorites() {
                 }
             }
         }
-    } else if (m_failedLibraryRequests.contains(QStringLiteral("songs"))) {
+    } else if (m_music->failedLibraryRequests().contains(QStringLiteral("songs"))) {
         // The library song list is incomplete: its ratings would give a partial answer.
         webRouteFailed = true;
     } else {
         QStringList songIDs;
-        for (const MusicItemSummary &song : m_librarySongs)
+        for (const MusicItemSummary &song : m_music->librarySongs())
             songIDs.append(song.id);
         auto rating = ratedFavoriteIDs(songIDs);
         const auto loved = co_await std::move(rating);
@@ -261,7 +255,7 @@ QCoro::Task<void> MusicService::loadFavorites() {
         if (!loved) {
             webRouteFailed = true;
         } else {
-            for (const MusicItemSummary &song : m_librarySongs) {
+            for (const MusicItemSummary &song : m_music->librarySongs()) {
                 if (!loved->contains(song.id))
                     continue;
                 ids.insert(song.id);
@@ -288,13 +282,13 @@ QCoro::Task<void> MusicService::loadFavorites() {
         QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
         while (!found && !failed && !cancel.isCancelled()) {
             const std::optional<QUrl> address =
-                next.isEmpty() || !m_client ? std::nullopt : m_client->resolveAddress(next);
+                next.isEmpty() || !m_music->client() ? std::nullopt : m_music->client()->resolveAddress(next);
             // The listing ended without the playlist, or went on past the cap.
             if (!address || !trail.admit(*address)) {
                 failed = true;
                 break;
             }
-            auto listing = m_client->page(address->toString(QUrl::FullyEncoded));
+            auto listing = m_music->client()->page(address->toString(QUrl::FullyEncoded));
             const auto page = co_await std::move(listing);
             if (!self)
                 co_return;
@@ -333,9 +327,9 @@ QCoro::Task<void> MusicService::loadFavorites() {
         }
         if (failed || cancel.isCancelled()) {
             if (!cancel.isCancelled()) {
-                QStringList failedRequests = m_failedLibraryRequests;
+                QStringList failedRequests = m_music->failedLibraryRequests();
                 failedRequests.append(QStringLiteral("favorites"));
-                setFailedLibraryRequests(failedRequests);
+                m_music->setFailedLibraryRequests(failedRequests);
             }
             setIsLoadingFavorites(false);
             co_return;
@@ -346,142 +340,6 @@ QCoro::Task<void> MusicService::loadFavorites() {
         setFavoriteIDs(ids);
     }
     setIsLoadingFavorites(false);
-}
-
-QCoro::Task<void> MusicService::toggleFavorite(MusicItemSummary item) {
-    const MusicItemSummary wanted = item;
-    auto toggling = toggleFavorite(wanted.id, wanted.kind, wanted.title, wanted.subtitle,
-                                   wanted.artworkURLString, wanted.durationSeconds);
-    co_await std::move(toggling);
-}
-
-QCoro::Task<void> MusicService::toggleFavorite(QString id, CanvasNodeKind kind, std::optional<QString> title,
-                                               std::optional<QString> subtitle,
-                                               std::optional<QString> artworkURL,
-                                               std::optional<double> duration) {
-    const QString itemID = id;
-    const CanvasNodeKind itemKind = kind;
-    const std::optional<QString> itemTitle = title;
-    const QString itemSubtitle = subtitle.value_or(QString());
-    const std::optional<QString> artwork = artworkURL;
-    const std::optional<double> seconds = duration;
-    if (!isAuthorized() || itemID.isEmpty() || !m_client)
-        co_return;
-    // Only plain ids go into a path: "../" or "?" would send the write to another resource.
-    if (!isSafeResourceID(itemID)) {
-        setLastError(QStringLiteral("Could not update Apple Music Favorite: the item's id is not valid."));
-        co_return;
-    }
-    QPointer<MusicService> self(this);
-    const bool removing = isFavorite(itemID, itemTitle, itemSubtitle, itemKind);
-    const QList<MusicItemSummary> songsBefore = m_favoriteSongs;
-
-    QSet<QString> favoriteIDs = m_favoriteIDs;
-    if (removing) {
-        favoriteIDs.remove(itemID);
-        QList<MusicItemSummary> kept;
-        const QString loweredTitle = itemTitle.value_or(QString()).toLower();
-        const QString loweredSubtitle = itemSubtitle.toLower();
-        for (const MusicItemSummary &song : m_favoriteSongs) {
-            const bool byTitle = itemTitle && itemKind == CanvasNodeKind::song &&
-                                 song.title.toLower() == loweredTitle &&
-                                 song.subtitle.toLower() == loweredSubtitle;
-            if (song.id != itemID && !byTitle)
-                kept.append(song);
-        }
-        setFavoriteIDs(favoriteIDs);
-        setFavoriteSongs(kept);
-    } else {
-        favoriteIDs.insert(itemID);
-        setFavoriteIDs(favoriteIDs);
-        const bool known = std::any_of(m_favoriteSongs.cbegin(), m_favoriteSongs.cend(),
-                                       [&](const MusicItemSummary &song) { return song.id == itemID; });
-        if (itemKind == CanvasNodeKind::song && itemTitle && !known) {
-            MusicItemSummary song;
-            song.id = itemID;
-            song.kind = CanvasNodeKind::song;
-            song.title = *itemTitle;
-            song.subtitle = itemSubtitle;
-            song.artworkURLString = artwork;
-            song.accentHex = defaultAccentHex();
-            song.durationSeconds = seconds;
-            song.isLibraryItem = itemID.startsWith(QLatin1String("i."));
-            QList<MusicItemSummary> songs = m_favoriteSongs;
-            songs.prepend(song);
-            setFavoriteSongs(songs);
-        }
-    }
-
-    QString ratingType;
-    switch (itemKind) {
-    case CanvasNodeKind::album:
-        ratingType = itemID.startsWith(QLatin1String("l.")) ? QStringLiteral("library-albums")
-                                                            : QStringLiteral("albums");
-        break;
-    case CanvasNodeKind::playlist:
-        ratingType = itemID.startsWith(QLatin1String("p.")) ? QStringLiteral("library-playlists")
-                                                            : QStringLiteral("playlists");
-        break;
-    case CanvasNodeKind::artist:
-        ratingType = QStringLiteral("artists");
-        break;
-    default:
-        ratingType = itemID.startsWith(QLatin1String("i.")) ? QStringLiteral("library-songs")
-                                                            : QStringLiteral("songs");
-        break;
-    }
-
-    const QString ratingPath = QStringLiteral("/v1/me/ratings/") + ratingType + u'/' +
-                               applemusic::AppleMusicClient::encodePathSegment(itemID);
-    const QByteArray body =
-        removing ? QByteArray()
-                 : QJsonDocument(
-                       QJsonObject{{QStringLiteral("type"), QStringLiteral("ratings")},
-                                   {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("value"), 1}}}})
-                       .toJson(QJsonDocument::Compact);
-    auto rating =
-        m_client->send(removing ? QByteArrayLiteral("DELETE") : QByteArrayLiteral("PUT"), ratingPath, body);
-    const auto rated = co_await std::move(rating);
-    if (!self)
-        co_return;
-    // Every write of the pair must succeed (a non-2xx answer is a failure) before the banner.
-    const auto undo = [&](applemusic::AppleMusicError error) {
-        QSet<QString> restored = m_favoriteIDs;
-        if (removing) {
-            restored.insert(itemID);
-            setFavoriteIDs(restored);
-            setFavoriteSongs(songsBefore);
-        } else {
-            restored.remove(itemID);
-            setFavoriteIDs(restored);
-            QList<MusicItemSummary> songs;
-            for (const MusicItemSummary &song : m_favoriteSongs) {
-                if (song.id != itemID)
-                    songs.append(song);
-            }
-            setFavoriteSongs(songs);
-        }
-        setLastError(QStringLiteral("Could not update Apple Music Favorite: ") +
-                     applemusic::appleMusicErrorText(error));
-    };
-    if (!rated) {
-        undo(rated.error());
-        co_return;
-    }
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("ids[") + ratingType + u']', itemID);
-    const QString favoritesPath = QStringLiteral("/v1/me/favorites?") + query.toString(QUrl::FullyEncoded);
-    auto marking =
-        m_client->send(removing ? QByteArrayLiteral("DELETE") : QByteArrayLiteral("POST"), favoritesPath);
-    const auto marked = co_await std::move(marking);
-    if (!self)
-        co_return;
-    if (!marked) {
-        undo(marked.error());
-        co_return;
-    }
-    setStatusBanner(removing ? QStringLiteral("Removed from Apple Music Favorites")
-                             : QStringLiteral("Favorited in Apple Music"));
 }
 
 } // namespace lirn
