@@ -163,11 +163,11 @@ bool SoakCycle::playAndPausePreview() {
         return false;
     MusicService &music = *m_world.app().music();
     m_world.bridge().onPlayItem(*card);
-    if (!expectDone(waitUntil([&] { return music.isPlaying(); }, 20000),
+    if (!expectDone(waitUntil([&] { return music.playback()->isPlaying(); }, 20000),
                     QStringLiteral("the preview did not play")))
         return false;
     m_world.bridge().onTogglePlayPause();
-    return expectDone(waitUntil([&] { return !music.isPlaying(); }, 20000),
+    return expectDone(waitUntil([&] { return !music.playback()->isPlaying(); }, 20000),
                       QStringLiteral("the preview did not pause"));
 }
 

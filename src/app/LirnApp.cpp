@@ -158,8 +158,8 @@ void LirnApp::createMenus() {
     actions.logOut = [this] { resetLocalData(); };
     actions.closeTabOrWindow = [this] { closeTabOrWindow(); };
     MusicService *music = m_music.get();
-    actions.nextTrack = [music] { detach(music->nextTrack()); };
-    actions.previousTrack = [music] { detach(music->previousTrack()); };
+    actions.nextTrack = [music] { detach(music->playback()->nextTrack()); };
+    actions.previousTrack = [music] { detach(music->playback()->previousTrack()); };
     actions.quit = [this] { m_quit->requestQuit(); };
     m_menus = new MainMenuBar(std::move(actions), m_music.get(), m_window.get());
     m_window->setMenuBar(m_menus);

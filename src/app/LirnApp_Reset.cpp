@@ -60,7 +60,7 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     // leaves, the bridge goes with its previews, and the music service cancels its play, cache
     // and album work. A play request still on its way would otherwise start the previous
     // account's music after the reset.
-    m_music->cancelPlayRequest();
+    m_music->playback()->cancelPlayRequest();
     m_research->cancelAll();
     if (CanvasTask *map = m_bridge->mapTask())
         map->cancel();

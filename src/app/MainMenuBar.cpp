@@ -56,7 +56,7 @@ MainMenuBar::MainMenuBar(Actions actions, MusicService *music, QWidget *parent)
     m_boardItems << post(playback, CommandCenter::openListeningName);
 
     if (m_music)
-        connect(m_music, &MusicService::currentTitleChanged, this, &MainMenuBar::updateStates);
+        connect(m_music->playback(), &MusicPlayback::currentTitleChanged, this, &MainMenuBar::updateStates);
     updateStates();
 }
 
@@ -124,7 +124,7 @@ void MainMenuBar::updateStates() {
     for (QAction *item : std::as_const(m_boardOrBrowseItems))
         item->setEnabled(board || browse);
     m_closeItem->setText(board ? QStringLiteral("Close Tab") : QStringLiteral("Close Window"));
-    m_jumpItem->setEnabled(m_music && m_music->currentTitle().has_value());
+    m_jumpItem->setEnabled(m_music && m_music->playback()->currentTitle().has_value());
 }
 
 } // namespace lirn

@@ -18,11 +18,11 @@ bool MusicServiceCanvasSource::isAuthorized() const {
 }
 
 bool MusicServiceCanvasSource::isPlaying() const {
-    return m_music && m_music->isPlaying();
+    return m_music && m_music->playback()->isPlaying();
 }
 
 bool MusicServiceCanvasSource::isBuffering() const {
-    return m_music && m_music->isBuffering();
+    return m_music && m_music->playback()->isBuffering();
 }
 
 QCoro::Task<std::optional<MusicItemSummary>>

@@ -2,14 +2,10 @@
 
 #include "store/StartupFlags.h"
 
-#include "core/Clock.h"
 #include "core/Defaults.h"
-#include "core/IDText.h"
-#include "music/SavedPlaybackSnapshot.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace lirn {
 
@@ -29,21 +25,6 @@ using applemusic::MusicAuthorizationStatus;
 LIRN_OBSERVED_SETTER(AuthorizationStatus, authorizationStatus, AuthorizationStatus)
 LIRN_OBSERVED_SETTER(bool, hasAppleMusicSubscription, HasAppleMusicSubscription)
 LIRN_OBSERVED_SETTER(bool, canPlayCatalogContent, CanPlayCatalogContent)
-LIRN_OBSERVED_SETTER(bool, isPlaying, IsPlaying)
-LIRN_OBSERVED_SETTER(bool, isBuffering, IsBuffering)
-LIRN_OBSERVED_SETTER(double, playbackTime, PlaybackTime)
-LIRN_OBSERVED_SETTER(double, playbackDuration, PlaybackDuration)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentTitle, CurrentTitle)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentSubtitle, CurrentSubtitle)
-LIRN_OBSERVED_SETTER(const std::optional<applemusic::Artwork> &, currentArtwork, CurrentArtwork)
-LIRN_OBSERVED_SETTER(const std::optional<QUrl> &, currentArtworkURL, CurrentArtworkURL)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentMusicKitID, CurrentMusicKitID)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentAlbumTitle, CurrentAlbumTitle)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, activeContextLabel, ActiveContextLabel)
-LIRN_OBSERVED_SETTER(const std::optional<QUuid> &, sourceBoardID, SourceBoardID)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, sourceBoardName, SourceBoardName)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, sourceShapeID, SourceShapeID)
-LIRN_OBSERVED_SETTER(const QList<QueueDisplayItem> &, queueItems, QueueItems)
 LIRN_OBSERVED_SETTER(bool, isLoadingLibrary, IsLoadingLibrary)
 LIRN_OBSERVED_SETTER(bool, didLoadDuringSetup, DidLoadDuringSetup)
 LIRN_OBSERVED_SETTER(const QStringList &, failedLibraryRequests, FailedLibraryRequests)
@@ -67,7 +48,6 @@ LIRN_OBSERVED_SETTER(const QuickSearchCache &, quickSearchCache, QuickSearchCach
 LIRN_OBSERVED_SETTER(int, quickSearchGeneration, QuickSearchGeneration)
 LIRN_OBSERVED_SETTER(const std::optional<QString> &, lastError, LastError)
 LIRN_OBSERVED_SETTER(const std::optional<QString> &, statusBanner, StatusBanner)
-LIRN_OBSERVED_SETTER(const QDateTime &, lastPlaybackSaveDate, LastPlaybackSaveDate)
 
 #undef LIRN_OBSERVED_SETTER
 
@@ -75,10 +55,6 @@ void MusicService::setLocalLibraryIndex(const LocalLibraryIndex &value) {
     // A new index is always announced: it has no cheap equality, and every build is fresh.
     m_localLibraryIndex = value;
     emit localLibraryIndexChanged();
-}
-
-QString MusicService::savedPlaybackSnapshotKey() {
-    return QStringLiteral("lirn.savedPlaybackSnapshot");
 }
 
 QString MusicService::defaultAccentHex() {
@@ -89,23 +65,6 @@ MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::App
                            applemusic::MusicAuthorization *authorization, Defaults *defaults, QObject *parent)
     : QObject(parent), m_client(client), m_player(player), m_authorization(authorization),
       m_defaults(defaults), m_favorites(new MusicFavorites(this)) {
-    m_stateSettle = new QTimer(this);
-    m_stateSettle->setSingleShot(true);
-    m_stateSettle->setInterval(stateSettleMs);
-    connect(m_stateSettle, &QTimer::timeout, this, &MusicService::syncPlaybackState);
-
-    m_queueSettle = new QTimer(this);
-    m_queueSettle->setSingleShot(true);
-    m_queueSettle->setInterval(queueSettleMs);
-    connect(m_queueSettle, &QTimer::timeout, this, [this] {
-        updateNowPlaying();
-        refreshQueueItems();
-    });
-
-    m_ticker = new QTimer(this);
-    m_ticker->setInterval(tickerMs);
-    connect(m_ticker, &QTimer::timeout, this, &MusicService::onTick);
-
     // Over a connection too slow to finish a request in time, each request of the library load
     // would wait out a deadline of its own, one after another: the first time-out ends it.
     if (m_client)
@@ -122,16 +81,15 @@ MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::App
                                                        : MusicAuthorizationStatus::notDetermined);
     reportKeychainProblem();
 
-    restorePlaybackSnapshot();
-    startPlayerObservation();
+    m_playback = new MusicPlayback(this, player, defaults);
 
     // The position must survive the quit: save and flush while the process is still here.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &MusicService::savePlaybackSnapshotNow);
+        connect(app, &QCoreApplication::aboutToQuit, m_playback, &MusicPlayback::savePlaybackSnapshotNow);
 }
 
 MusicService::~MusicService() {
-    savePlaybackSnapshotNow();
+    m_playback->savePlaybackSnapshotNow();
 }
 
 void MusicService::insertArtwork(const QString &id, const applemusic::Artwork &artwork) {
@@ -150,75 +108,24 @@ void MusicService::storeQuickSearchResults(const QList<MusicItemSummary> &result
     emit quickSearchCacheChanged();
 }
 
-void MusicService::restorePlaybackSnapshot() {
-    if (!m_defaults)
-        return;
-    const QByteArray data = m_defaults->data(savedPlaybackSnapshotKey());
-    if (data.isEmpty())
-        return;
-    const std::optional<SavedPlaybackSnapshot> snapshot = SavedPlaybackSnapshot::fromJson(data);
-    if (!snapshot)
-        return;
-
-    setCurrentMusicKitID(snapshot->musicKitID);
-    setCurrentTitle(snapshot->title);
-    setCurrentSubtitle(snapshot->subtitle);
-    setCurrentAlbumTitle(snapshot->albumTitle);
-    std::optional<QUrl> artworkURL;
-    if (snapshot->artworkURLString) {
-        const QUrl url(*snapshot->artworkURLString, QUrl::StrictMode);
-        if (url.isValid() && !url.isEmpty())
-            artworkURL = url;
-    }
-    setCurrentArtworkURL(artworkURL);
-    setPlaybackTime(snapshot->playbackTime);
-    setPlaybackDuration(snapshot->playbackDuration);
-    setActiveContextLabel(snapshot->contextLabel);
-    std::optional<QUuid> boardID;
-    if (snapshot->sourceBoardID) {
-        const QUuid id = QUuid::fromString(*snapshot->sourceBoardID);
-        if (!id.isNull())
-            boardID = id;
-    }
-    setSourceBoardID(boardID);
-    setSourceBoardName(snapshot->sourceBoardName);
-    setSourceShapeID(snapshot->sourceShapeID);
+QCoro::Task<void> MusicService::startSubscriptionObservation() {
+    disconnect(m_subscriptionConnection);
+    if (!m_authorization)
+        co_return;
+    m_subscriptionConnection = connect(m_authorization, &applemusic::MusicAuthorization::subscriptionChanged,
+                                       this, &MusicService::applySubscription);
+    // The updates begin with the subscription as it stands.
+    applySubscription(m_authorization->subscription());
+    co_return;
 }
 
-void MusicService::savePlaybackSnapshot(bool force) {
-    if (!m_currentTitle || !m_defaults)
-        return;
-    const QDateTime now = Clock::now();
-    if (!force && m_lastPlaybackSaveDate.isValid() &&
-        m_lastPlaybackSaveDate.msecsTo(now) / 1000.0 < snapshotThrottleSeconds)
-        return;
-    setLastPlaybackSaveDate(now);
-
-    SavedPlaybackSnapshot snapshot;
-    snapshot.musicKitID = m_currentMusicKitID;
-    snapshot.title = m_currentTitle;
-    snapshot.subtitle = m_currentSubtitle;
-    snapshot.albumTitle = m_currentAlbumTitle;
-    if (m_currentArtworkURL)
-        snapshot.artworkURLString = m_currentArtworkURL->toString(QUrl::FullyEncoded);
-    snapshot.playbackTime = m_playbackTime;
-    snapshot.playbackDuration = m_playbackDuration;
-    snapshot.contextLabel = m_activeContextLabel;
-    if (m_sourceBoardID)
-        snapshot.sourceBoardID = idText(*m_sourceBoardID);
-    snapshot.sourceBoardName = m_sourceBoardName;
-    snapshot.sourceShapeID = m_sourceShapeID;
-
-    const QByteArray data = snapshot.toJson();
-    if (data.isEmpty())
-        return; // no JSON form (a time that is not a finite number)
-    m_defaults->setValue(savedPlaybackSnapshotKey(), data);
+void MusicService::applySubscription(const applemusic::MusicSubscription &subscription) {
+    setCanPlayCatalogContent(subscription.canPlayCatalogContent);
+    setHasAppleMusicSubscription(subscription.canPlayCatalogContent);
 }
 
-void MusicService::savePlaybackSnapshotNow() {
-    savePlaybackSnapshot(true);
-    if (m_defaults)
-        m_defaults->sync();
+bool MusicService::isObservingSubscription() const {
+    return bool(m_subscriptionConnection);
 }
 
 } // namespace lirn

@@ -4,6 +4,7 @@
 #include "music/LocalLibraryIndex.h"
 #include "music/MusicFavorites.h"
 #include "music/MusicItemSummary.h"
+#include "music/MusicPlayback.h"
 #include "music/PageCard.h"
 #include "music/QueueDisplayItem.h"
 #include "music/TrackPreviewItem.h"
@@ -44,24 +45,23 @@ namespace lirn {
 class Defaults;
 struct CanvasNode;
 
-/// The application's one music service: everything the application knows about Apple Music at
-/// a given moment (authorization, what is playing, the player queue, the imported library,
-/// caches, the last error and status texts), and every catalog lookup, search and match.
+/// The application's one music service: the Apple Music account (authorization, subscription,
+/// the last error and status texts) and the owner of the parts that share it: playback()
+/// (what plays, the queue) and favorites(). It still holds the imported library, the caches
+/// and every catalog lookup, search and match.
 ///
 /// Observed state: every property has a getter, a setter and a <name>Changed() signal; the
 /// setter stores an equal value silently and emits only when the value differs (a NaN never
 /// equals). In-place changes of one entry of a map (insertArtwork(), storeQuickSearchResults())
 /// always emit. Lives on the main thread; its coroutines resume there.
 ///
-/// Definitions are split by concern: MusicService.cpp (state, start-up, snapshot),
-/// MusicService_Observers.cpp (player and subscription), MusicService_Builders.cpp (item
-/// builders and id lookups), MusicService_Resolve.cpp, MusicService_QuickSearch.cpp,
-/// MusicService_Artists.cpp (portraits, discography, research material, preview audio),
-/// MusicService_Tracks.cpp (album tracks, top songs, editions, free-text finder),
-/// MusicService_TrackPreviews.cpp, MusicService_Library.cpp (library summaries, web API pages,
-/// local index and search, account operations), MusicService_Playback.cpp (start check, items,
-/// cards, songs by id), MusicService_Transport.cpp, MusicService_Sequence.cpp (sequences and
-/// queue insertion), MusicService_Artwork.cpp.
+/// Definitions are split by concern: MusicService.cpp (state, start-up, subscription),
+/// MusicService_Builders.cpp (item builders and id lookups), MusicService_Resolve.cpp,
+/// MusicService_QuickSearch.cpp, MusicService_Artists.cpp (portraits, discography, research
+/// material, preview audio), MusicService_Tracks.cpp (album tracks, top songs, editions,
+/// free-text finder), MusicService_TrackPreviews.cpp, MusicService_Library.cpp (library
+/// summaries, web API pages, local index and search, account operations),
+/// MusicService_Artwork.cpp.
 class MusicService : public QObject {
     Q_OBJECT
 public:
@@ -71,12 +71,6 @@ public:
     using ResolveCache = QHash<QString, MusicItemSummary>;
     using QuickSearchCache = QHash<QString, QList<MusicItemSummary>>;
     using ImportCounts = QHash<QString, int>;
-    /// One listening path entry: "shapeID", "musicKitID", "title", "subtitle", "kind".
-    using ListeningPathEntry = QMap<QString, QString>;
-    /// (board id, shape id, entries from the current one to the end of the queue).
-    using ListeningProgressCallback =
-        std::function<void(const QUuid &, const QString &, const QList<ListeningPathEntry> &)>;
-
     /// A track list held in memory with the time it was stored.
     struct AlbumTracksEntry {
         QDateTime date;
@@ -101,29 +95,25 @@ public:
         std::optional<QString> next;
     };
 
-    /// Timings of the observers (seconds), and the snapshot's throttle.
-    static constexpr int stateSettleMs = 40;
-    static constexpr int queueSettleMs = 60;
-    static constexpr int tickerMs = 500;
-    static constexpr double snapshotThrottleSeconds = 2.0;
-    /// The defaults key of the saved playback snapshot.
-    static QString savedPlaybackSnapshotKey();
     /// The accent of items without artwork colour.
     static QString defaultAccentHex();
 
     /// Creates the service: reads the initial authorization status (only when the defaults
-    /// allow asking), restores the saved playback snapshot, starts the player observers and
-    /// saves the snapshot when the application quits. The dependencies must outlive it.
+    /// allow asking), creates its parts (playback restores its snapshot and starts observing
+    /// the player) and saves the snapshot when the application quits. The dependencies must
+    /// outlive it.
     MusicService(applemusic::AppleMusicClient *client, applemusic::AppleMusicPlayer *player,
                  applemusic::MusicAuthorization *authorization, Defaults *defaults,
                  QObject *parent = nullptr);
-    /// Saves the snapshot synchronously (see savePlaybackSnapshotNow()).
+    /// Saves the snapshot synchronously (see MusicPlayback::savePlaybackSnapshotNow()).
     ~MusicService() override;
 
     applemusic::AppleMusicClient *client() const { return m_client; }
     applemusic::AppleMusicPlayer *player() const { return m_player; }
     bool isAuthorized() const { return m_authorizationStatus == AuthorizationStatus::authorized; }
 
+    /// What plays and what is queued.
+    MusicPlayback *playback() const { return m_playback; }
     /// The favourites of the account.
     MusicFavorites *favorites() const { return m_favorites; }
 
@@ -135,37 +125,6 @@ public:
     bool hasAppleMusicSubscription() const { return m_hasAppleMusicSubscription; }
     /// The same value as hasAppleMusicSubscription.
     bool canPlayCatalogContent() const { return m_canPlayCatalogContent; }
-    // Now playing and queue
-    /// The player is playing.
-    bool isPlaying() const { return m_isPlaying; }
-    /// A play request is under way.
-    bool isBuffering() const { return m_isBuffering; }
-    /// Position within the current queue entry, in seconds.
-    double playbackTime() const { return m_playbackTime; }
-    /// Duration of the current song or video; 0 when unknown.
-    double playbackDuration() const { return m_playbackDuration; }
-    /// Title of the current entry, or of the saved item after a restart.
-    const std::optional<QString> &currentTitle() const { return m_currentTitle; }
-    /// Subtitle (artist) of the current entry.
-    const std::optional<QString> &currentSubtitle() const { return m_currentSubtitle; }
-    /// Artwork of the current entry; never saved.
-    const std::optional<applemusic::Artwork> &currentArtwork() const { return m_currentArtwork; }
-    /// Image URL of the current item (http or https only).
-    const std::optional<QUrl> &currentArtworkURL() const { return m_currentArtworkURL; }
-    /// Catalog id of the current song or video.
-    const std::optional<QString> &currentMusicKitID() const { return m_currentMusicKitID; }
-    /// Album title of the current song.
-    const std::optional<QString> &currentAlbumTitle() const { return m_currentAlbumTitle; }
-    /// Label of the collection being played.
-    const std::optional<QString> &activeContextLabel() const { return m_activeContextLabel; }
-    /// Board whose card started playback.
-    const std::optional<QUuid> &sourceBoardID() const { return m_sourceBoardID; }
-    /// Name of that board.
-    const std::optional<QString> &sourceBoardName() const { return m_sourceBoardName; }
-    /// Canvas shape id of the card now playing on that board.
-    const std::optional<QString> &sourceShapeID() const { return m_sourceShapeID; }
-    /// The rows of the player queue, in queue order.
-    const QList<QueueDisplayItem> &queueItems() const { return m_queueItems; }
     // Library
     /// A library import is running.
     bool isLoadingLibrary() const { return m_isLoadingLibrary; }
@@ -222,28 +181,10 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     /// A user-facing progress or confirmation text.
     const std::optional<QString> &statusBanner() const { return m_statusBanner; }
-    // Saving
-    /// When the playback snapshot was last written (invalid: never).
-    const QDateTime &lastPlaybackSaveDate() const { return m_lastPlaybackSaveDate; }
 
     void setAuthorizationStatus(AuthorizationStatus value);
     void setHasAppleMusicSubscription(bool value);
     void setCanPlayCatalogContent(bool value);
-    void setIsPlaying(bool value);
-    void setIsBuffering(bool value);
-    void setPlaybackTime(double value);
-    void setPlaybackDuration(double value);
-    void setCurrentTitle(const std::optional<QString> &value);
-    void setCurrentSubtitle(const std::optional<QString> &value);
-    void setCurrentArtwork(const std::optional<applemusic::Artwork> &value);
-    void setCurrentArtworkURL(const std::optional<QUrl> &value);
-    void setCurrentMusicKitID(const std::optional<QString> &value);
-    void setCurrentAlbumTitle(const std::optional<QString> &value);
-    void setActiveContextLabel(const std::optional<QString> &value);
-    void setSourceBoardID(const std::optional<QUuid> &value);
-    void setSourceBoardName(const std::optional<QString> &value);
-    void setSourceShapeID(const std::optional<QString> &value);
-    void setQueueItems(const QList<QueueDisplayItem> &value);
     void setIsLoadingLibrary(bool value);
     void setDidLoadDuringSetup(bool value);
     void setFailedLibraryRequests(const QStringList &value);
@@ -268,18 +209,11 @@ public:
     void setQuickSearchGeneration(int value);
     void setLastError(const std::optional<QString> &value);
     void setStatusBanner(const std::optional<QString> &value);
-    void setLastPlaybackSaveDate(const QDateTime &value);
 
     /// Stores one artwork in artworkCache (always announced).
     void insertArtwork(const QString &id, const applemusic::Artwork &artwork);
 
     // ---- Plain state (never announced) -------------------------------------------------------
-    /// Player queue entry id -> shape id of the board card that queued it.
-    QHash<QString, QString> pathShapes;
-    /// Queue entry last reported by the listening path recorder.
-    std::optional<QString> lastRecordedEntry;
-    /// Receives each listening path report; filled by the main window.
-    ListeningProgressCallback onListeningProgress;
     /// When the last import finished without failed requests.
     std::optional<QDateTime> lastCompleteImport;
     /// Artist portrait links by artist key (catalog id, else the normalised name).
@@ -292,35 +226,12 @@ public:
     QHash<QString, QFuture<QList<TrackPreviewItem>>> albumRequests;
 
     // ---- Lifecycle, snapshot, favourites -----------------------------------------------------
-    /// Writes the playback snapshot; unless forced, at most once every 2 s. Nothing is written
-    /// while currentTitle is absent.
-    void savePlaybackSnapshot(bool force);
-    /// A forced save that is also flushed to disk before returning: for the quit path, where
-    /// no later event loop turn is left to write it.
-    void savePlaybackSnapshotNow();
-    /// Reads the saved snapshot back into the now-playing properties.
-    void restorePlaybackSnapshot();
-    /// (Re)starts the player-state observer, the queue observer and the half-second ticker.
-    void startPlayerObservation();
     /// Stores one quick-search answer (lists over 500 items are not stored; a cache of more
     /// than 63 keys is emptied first).
     void storeQuickSearchResults(const QList<MusicItemSummary> &results, const QString &key);
 
-    // ---- Player observation (MusicService_Observers.cpp) -------------------------------------
-    /// Reads the player's status and position, then the now-playing fields and queue rows.
-    void syncPlaybackState();
-    /// Copies the current queue entry into the now-playing fields.
-    void updateNowPlaying();
-    /// Rebuilds queueItems from the player's queue.
-    void refreshQueueItems();
-    /// Reports the listening path of a board to onListeningProgress.
-    void recordListeningPath();
     /// Follows the subscription (replacing an earlier observation).
     QCoro::Task<void> startSubscriptionObservation();
-    /// Puts the saved song back into an empty queue at its saved position, without playing.
-    QCoro::Task<void> restoreSavedPlaybackQueue();
-    /// The observers currently running (tests).
-    bool isObservingPlayer() const;
     bool isObservingSubscription() const;
 
     // ---- Item builders and lookups (MusicService_Builders.cpp) -------------------------------
@@ -530,82 +441,6 @@ public:
     /// place and deletes its disk caches. Returns what could not be removed (empty: all gone).
     QStringList resetLocalData();
 
-    // ---- Playback (MusicService_Playback.cpp, _Transport.cpp, _Sequence.cpp) -----------------
-    // One play request at a time: every play entry cancels the request before it and owns
-    // isBuffering, lastError and the now-playing fields until a newer one starts.
-    using Song = applemusic::Song;
-    /// The reason text of a failed start and the title it is reported under.
-    static QString playFailureText(const QString &title, const QString &reason);
-    /// Whether a position may be restored: above minimum and at least endMargin seconds before
-    /// the end of a known duration.
-    static bool isResumablePosition(double position, double minimum, std::optional<double> duration,
-                                    double endMargin);
-    /// The tail of a failed start: after 0.45 s, withdraws the failure when the player plays
-    /// one of requestEntries (any entry when absent), else reports it on lastError. A
-    /// cancelled token changes nothing.
-    QCoro::Task<void> verifyPlaybackStarted(QString reason, QString title,
-                                            std::optional<QStringList> requestEntries = std::nullopt,
-                                            CancelToken token = {});
-    /// Prepares and starts the queue just set (whose entries are `entries`); a start that fails
-    /// goes through verifyPlaybackStarted under `title`, the queue kept as built so the user can
-    /// skip past an entry that cannot play. A cancelled token stops it quietly.
-    QCoro::Task<void> startQueue(QStringList entries, QString title, CancelToken token);
-    /// The songs of an item (one song; the songs among the first limit tracks of an album or
-    /// playlist; an artist's first limit top songs). Never fails: any failure gives none.
-    QCoro::Task<QList<Song>> playableSongs(QString id, CanvasNodeKind kind, int limit);
-    /// One playlist by id: the catalog first, then the library. Fails only with the library's error.
-    QCoro::Task<applemusic::AppleMusicResult<std::optional<applemusic::Playlist>>> playlistByID(QString id);
-    /// Finds an item, makes it the player's queue and starts it; every failure is reported
-    /// through verifyPlaybackStarted. card, when given, receives a search-based match.
-    QCoro::Task<void> playByID(QString id, CanvasNodeKind kind, QString title, QString subtitle,
-                               std::optional<QString> albumTitle, bool allowFallback, CanvasNode *card,
-                               CancelToken token);
-    /// Plays an item's search match in its place. True when the request ends there (the match
-    /// played, or the request was cancelled or outlived the service); false when no other match.
-    QCoro::Task<bool> playCatalogMatch(QString id, CanvasNodeKind kind, QString title, QString subtitle,
-                                       std::optional<QString> albumTitle, CanvasNode *card,
-                                       CancelToken token);
-    /// Plays one board card (not a note). Returns the card with what playing wrote onto it
-    /// (a matched id, artwork and accent), for the caller to keep.
-    QCoro::Task<CanvasNode> playCard(CanvasNode card);
-    /// True when Apple Music may be used for playback; asks for access when it is not yet given.
-    QCoro::Task<bool> ensureAuthorized();
-    /// Writes a search-based match onto the card and the now-playing fields.
-    void showCardAsNowPlaying(const MusicItemSummary &summary, CanvasNode &card);
-    /// Plays a page card; the card playing right now is paused instead.
-    QCoro::Task<void> playItem(PageCard card);
-    /// Plays one song known only by its id, as a queue of its own.
-    QCoro::Task<void> playSongByID(QString id);
-    /// Cancels the running play request (a newer request, the log-out reset).
-    void cancelPlayRequest();
-    /// The running play request's token (tests).
-    CancelToken activePlayRequest() const { return m_playRequest; }
-
-    /// Pauses, rebuilds the restored song's queue, or plays.
-    QCoro::Task<void> togglePlayPause();
-    QCoro::Task<void> nextTrack();
-    /// Restarts the track when more than 3 s in, else goes to the previous entry.
-    QCoro::Task<void> previousTrack();
-    /// Moves the player to the time clamped into 0...playbackDuration.
-    void seek(double seconds);
-    /// The track row is the item now playing (paused counts).
-    bool isNowPlaying(const TrackPreviewItem &track, const std::optional<QString> &albumTitle) const;
-    /// The page card is the item playing right now.
-    bool isCardPlaying(const PageCard &card) const;
-
-    /// Plays page cards as one queue; with resume, a card already loaded continues.
-    QCoro::Task<void> playItems(QList<PageCard> items, QString contextLabel, bool resume);
-    /// The unsaved cards of a sequence, in order.
-    static QList<CanvasNode> transientCards(const QList<PageCard> &items);
-    /// Plays board cards as one queue, each entry mapped to its card's shape id.
-    QCoro::Task<void> playCards(QList<CanvasNode> cards, QString label, QStringList shapeIDs);
-    /// Catalog songs by id, in batches of at most 20; none for fewer than 2 ids.
-    QCoro::Task<QHash<QString, Song>> catalogSongsByID(QStringList ids, CancelToken token = {});
-    /// Queues a page card's songs to play next or last; an empty queue plays the card.
-    QCoro::Task<void> addToQueue(PageCard card, bool playNext);
-    /// Inserts songs one at a time after the current entry (keeping their order) or at the tail.
-    QCoro::Task<applemusic::AppleMusicResult<void>> insertIntoQueue(QList<Song> songs, bool playNext);
-
     /// The bytes of an artwork image for the now-playing views (a few kept in memory).
     QCoro::Task<std::optional<QByteArray>> artworkBytes(QUrl url);
 
@@ -614,22 +449,6 @@ signals:
     void authorizationStatusChanged();
     void hasAppleMusicSubscriptionChanged();
     void canPlayCatalogContentChanged();
-    // Now playing and queue
-    void isPlayingChanged();
-    void isBufferingChanged();
-    void playbackTimeChanged();
-    void playbackDurationChanged();
-    void currentTitleChanged();
-    void currentSubtitleChanged();
-    void currentArtworkChanged();
-    void currentArtworkURLChanged();
-    void currentMusicKitIDChanged();
-    void currentAlbumTitleChanged();
-    void activeContextLabelChanged();
-    void sourceBoardIDChanged();
-    void sourceBoardNameChanged();
-    void sourceShapeIDChanged();
-    void queueItemsChanged();
     // Library
     void isLoadingLibraryChanged();
     void didLoadDuringSetupChanged();
@@ -657,14 +476,8 @@ signals:
     // Messages
     void lastErrorChanged();
     void statusBannerChanged();
-    // Saving
-    void lastPlaybackSaveDateChanged();
 
 private:
-    void onStateNotice();
-    void onQueueNotice();
-    void onTick();
-    std::optional<ListeningPathEntry> listeningPathEntry(const QString &entryID) const;
     void applySubscription(const applemusic::MusicSubscription &subscription);
     QList<Candidate> albumCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
     QList<Candidate> songCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
@@ -679,34 +492,19 @@ private:
                                                             QString artistName);
     QCoro::Task<std::optional<QUrl>> portraitURLForArtist(applemusic::Artist artist);
     QCoro::Task<std::optional<applemusic::Album>> catalogAlbumByID(QString id);
-    CancelToken beginPlayRequest();
-    QCoro::Task<CanvasNode> runPlayCard(CanvasNode card, CancelToken token);
-    QCoro::Task<void> runPlaySongByID(QString id, CancelToken token);
-    QCoro::Task<void> runPlayCards(QList<CanvasNode> cards, QStringList shapeIDs, QString label,
-                                   CancelToken token);
-    /// The songs among the first limit tracks of an album or playlist resource.
-    QCoro::Task<QList<Song>> songsOfCollection(applemusic::MusicResource resource, int limit);
-    /// The duration restoring a position is measured against: the loaded clip's, else the song's.
-    std::optional<double> resumeDuration(std::optional<double> songDuration) const;
-
     QPointer<applemusic::AppleMusicClient> m_client;
     QPointer<applemusic::AppleMusicPlayer> m_player;
     QPointer<applemusic::MusicAuthorization> m_authorization;
     QPointer<Defaults> m_defaults;
     MusicFavorites *m_favorites = nullptr;
+    MusicPlayback *m_playback = nullptr;
 
-    QTimer *m_stateSettle = nullptr;
-    QTimer *m_queueSettle = nullptr;
-    QTimer *m_ticker = nullptr;
-    QMetaObject::Connection m_stateConnection;
-    QMetaObject::Connection m_queueConnection;
     QMetaObject::Connection m_subscriptionConnection;
     int m_quickSearchSettleMs = 150;
     CancelToken m_importCancel;
     /// Set when a request timed out during the running import, which then stops.
     bool m_importTimedOut = false;
     CancelToken m_cacheCancel;
-    CancelToken m_playRequest;
     QHash<QString, QByteArray> m_artworkBytes;
 
     // Authorization
@@ -714,22 +512,6 @@ private:
         applemusic::MusicAuthorizationStatus::notDetermined;
     bool m_hasAppleMusicSubscription = false;
     bool m_canPlayCatalogContent = false;
-    // Now playing and queue
-    bool m_isPlaying = false;
-    bool m_isBuffering = false;
-    double m_playbackTime = 0.0;
-    double m_playbackDuration = 0.0;
-    std::optional<QString> m_currentTitle;
-    std::optional<QString> m_currentSubtitle;
-    std::optional<applemusic::Artwork> m_currentArtwork;
-    std::optional<QUrl> m_currentArtworkURL;
-    std::optional<QString> m_currentMusicKitID;
-    std::optional<QString> m_currentAlbumTitle;
-    std::optional<QString> m_activeContextLabel;
-    std::optional<QUuid> m_sourceBoardID;
-    std::optional<QString> m_sourceBoardName;
-    std::optional<QString> m_sourceShapeID;
-    QList<QueueDisplayItem> m_queueItems;
     // Library
     bool m_isLoadingLibrary = false;
     bool m_didLoadDuringSetup = false;
@@ -757,8 +539,6 @@ private:
     // Messages
     std::optional<QString> m_lastError;
     std::optional<QString> m_statusBanner;
-    // Saving
-    QDateTime m_lastPlaybackSaveDate;
 };
 
 } // namespace lirn

@@ -16,6 +16,8 @@
 
 namespace lirn {
 
+using applemusic::Song;
+
 using applemusic::AppleMusicError;
 using applemusic::AppleMusicResult;
 
@@ -77,7 +79,7 @@ QCoro::Task<void> MusicService::exportBoardToPlaylist(QString name, QString desc
             continue;
         if (kind == CanvasNodeKind::album || kind == CanvasNodeKind::playlist ||
             kind == CanvasNodeKind::artist) {
-            auto listing = playableSongs(id, kind, songLimit);
+            auto listing = m_playback->playableSongs(id, kind, songLimit);
             const QList<Song> songs = co_await std::move(listing);
             if (!self)
                 co_return;

@@ -13,6 +13,8 @@
 
 namespace lirn {
 
+using applemusic::Song;
+
 using namespace applemusic;
 
 namespace {

@@ -12,6 +12,8 @@
 
 namespace lirn {
 
+using applemusic::Song;
+
 using namespace applemusic;
 
 namespace {

@@ -266,7 +266,7 @@ QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
     co_await refreshRecentlyAdded();
     if (!self)
         co_return;
-    co_await restoreSavedPlaybackQueue();
+    co_await m_playback->restoreSavedPlaybackQueue();
 }
 
 QStringList MusicService::resetLocalData() {
@@ -275,31 +275,9 @@ QStringList MusicService::resetLocalData() {
     cancelImport();
     cancelCacheWrites();
     albumRequests.clear();
-    if (m_player) {
-        // Stopped and emptied, not only paused: a paused queue would refill now playing from
-        // the previous account and be saved again at quit.
-        m_player->stop();
-        m_player->clearQueue();
-    }
-    lastRecordedEntry.reset();
-    setIsPlaying(false);
-    setIsBuffering(false);
-    setPlaybackTime(0);
-    setPlaybackDuration(0);
-    setCurrentTitle(std::nullopt);
-    setCurrentSubtitle(std::nullopt);
-    setCurrentArtwork(std::nullopt);
-    setCurrentArtworkURL(std::nullopt);
-    setCurrentMusicKitID(std::nullopt);
-    setCurrentAlbumTitle(std::nullopt);
-    setActiveContextLabel(std::nullopt);
-    setSourceBoardID(std::nullopt);
-    setSourceBoardName(std::nullopt);
-    setSourceShapeID(std::nullopt);
-    setQueueItems({});
+    m_playback->reset();
     setLastError(std::nullopt);
     setStatusBanner(std::nullopt);
-    pathShapes.clear();
 
     setPreviewAlbums({});
     setLibraryArtists({});
@@ -332,10 +310,7 @@ QStringList MusicService::resetLocalData() {
     if (const std::optional<QString> cache = libraryCacheURL();
         cache && QFile::exists(*cache) && !QFile::remove(*cache))
         failures.append(QStringLiteral("The library cache %1").arg(QDir::toNativeSeparators(*cache)));
-    if (m_defaults) {
-        m_defaults->remove(savedPlaybackSnapshotKey());
-        m_defaults->sync();
-    }
+    m_playback->forgetPlaybackSnapshot();
     const QString caches =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lirn");
     if (QDir folder(caches); folder.exists() && !folder.removeRecursively())

@@ -11,6 +11,8 @@
 
 namespace lirn {
 
+using applemusic::Song;
+
 using namespace applemusic;
 
 namespace {

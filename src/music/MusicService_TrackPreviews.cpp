@@ -14,6 +14,8 @@
 
 namespace lirn {
 
+using applemusic::Song;
+
 using namespace applemusic;
 
 namespace {

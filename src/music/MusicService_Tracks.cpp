@@ -15,6 +15,8 @@
 
 namespace lirn {
 
+using applemusic::Song;
+
 using namespace applemusic;
 
 std::optional<QList<TrackPreviewItem>> MusicService::cachedAlbumTracks(const QString &key) const {

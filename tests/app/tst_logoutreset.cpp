@@ -134,7 +134,7 @@ private slots:
         }
 
         // A play request on its way when the user logs out must not start the old account's music.
-        const CancelToken playRequest = app.music()->activePlayRequest();
+        const CancelToken playRequest = app.music()->playback()->activePlayRequest();
         QVERIFY(!playRequest.isCancelled());
         QPointer<OmbrelResearchService> oldResearch = app.research();
         QPointer<EmbeddingService> oldEmbedding = app.embedding();

@@ -553,19 +553,19 @@ void MusicServiceCatalogTest::resetEmptiesTheQueueAndForgetsTheSnapshot() {
     item.id = QStringLiteral("1001");
     item.title = QStringLiteral("Harbour Lights");
     m_music->player->setQueue({item});
-    m_music->service->lastRecordedEntry = QStringLiteral("entry-1");
-    m_music->service->setSourceBoardID(QUuid::createUuid());
-    m_defaults->setValue(MusicService::savedPlaybackSnapshotKey(), QByteArray("{}"));
+    m_music->service->playback()->setLastRecordedEntry(QStringLiteral("entry-1"));
+    m_music->service->playback()->setSourceBoardID(QUuid::createUuid());
+    m_defaults->setValue(MusicPlayback::savedPlaybackSnapshotKey(), QByteArray("{}"));
     QVERIFY(m_music->service->resetLocalData().isEmpty());
     // Nothing of the previous account is left to refill now playing or to be saved at quit.
     QVERIFY(m_music->player->entries().isEmpty());
-    QVERIFY(!m_music->service->lastRecordedEntry);
-    QVERIFY(!m_music->service->sourceBoardID());
-    QVERIFY(m_music->service->queueItems().isEmpty());
-    QVERIFY(!m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
+    QVERIFY(!m_music->service->playback()->lastRecordedEntry());
+    QVERIFY(!m_music->service->playback()->sourceBoardID());
+    QVERIFY(m_music->service->playback()->queueItems().isEmpty());
+    QVERIFY(!m_defaults->contains(MusicPlayback::savedPlaybackSnapshotKey()));
     QTest::qWait(100); // the player's state and queue notices settle
-    QVERIFY(!m_music->service->currentTitle());
-    QVERIFY(m_music->service->queueItems().isEmpty());
+    QVERIFY(!m_music->service->playback()->currentTitle());
+    QVERIFY(m_music->service->playback()->queueItems().isEmpty());
 }
 
 void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
@@ -628,16 +628,17 @@ void MusicServiceCatalogTest::previewAudio() {
 void MusicServiceCatalogTest::playerObserversFollowTheQueue() {
     auto song = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
     QVERIFY(song && song.value());
-    QSignalSpy rows(m_music->service.get(), &MusicService::queueItemsChanged);
+    QSignalSpy rows(m_music->service->playback(), &MusicPlayback::queueItemsChanged);
     m_music->player->setQueue({PlayerItem::fromSong(*song.value())});
     QVERIFY(rows.wait(2000));
-    QCOMPARE(m_music->service->queueItems().size(), 1);
-    QVERIFY(m_music->service->queueItems().first().isCurrent);
-    QCOMPARE(m_music->service->currentTitle(),
+    QCOMPARE(m_music->service->playback()->queueItems().size(), 1);
+    QVERIFY(m_music->service->playback()->queueItems().first().isCurrent);
+    QCOMPARE(m_music->service->playback()->currentTitle(),
              std::optional<QString>(QStringLiteral("Night Song (feat. A Guest)")));
-    QCOMPARE(m_music->service->currentMusicKitID(), std::optional<QString>(QStringLiteral("1002")));
-    QCOMPARE(m_music->service->playbackDuration(), 185.5);
-    QVERIFY(m_music->service->currentArtworkURL());
+    QCOMPARE(m_music->service->playback()->currentMusicKitID(),
+             std::optional<QString>(QStringLiteral("1002")));
+    QCOMPARE(m_music->service->playback()->playbackDuration(), 185.5);
+    QVERIFY(m_music->service->playback()->currentArtworkURL());
 }
 
 void MusicServiceCatalogTest::savedQueueRestore_data() {
@@ -654,22 +655,22 @@ void MusicServiceCatalogTest::savedQueueRestore() {
     // The restored-but-idle state: an item and position from the snapshot, an empty queue.
     m_music->fake->setMediaFile(QStringLiteral("1001.wav"), test::AppleMusicFake::generateWav(4.0),
                                 "audio/wav");
-    m_music->service->setCurrentMusicKitID(QStringLiteral("1001"));
-    m_music->service->setCurrentTitle(QStringLiteral("Harbour Lights"));
-    m_music->service->setPlaybackTime(savedTime);
-    QCoro::waitFor(m_music->service->restoreSavedPlaybackQueue());
+    m_music->service->playback()->setCurrentMusicKitID(QStringLiteral("1001"));
+    m_music->service->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    m_music->service->playback()->setPlaybackTime(savedTime);
+    QCoro::waitFor(m_music->service->playback()->restoreSavedPlaybackQueue());
     QCOMPARE(m_music->player->entries().size(), 1);
     QCOMPARE(m_music->player->entries().first().item.id, QStringLiteral("1001"));
     QVERIFY(m_music->player->playbackStatus() != PlaybackStatus::playing); // prepared, never started
-    QCOMPARE(m_music->service->queueItems().size(), 1);
+    QCOMPARE(m_music->service->playback()->queueItems().size(), 1);
     QVERIFY(m_music->service->artworkCache().contains(QStringLiteral("1001")));
-    QCOMPARE(m_music->service->playbackTime(), savedTime);
+    QCOMPARE(m_music->service->playback()->playbackTime(), savedTime);
     QCOMPARE(m_music->player->playbackTime() > 0.0, positioned);
 
     // With a queue already there, nothing is touched.
     const QList<PlayerQueueEntry> before = m_music->player->entries();
-    m_music->service->setCurrentMusicKitID(QStringLiteral("1002"));
-    QCoro::waitFor(m_music->service->restoreSavedPlaybackQueue());
+    m_music->service->playback()->setCurrentMusicKitID(QStringLiteral("1002"));
+    QCoro::waitFor(m_music->service->playback()->restoreSavedPlaybackQueue());
     QCOMPARE(m_music->player->entries(), before);
 }
 
@@ -679,20 +680,20 @@ void MusicServiceCatalogTest::listeningPathReportsOnce() {
     const QStringList entries = m_music->player->setQueue(
         {PlayerItem::fromSong(*first.value()), PlayerItem::fromSong(*second.value())});
     const QUuid board = QUuid::createUuid();
-    m_music->service->setSourceBoardID(board);
-    m_music->service->pathShapes = {{entries.at(0), QStringLiteral("s1")},
-                                    {entries.at(1), QStringLiteral("s2")}};
-    QList<std::tuple<QUuid, QString, QList<MusicService::ListeningPathEntry>>> reports;
-    m_music->service->onListeningProgress = [&](const QUuid &id, const QString &shape,
-                                                const QList<MusicService::ListeningPathEntry> &path) {
-        reports.append({id, shape, path});
-    };
+    m_music->service->playback()->setSourceBoardID(board);
+    m_music->service->playback()->setPathShapes(
+        {{entries.at(0), QStringLiteral("s1")}, {entries.at(1), QStringLiteral("s2")}});
+    QList<std::tuple<QUuid, QString, QList<MusicPlayback::ListeningPathEntry>>> reports;
+    m_music->service->playback()->setListeningProgressHandler(
+        [&](const QUuid &id, const QString &shape, const QList<MusicPlayback::ListeningPathEntry> &path) {
+            reports.append({id, shape, path});
+        });
     // Without a sound device the player plays into a null sink at the clip's own pace, so
     // this runs everywhere.
     QVERIFY(QCoro::waitFor(m_music->player->play()).ok());
     QCOMPARE(m_music->player->playbackStatus(), PlaybackStatus::playing);
-    m_music->service->syncPlaybackState();
-    m_music->service->updateNowPlaying(); // the same entry again: no second report
+    m_music->service->playback()->syncPlaybackState();
+    m_music->service->playback()->updateNowPlaying(); // the same entry again: no second report
     QCOMPARE(reports.size(), 1);
     QCOMPARE(std::get<0>(reports.first()), board);
     QCOMPARE(std::get<1>(reports.first()), QStringLiteral("s1"));
@@ -701,7 +702,7 @@ void MusicServiceCatalogTest::listeningPathReportsOnce() {
     QCOMPARE(path.at(1).value(QStringLiteral("shapeId")), QStringLiteral("s2"));
     QCOMPARE(path.at(1).value(QStringLiteral("musicKitId")), QStringLiteral("1002"));
     QCOMPARE(path.at(1).value(QStringLiteral("kind")), QStringLiteral("song"));
-    QCOMPARE(m_music->service->sourceShapeID(), std::optional<QString>(QStringLiteral("s1")));
+    QCOMPARE(m_music->service->playback()->sourceShapeID(), std::optional<QString>(QStringLiteral("s1")));
     m_music->player->pause();
 }
 

@@ -119,22 +119,23 @@ void MusicServicePlaybackTest::cleanup() {
 void MusicServicePlaybackTest::playsACardAndMatchesOneWithoutID() {
     useLongClip(QStringLiteral("1001"));
     useLongClip(QStringLiteral("1005"));
-    music()->pathShapes.insert(QStringLiteral("stale"), QStringLiteral("shape"));
-    const CanvasNode played =
-        QCoro::waitFor(music()->playCard(card(CanvasNodeKind::song, QStringLiteral("Harbour Lights"),
-                                              QStringLiteral("Nova Quartet"), QStringLiteral("1001"))));
+    music()->playback()->setPathShapes({{QStringLiteral("stale"), QStringLiteral("shape")}});
+    const CanvasNode played = QCoro::waitFor(
+        music()->playback()->playCard(card(CanvasNodeKind::song, QStringLiteral("Harbour Lights"),
+                                           QStringLiteral("Nova Quartet"), QStringLiteral("1001"))));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QCOMPARE(queuedIDs(*player()), QStringList{QStringLiteral("1001")});
-    QVERIFY(!music()->isBuffering());
-    QVERIFY(music()->isPlaying());
+    QVERIFY(!music()->playback()->isBuffering());
+    QVERIFY(music()->playback()->isPlaying());
     QCOMPARE(music()->lastError(), std::nullopt);
-    QCOMPARE(music()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1001")));
-    QCOMPARE(music()->activeContextLabel(), std::optional<QString>(QStringLiteral("Harbour Lights")));
-    QVERIFY(music()->pathShapes.isEmpty());
+    QCOMPARE(music()->playback()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1001")));
+    QCOMPARE(music()->playback()->activeContextLabel(),
+             std::optional<QString>(QStringLiteral("Harbour Lights")));
+    QVERIFY(music()->playback()->pathShapes().isEmpty());
     QCOMPARE(played.musicKitID, std::optional<QString>(QStringLiteral("1001")));
 
     // A card without id is searched, and keeps what the search found.
-    const CanvasNode matched = QCoro::waitFor(music()->playCard(
+    const CanvasNode matched = QCoro::waitFor(music()->playback()->playCard(
         card(CanvasNodeKind::song, QStringLiteral("Slow Tides"), QStringLiteral("Bossa Nova Trio"))));
     QCOMPARE(matched.musicKitID, std::optional<QString>(QStringLiteral("1005")));
     QVERIFY(matched.artworkURLString);
@@ -143,39 +144,39 @@ void MusicServicePlaybackTest::playsACardAndMatchesOneWithoutID() {
 }
 
 void MusicServicePlaybackTest::cardThatNothingKnows() {
-    QCoro::waitFor(music()->playCard(
+    QCoro::waitFor(music()->playback()->playCard(
         card(CanvasNodeKind::song, QStringLiteral("Zzyzx Unheard"), QStringLiteral("Nobody At All"))));
-    QVERIFY(!music()->isBuffering());
+    QVERIFY(!music()->playback()->isBuffering());
     QCOMPARE(music()->lastError(),
              std::optional<QString>(QStringLiteral("Could not find \"Zzyzx Unheard\" in Apple Music.")));
-    QCOMPARE(music()->currentTitle(), std::optional<QString>(QStringLiteral("Zzyzx Unheard")));
+    QCOMPARE(music()->playback()->currentTitle(), std::optional<QString>(QStringLiteral("Zzyzx Unheard")));
     QVERIFY(player()->entries().isEmpty());
 }
 
 void MusicServicePlaybackTest::songByIDThatNothingKnows() {
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("999999")));
-    QVERIFY(!music()->isBuffering());
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("999999")));
+    QVERIFY(!music()->playback()->isBuffering());
     QCOMPARE(music()->lastError(), std::optional<QString>(QStringLiteral(
                                        "Couldn't play item: Could not locate \"\" in Apple Music.")));
 }
 
 void MusicServicePlaybackTest::startFailureIsReportedAndTheQueueKept() {
     // "Quiet Hours" has no preview clip: the queue is built, the start fails and is reported.
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("1003")));
-    QVERIFY(!music()->isBuffering());
-    QVERIFY(!music()->isPlaying());
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("1003")));
+    QVERIFY(!music()->playback()->isBuffering());
+    QVERIFY(!music()->playback()->isPlaying());
     QCOMPARE(music()->lastError(), std::optional<QString>(QStringLiteral("Couldn't play item: ") +
                                                           appleMusicErrorText(AppleMusicError::noPreview)));
     QCOMPARE(queuedIDs(*player()), QStringList{QStringLiteral("1003")});
-    QCOMPARE(music()->queueItems().size(), 1);
+    QCOMPARE(music()->playback()->queueItems().size(), 1);
 }
 
 void MusicServicePlaybackTest::failedLookupIsNotWithdrawnByAnOlderQueue() {
     useLongClip(QStringLiteral("1001"));
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("1001")));
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("1001")));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     // The older song plays on; the request that found nothing still reports its failure.
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("999999")));
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("999999")));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QVERIFY(music()->lastError());
     QVERIFY(music()->lastError()->startsWith(QLatin1String("Couldn't play item: ")));
@@ -184,41 +185,41 @@ void MusicServicePlaybackTest::failedLookupIsNotWithdrawnByAnOlderQueue() {
 
 void MusicServicePlaybackTest::verificationWithdrawsWhenPlaybackStarted() {
     useLongClip(QStringLiteral("1001"));
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("1001")));
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("1001")));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     music()->setLastError(QStringLiteral("stale"));
-    music()->setIsBuffering(true);
+    music()->playback()->setIsBuffering(true);
     const QStringList entries{player()->currentEntry()->id};
-    QCoro::waitFor(
-        music()->verifyPlaybackStarted(QStringLiteral("late error"), QStringLiteral("Song"), entries));
+    QCoro::waitFor(music()->playback()->verifyPlaybackStarted(QStringLiteral("late error"),
+                                                              QStringLiteral("Song"), entries));
     QCOMPARE(music()->lastError(), std::nullopt);
-    QVERIFY(!music()->isBuffering());
+    QVERIFY(!music()->playback()->isBuffering());
 
     player()->pause();
-    QCoro::waitFor(
-        music()->verifyPlaybackStarted(QStringLiteral("late error"), QStringLiteral("Song"), entries));
+    QCoro::waitFor(music()->playback()->verifyPlaybackStarted(QStringLiteral("late error"),
+                                                              QStringLiteral("Song"), entries));
     QCOMPARE(music()->lastError(), std::optional<QString>(QStringLiteral("Couldn't play Song: late error")));
 
     // A cancelled request's check changes nothing.
     music()->setLastError(std::nullopt);
-    music()->setIsBuffering(true);
+    music()->playback()->setIsBuffering(true);
     CancelToken cancelled;
     cancelled.cancel();
-    QCoro::waitFor(
-        music()->verifyPlaybackStarted(QStringLiteral("x"), QStringLiteral("y"), entries, cancelled));
+    QCoro::waitFor(music()->playback()->verifyPlaybackStarted(QStringLiteral("x"), QStringLiteral("y"),
+                                                              entries, cancelled));
     QCOMPARE(music()->lastError(), std::nullopt);
-    QVERIFY(music()->isBuffering());
+    QVERIFY(music()->playback()->isBuffering());
 }
 
 void MusicServicePlaybackTest::newerRequestCancelsTheOlder() {
     useLongClip(QStringLiteral("1002"));
-    auto first = music()->playSongByID(QStringLiteral("1001"));
-    const CancelToken firstToken = music()->activePlayRequest();
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("1002")));
+    auto first = music()->playback()->playSongByID(QStringLiteral("1001"));
+    const CancelToken firstToken = music()->playback()->activePlayRequest();
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("1002")));
     QVERIFY(firstToken.isCancelled());
     QCoro::waitFor(std::move(first));
     QCOMPARE(queuedIDs(*player()), QStringList{QStringLiteral("1002")});
-    QCOMPARE(music()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1002")));
+    QCOMPARE(music()->playback()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1002")));
 }
 
 void MusicServicePlaybackTest::sequenceQueuesCardsInBoardOrder() {
@@ -233,29 +234,29 @@ void MusicServicePlaybackTest::sequenceQueuesCardsInBoardOrder() {
         pageCard(QStringLiteral("a1"), QStringLiteral("album"), QStringLiteral("2004"),
                  QStringLiteral("Paper Moons (Deluxe Edition)")),
     };
-    QCoro::waitFor(music()->playItems(items, QStringLiteral("Zone A"), false));
+    QCoro::waitFor(music()->playback()->playItems(items, QStringLiteral("Zone A"), false));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QCOMPARE(queuedIDs(*player()), (QStringList{"1005", "1002", "1006", "1007", "1008"}));
     QStringList shapes;
     for (const PlayerQueueEntry &entry : player()->entries())
-        shapes.append(music()->pathShapes.value(entry.id));
+        shapes.append(music()->playback()->pathShapes().value(entry.id));
     QCOMPARE(shapes, (QStringList{"s1", "s2", "a1", "a1", "a1"}));
-    QCOMPARE(music()->activeContextLabel(), std::optional<QString>(QStringLiteral("Zone A")));
+    QCOMPARE(music()->playback()->activeContextLabel(), std::optional<QString>(QStringLiteral("Zone A")));
     // The two plain catalog song ids went in one batch.
     const auto batches = m_music->fake->requestsUnder(QStringLiteral("/v1/catalog/gb/songs"));
     QVERIFY(std::any_of(batches.begin(), batches.end(), [](const test::RecordedRequest &request) {
         return test::AppleMusicFake::queryList(request, QStringLiteral("ids")).size() == 2;
     }));
-    QCOMPARE(music()->queueItems().size(), 5);
+    QCOMPARE(music()->playback()->queueItems().size(), 5);
 
     // Resuming the card already loaded and playing leaves the queue alone.
     const QString current = player()->currentEntry()->id;
-    QCoro::waitFor(music()->playItems(items.mid(1), QStringLiteral("Zone A"), true));
+    QCoro::waitFor(music()->playback()->playItems(items.mid(1), QStringLiteral("Zone A"), true));
     QCOMPARE(player()->currentEntry()->id, current);
 }
 
 void MusicServicePlaybackTest::sequenceOfNotesOnly() {
-    QCoro::waitFor(music()->playItems(
+    QCoro::waitFor(music()->playback()->playItems(
         {pageCard(QStringLiteral("n1"), QStringLiteral("note"), QString(), QStringLiteral("A note"))},
         QStringLiteral("Zone B"), false));
     QCOMPARE(music()->lastError(), std::optional<QString>(QStringLiteral("No playable items in Zone B.")));
@@ -277,26 +278,27 @@ void MusicServicePlaybackTest::queueInsertion() {
     QFETCH(QStringList, queue);
     QFETCH(QString, banner);
     useLongClip(QStringLiteral("1005"));
-    QCoro::waitFor(music()->playItems({pageCard(QStringLiteral("s1"), QStringLiteral("song"),
-                                                QStringLiteral("1005"), QStringLiteral("Slow Tides")),
-                                       pageCard(QStringLiteral("s2"), QStringLiteral("song"),
-                                                QStringLiteral("1002"), QStringLiteral("Night Song"))},
-                                      QStringLiteral("Zone"), false));
+    QCoro::waitFor(
+        music()->playback()->playItems({pageCard(QStringLiteral("s1"), QStringLiteral("song"),
+                                                 QStringLiteral("1005"), QStringLiteral("Slow Tides")),
+                                        pageCard(QStringLiteral("s2"), QStringLiteral("song"),
+                                                 QStringLiteral("1002"), QStringLiteral("Night Song"))},
+                                       QStringLiteral("Zone"), false));
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1005"));
-    QCoro::waitFor(music()->addToQueue(pageCard(QStringLiteral("a1"), QStringLiteral("album"), QString(),
-                                                QStringLiteral("Paper Moons (Deluxe Edition)"),
-                                                QStringLiteral("The Paper Moons")),
-                                       playNext));
+    QCoro::waitFor(music()->playback()->addToQueue(
+        pageCard(QStringLiteral("a1"), QStringLiteral("album"), QString(),
+                 QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons")),
+        playNext));
     QCOMPARE(queuedIDs(*player()), queue);
     QCOMPARE(music()->statusBanner(), std::optional<QString>(banner));
-    QCOMPARE(music()->queueItems().size(), queue.size());
+    QCOMPARE(music()->playback()->queueItems().size(), queue.size());
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1005"));
 
     // A card the catalog cannot match changes nothing.
-    QCoro::waitFor(
-        music()->addToQueue(pageCard(QStringLiteral("x"), QStringLiteral("song"), QString(),
-                                     QStringLiteral("Zzyzx Unheard"), QStringLiteral("Nobody At All")),
-                            playNext));
+    QCoro::waitFor(music()->playback()->addToQueue(pageCard(QStringLiteral("x"), QStringLiteral("song"),
+                                                            QString(), QStringLiteral("Zzyzx Unheard"),
+                                                            QStringLiteral("Nobody At All")),
+                                                   playNext));
     // Compared as text so that a different error is printed when it comes.
     QCOMPARE(music()->lastError().value_or(QStringLiteral("(none)")),
              QStringLiteral("Couldn't match \u201CZzyzx Unheard\u201D on Apple Music."));
@@ -304,9 +306,10 @@ void MusicServicePlaybackTest::queueInsertion() {
 }
 
 void MusicServicePlaybackTest::queueInsertionOnAnEmptyQueuePlays() {
-    QCoro::waitFor(music()->addToQueue(pageCard(QStringLiteral("s1"), QStringLiteral("song"),
-                                                QStringLiteral("1001"), QStringLiteral("Harbour Lights")),
-                                       true));
+    QCoro::waitFor(
+        music()->playback()->addToQueue(pageCard(QStringLiteral("s1"), QStringLiteral("song"),
+                                                 QStringLiteral("1001"), QStringLiteral("Harbour Lights")),
+                                        true));
     QCOMPARE(queuedIDs(*player()), QStringList{QStringLiteral("1001")});
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QCOMPARE(music()->statusBanner(), std::nullopt);
@@ -315,45 +318,46 @@ void MusicServicePlaybackTest::queueInsertionOnAnEmptyQueuePlays() {
 void MusicServicePlaybackTest::previousAndNextAtTheEnds() {
     useLongClip(QStringLiteral("1005"));
     useLongClip(QStringLiteral("1002"));
-    QCoro::waitFor(music()->playItems({pageCard(QStringLiteral("s1"), QStringLiteral("song"),
-                                                QStringLiteral("1005"), QStringLiteral("Slow Tides")),
-                                       pageCard(QStringLiteral("s2"), QStringLiteral("song"),
-                                                QStringLiteral("1002"), QStringLiteral("Night Song"))},
-                                      QStringLiteral("Zone"), false));
+    QCoro::waitFor(
+        music()->playback()->playItems({pageCard(QStringLiteral("s1"), QStringLiteral("song"),
+                                                 QStringLiteral("1005"), QStringLiteral("Slow Tides")),
+                                        pageCard(QStringLiteral("s2"), QStringLiteral("song"),
+                                                 QStringLiteral("1002"), QStringLiteral("Night Song"))},
+                                       QStringLiteral("Zone"), false));
     // Previous on the first entry restarts it, without a message.
-    QCoro::waitFor(music()->previousTrack());
+    QCoro::waitFor(music()->playback()->previousTrack());
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1005"));
     QCOMPARE(music()->lastError(), std::nullopt);
-    QCoro::waitFor(music()->nextTrack());
+    QCoro::waitFor(music()->playback()->nextTrack());
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1002"));
-    QCOMPARE(music()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1002")));
-    QCoro::waitFor(music()->nextTrack());
+    QCOMPARE(music()->playback()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1002")));
+    QCoro::waitFor(music()->playback()->nextTrack());
     QCOMPARE(music()->lastError(), std::optional<QString>(QStringLiteral("No next track in queue.")));
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1002"));
-    QCoro::waitFor(music()->previousTrack());
+    QCoro::waitFor(music()->playback()->previousTrack());
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1005"));
 }
 
 void MusicServicePlaybackTest::pauseAndResumeTheRestoredSong() {
     // After a restart: the saved song and position, an empty player queue.
     useLongClip(QStringLiteral("1001"));
-    music()->setCurrentMusicKitID(QStringLiteral("1001"));
-    music()->setCurrentTitle(QStringLiteral("Harbour Lights"));
-    music()->setPlaybackTime(2.5);
-    QCoro::waitFor(music()->togglePlayPause());
+    music()->playback()->setCurrentMusicKitID(QStringLiteral("1001"));
+    music()->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    music()->playback()->setPlaybackTime(2.5);
+    QCoro::waitFor(music()->playback()->togglePlayPause());
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QVERIFY(player()->playbackTime() >= 2.4);
-    QVERIFY(!music()->isBuffering());
-    QVERIFY(std::abs(music()->playbackDuration() - 6.0) < 0.2);
+    QVERIFY(!music()->playback()->isBuffering());
+    QVERIFY(std::abs(music()->playback()->playbackDuration() - 6.0) < 0.2);
 
-    QCoro::waitFor(music()->togglePlayPause());
+    QCoro::waitFor(music()->playback()->togglePlayPause());
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::paused);
-    QVERIFY(!music()->isPlaying());
-    QVERIFY(m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
+    QVERIFY(!music()->playback()->isPlaying());
+    QVERIFY(m_defaults->contains(MusicPlayback::savedPlaybackSnapshotKey()));
 
-    QCoro::waitFor(music()->togglePlayPause());
+    QCoro::waitFor(music()->playback()->togglePlayPause());
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
-    QVERIFY(waitUntil([this] { return music()->playbackTime() > 2.5; }));
+    QVERIFY(waitUntil([this] { return music()->playback()->playbackTime() > 2.5; }));
 }
 
 void MusicServicePlaybackTest::resumeMargins_data() {
@@ -380,7 +384,7 @@ void MusicServicePlaybackTest::resumeMargins() {
     QFETCH(double, duration);
     QFETCH(double, margin);
     QFETCH(bool, resumes);
-    QCOMPARE(MusicService::isResumablePosition(position, minimum, duration, margin), resumes);
+    QCOMPARE(MusicPlayback::isResumablePosition(position, minimum, duration, margin), resumes);
 }
 
 void MusicServicePlaybackTest::seekClamps_data() {
@@ -396,27 +400,27 @@ void MusicServicePlaybackTest::seekClamps() {
     QFETCH(double, target);
     QFETCH(double, expected);
     useLongClip(QStringLiteral("1001"));
-    QCoro::waitFor(music()->playSongByID(QStringLiteral("1001")));
+    QCoro::waitFor(music()->playback()->playSongByID(QStringLiteral("1001")));
     player()->pause();
-    QVERIFY(std::abs(music()->playbackDuration() - 6.0) < 0.2);
-    music()->setPlaybackDuration(6.0);
-    music()->seek(target);
+    QVERIFY(std::abs(music()->playback()->playbackDuration() - 6.0) < 0.2);
+    music()->playback()->setPlaybackDuration(6.0);
+    music()->playback()->seek(target);
     QVERIFY(waitUntil([&] { return std::abs(player()->playbackTime() - expected) < 0.05; }));
-    QVERIFY(std::abs(music()->playbackTime() - expected) < 0.05);
+    QVERIFY(std::abs(music()->playback()->playbackTime() - expected) < 0.05);
 }
 
 void MusicServicePlaybackTest::playItemPausesTheCardPlaying() {
     useLongClip(QStringLiteral("1001"));
     const PageCard item = pageCard(QStringLiteral("s1"), QStringLiteral("song"), QStringLiteral("1001"),
                                    QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"));
-    QCoro::waitFor(music()->playItem(item));
+    QCoro::waitFor(music()->playback()->playItem(item));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
-    QVERIFY(music()->isCardPlaying(item));
-    QCoro::waitFor(music()->playItem(item));
+    QVERIFY(music()->playback()->isCardPlaying(item));
+    QCoro::waitFor(music()->playback()->playItem(item));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::paused);
-    QVERIFY(!music()->isCardPlaying(item));
+    QVERIFY(!music()->playback()->isCardPlaying(item));
     // Paused, the same card starts again from the beginning.
-    QCoro::waitFor(music()->playItem(item));
+    QCoro::waitFor(music()->playback()->playItem(item));
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QVERIFY(player()->playbackTime() < 1.0);
 }
@@ -444,7 +448,8 @@ void MusicServicePlaybackTest::playableSongsOfACard() {
     QFETCH(int, limit);
     QFETCH(QStringList, songs);
     const qsizetype before = m_music->fake->requests().size();
-    const QList<Song> found = QCoro::waitFor(music()->playableSongs(id, CanvasNodeKind(kind), limit));
+    const QList<Song> found =
+        QCoro::waitFor(music()->playback()->playableSongs(id, CanvasNodeKind(kind), limit));
     QStringList ids;
     for (const Song &song : found)
         ids.append(song.id());
@@ -459,7 +464,7 @@ void MusicServicePlaybackTest::catalogSongsComeInBatchesOfTwenty() {
         ids.append(QString::number(1001 + i));
     ids.append(QStringLiteral("1001")); // a repeat is asked for once
     const qsizetype before = m_music->fake->requests().size();
-    const QHash<QString, Song> found = QCoro::waitFor(music()->catalogSongsByID(ids));
+    const QHash<QString, Song> found = QCoro::waitFor(music()->playback()->catalogSongsByID(ids));
     QVERIFY(found.contains(QStringLiteral("1001")));
     QVERIFY(found.contains(QStringLiteral("1008")));
     QList<qsizetype> sizes;
@@ -471,7 +476,7 @@ void MusicServicePlaybackTest::catalogSongsComeInBatchesOfTwenty() {
     std::sort(sizes.begin(), sizes.end());
     QCOMPARE(sizes, (QList<qsizetype>{5, 20, 20}));
     // A single id is looked up card by card, not batched.
-    QVERIFY(QCoro::waitFor(music()->catalogSongsByID({QStringLiteral("1001")})).isEmpty());
+    QVERIFY(QCoro::waitFor(music()->playback()->catalogSongsByID({QStringLiteral("1001")})).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MusicServicePlaybackTest)

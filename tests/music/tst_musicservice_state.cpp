@@ -90,30 +90,30 @@ void MusicServiceStateTest::cleanup() {
 
 void MusicServiceStateTest::noticesOnlyOnChange() {
     auto service = makeService();
-    QSignalSpy time(service.get(), &MusicService::playbackTimeChanged);
-    QSignalSpy title(service.get(), &MusicService::currentTitleChanged);
-    QSignalSpy queue(service.get(), &MusicService::queueItemsChanged);
+    QSignalSpy time(service->playback(), &MusicPlayback::playbackTimeChanged);
+    QSignalSpy title(service->playback(), &MusicPlayback::currentTitleChanged);
+    QSignalSpy queue(service->playback(), &MusicPlayback::queueItemsChanged);
 
-    service->setPlaybackTime(0.0);
+    service->playback()->setPlaybackTime(0.0);
     QCOMPARE(time.size(), 0);
-    service->setPlaybackTime(3.5);
-    service->setPlaybackTime(3.5);
+    service->playback()->setPlaybackTime(3.5);
+    service->playback()->setPlaybackTime(3.5);
     QCOMPARE(time.size(), 1);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    service->setPlaybackTime(nan);
-    service->setPlaybackTime(nan);
+    service->playback()->setPlaybackTime(nan);
+    service->playback()->setPlaybackTime(nan);
     QCOMPARE(time.size(), 3); // a NaN never equals, not even itself
 
-    service->setCurrentTitle(QStringLiteral("A"));
-    service->setCurrentTitle(QStringLiteral("A"));
-    service->setCurrentTitle(std::nullopt);
+    service->playback()->setCurrentTitle(QStringLiteral("A"));
+    service->playback()->setCurrentTitle(QStringLiteral("A"));
+    service->playback()->setCurrentTitle(std::nullopt);
     QCOMPARE(title.size(), 2);
 
     QueueDisplayItem row{QStringLiteral("e1"), QStringLiteral("1"), QStringLiteral("T"), {}, false};
-    service->setQueueItems({row});
-    service->setQueueItems({row});
+    service->playback()->setQueueItems({row});
+    service->playback()->setQueueItems({row});
     row.isCurrent = true;
-    service->setQueueItems({row});
+    service->playback()->setQueueItems({row});
     QCOMPARE(queue.size(), 2);
 }
 
@@ -139,52 +139,52 @@ void MusicServiceStateTest::restoreSnapshot() {
     QFETCH(QByteArray, stored);
     QFETCH(bool, applied);
     QFETCH(bool, hasBoard);
-    m_defaults->setValue(MusicService::savedPlaybackSnapshotKey(), stored);
+    m_defaults->setValue(MusicPlayback::savedPlaybackSnapshotKey(), stored);
     auto service = makeService();
-    QCOMPARE(service->currentTitle().has_value(), applied);
-    QCOMPARE(service->sourceBoardID().has_value(), hasBoard);
+    QCOMPARE(service->playback()->currentTitle().has_value(), applied);
+    QCOMPARE(service->playback()->sourceBoardID().has_value(), hasBoard);
     if (applied)
-        QCOMPARE(service->sourceShapeID(), std::optional<QString>(QStringLiteral("shape:1")));
+        QCOMPARE(service->playback()->sourceShapeID(), std::optional<QString>(QStringLiteral("shape:1")));
     if (hasBoard) {
-        QCOMPARE(service->playbackTime(), 42.5);
-        QCOMPARE(service->currentMusicKitID(), std::optional<QString>(QStringLiteral("1001")));
+        QCOMPARE(service->playback()->playbackTime(), 42.5);
+        QCOMPARE(service->playback()->currentMusicKitID(), std::optional<QString>(QStringLiteral("1001")));
     }
-    QVERIFY(!service->isPlaying());
+    QVERIFY(!service->playback()->isPlaying());
 }
 
 void MusicServiceStateTest::saveThrottle() {
     auto service = makeService();
-    service->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    service->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
     const auto savedTime = [&] {
-        return SavedPlaybackSnapshot::fromJson(m_defaults->data(MusicService::savedPlaybackSnapshotKey()))
+        return SavedPlaybackSnapshot::fromJson(m_defaults->data(MusicPlayback::savedPlaybackSnapshotKey()))
             ->playbackTime;
     };
 
-    service->setPlaybackTime(1.0);
-    service->savePlaybackSnapshot(false);
+    service->playback()->setPlaybackTime(1.0);
+    service->playback()->savePlaybackSnapshot(false);
     QCOMPARE(savedTime(), 1.0);
 
     Clock::advance(1.5);
-    service->setPlaybackTime(2.5);
-    service->savePlaybackSnapshot(false); // within 2 s: skipped
+    service->playback()->setPlaybackTime(2.5);
+    service->playback()->savePlaybackSnapshot(false); // within 2 s: skipped
     QCOMPARE(savedTime(), 1.0);
 
-    service->savePlaybackSnapshot(true); // forced: written
+    service->playback()->savePlaybackSnapshot(true); // forced: written
     QCOMPARE(savedTime(), 2.5);
 
     Clock::advance(2.0);
-    service->setPlaybackTime(4.5);
-    service->savePlaybackSnapshot(false); // exactly 2 s later: written
+    service->playback()->setPlaybackTime(4.5);
+    service->playback()->savePlaybackSnapshot(false); // exactly 2 s later: written
     QCOMPARE(savedTime(), 4.5);
 }
 
 void MusicServiceStateTest::nothingSavedWithoutTitle() {
     auto service = makeService();
-    service->setCurrentMusicKitID(QStringLiteral("1001"));
-    service->setPlaybackTime(12);
-    service->savePlaybackSnapshot(true);
-    service->savePlaybackSnapshot(false);
-    QVERIFY(!m_defaults->contains(MusicService::savedPlaybackSnapshotKey()));
+    service->playback()->setCurrentMusicKitID(QStringLiteral("1001"));
+    service->playback()->setPlaybackTime(12);
+    service->playback()->savePlaybackSnapshot(true);
+    service->playback()->savePlaybackSnapshot(false);
+    QVERIFY(!m_defaults->contains(MusicPlayback::savedPlaybackSnapshotKey()));
 }
 
 void MusicServiceStateTest::quitSaveReachesDisk() {
@@ -192,26 +192,26 @@ void MusicServiceStateTest::quitSaveReachesDisk() {
     // next launch would be, sees the last position without any further event loop turn.
     {
         auto service = makeService();
-        service->setCurrentTitle(QStringLiteral("Harbour Lights"));
-        service->setPlaybackTime(1.0);
-        service->savePlaybackSnapshot(false);
+        service->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+        service->playback()->setPlaybackTime(1.0);
+        service->playback()->savePlaybackSnapshot(false);
         Clock::advance(0.5);
-        service->setPlaybackTime(97.25); // the throttle kept this one back while playing
-        service->savePlaybackSnapshotNow();
+        service->playback()->setPlaybackTime(97.25); // the throttle kept this one back while playing
+        service->playback()->savePlaybackSnapshotNow();
         Defaults nextLaunch(m_defaultsPath);
         const auto snapshot =
-            SavedPlaybackSnapshot::fromJson(nextLaunch.data(MusicService::savedPlaybackSnapshotKey()));
+            SavedPlaybackSnapshot::fromJson(nextLaunch.data(MusicPlayback::savedPlaybackSnapshotKey()));
         QVERIFY(snapshot);
         QCOMPARE(snapshot->playbackTime, 97.25);
-        service->setPlaybackTime(120.0);
+        service->playback()->setPlaybackTime(120.0);
     } // destroying the service saves too
     Defaults nextLaunch(m_defaultsPath);
     const auto snapshot =
-        SavedPlaybackSnapshot::fromJson(nextLaunch.data(MusicService::savedPlaybackSnapshotKey()));
+        SavedPlaybackSnapshot::fromJson(nextLaunch.data(MusicPlayback::savedPlaybackSnapshotKey()));
     QCOMPARE(snapshot->playbackTime, 120.0);
     MusicService restored(nullptr, nullptr, nullptr, &nextLaunch);
-    QCOMPARE(restored.playbackTime(), 120.0);
-    QCOMPARE(restored.currentTitle(), std::optional<QString>(QStringLiteral("Harbour Lights")));
+    QCOMPARE(restored.playback()->playbackTime(), 120.0);
+    QCOMPARE(restored.playback()->currentTitle(), std::optional<QString>(QStringLiteral("Harbour Lights")));
 }
 
 void MusicServiceStateTest::initialAuthorizationFollowsDefaults_data() {

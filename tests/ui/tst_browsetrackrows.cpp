@@ -142,11 +142,11 @@ void BrowseTrackRowsTest::rowMarks() {
     QFETCH(bool, playing);
     BrowseTrackRowModel model(music(), QStringLiteral("Harbour Lights"));
     model.setTracks({track(QStringLiteral("1001"), 1, QStringLiteral("Harbour Lights"))});
-    music()->setCurrentMusicKitID(currentID);
-    music()->setCurrentTitle(currentTitle);
-    music()->setCurrentSubtitle(QStringLiteral("Nova Quartet"));
-    music()->setCurrentAlbumTitle(currentAlbum);
-    music()->setIsPlaying(playing);
+    music()->playback()->setCurrentMusicKitID(currentID);
+    music()->playback()->setCurrentTitle(currentTitle);
+    music()->playback()->setCurrentSubtitle(QStringLiteral("Nova Quartet"));
+    music()->playback()->setCurrentAlbumTitle(currentAlbum);
+    music()->playback()->setIsPlaying(playing);
     const QModelIndex row = model.index(0);
     QTEST(row.data(BrowseTrackRowModel::currentRole).toBool(), "current");
     QTEST(row.data(Qt::AccessibleTextRole).toString(), "accessibleText");
@@ -154,9 +154,9 @@ void BrowseTrackRowsTest::rowMarks() {
 }
 
 void BrowseTrackRowsTest::clickingARowPlaysItsSongWithNoBoardOrigin() {
-    music()->setSourceBoardID(QUuid::createUuid());
-    music()->setSourceBoardName(QStringLiteral("Board"));
-    music()->setSourceShapeID(QStringLiteral("shape"));
+    music()->playback()->setSourceBoardID(QUuid::createUuid());
+    music()->playback()->setSourceBoardName(QStringLiteral("Board"));
+    music()->playback()->setSourceShapeID(QStringLiteral("shape"));
     BrowseTrackRowList list(music(), QStringLiteral("Harbour Lights"), m_theme.get());
     list.setTracks({track(QStringLiteral("1002"), 2, QStringLiteral("Night Song")),
                     track(QStringLiteral("1001"), 1, QStringLiteral("Harbour Lights"))});
@@ -166,9 +166,9 @@ void BrowseTrackRowsTest::clickingARowPlaysItsSongWithNoBoardOrigin() {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualRect(list.model()->index(1, 0)).center());
     QVERIFY(waitUntil([this] { return queuedIDs(*m_music->player) == QStringList{QStringLiteral("1001")}; }));
-    QCOMPARE(music()->sourceBoardID(), std::nullopt);
-    QCOMPARE(music()->sourceBoardName(), std::nullopt);
-    QCOMPARE(music()->sourceShapeID(), std::nullopt);
+    QCOMPARE(music()->playback()->sourceBoardID(), std::nullopt);
+    QCOMPARE(music()->playback()->sourceBoardName(), std::nullopt);
+    QCOMPARE(music()->playback()->sourceShapeID(), std::nullopt);
 }
 
 void BrowseTrackRowsTest::hoveredRowOpensItsBoardMenu() {
@@ -244,8 +244,8 @@ void BrowseTrackRowsTest::rowMenus() {
     QFETCH(QString, chosen);
     QFETCH(QString, expectedBoard);
     if (playing) {
-        music()->setCurrentMusicKitID(QStringLiteral("1001"));
-        music()->setIsPlaying(true);
+        music()->playback()->setCurrentMusicKitID(QStringLiteral("1001"));
+        music()->playback()->setIsPlaying(true);
     }
     BrowsePageServices with = services();
     if (withBoards)
@@ -315,9 +315,9 @@ void BrowseTrackRowsTest::albumPageWithAKnownAlbum() {
     QVERIFY(waitUntil([&page] { return !page.tracks().isEmpty(); }));
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("delayedTrackProgress")));
     // Playing the album plays it from no board card.
-    music()->setSourceShapeID(QStringLiteral("shape"));
+    music()->playback()->setSourceShapeID(QStringLiteral("shape"));
     QCoro::waitFor(page.playAlbum());
-    QCOMPARE(music()->sourceShapeID(), std::nullopt);
+    QCOMPARE(music()->playback()->sourceShapeID(), std::nullopt);
     QVERIFY(!m_music->player->entries().isEmpty());
 }
 

@@ -654,7 +654,7 @@ void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {
     QVERIFY(!player->isVisible());
 
     // The expanded player covers the whole window and closes with Escape.
-    w.music->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    w.music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
     QTest::mouseClick(dock->expandButton(), Qt::LeftButton);
     QVERIFY(view.showExpandedPlayer());
     QVERIFY(player->isVisible());
@@ -671,7 +671,7 @@ void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {
     w.bridge->onPlayItem(card);
     QVERIFY(waitUntil([&] { return !w.musicError().isEmpty(); }, 10000));
     QCOMPARE(w.musicError(), QStringLiteral("Authorize Apple Music in Settings (Ctrl+,) to play tracks."));
-    QCOMPARE(w.music->sourceShapeID(), std::optional<QString>(QStringLiteral("n1")));
+    QCOMPARE(w.music->playback()->sourceShapeID(), std::optional<QString>(QStringLiteral("n1")));
 }
 
 void TestContentView::launcherShowsTheCanvasArtwork() {
@@ -763,7 +763,7 @@ void TestContentView::viewChangesMoveUnlessMotionIsReduced() {
     QVERIFY(settles(home, false));
 
     // The dock opens the expanded player; Escape closes it.
-    w.music->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    w.music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
     QTest::mouseClick(dock->expandButton(), Qt::LeftButton);
     QVERIFY(settles(player, true));
     QTest::keyClick(player, Qt::Key_Escape);

@@ -245,8 +245,8 @@ void TestContentViewPage::jumpingToThePlayingCardOpensItsBoard() {
     view.openBoard(other);
     view.show();
     QVERIFY(pageShows(view, *w.bridge, other.id));
-    w.music->setSourceBoardID(playing.id);
-    w.music->setCurrentTitle(QStringLiteral("Night Ferry"));
+    w.music->playback()->setSourceBoardID(playing.id);
+    w.music->playback()->setCurrentTitle(QStringLiteral("Night Ferry"));
     bool done = false;
     auto jump = [&]() -> QCoro::Task<void> {
         co_await view.jumpToPlayingCard();

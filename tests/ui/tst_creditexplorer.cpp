@@ -192,7 +192,8 @@ void CreditExplorerTest::playsTheCitedWork() {
     QVERIFY(!explorer->cards().last()->isBusy());
     QVERIFY(waitUntil([&explorer] { return !explorer->resolvingKey(); }));
     QCOMPARE(queuedIDs(*m_music->player), QStringList{QStringLiteral("1001")});
-    QCOMPARE(m_music->service->currentMusicKitID(), std::optional<QString>(QStringLiteral("1001")));
+    QCOMPARE(m_music->service->playback()->currentMusicKitID(),
+             std::optional<QString>(QStringLiteral("1001")));
     QVERIFY(!card->isBusy());
 }
 

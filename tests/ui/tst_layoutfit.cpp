@@ -163,14 +163,14 @@ void LayoutFitTest::windowPanelsFit() {
 
     // The dock, idle and with a track, and the expanded player with liner notes and connections.
     VERIFY_FITS(view.findChild<NowPlayingDockView *>(), "the idle dock");
-    w.music->setQueueItems(
+    w.music->playback()->setQueueItems(
         {QueueDisplayItem{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("Teardrop"),
                           QStringLiteral("Massive Attack"), true},
          QueueDisplayItem{QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("Angel"),
                           QStringLiteral("Massive Attack"), false}});
-    w.music->setCurrentMusicKitID(QStringLiteral("a"));
-    w.music->setCurrentTitle(QStringLiteral("Teardrop"));
-    w.music->setCurrentSubtitle(QStringLiteral("Massive Attack — Mezzanine"));
+    w.music->playback()->setCurrentMusicKitID(QStringLiteral("a"));
+    w.music->playback()->setCurrentTitle(QStringLiteral("Teardrop"));
+    w.music->playback()->setCurrentSubtitle(QStringLiteral("Massive Attack — Mezzanine"));
     settle();
     VERIFY_FITS(view.findChild<NowPlayingDockView *>(), "the dock");
     view.setShowExpandedPlayer(true);

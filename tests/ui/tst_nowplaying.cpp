@@ -76,10 +76,11 @@ private slots:
 
 private:
     void loadTrack(const QString &id, const QString &title, const QString &subtitle) {
-        m_music->setCurrentMusicKitID(id);
-        m_music->setCurrentTitle(title);
-        m_music->setCurrentSubtitle(subtitle);
-        m_music->setCurrentArtworkURL(QUrl(QStringLiteral("https://example.invalid/") + id + u".jpg"));
+        m_music->playback()->setCurrentMusicKitID(id);
+        m_music->playback()->setCurrentTitle(title);
+        m_music->playback()->setCurrentSubtitle(subtitle);
+        m_music->playback()->setCurrentArtworkURL(
+            QUrl(QStringLiteral("https://example.invalid/") + id + u".jpg"));
     }
 
     std::unique_ptr<applemusic::AppleMusicPlayer> m_player;
@@ -136,9 +137,9 @@ void NowPlayingTest::dockLines() {
     auto optional = [](const QString &text) {
         return text.isNull() ? std::nullopt : std::optional<QString>(text);
     };
-    m_music->setCurrentTitle(optional(title));
-    m_music->setCurrentSubtitle(optional(subtitle));
-    m_music->setCurrentAlbumTitle(optional(album));
+    m_music->playback()->setCurrentTitle(optional(title));
+    m_music->playback()->setCurrentSubtitle(optional(subtitle));
+    m_music->playback()->setCurrentAlbumTitle(optional(album));
     NowPlayingDockView dock(m_music.get());
     QCOMPARE(dock.titleText(), titleLine);
     QCOMPARE(dock.subtitleText(), subtitleLine);
@@ -178,16 +179,16 @@ void NowPlayingTest::playPauseShowsTheSpinnerWhileBuffering() {
     dock.show();
     PlayPauseButton *button = dock.playPauseButton();
     QCOMPARE(button->glyphName(), QStringLiteral("play.fill"));
-    m_music->setIsBuffering(true);
+    m_music->playback()->setIsBuffering(true);
     QVERIFY(button->showsSpinner());
     QVERIFY(button->spinner()->isVisible());
     QCOMPARE(button->spinner()->ringSize(), 13.0);
-    m_music->setIsPlaying(true);
+    m_music->playback()->setIsPlaying(true);
     QVERIFY(!button->showsSpinner());
     QCOMPARE(button->glyphName(), QStringLiteral("pause.fill"));
 
     ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
-    m_music->setIsPlaying(false);
+    m_music->playback()->setIsPlaying(false);
     QCOMPARE(player.playPauseButton()->sizes().diameter, 48.0);
     QCOMPARE(player.playPauseButton()->spinner()->ringSize(), 18.0);
     QCOMPARE(player.playPauseButton()->spinner()->lineWidth(), 2.2);
@@ -211,7 +212,7 @@ void NowPlayingTest::favouriteIsCapturedWholeAtTheClick() {
     // the new track's.
     dock.favoriteButton()->repaint();
     loadTrack(QStringLiteral("1002"), QStringLiteral("Night Song"), QStringLiteral("Nova Quartet"));
-    m_music->setPlaybackDuration(185.5);
+    m_music->playback()->setPlaybackDuration(185.5);
     QTest::mouseClick(dock.favoriteButton(), Qt::LeftButton);
     const std::optional<MusicItemSummary> sent = dock.favoriteButton()->lastRequest();
     QVERIFY(sent);
@@ -226,7 +227,7 @@ void NowPlayingTest::favouriteIsCapturedWholeAtTheClick() {
     // no client, so nothing is marked.
     QVERIFY(!m_music->favorites()->favoriteIDs().contains(QStringLiteral("1002")));
 
-    m_music->setCurrentMusicKitID(QString());
+    m_music->playback()->setCurrentMusicKitID(QString());
     QVERIFY(!dock.favoriteButton()->isVisible());
 }
 
@@ -239,8 +240,8 @@ void NowPlayingTest::upNextCountAndPopover() {
     QVERIFY(dock.queuePopover()->showsEmptyState());
     QCOMPARE(dock.queuePopover()->contextLabelText(), QString());
 
-    m_music->setQueueItems({row("a"), row("b", true), row("c")});
-    m_music->setActiveContextLabel(QStringLiteral("Zone A"));
+    m_music->playback()->setQueueItems({row("a"), row("b", true), row("c")});
+    m_music->playback()->setActiveContextLabel(QStringLiteral("Zone A"));
     QCOMPARE(dock.upNextButton()->count(), 3);
     QVERIFY(!dock.queuePopover()->showsEmptyState());
     QCOMPARE(dock.queuePopover()->contextLabelText(), QStringLiteral("Zone A"));
@@ -257,7 +258,7 @@ void NowPlayingTest::upNextOpensInsideTheWindow() {
     dock->setGeometry(0, 300 - dock->sizeHint().height(), 700, dock->sizeHint().height());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    m_music->setQueueItems({row("a"), row("b", true), row("c")});
+    m_music->playback()->setQueueItems({row("a"), row("b", true), row("c")});
     QTest::mouseClick(dock->upNextButton(), Qt::LeftButton);
     QVERIFY(dock->queuePopover() && dock->queuePopover()->isVisible());
     const QRect placed = dock->queuePopover()->frameGeometry();
@@ -307,9 +308,9 @@ void NowPlayingTest::knobPlacement() {
 }
 
 void NowPlayingTest::scrubbingSeeksOnceOnRelease() {
-    m_music->setPlaybackDuration(200);
-    m_music->setPlaybackTime(75);
-    PlaybackTimeline timeline(m_music.get(), nullptr, false);
+    m_music->playback()->setPlaybackDuration(200);
+    m_music->playback()->setPlaybackTime(75);
+    PlaybackTimeline timeline(m_music->playback(), nullptr, false);
     timeline.resize(200 + 2 * (34 + 9), 14);
     timeline.show();
     QCOMPARE(timeline.positionText(), QStringLiteral("1:15"));
@@ -324,32 +325,32 @@ void NowPlayingTest::scrubbingSeeksOnceOnRelease() {
     QCOMPARE(timeline.scrubPosition(), 50.0);
     QCOMPARE(timeline.positionText(), QStringLiteral("0:50"));
     QCOMPARE(timeline.trackHeight(), 5.0);
-    QCOMPARE(m_music->playbackTime(), 75.0); // not moved while dragging
+    QCOMPARE(m_music->playback()->playbackTime(), 75.0); // not moved while dragging
     QTest::mouseMove(&timeline, QPoint(scrubber.left() + 260, 7));
     QCOMPARE(timeline.scrubPosition(), 200.0);
     QTest::mouseMove(&timeline, QPoint(scrubber.left() - 30, 7));
     QCOMPARE(timeline.scrubPosition(), 0.0);
     QTest::mouseRelease(&timeline, Qt::LeftButton, {}, QPoint(scrubber.left() + 50, 7));
     QVERIFY(!timeline.isScrubbing());
-    QCOMPARE(m_music->playbackTime(), 50.0);
+    QCOMPARE(m_music->playback()->playbackTime(), 50.0);
     QCOMPARE(m_player->playbackTime(), 50.0);
 
-    PlaybackTimeline expanded(m_music.get(), nullptr, true);
+    PlaybackTimeline expanded(m_music->playback(), nullptr, true);
     QCOMPARE(expanded.trackHeight(), 4.0);
     QCOMPARE(expanded.knobSize(), 12.0);
 }
 
 void NowPlayingTest::timelineWithoutDuration() {
-    m_music->setPlaybackDuration(0);
-    m_music->setPlaybackTime(12);
-    PlaybackTimeline timeline(m_music.get(), nullptr, false);
+    m_music->playback()->setPlaybackDuration(0);
+    m_music->playback()->setPlaybackTime(12);
+    PlaybackTimeline timeline(m_music->playback(), nullptr, false);
     timeline.resize(300, 14);
     timeline.show();
     QCOMPARE(timeline.positionText(), QStringLiteral("0:12"));
     QCOMPARE(timeline.durationText(), QStringLiteral("0:00"));
     QTest::mouseClick(&timeline, Qt::LeftButton, {}, timeline.scrubberRect().center());
     QVERIFY(!timeline.isScrubbing());
-    QCOMPARE(m_music->playbackTime(), 12.0);
+    QCOMPARE(m_music->playback()->playbackTime(), 12.0);
 }
 
 void NowPlayingTest::spinnerTurnsWhileShown() {
@@ -404,9 +405,9 @@ void NowPlayingTest::hoverLooksMoveUnlessMotionIsReduced() {
     Theme theme(nullptr, nullptr);
     theme.motion()->setEnabled(reduced);
     loadTrack(QStringLiteral("1"), QStringLiteral("Song"), QStringLiteral("Artist"));
-    m_music->setPlaybackDuration(200);
+    m_music->playback()->setPlaybackDuration(200);
     NowPlayingArtwork artwork(m_music.get(), &theme, 48, 4, true);
-    PlaybackTimeline timeline(m_music.get(), &theme, false);
+    PlaybackTimeline timeline(m_music->playback(), &theme, false);
     timeline.resize(300, timeline.height());
     artwork.show();
     timeline.show();
@@ -509,7 +510,7 @@ void NowPlayingTest::detailsButtonAndPanes() {
 }
 
 void NowPlayingTest::cardContextTurnsToLinerNotes() {
-    m_music->setQueueItems({row("a", true), row("b"), row("c"), row("d")});
+    m_music->playback()->setQueueItems({row("a", true), row("b"), row("c"), row("d")});
     ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
     player.resize(1000, 700);
     player.show();
@@ -535,7 +536,7 @@ void NowPlayingTest::cardContextTurnsToLinerNotes() {
     QCOMPARE(player.detailsButton()->text(), QStringLiteral("Notes & Queue 3"));
 
     // A new track asks again; the key is the source shape, the id and the title.
-    m_music->setSourceShapeID(QStringLiteral("shape-1"));
+    m_music->playback()->setSourceShapeID(QStringLiteral("shape-1"));
     loadTrack(QStringLiteral("123"), QStringLiteral("Song"), QString());
     QCOMPARE(player.taskKey(*m_music), QStringLiteral("shape-1|123|Song"));
     QVERIFY(player.contextRequestCount() >= 2);
@@ -555,9 +556,9 @@ void NowPlayingTest::expandedPlayerClosesAndPlaysNeighbours() {
     QVERIFY(!player.boardChip()->isVisible());
     QVERIFY(!player.favoriteButton()->isVisible());
     QVERIFY(!player.albumLine()->isVisible());
-    m_music->setSourceBoardName(QString());
+    m_music->playback()->setSourceBoardName(QString());
     QVERIFY(!player.boardChip()->isVisible());
-    m_music->setSourceBoardName(QStringLiteral("Jazz"));
+    m_music->playback()->setSourceBoardName(QStringLiteral("Jazz"));
     QVERIFY(player.boardChip()->isVisible());
     QTest::mouseClick(player.boardChip(), Qt::LeftButton);
     QCOMPARE(jumped, 1);

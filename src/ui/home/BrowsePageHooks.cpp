@@ -70,9 +70,9 @@ QCoro::Task<void> sendArtistToBoard(BrowsePageHooks hooks, BrowseArtist artist, 
 }
 
 void clearPlaybackOrigin(MusicService &music) {
-    music.setSourceBoardID(std::nullopt);
-    music.setSourceBoardName(std::nullopt);
-    music.setSourceShapeID(std::nullopt);
+    music.playback()->setSourceBoardID(std::nullopt);
+    music.playback()->setSourceBoardName(std::nullopt);
+    music.playback()->setSourceShapeID(std::nullopt);
 }
 
 QCoro::Task<void> playRecordAlbum(BrowseRecord record, QPointer<MusicService> music) {
@@ -90,7 +90,8 @@ QCoro::Task<void> playRecordAlbum(BrowseRecord record, QPointer<MusicService> mu
         co_return;
     }
     clearPlaybackOrigin(*service);
-    QCoro::Task<CanvasNode> playing = service->playCard(item->makeCanvasNode(QString(), false, 0, 0, 0));
+    QCoro::Task<CanvasNode> playing =
+        service->playback()->playCard(item->makeCanvasNode(QString(), false, 0, 0, 0));
     co_await playing;
 }
 

@@ -80,13 +80,13 @@ QCoro::Task<void> BrowseTrackRowList::play(TrackPreviewItem track, QString album
     const QPointer<MusicService> service = music;
     if (!service)
         co_return;
-    if (service->isNowPlaying(wanted, albumTitle)) {
-        QCoro::Task<void> toggling = service->togglePlayPause();
+    if (service->playback()->isNowPlaying(wanted, albumTitle)) {
+        QCoro::Task<void> toggling = service->playback()->togglePlayPause();
         co_await toggling;
         co_return;
     }
     clearPlaybackOrigin(*service);
-    QCoro::Task<void> playing = service->playSongByID(wanted.id);
+    QCoro::Task<void> playing = service->playback()->playSongByID(wanted.id);
     co_await playing;
 }
 

@@ -8,10 +8,10 @@ BrowseTrackRowModel::BrowseTrackRowModel(MusicService *music, const QString &alb
     : QAbstractListModel(parent), m_music(music), m_album(album) {
     if (!music)
         return;
-    for (auto signal : {&MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
-                        &MusicService::currentSubtitleChanged, &MusicService::currentAlbumTitleChanged,
-                        &MusicService::isPlayingChanged})
-        connect(music, signal, this, &BrowseTrackRowModel::nowPlayingChanged);
+    for (auto signal : {&MusicPlayback::currentMusicKitIDChanged, &MusicPlayback::currentTitleChanged,
+                        &MusicPlayback::currentSubtitleChanged, &MusicPlayback::currentAlbumTitleChanged,
+                        &MusicPlayback::isPlayingChanged})
+        connect(music->playback(), signal, this, &BrowseTrackRowModel::nowPlayingChanged);
 }
 
 MusicService *BrowseTrackRowModel::music() const {
@@ -27,15 +27,15 @@ void BrowseTrackRowModel::setTracks(const QList<TrackPreviewItem> &tracks) {
 bool BrowseTrackRowModel::isCurrent(int row) const {
     if (!m_music || row < 0 || row >= m_tracks.size())
         return false;
-    return m_music->isNowPlaying(m_tracks.at(row), m_album);
+    return m_music->playback()->isNowPlaying(m_tracks.at(row), m_album);
 }
 
 bool BrowseTrackRowModel::isPlaying(int row) const {
-    return isCurrent(row) && m_music->isPlaying();
+    return isCurrent(row) && m_music->playback()->isPlaying();
 }
 
 int BrowseTrackRowModel::playingRow() const {
-    if (!m_music || !m_music->isPlaying())
+    if (!m_music || !m_music->playback()->isPlaying())
         return -1;
     for (int row = 0; row < m_tracks.size(); ++row)
         if (isCurrent(row))

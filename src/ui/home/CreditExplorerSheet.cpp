@@ -218,7 +218,7 @@ QCoro::Task<void> CreditExplorerSheet::playFinding(SharedFinding finding, QStrin
     }
     if (item && music) {
         // Closing the sheet does not stop the play: it was asked for.
-        QCoro::Task<CanvasNode> playing = music->playCard(BrowseItems::creditCard(*item));
+        QCoro::Task<CanvasNode> playing = music->playback()->playCard(BrowseItems::creditCard(*item));
         co_await playing;
     }
     if (self)

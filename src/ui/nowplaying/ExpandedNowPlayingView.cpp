@@ -74,11 +74,12 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     titleBlock->addWidget(m_subtitle);
     titleBlock->addWidget(m_album);
     info->addLayout(titleBlock);
-    m_timeline = new PlaybackTimeline(musicService, theme, true, m_info);
+    MusicPlayback *playback = musicService ? musicService->playback() : nullptr;
+    m_timeline = new PlaybackTimeline(playback, theme, true, m_info);
     info->addWidget(m_timeline);
     const TransportRow transport = TransportRow::build(
-        musicService, theme,
-        {32, PaletteColor::textPrimary, 20, QSize(32, 32), PlayPauseButton::expandedSizes()}, m_info);
+        playback, theme, {32, PaletteColor::textPrimary, 20, QSize(32, 32), PlayPauseButton::expandedSizes()},
+        m_info);
     m_previous = transport.previous;
     m_playPause = transport.playPause;
     m_next = transport.next;
@@ -135,13 +136,13 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     connect(m_details, &QPushButton::clicked, this, [this] { setShowingDetails(!isShowingDetails()); });
     connect(m_close, &QAbstractButton::clicked, this, &ExpandedNowPlayingView::close);
     if (m_music) {
-        for (auto signal : {&MusicService::currentTitleChanged, &MusicService::currentSubtitleChanged,
-                            &MusicService::currentAlbumTitleChanged, &MusicService::sourceBoardNameChanged,
-                            &MusicService::queueItemsChanged, &MusicService::currentArtworkChanged})
-            connect(m_music, signal, this, &ExpandedNowPlayingView::refresh);
-        for (auto signal : {&MusicService::sourceShapeIDChanged, &MusicService::currentMusicKitIDChanged,
-                            &MusicService::currentTitleChanged})
-            connect(m_music, signal, this, &ExpandedNowPlayingView::keyChanged);
+        for (auto signal : {&MusicPlayback::currentTitleChanged, &MusicPlayback::currentSubtitleChanged,
+                            &MusicPlayback::currentAlbumTitleChanged, &MusicPlayback::sourceBoardNameChanged,
+                            &MusicPlayback::queueItemsChanged, &MusicPlayback::currentArtworkChanged})
+            connect(m_music->playback(), signal, this, &ExpandedNowPlayingView::refresh);
+        for (auto signal : {&MusicPlayback::sourceShapeIDChanged, &MusicPlayback::currentMusicKitIDChanged,
+                            &MusicPlayback::currentTitleChanged})
+            connect(m_music->playback(), signal, this, &ExpandedNowPlayingView::keyChanged);
     }
     refresh();
 }
@@ -160,8 +161,9 @@ int ExpandedNowPlayingView::artworkGap(double w) {
 }
 
 QString ExpandedNowPlayingView::taskKey(const MusicService &music) {
-    return music.sourceShapeID().value_or(QString()) + u'|' + music.currentMusicKitID().value_or(QString()) +
-           u'|' + music.currentTitle().value_or(QString());
+    return music.playback()->sourceShapeID().value_or(QString()) + u'|' +
+           music.playback()->currentMusicKitID().value_or(QString()) + u'|' +
+           music.playback()->currentTitle().value_or(QString());
 }
 
 bool ExpandedNowPlayingView::hasLinerNotes(const std::optional<WebCardContext> &context) {
@@ -188,15 +190,16 @@ std::optional<ExpandedNowPlayingView::DetailsLabel> ExpandedNowPlayingView::deta
 }
 
 QString ExpandedNowPlayingView::titleText() const {
-    return m_music && m_music->currentTitle() ? *m_music->currentTitle() : tr("Not Playing");
+    return m_music && m_music->playback()->currentTitle() ? *m_music->playback()->currentTitle()
+                                                          : tr("Not Playing");
 }
 
 QString ExpandedNowPlayingView::subtitleText() const {
-    return m_music ? m_music->currentSubtitle().value_or(QString()) : QString();
+    return m_music ? m_music->playback()->currentSubtitle().value_or(QString()) : QString();
 }
 
 bool ExpandedNowPlayingView::showsBackdrop() const {
-    return m_music && m_music->currentArtwork() && m_artwork->hasImage();
+    return m_music && m_music->playback()->currentArtwork() && m_artwork->hasImage();
 }
 
 void ExpandedNowPlayingView::setRightTab(RightTab tab) {
@@ -232,10 +235,10 @@ void ExpandedNowPlayingView::setShowingDetails(bool show) {
 void ExpandedNowPlayingView::refresh() {
     m_title->setText(titleText());
     m_subtitle->setText(subtitleText());
-    const std::optional<QString> album = m_music ? m_music->currentAlbumTitle() : std::nullopt;
+    const std::optional<QString> album = m_music ? m_music->playback()->currentAlbumTitle() : std::nullopt;
     m_album->setText(album.value_or(QString()));
     m_album->setVisible(album && !album->isEmpty());
-    const std::optional<QString> board = m_music ? m_music->sourceBoardName() : std::nullopt;
+    const std::optional<QString> board = m_music ? m_music->playback()->sourceBoardName() : std::nullopt;
     m_chip->setVisible(board && !board->isEmpty());
     m_chip->setText(tr("Show in %1").arg(board.value_or(QString())) + QStringLiteral("  \u2197"));
     refreshDetails();
@@ -244,7 +247,7 @@ void ExpandedNowPlayingView::refresh() {
 
 void ExpandedNowPlayingView::refreshDetails() {
     const QList<QueueDisplayItem> upcoming =
-        upcomingItems(m_music ? m_music->queueItems() : QList<QueueDisplayItem>());
+        upcomingItems(m_music ? m_music->playback()->queueItems() : QList<QueueDisplayItem>());
     const bool notes = hasLinerNotes(m_cardContext);
     const std::optional<DetailsLabel> label = detailsLabel(notes, upcoming.size());
     m_details->setVisible(bool(label));
@@ -275,9 +278,9 @@ void ExpandedNowPlayingView::requestCardContext() {
     m_lastKey = taskKey(*m_music);
     const quint64 generation = ++m_contextGeneration;
     ++m_contextRequests;
-    const std::optional<QString> shape = m_music->sourceShapeID();
-    const std::optional<QString> id = m_music->currentMusicKitID();
-    const std::optional<QString> title = m_music->currentTitle();
+    const std::optional<QString> shape = m_music->playback()->sourceShapeID();
+    const std::optional<QString> id = m_music->playback()->currentMusicKitID();
+    const std::optional<QString> title = m_music->playback()->currentTitle();
     QPointer<ExpandedNowPlayingView> self(this);
     QPointer<TldrawCanvasBridge> bridge(m_bridge);
     [](QPointer<ExpandedNowPlayingView> view, QPointer<TldrawCanvasBridge> bridge, quint64 generation,

@@ -12,9 +12,10 @@ FavoriteButton::FavoriteButton(MusicService *musicService, Theme *theme, double 
       m_music(musicService), m_withHelp(withHelp) {
     connect(this, &QAbstractButton::clicked, this, &FavoriteButton::toggle);
     if (m_music) {
-        for (auto signal : {&MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
-                            &MusicService::currentSubtitleChanged, &MusicService::authorizationStatusChanged})
-            connect(m_music, signal, this, &FavoriteButton::refresh);
+        for (auto signal : {&MusicPlayback::currentMusicKitIDChanged, &MusicPlayback::currentTitleChanged,
+                            &MusicPlayback::currentSubtitleChanged})
+            connect(m_music->playback(), signal, this, &FavoriteButton::refresh);
+        connect(m_music, &MusicService::authorizationStatusChanged, this, &FavoriteButton::refresh);
         for (auto signal :
              {&MusicFavorites::favoriteIDsChanged, &MusicFavorites::favoriteSubtitlesByTitleChanged})
             connect(m_music->favorites(), signal, this, &FavoriteButton::refresh);
@@ -23,18 +24,19 @@ FavoriteButton::FavoriteButton(MusicService *musicService, Theme *theme, double 
 }
 
 bool FavoriteButton::isShownFor(const MusicService &music) {
-    return music.currentMusicKitID() && !music.currentMusicKitID()->isEmpty() && music.isAuthorized();
+    return music.playback()->currentMusicKitID() && !music.playback()->currentMusicKitID()->isEmpty() &&
+           music.isAuthorized();
 }
 
 MusicItemSummary FavoriteButton::playingItem(const MusicService &music) {
     MusicItemSummary item;
-    item.id = music.currentMusicKitID().value_or(QString());
+    item.id = music.playback()->currentMusicKitID().value_or(QString());
     item.kind = CanvasNodeKind::song;
-    item.title = music.currentTitle().value_or(QString());
-    item.subtitle = music.currentSubtitle().value_or(QString());
-    if (music.currentArtworkURL())
-        item.artworkURLString = music.currentArtworkURL()->toString();
-    item.durationSeconds = music.playbackDuration();
+    item.title = music.playback()->currentTitle().value_or(QString());
+    item.subtitle = music.playback()->currentSubtitle().value_or(QString());
+    if (music.playback()->currentArtworkURL())
+        item.artworkURLString = music.playback()->currentArtworkURL()->toString();
+    item.durationSeconds = music.playback()->playbackDuration();
     item.accentHex = MusicService::defaultAccentHex();
     return item;
 }
@@ -45,8 +47,9 @@ void FavoriteButton::refresh() {
         return;
     }
     setVisible(isShownFor(*m_music));
-    m_isFavorite = m_music->favorites()->isFavorite(m_music->currentMusicKitID(), m_music->currentTitle(),
-                                                    m_music->currentSubtitle());
+    m_isFavorite = m_music->favorites()->isFavorite(m_music->playback()->currentMusicKitID(),
+                                                    m_music->playback()->currentTitle(),
+                                                    m_music->playback()->currentSubtitle());
     setSymbolName(m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
     setSymbolColor(m_isFavorite ? PaletteColor::accent : PaletteColor::textTertiary);
     if (m_withHelp)

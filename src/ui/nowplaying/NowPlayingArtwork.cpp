@@ -24,9 +24,11 @@ NowPlayingArtwork::NowPlayingArtwork(MusicService *musicService, Theme *theme, i
     setFixedSize(side, side);
     setAttribute(Qt::WA_Hover);
     if (m_music) {
-        connect(m_music, &MusicService::currentArtworkChanged, this, &NowPlayingArtwork::reload);
-        connect(m_music, &MusicService::currentArtworkURLChanged, this, &NowPlayingArtwork::reload);
-        connect(m_music, &MusicService::currentTitleChanged, this, qOverload<>(&QWidget::update));
+        connect(m_music->playback(), &MusicPlayback::currentArtworkChanged, this, &NowPlayingArtwork::reload);
+        connect(m_music->playback(), &MusicPlayback::currentArtworkURLChanged, this,
+                &NowPlayingArtwork::reload);
+        connect(m_music->playback(), &MusicPlayback::currentTitleChanged, this,
+                qOverload<>(&QWidget::update));
     }
     if (m_theme)
         connect(m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -45,13 +47,14 @@ QUrl NowPlayingArtwork::imageLink() const {
     if (!m_music)
         return {};
     // Catalog artwork is asked for at the size it is drawn (a fixed 480 in the large player).
-    if (const std::optional<QUrl> link = webArtworkLink(m_music->currentArtwork(), m_dockStyle ? 96 : 600))
+    if (const std::optional<QUrl> link =
+            webArtworkLink(m_music->playback()->currentArtwork(), m_dockStyle ? 96 : 600))
         return *link;
-    return m_music->currentArtworkURL().value_or(QUrl());
+    return m_music->playback()->currentArtworkURL().value_or(QUrl());
 }
 
 bool NowPlayingArtwork::showsScrim() const {
-    return m_dockStyle && m_hovered && m_music && m_music->currentTitle();
+    return m_dockStyle && m_hovered && m_music && m_music->playback()->currentTitle();
 }
 
 void NowPlayingArtwork::reload() {
@@ -118,7 +121,7 @@ void NowPlayingArtwork::paintEvent(QPaintEvent *) {
     // The outline follows the hover alone; with a loaded track the square also grows to 1.03
     // and takes the expand scrim.
     const double hover = m_dockStyle ? m_hover->value() : 0;
-    const bool loaded = m_music && m_music->currentTitle();
+    const bool loaded = m_music && m_music->playback()->currentTitle();
     const double enlarged = loaded ? hover : 0;
     const double inset = 1 - std::clamp(enlarged, 0.0, 1.5); // room for the 1.03 enlargement
     QRectF square(0, 0, m_side, m_side);

@@ -77,14 +77,15 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
     auto *centreColumn = new QVBoxLayout(centre);
     centreColumn->setContentsMargins(0, 2, 0, 6);
     centreColumn->setSpacing(5);
+    MusicPlayback *playback = musicService ? musicService->playback() : nullptr;
     const TransportRow transport = TransportRow::build(
-        musicService, theme,
-        {20, PaletteColor::textSecondary, 13, QSize(24, 24), PlayPauseButton::dockSizes()}, centre);
+        playback, theme, {20, PaletteColor::textSecondary, 13, QSize(24, 24), PlayPauseButton::dockSizes()},
+        centre);
     m_previous = transport.previous;
     m_playPause = transport.playPause;
     m_next = transport.next;
     centreColumn->addLayout(transport.layout);
-    m_timeline = new PlaybackTimeline(musicService, theme, false, centre);
+    m_timeline = new PlaybackTimeline(playback, theme, false, centre);
     centreColumn->addWidget(m_timeline);
 
     // Right: Jump, Up Next, Expand.
@@ -120,9 +121,9 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
     connect(m_upNext, &QAbstractButton::clicked, this, [this] { setShowQueuePopover(!m_showQueuePopover); });
 
     if (m_music) {
-        for (auto signal : {&MusicService::currentTitleChanged, &MusicService::currentSubtitleChanged,
-                            &MusicService::currentAlbumTitleChanged, &MusicService::queueItemsChanged})
-            connect(m_music, signal, this, &NowPlayingDockView::refresh);
+        for (auto signal : {&MusicPlayback::currentTitleChanged, &MusicPlayback::currentSubtitleChanged,
+                            &MusicPlayback::currentAlbumTitleChanged, &MusicPlayback::queueItemsChanged})
+            connect(m_music->playback(), signal, this, &NowPlayingDockView::refresh);
     }
     if (m_theme)
         connect(m_theme, &Theme::changed, this, &NowPlayingDockView::refresh);
@@ -130,33 +131,34 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
 }
 
 QString NowPlayingDockView::titleText() const {
-    return m_music && m_music->currentTitle() ? *m_music->currentTitle() : tr("Not Playing");
+    return m_music && m_music->playback()->currentTitle() ? *m_music->playback()->currentTitle()
+                                                          : tr("Not Playing");
 }
 
 QString NowPlayingDockView::subtitleText() const {
-    const std::optional<QString> subtitle = m_music ? m_music->currentSubtitle() : std::nullopt;
+    const std::optional<QString> subtitle = m_music ? m_music->playback()->currentSubtitle() : std::nullopt;
     if (!subtitle || subtitle->isEmpty())
         return tr("Double-click a music card to play");
-    const std::optional<QString> album = m_music->currentAlbumTitle();
+    const std::optional<QString> album = m_music->playback()->currentAlbumTitle();
     if (!album || album->isEmpty())
         return *subtitle;
-    const std::optional<QString> title = m_music->currentTitle();
+    const std::optional<QString> title = m_music->playback()->currentTitle();
     if (title && title->toLower() == album->toLower())
         return *subtitle;
     return *subtitle + QStringLiteral(" \u2014 ") + *album;
 }
 
 QString NowPlayingDockView::nowPlayingText() const {
-    if (!m_music || !m_music->currentTitle())
+    if (!m_music || !m_music->playback()->currentTitle())
         return titleText();
-    const std::optional<QString> subtitle = m_music->currentSubtitle();
+    const std::optional<QString> subtitle = m_music->playback()->currentSubtitle();
     return subtitle && !subtitle->isEmpty() ? titleText() + QStringLiteral(" \u2014 ") + *subtitle
                                             : titleText();
 }
 
 void NowPlayingDockView::refresh() {
     const bool dark = m_theme && m_theme->isDark();
-    const bool loaded = m_music && m_music->currentTitle();
+    const bool loaded = m_music && m_music->playback()->currentTitle();
     m_title->setFullText(titleText());
     m_subtitle->setFullText(subtitleText());
     m_title->setStyleSheet(QStringLiteral("color: %1;")
@@ -168,7 +170,7 @@ void NowPlayingDockView::refresh() {
     m_titleBlock->setToolTip(loaded ? tr("Jump to card on board") : QString());
     m_jump->setVisible(loaded);
     m_expand->setVisible(loaded);
-    m_upNext->setCount(m_music ? int(m_music->queueItems().size()) : 0);
+    m_upNext->setCount(m_music ? int(m_music->playback()->queueItems().size()) : 0);
     update();
 }
 
@@ -178,7 +180,7 @@ void NowPlayingDockView::setShowQueuePopover(bool show) {
     m_showQueuePopover = show;
     if (show) {
         if (!m_popover) {
-            m_popover = new QueuePopover(m_music, m_theme, this);
+            m_popover = new QueuePopover(m_music ? m_music->playback() : nullptr, m_theme, this);
             connect(m_popover, &QueuePopover::dismissed, this, [this] { m_showQueuePopover = false; });
         }
         m_popover->popUp(m_upNext);
@@ -188,12 +190,12 @@ void NowPlayingDockView::setShowQueuePopover(bool show) {
 }
 
 void NowPlayingDockView::focusTrack() {
-    if (m_music && m_music->currentTitle() && onFocusCurrentTrack)
+    if (m_music && m_music->playback()->currentTitle() && onFocusCurrentTrack)
         onFocusCurrentTrack();
 }
 
 void NowPlayingDockView::toggleExpanded() {
-    if (m_music && m_music->currentTitle() && onToggleExpandedPlayer)
+    if (m_music && m_music->playback()->currentTitle() && onToggleExpandedPlayer)
         onToggleExpandedPlayer();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/nowplaying/PlayPauseButton.h"
 
-#include "music/MusicService.h"
+#include "music/MusicPlayback.h"
 #include "ui/nowplaying/InvertedSpinnerView.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/TactilePress.h"
@@ -13,8 +13,8 @@
 
 namespace lirn {
 
-PlayPauseButton::PlayPauseButton(MusicService *musicService, Theme *theme, Sizes sizes, QWidget *parent)
-    : QAbstractButton(parent), m_music(musicService), m_theme(theme), m_sizes(sizes),
+PlayPauseButton::PlayPauseButton(MusicPlayback *playback, Theme *theme, Sizes sizes, QWidget *parent)
+    : QAbstractButton(parent), m_music(playback), m_theme(theme), m_sizes(sizes),
       m_spinner(new InvertedSpinnerView(theme, sizes.spinner, sizes.spinnerLine, this)),
       m_press(new TactilePress(this, theme)) {
     // Room around the circle for its shadow (radius 5, two down).
@@ -24,8 +24,8 @@ PlayPauseButton::PlayPauseButton(MusicService *musicService, Theme *theme, Sizes
     setFocusPolicy(Qt::NoFocus);
     m_spinner->move((side - m_spinner->width()) / 2, (side - m_spinner->height()) / 2);
     if (m_music) {
-        connect(m_music, &MusicService::isPlayingChanged, this, &PlayPauseButton::refresh);
-        connect(m_music, &MusicService::isBufferingChanged, this, &PlayPauseButton::refresh);
+        connect(m_music, &MusicPlayback::isPlayingChanged, this, &PlayPauseButton::refresh);
+        connect(m_music, &MusicPlayback::isBufferingChanged, this, &PlayPauseButton::refresh);
     }
     if (m_theme)
         connect(m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));

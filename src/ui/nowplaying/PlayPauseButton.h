@@ -5,7 +5,7 @@
 namespace lirn {
 
 class InvertedSpinnerView;
-class MusicService;
+class MusicPlayback;
 class TactilePress;
 class Theme;
 
@@ -25,7 +25,7 @@ public:
     static Sizes dockSizes() { return {32, 13, 1, 13, 2}; }
     static Sizes expandedSizes() { return {48, 20, 1.5, 18, 2.2}; }
 
-    PlayPauseButton(MusicService *musicService, Theme *theme, Sizes sizes, QWidget *parent = nullptr);
+    PlayPauseButton(MusicPlayback *playback, Theme *theme, Sizes sizes, QWidget *parent = nullptr);
 
     /// The spinner replaces the glyph.
     bool showsSpinner() const;
@@ -40,7 +40,7 @@ protected:
 private:
     void refresh();
 
-    MusicService *m_music;
+    MusicPlayback *m_music;
     Theme *m_theme;
     Sizes m_sizes;
     InvertedSpinnerView *m_spinner;

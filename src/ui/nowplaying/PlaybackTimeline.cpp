@@ -1,6 +1,6 @@
 #include "ui/nowplaying/PlaybackTimeline.h"
 
-#include "music/MusicService.h"
+#include "music/MusicPlayback.h"
 #include "ui/window/Motion.h"
 #include "ui/window/Theme.h"
 
@@ -29,15 +29,15 @@ QFont labelFont(double size) {
 
 } // namespace
 
-PlaybackTimeline::PlaybackTimeline(MusicService *musicService, Theme *theme, bool expanded, QWidget *parent)
-    : QWidget(parent), m_music(musicService), m_theme(theme), m_expanded(expanded),
+PlaybackTimeline::PlaybackTimeline(MusicPlayback *playback, Theme *theme, bool expanded, QWidget *parent)
+    : QWidget(parent), m_music(playback), m_theme(theme), m_expanded(expanded),
       m_active(new AnimatedValue(0, theme ? theme->motion() : nullptr, this, this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(expanded ? 16 + 6 + 14 : 14);
     if (m_music) {
-        connect(m_music, &MusicService::playbackTimeChanged, this, qOverload<>(&QWidget::update));
-        connect(m_music, &MusicService::playbackDurationChanged, this, qOverload<>(&QWidget::update));
+        connect(m_music, &MusicPlayback::playbackTimeChanged, this, qOverload<>(&QWidget::update));
+        connect(m_music, &MusicPlayback::playbackDurationChanged, this, qOverload<>(&QWidget::update));
     }
     if (m_theme)
         connect(m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));

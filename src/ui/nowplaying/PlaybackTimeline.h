@@ -5,7 +5,7 @@
 namespace lirn {
 
 class AnimatedValue;
-class MusicService;
+class MusicPlayback;
 class Theme;
 
 /// The playing track's position and length with a scrubber: compact in the dock, large in the
@@ -13,7 +13,7 @@ class Theme;
 class PlaybackTimeline : public QWidget {
     Q_OBJECT
 public:
-    PlaybackTimeline(MusicService *musicService, Theme *theme, bool expanded, QWidget *parent = nullptr);
+    PlaybackTimeline(MusicPlayback *playback, Theme *theme, bool expanded, QWidget *parent = nullptr);
 
     /// "m:ss" of whole seconds, minutes unpadded and without an hours field; "0:00" for a time
     /// that is not a finite number above 0. Times too large for whole seconds are clamped first.
@@ -57,7 +57,7 @@ private:
     /// Starts the drawn look towards the state's.
     void followActive();
 
-    MusicService *m_music;
+    MusicPlayback *m_music;
     Theme *m_theme;
     bool m_expanded;
     bool m_isScrubbing = false;

@@ -1,6 +1,6 @@
 #include "ui/nowplaying/QueuePopover.h"
 
-#include "music/MusicService.h"
+#include "music/MusicPlayback.h"
 #include "ui/nowplaying/QueueRowsView.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
@@ -21,8 +21,8 @@ constexpr int kGap = 6;
 
 } // namespace
 
-QueuePopover::QueuePopover(MusicService *musicService, Theme *theme, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_music(musicService), m_theme(theme) {
+QueuePopover::QueuePopover(MusicPlayback *playback, Theme *theme, QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_music(playback), m_theme(theme) {
     setObjectName(QStringLiteral("queuePopover"));
     setFixedWidth(312);
     const bool dark = m_theme && m_theme->isDark();
@@ -88,8 +88,8 @@ QueuePopover::QueuePopover(MusicService *musicService, Theme *theme, QWidget *pa
     m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
 
     if (m_music) {
-        connect(m_music, &MusicService::queueItemsChanged, this, &QueuePopover::refresh);
-        connect(m_music, &MusicService::activeContextLabelChanged, this, &QueuePopover::refresh);
+        connect(m_music, &MusicPlayback::queueItemsChanged, this, &QueuePopover::refresh);
+        connect(m_music, &MusicPlayback::activeContextLabelChanged, this, &QueuePopover::refresh);
     }
     refresh();
 }

@@ -8,7 +8,7 @@ class QScrollArea;
 
 namespace lirn {
 
-class MusicService;
+class MusicPlayback;
 class Theme;
 class QueueRowsView;
 
@@ -18,7 +18,7 @@ class QueueRowsView;
 class QueuePopover : public QFrame {
     Q_OBJECT
 public:
-    QueuePopover(MusicService *musicService, Theme *theme, QWidget *parent = nullptr);
+    QueuePopover(MusicPlayback *playback, Theme *theme, QWidget *parent = nullptr);
 
     /// Shows the popover by anchor, inside anchor's window: below it where the window has room,
     /// else above it.
@@ -40,7 +40,7 @@ private:
     /// Puts the popover by its button, for the size it has now.
     void place();
 
-    MusicService *m_music;
+    MusicPlayback *m_music;
     Theme *m_theme;
     QLabel *m_title;
     QLabel *m_context;

@@ -1,7 +1,7 @@
 #include "ui/nowplaying/TransportRow.h"
 
 #include "core/Detach.h"
-#include "music/MusicService.h"
+#include "music/MusicPlayback.h"
 #include "ui/nowplaying/SymbolButton.h"
 
 #include <QHBoxLayout>
@@ -9,14 +9,13 @@
 
 namespace lirn {
 
-TransportRow TransportRow::build(MusicService *musicService, Theme *theme, const Style &style,
-                                 QWidget *parent) {
+TransportRow TransportRow::build(MusicPlayback *playback, Theme *theme, const Style &style, QWidget *parent) {
     TransportRow row;
     row.layout = new QHBoxLayout;
     row.layout->setSpacing(style.spacing);
     row.previous = new SymbolButton(theme, QStringLiteral("backward.fill"), style.tint, style.glyphSize,
                                     style.frame, parent);
-    row.playPause = new PlayPauseButton(musicService, theme, style.playPause, parent);
+    row.playPause = new PlayPauseButton(playback, theme, style.playPause, parent);
     row.next = new SymbolButton(theme, QStringLiteral("forward.fill"), style.tint, style.glyphSize,
                                 style.frame, parent);
     row.layout->addStretch(1);
@@ -25,7 +24,8 @@ TransportRow TransportRow::build(MusicService *musicService, Theme *theme, const
     row.layout->addWidget(row.next);
     row.layout->addStretch(1);
 
-    const QPointer<MusicService> music(musicService);
+    // One task per press, neither kept nor awaited: the outcome shows through the playback state.
+    const QPointer<MusicPlayback> music(playback);
     QObject::connect(row.previous, &QAbstractButton::clicked, row.previous, [music] {
         if (music)
             detach(music->previousTrack());

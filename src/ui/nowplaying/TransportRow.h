@@ -10,7 +10,7 @@ class QWidget;
 
 namespace lirn {
 
-class MusicService;
+class MusicPlayback;
 class SymbolButton;
 class Theme;
 
@@ -25,7 +25,7 @@ struct TransportRow {
         PlayPauseButton::Sizes playPause;
     };
 
-    static TransportRow build(MusicService *musicService, Theme *theme, const Style &style, QWidget *parent);
+    static TransportRow build(MusicPlayback *playback, Theme *theme, const Style &style, QWidget *parent);
 
     QHBoxLayout *layout = nullptr;
     SymbolButton *previous = nullptr;

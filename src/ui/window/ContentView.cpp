@@ -83,7 +83,7 @@ ContentView::~ContentView() {
         bridge->setBoardVisible(false);
     }
     if (m_musicService)
-        m_musicService->onListeningProgress = nullptr;
+        m_musicService->playback()->setListeningProgressHandler(nullptr);
     if (m_quickSearchTask)
         m_quickSearchTask->cancel();
 }
@@ -286,11 +286,11 @@ void ContentView::connectServices() {
                 [this] { syncFavorites(); });
         connect(m_musicService->favorites(), &MusicFavorites::favoriteSongsChanged, this,
                 [this] { syncFavorites(); });
-        for (auto signal : {&MusicService::isPlayingChanged, &MusicService::isBufferingChanged,
-                            &MusicService::currentMusicKitIDChanged, &MusicService::currentTitleChanged,
-                            &MusicService::currentAlbumTitleChanged})
-            connect(m_musicService, signal, this, [this] { syncNowPlaying(); });
-        connect(m_musicService, &MusicService::currentSubtitleChanged, this, redraw);
+        for (auto signal : {&MusicPlayback::isPlayingChanged, &MusicPlayback::isBufferingChanged,
+                            &MusicPlayback::currentMusicKitIDChanged, &MusicPlayback::currentTitleChanged,
+                            &MusicPlayback::currentAlbumTitleChanged})
+            connect(m_musicService->playback(), signal, this, [this] { syncNowPlaying(); });
+        connect(m_musicService->playback(), &MusicPlayback::currentSubtitleChanged, this, redraw);
         // The start-up refresh of the authorization ends after the window is up: once
         // authorized, the page's cards without a catalog id are looked up.
         connect(m_musicService, &MusicService::authorizationStatusChanged, this, [this] {

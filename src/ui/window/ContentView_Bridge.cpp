@@ -28,12 +28,12 @@ void ContentView::wireBridge() {
         bridge->setPreviewService(m_env.musicSource);
     if (m_musicService) {
         QPointer<TldrawCanvasBridge> weakBridge(bridge);
-        m_musicService->onListeningProgress =
+        m_musicService->playback()->setListeningProgressHandler(
             [weakBridge](const QUuid &boardID, const QString &shapeID,
-                         const QList<MusicService::ListeningPathEntry> &rest) {
+                         const QList<MusicPlayback::ListeningPathEntry> &rest) {
                 if (weakBridge)
                     weakBridge->recordListening(boardID, shapeID, rest);
-            };
+            });
     }
     bridge->onReady = [self] {
         if (self)
@@ -44,15 +44,15 @@ void ContentView::wireBridge() {
             return;
         const std::optional<CanvasBoard> board = self->selectedBoard();
         if (MusicService *music = self->m_musicService) {
-            music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
-            music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
-            music->setSourceShapeID(card.shapeID);
-            detach(music->playItem(pageCardFrom(card)));
+            music->playback()->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
+            music->playback()->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
+            music->playback()->setSourceShapeID(card.shapeID);
+            detach(music->playback()->playItem(pageCardFrom(card)));
         }
     };
     bridge->onEnqueueItem = [self](const WebCanvasCard &card, bool playNext) {
         if (self && self->m_musicService) {
-            detach(self->m_musicService->addToQueue(pageCardFrom(card), playNext));
+            detach(self->m_musicService->playback()->addToQueue(pageCardFrom(card), playNext));
         }
     };
     bridge->onPlaySequence = [self](const QList<WebCanvasCard> &cards, const QString &label, bool resume) {
@@ -60,11 +60,11 @@ void ContentView::wireBridge() {
             return;
         const std::optional<CanvasBoard> board = self->selectedBoard();
         if (MusicService *music = self->m_musicService) {
-            music->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
-            music->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
-            music->setSourceShapeID(cards.isEmpty() ? std::nullopt
-                                                    : std::optional<QString>(cards.first().shapeID));
-            detach(music->playItems(pageCardsFrom(cards), label, resume));
+            music->playback()->setSourceBoardID(board ? std::optional<QUuid>(board->id) : std::nullopt);
+            music->playback()->setSourceBoardName(board ? std::optional<QString>(board->name) : std::nullopt);
+            music->playback()->setSourceShapeID(
+                cards.isEmpty() ? std::nullopt : std::optional<QString>(cards.first().shapeID));
+            detach(music->playback()->playItems(pageCardsFrom(cards), label, resume));
         }
     };
     bridge->onExportPlaylist = [self](const QString &name, const QList<WebCanvasCard> &cards) {
@@ -85,7 +85,7 @@ void ContentView::wireBridge() {
     };
     bridge->onTogglePlayPause = [self] {
         if (self && self->m_musicService) {
-            detach(self->m_musicService->togglePlayPause());
+            detach(self->m_musicService->playback()->togglePlayPause());
         }
     };
     bridge->onToggleFavorite = [self](const WebCanvasCard &card) {
@@ -93,8 +93,8 @@ void ContentView::wireBridge() {
             return;
         // Every value is taken from the card as it was clicked.
         const CanvasNodeKind kind = canvasNodeKindFromRaw(card.kind).value_or(CanvasNodeKind::song);
-        detach(self->m_musicService->favorites()->toggleFavorite(card.musicKitID, kind, card.title, card.subtitle,
-                                                    card.artworkURL, card.durationSeconds));
+        detach(self->m_musicService->favorites()->toggleFavorite(
+            card.musicKitID, kind, card.title, card.subtitle, card.artworkURL, card.durationSeconds));
     };
     bridge->onCancelQuickSearch = [self] {
         if (self)
@@ -180,19 +180,19 @@ void ContentView::syncNowPlaying() {
     if (!m_musicService || !m_bridge || !m_bridge->isReady())
         return;
     const MusicService &music = *m_musicService;
-    QJsonObject state{{QStringLiteral("isPlaying"), music.isPlaying()},
-                      {QStringLiteral("isBuffering"), music.isBuffering()}};
-    if (music.sourceShapeID())
-        state.insert(QStringLiteral("shapeId"), *music.sourceShapeID());
-    if (music.currentMusicKitID())
-        state.insert(QStringLiteral("musicKitId"), *music.currentMusicKitID());
-    if (music.currentTitle())
-        state.insert(QStringLiteral("title"), *music.currentTitle());
-    if (music.currentSubtitle())
-        state.insert(QStringLiteral("subtitle"), *music.currentSubtitle());
-    if (music.currentAlbumTitle())
-        state.insert(QStringLiteral("albumTitle"), *music.currentAlbumTitle());
-    if (music.isPlaying() || music.isBuffering())
+    QJsonObject state{{QStringLiteral("isPlaying"), music.playback()->isPlaying()},
+                      {QStringLiteral("isBuffering"), music.playback()->isBuffering()}};
+    if (music.playback()->sourceShapeID())
+        state.insert(QStringLiteral("shapeId"), *music.playback()->sourceShapeID());
+    if (music.playback()->currentMusicKitID())
+        state.insert(QStringLiteral("musicKitId"), *music.playback()->currentMusicKitID());
+    if (music.playback()->currentTitle())
+        state.insert(QStringLiteral("title"), *music.playback()->currentTitle());
+    if (music.playback()->currentSubtitle())
+        state.insert(QStringLiteral("subtitle"), *music.playback()->currentSubtitle());
+    if (music.playback()->currentAlbumTitle())
+        state.insert(QStringLiteral("albumTitle"), *music.playback()->currentAlbumTitle());
+    if (music.playback()->isPlaying() || music.playback()->isBuffering())
         m_bridge->stopPreview();
     // Texts with unpaired surrogates cannot be written into a script: drop the update.
     for (auto it = state.constBegin(); it != state.constEnd(); ++it)
@@ -219,11 +219,11 @@ void ContentView::playNeighbor(const WebCardConnectionSummary &summary) {
     if (!m_musicService)
         return;
     if (const std::optional<CanvasBoard> board = selectedBoard()) {
-        m_musicService->setSourceBoardID(board->id);
-        m_musicService->setSourceBoardName(board->name);
-        m_musicService->setSourceShapeID(summary.neighborShapeID);
+        m_musicService->playback()->setSourceBoardID(board->id);
+        m_musicService->playback()->setSourceBoardName(board->name);
+        m_musicService->playback()->setSourceShapeID(summary.neighborShapeID);
     }
-    detach(m_musicService->playItem(neighborCardFrom(summary)));
+    detach(m_musicService->playback()->playItem(neighborCardFrom(summary)));
 }
 
 } // namespace lirn

@@ -72,7 +72,7 @@ void ContentView::subscribeToCommands() {
             [this] { runCanvasCommand(QStringLiteral("window.lirnBridge?.zoomOut()")); });
     connect(center, &CommandCenter::togglePlayPause, this, [this] {
         if (m_musicService) {
-            detach(m_musicService->togglePlayPause());
+            detach(m_musicService->playback()->togglePlayPause());
         }
     });
     connect(center, &CommandCenter::focusTrack, this, [this] { detach(jumpToPlayingCard()); });

@@ -171,7 +171,7 @@ QCoro::Task<void> ContentView::jumpToPlayingCard() {
     QPointer<MusicService> music = m_musicService;
     if (!music)
         co_return;
-    const std::optional<QUuid> source = music->sourceBoardID();
+    const std::optional<QUuid> source = music->playback()->sourceBoardID();
     const std::optional<CanvasBoard> sourceBoard = source ? m_saving->boardWithID(*source) : std::nullopt;
     if (sourceBoard) {
         if (!(m_tabs->selectedBoardID() == sourceBoard->id && !m_isShowingHome)) {
@@ -194,10 +194,10 @@ QCoro::Task<void> ContentView::jumpToPlayingCard() {
     auto lower = [](const std::optional<QString> &text) {
         return text ? std::optional<QString>(text->toLower()) : std::nullopt;
     };
-    const std::optional<QString> playingID = music->currentMusicKitID();
-    const std::optional<QString> title = lower(music->currentTitle());
-    const std::optional<QString> subtitle = lower(music->currentSubtitle());
-    const std::optional<QString> album = lower(music->currentAlbumTitle());
+    const std::optional<QString> playingID = music->playback()->currentMusicKitID();
+    const std::optional<QString> title = lower(music->playback()->currentTitle());
+    const std::optional<QString> subtitle = lower(music->playback()->currentSubtitle());
+    const std::optional<QString> album = lower(music->playback()->currentAlbumTitle());
     std::optional<QString> found;
     for (const WebCanvasManifestItem &entry : cards) {
         const bool byID = playingID && !playingID->isEmpty() && entry.musicKitID == *playingID;
@@ -210,9 +210,9 @@ QCoro::Task<void> ContentView::jumpToPlayingCard() {
             break;
         }
     }
-    if (!found && music->sourceShapeID())
+    if (!found && music->playback()->sourceShapeID())
         for (const WebCanvasManifestItem &entry : cards)
-            if (entry.shapeID == *music->sourceShapeID()) {
+            if (entry.shapeID == *music->playback()->sourceShapeID()) {
                 found = entry.shapeID;
                 break;
             }

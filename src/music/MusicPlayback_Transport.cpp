@@ -1,4 +1,6 @@
 // Play/pause, next, previous and seek on the player, and the "is this playing" tests.
+#include "music/MusicPlayback.h"
+
 #include "music/MusicService.h"
 
 #include "platform/applemusic/AppleMusicPlayer.h"
@@ -25,8 +27,8 @@ bool sameIgnoringCaseLocalized(const QString &a, const QString &b) {
 
 } // namespace
 
-QCoro::Task<void> MusicService::togglePlayPause() {
-    QPointer<MusicService> self(this);
+QCoro::Task<void> MusicPlayback::togglePlayPause() {
+    QPointer<MusicPlayback> self(this);
     if (!m_player)
         co_return;
     if (m_isPlaying || m_player->playbackStatus() == PlaybackStatus::playing) {
@@ -42,7 +44,7 @@ QCoro::Task<void> MusicService::togglePlayPause() {
         const double resumeAt = m_playbackTime;
         const QString failureTitle = m_currentTitle.value_or(QStringLiteral("playback"));
         setIsBuffering(true);
-        auto finding = findSong(*m_currentMusicKitID);
+        auto finding = m_music->findSong(*m_currentMusicKitID);
         const auto found = co_await std::move(finding);
         if (!self || !m_player)
             co_return;
@@ -99,8 +101,8 @@ QCoro::Task<void> MusicService::togglePlayPause() {
     co_await std::move(verifying);
 }
 
-QCoro::Task<void> MusicService::nextTrack() {
-    QPointer<MusicService> self(this);
+QCoro::Task<void> MusicPlayback::nextTrack() {
+    QPointer<MusicPlayback> self(this);
     if (!m_player)
         co_return;
     auto skipping = m_player->skipToNextEntry();
@@ -110,11 +112,11 @@ QCoro::Task<void> MusicService::nextTrack() {
     if (skipped)
         syncPlaybackState();
     else
-        setLastError(QStringLiteral("No next track in queue."));
+        m_music->setLastError(QStringLiteral("No next track in queue."));
 }
 
-QCoro::Task<void> MusicService::previousTrack() {
-    QPointer<MusicService> self(this);
+QCoro::Task<void> MusicPlayback::previousTrack() {
+    QPointer<MusicPlayback> self(this);
     if (!m_player)
         co_return;
     if (m_player->playbackTime() > 3.0) {
@@ -134,7 +136,7 @@ QCoro::Task<void> MusicService::previousTrack() {
     setPlaybackTime(0);
 }
 
-void MusicService::seek(double seconds) {
+void MusicPlayback::seek(double seconds) {
     if (!m_player)
         return;
     // A NaN would pass both bounds unchanged: it seeks to the start.
@@ -144,8 +146,8 @@ void MusicService::seek(double seconds) {
     setPlaybackTime(m_player->playbackTime());
 }
 
-bool MusicService::isNowPlaying(const TrackPreviewItem &track,
-                                const std::optional<QString> &albumTitle) const {
+bool MusicPlayback::isNowPlaying(const TrackPreviewItem &track,
+                                 const std::optional<QString> &albumTitle) const {
     if (!track.id.isEmpty() && m_currentMusicKitID && *m_currentMusicKitID == track.id)
         return true;
     if (!m_currentTitle || !sameIgnoringCaseLocalized(*m_currentTitle, track.title))
@@ -157,7 +159,7 @@ bool MusicService::isNowPlaying(const TrackPreviewItem &track,
     return sameIgnoringCaseLocalized(*albumTitle, *m_currentAlbumTitle);
 }
 
-bool MusicService::isCardPlaying(const PageCard &card) const {
+bool MusicPlayback::isCardPlaying(const PageCard &card) const {
     if (!m_isPlaying)
         return false;
     if (!card.musicKitID.isEmpty() && m_currentMusicKitID && *m_currentMusicKitID == card.musicKitID)

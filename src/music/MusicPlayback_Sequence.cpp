@@ -1,4 +1,6 @@
 // Playing several cards as one queue, and adding a card's songs to the queue.
+#include "music/MusicPlayback.h"
+
 #include "music/MusicService.h"
 
 #include "platform/applemusic/AppleMusicPlayer.h"
@@ -29,7 +31,7 @@ QString quoted(const QString &text) {
 
 } // namespace
 
-QList<CanvasNode> MusicService::transientCards(const QList<PageCard> &items) {
+QList<CanvasNode> MusicPlayback::transientCards(const QList<PageCard> &items) {
     QList<CanvasNode> cards;
     cards.reserve(items.size());
     for (const PageCard &item : items) {
@@ -40,10 +42,10 @@ QList<CanvasNode> MusicService::transientCards(const QList<PageCard> &items) {
     return cards;
 }
 
-QCoro::Task<void> MusicService::playItems(QList<PageCard> items, QString contextLabel, bool resume) {
+QCoro::Task<void> MusicPlayback::playItems(QList<PageCard> items, QString contextLabel, bool resume) {
     const QList<PageCard> cards = items;
     const QString label = contextLabel;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     double resumeAt = 0;
     if (resume && !cards.isEmpty()) {
         const PageCard &first = cards.first();
@@ -51,7 +53,7 @@ QCoro::Task<void> MusicService::playItems(QList<PageCard> items, QString context
         if (first.musicKitID == currentID) {
             const std::optional<applemusic::PlayerQueueEntry> entry =
                 m_player ? m_player->currentEntry() : std::nullopt;
-            if (entry && pathShapes.value(entry->id) == first.shapeID) {
+            if (entry && m_pathShapes.value(entry->id) == first.shapeID) {
                 if (!m_isPlaying) {
                     auto toggling = togglePlayPause();
                     co_await std::move(toggling);
@@ -73,7 +75,7 @@ QCoro::Task<void> MusicService::playItems(QList<PageCard> items, QString context
         seek(resumeAt);
 }
 
-QCoro::Task<void> MusicService::playCards(QList<CanvasNode> cards, QString label, QStringList shapeIDs) {
+QCoro::Task<void> MusicPlayback::playCards(QList<CanvasNode> cards, QString label, QStringList shapeIDs) {
     QList<CanvasNode> kept;
     QStringList keptShapes;
     for (qsizetype i = 0; i < cards.size(); ++i) {
@@ -85,7 +87,7 @@ QCoro::Task<void> MusicService::playCards(QList<CanvasNode> cards, QString label
     }
     const QString name = label;
     if (kept.isEmpty()) {
-        setLastError(QStringLiteral("No playable items in ") + name + u'.');
+        m_music->setLastError(QStringLiteral("No playable items in ") + name + u'.');
         co_return;
     }
     const CancelToken token = beginPlayRequest();
@@ -93,19 +95,19 @@ QCoro::Task<void> MusicService::playCards(QList<CanvasNode> cards, QString label
     co_await std::move(running);
 }
 
-QCoro::Task<void> MusicService::runPlayCards(QList<CanvasNode> cards, QStringList shapeIDs, QString label,
-                                             CancelToken token) {
+QCoro::Task<void> MusicPlayback::runPlayCards(QList<CanvasNode> cards, QStringList shapeIDs, QString label,
+                                              CancelToken token) {
     QList<CanvasNode> sequence = cards;
     const QStringList shapes = shapeIDs;
     const QString name = label;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     auto gate = ensureAuthorized();
     const bool authorized = co_await std::move(gate);
     if (!self || !authorized || cancel.isCancelled())
         co_return;
 
-    setLastError(std::nullopt);
+    m_music->setLastError(std::nullopt);
     setIsBuffering(true);
     setActiveContextLabel(name);
     if (!sequence.isEmpty()) {
@@ -133,7 +135,7 @@ QCoro::Task<void> MusicService::runPlayCards(QList<CanvasNode> cards, QStringLis
             co_return;
         CanvasNode &card = sequence[i];
         if (!card.musicKitID) {
-            auto searching = resolve(card.kind(), card.title, card.subtitle);
+            auto searching = m_music->resolve(card.kind(), card.title, card.subtitle);
             const std::optional<MusicItemSummary> match = co_await std::move(searching);
             if (!self)
                 co_return;
@@ -162,7 +164,7 @@ QCoro::Task<void> MusicService::runPlayCards(QList<CanvasNode> cards, QStringLis
         co_return;
     if (songs.isEmpty()) {
         setIsBuffering(false);
-        setLastError(QStringLiteral("Couldn't resolve playable tracks for ") + name + u'.');
+        m_music->setLastError(QStringLiteral("Couldn't resolve playable tracks for ") + name + u'.');
         co_return;
     }
     if (!m_player)
@@ -172,19 +174,19 @@ QCoro::Task<void> MusicService::runPlayCards(QList<CanvasNode> cards, QStringLis
     for (const Song &song : songs)
         items.append(PlayerItem::fromSong(song));
     const QStringList entries = m_player->setQueue(items);
-    pathShapes.clear();
+    m_pathShapes.clear();
     for (qsizetype i = 0; i < entries.size() && i < songShapes.size(); ++i)
-        pathShapes.insert(entries[i], songShapes[i]);
+        m_pathShapes.insert(entries[i], songShapes[i]);
 
     auto starting = startQueue(entries, name, cancel);
     co_await std::move(starting);
 }
 
-QCoro::Task<void> MusicService::startQueue(QStringList entries, QString title, CancelToken token) {
+QCoro::Task<void> MusicPlayback::startQueue(QStringList entries, QString title, CancelToken token) {
     const QStringList queued = entries;
     const QString name = title;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     if (!m_player)
         co_return;
     auto preparing = m_player->prepareToPlay();
@@ -209,8 +211,8 @@ QCoro::Task<void> MusicService::startQueue(QStringList entries, QString title, C
     co_await std::move(verifying);
 }
 
-QCoro::Task<QHash<QString, applemusic::Song>> MusicService::catalogSongsByID(QStringList ids,
-                                                                             CancelToken token) {
+QCoro::Task<QHash<QString, applemusic::Song>> MusicPlayback::catalogSongsByID(QStringList ids,
+                                                                              CancelToken token) {
     const CancelToken cancel = token;
     QHash<QString, Song> found;
     if (ids.size() < 2)
@@ -223,7 +225,7 @@ QCoro::Task<QHash<QString, applemusic::Song>> MusicService::catalogSongsByID(QSt
             distinct.append(id);
         }
     }
-    QPointer<applemusic::AppleMusicClient> client = m_client;
+    QPointer<applemusic::AppleMusicClient> client = m_music->client();
     for (qsizetype start = 0; start < distinct.size(); start += catalogBatchSize) {
         if (cancel.isCancelled() || !client)
             co_return QHash<QString, Song>();
@@ -238,12 +240,12 @@ QCoro::Task<QHash<QString, applemusic::Song>> MusicService::catalogSongsByID(QSt
     co_return found;
 }
 
-QCoro::Task<void> MusicService::addToQueue(PageCard card, bool playNext) {
+QCoro::Task<void> MusicPlayback::addToQueue(PageCard card, bool playNext) {
     const PageCard item = card;
     const bool next = playNext;
-    QPointer<MusicService> self(this);
-    if (!isAuthorized()) {
-        setLastError(QStringLiteral("Connect Apple Music first to queue tracks."));
+    QPointer<MusicPlayback> self(this);
+    if (!m_music->isAuthorized()) {
+        m_music->setLastError(QStringLiteral("Connect Apple Music first to queue tracks."));
         co_return;
     }
     const CanvasNodeKind kind = canvasNodeKindFromRaw(item.kind).value_or(CanvasNodeKind::song);
@@ -256,15 +258,15 @@ QCoro::Task<void> MusicService::addToQueue(PageCard card, bool playNext) {
     }
     QString id = item.musicKitID;
     if (id.isEmpty()) {
-        auto searching = resolve(kind, item.title, item.subtitle);
+        auto searching = m_music->resolve(kind, item.title, item.subtitle);
         const std::optional<MusicItemSummary> match = co_await std::move(searching);
         if (!self)
             co_return;
         if (match)
             id = match->id;
         if (id.isEmpty()) {
-            setLastError(QStringLiteral("Couldn't match ") + quoted(item.title) +
-                         QStringLiteral(" on Apple Music."));
+            m_music->setLastError(QStringLiteral("Couldn't match ") + quoted(item.title) +
+                                  QStringLiteral(" on Apple Music."));
             co_return;
         }
     }
@@ -273,7 +275,7 @@ QCoro::Task<void> MusicService::addToQueue(PageCard card, bool playNext) {
     if (!self)
         co_return;
     if (songs.isEmpty()) {
-        setLastError(QStringLiteral("No playable tracks found for ") + quoted(item.title) + u'.');
+        m_music->setLastError(QStringLiteral("No playable tracks found for ") + quoted(item.title) + u'.');
         co_return;
     }
     auto inserting = insertIntoQueue(songs, next);
@@ -281,16 +283,16 @@ QCoro::Task<void> MusicService::addToQueue(PageCard card, bool playNext) {
     if (!self)
         co_return;
     if (!inserted) {
-        setLastError(QStringLiteral("Couldn't update queue: ") +
-                     applemusic::appleMusicErrorText(inserted.error()));
+        m_music->setLastError(QStringLiteral("Couldn't update queue: ") +
+                              applemusic::appleMusicErrorText(inserted.error()));
         co_return;
     }
-    setStatusBanner((next ? QStringLiteral("Playing next: ") : QStringLiteral("Added to queue: ")) +
-                    item.title);
+    m_music->setStatusBanner((next ? QStringLiteral("Playing next: ") : QStringLiteral("Added to queue: ")) +
+                             item.title);
     refreshQueueItems();
 }
 
-QCoro::Task<AppleMusicResult<void>> MusicService::insertIntoQueue(QList<Song> songs, bool playNext) {
+QCoro::Task<AppleMusicResult<void>> MusicPlayback::insertIntoQueue(QList<Song> songs, bool playNext) {
     const QList<Song> list = songs;
     if (list.isEmpty() || !m_player)
         co_return AppleMusicResult<void>();

@@ -1,4 +1,6 @@
-// Keeping the now-playing state in step with the player and the subscription.
+// Keeping the now-playing state in step with the player.
+#include "music/MusicPlayback.h"
+
 #include "music/MusicService.h"
 
 #include "music/ArtworkLinks.h"
@@ -24,7 +26,7 @@ std::optional<QString> playableID(const PlayerItem &item) {
 
 } // namespace
 
-void MusicService::startPlayerObservation() {
+void MusicPlayback::startPlayerObservation() {
     disconnect(m_stateConnection);
     disconnect(m_queueConnection);
     m_stateSettle->stop();
@@ -35,27 +37,27 @@ void MusicService::startPlayerObservation() {
     // Each notice leads to one refresh after its settle pause; notices that arrive while the
     // pause runs are taken in by that same refresh.
     m_stateConnection =
-        connect(m_player, &applemusic::AppleMusicPlayer::stateChanged, this, &MusicService::onStateNotice);
+        connect(m_player, &applemusic::AppleMusicPlayer::stateChanged, this, &MusicPlayback::onStateNotice);
     m_queueConnection =
-        connect(m_player, &applemusic::AppleMusicPlayer::queueChanged, this, &MusicService::onQueueNotice);
+        connect(m_player, &applemusic::AppleMusicPlayer::queueChanged, this, &MusicPlayback::onQueueNotice);
     m_ticker->start();
 }
 
-bool MusicService::isObservingPlayer() const {
+bool MusicPlayback::isObservingPlayer() const {
     return bool(m_stateConnection) && bool(m_queueConnection) && m_ticker->isActive();
 }
 
-void MusicService::onStateNotice() {
+void MusicPlayback::onStateNotice() {
     if (!m_stateSettle->isActive())
         m_stateSettle->start();
 }
 
-void MusicService::onQueueNotice() {
+void MusicPlayback::onQueueNotice() {
     if (!m_queueSettle->isActive())
         m_queueSettle->start();
 }
 
-void MusicService::onTick() {
+void MusicPlayback::onTick() {
     if (!m_player || m_player->playbackStatus() != PlaybackStatus::playing)
         return;
     setPlaybackTime(m_player->playbackTime());
@@ -63,21 +65,21 @@ void MusicService::onTick() {
     savePlaybackSnapshot(false);
 }
 
-void MusicService::syncPlaybackState() {
+void MusicPlayback::syncPlaybackState() {
     if (!m_player)
         return;
     const bool playing = m_player->playbackStatus() == PlaybackStatus::playing;
     setIsPlaying(playing);
     if (playing) {
         setIsBuffering(false);
-        setLastError(std::nullopt);
+        m_music->setLastError(std::nullopt);
     }
     setPlaybackTime(m_player->playbackTime());
     updateNowPlaying();
     refreshQueueItems();
 }
 
-void MusicService::updateNowPlaying() {
+void MusicPlayback::updateNowPlaying() {
     if (!m_player)
         return;
     const std::optional<PlayerQueueEntry> entry = m_player->currentEntry();
@@ -115,7 +117,7 @@ void MusicService::updateNowPlaying() {
     }
 }
 
-void MusicService::refreshQueueItems() {
+void MusicPlayback::refreshQueueItems() {
     if (!m_player)
         return;
     const std::optional<PlayerQueueEntry> current = m_player->currentEntry();
@@ -132,10 +134,10 @@ void MusicService::refreshQueueItems() {
     setQueueItems(rows);
 }
 
-std::optional<MusicService::ListeningPathEntry>
-MusicService::listeningPathEntry(const QString &entryID) const {
-    const auto shape = pathShapes.constFind(entryID);
-    if (shape == pathShapes.constEnd() || !m_player)
+std::optional<MusicPlayback::ListeningPathEntry>
+MusicPlayback::listeningPathEntry(const QString &entryID) const {
+    const auto shape = m_pathShapes.constFind(entryID);
+    if (shape == m_pathShapes.constEnd() || !m_player)
         return std::nullopt;
     for (const PlayerQueueEntry &entry : m_player->entries()) {
         if (entry.id != entryID)
@@ -153,7 +155,7 @@ MusicService::listeningPathEntry(const QString &entryID) const {
     return std::nullopt;
 }
 
-void MusicService::recordListeningPath() {
+void MusicPlayback::recordListeningPath() {
     if (!m_sourceBoardID || !m_player)
         return;
     if (m_player->playbackStatus() != PlaybackStatus::playing)
@@ -161,13 +163,13 @@ void MusicService::recordListeningPath() {
     const std::optional<PlayerQueueEntry> current = m_player->currentEntry();
     if (!current)
         return;
-    if (lastRecordedEntry && *lastRecordedEntry == current->id)
+    if (m_lastRecordedEntry && *m_lastRecordedEntry == current->id)
         return; // never reported twice in a row
 
     QString shapeID;
-    if (const auto it = pathShapes.constFind(current->id); it != pathShapes.constEnd()) {
+    if (const auto it = m_pathShapes.constFind(current->id); it != m_pathShapes.constEnd()) {
         shapeID = it.value();
-    } else if (!pathShapes.isEmpty()) {
+    } else if (!m_pathShapes.isEmpty()) {
         return; // this entry was not queued from a card of the board
     } else if (m_sourceShapeID) {
         shapeID = *m_sourceShapeID;
@@ -178,7 +180,7 @@ void MusicService::recordListeningPath() {
         return;
 
     QList<ListeningPathEntry> entries;
-    if (!pathShapes.isEmpty()) {
+    if (!m_pathShapes.isEmpty()) {
         const QList<PlayerQueueEntry> queue = m_player->entries();
         qsizetype start = queue.size();
         for (qsizetype i = 0; i < queue.size(); ++i) {
@@ -193,40 +195,20 @@ void MusicService::recordListeningPath() {
         }
     }
 
-    lastRecordedEntry = current->id;
+    m_lastRecordedEntry = current->id;
     setSourceShapeID(shapeID);
-    if (onListeningProgress)
-        onListeningProgress(*m_sourceBoardID, shapeID, entries);
+    if (m_onListeningProgress)
+        m_onListeningProgress(*m_sourceBoardID, shapeID, entries);
 }
 
-QCoro::Task<void> MusicService::startSubscriptionObservation() {
-    disconnect(m_subscriptionConnection);
-    if (!m_authorization)
-        co_return;
-    m_subscriptionConnection = connect(m_authorization, &applemusic::MusicAuthorization::subscriptionChanged,
-                                       this, &MusicService::applySubscription);
-    // The updates begin with the subscription as it stands.
-    applySubscription(m_authorization->subscription());
-    co_return;
-}
-
-void MusicService::applySubscription(const applemusic::MusicSubscription &subscription) {
-    setCanPlayCatalogContent(subscription.canPlayCatalogContent);
-    setHasAppleMusicSubscription(subscription.canPlayCatalogContent);
-}
-
-bool MusicService::isObservingSubscription() const {
-    return bool(m_subscriptionConnection);
-}
-
-QCoro::Task<void> MusicService::restoreSavedPlaybackQueue() {
-    if (!isAuthorized() || !m_player || !m_player->entries().isEmpty() || m_isPlaying ||
+QCoro::Task<void> MusicPlayback::restoreSavedPlaybackQueue() {
+    if (!m_music->isAuthorized() || !m_player || !m_player->entries().isEmpty() || m_isPlaying ||
         !m_currentMusicKitID || m_currentMusicKitID->isEmpty())
         co_return;
     const double savedTime = m_playbackTime;
 
-    QPointer<MusicService> self(this);
-    const auto found = co_await findSong(*m_currentMusicKitID);
+    QPointer<MusicPlayback> self(this);
+    const auto found = co_await m_music->findSong(*m_currentMusicKitID);
     if (!self || !found || !found.value())
         co_return;
     const applemusic::Song song = *found.value();
@@ -237,7 +219,7 @@ QCoro::Task<void> MusicService::restoreSavedPlaybackQueue() {
 
     if (const std::optional<applemusic::Artwork> artwork = song.artwork()) {
         setCurrentArtwork(artwork);
-        insertArtwork(song.id(), *artwork);
+        m_music->insertArtwork(song.id(), *artwork);
     }
     m_player->setQueue({PlayerItem::fromSong(song)});
     const auto prepared = co_await m_player->prepareToPlay();

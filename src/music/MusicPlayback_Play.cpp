@@ -1,4 +1,6 @@
 // Playing items by id, board cards, page cards and single songs, and checking failed starts.
+#include "music/MusicPlayback.h"
+
 #include "music/MusicService.h"
 
 #include "music/MusicServiceError.h"
@@ -46,42 +48,42 @@ QList<PlayerItem> playerItems(const QList<applemusic::Song> &songs) {
 
 } // namespace
 
-QString MusicService::playFailureText(const QString &title, const QString &reason) {
+QString MusicPlayback::playFailureText(const QString &title, const QString &reason) {
     return QStringLiteral("Couldn't play ") + title + QStringLiteral(": ") + reason;
 }
 
-bool MusicService::isResumablePosition(double position, double minimum, std::optional<double> duration,
-                                       double endMargin) {
+bool MusicPlayback::isResumablePosition(double position, double minimum, std::optional<double> duration,
+                                        double endMargin) {
     if (!std::isfinite(position) || position <= minimum || !duration || !std::isfinite(*duration))
         return false;
     return position < *duration - endMargin;
 }
 
-std::optional<double> MusicService::resumeDuration(std::optional<double> songDuration) const {
+std::optional<double> MusicPlayback::resumeDuration(std::optional<double> songDuration) const {
     // Only the preview clip plays, so its own length is what a position must fall within.
     if (m_player && m_player->clipDuration() > 0)
         return m_player->clipDuration();
     return songDuration;
 }
 
-CancelToken MusicService::beginPlayRequest() {
+CancelToken MusicPlayback::beginPlayRequest() {
     m_playRequest.cancel();
     m_playRequest = CancelToken();
     return m_playRequest;
 }
 
-void MusicService::cancelPlayRequest() {
+void MusicPlayback::cancelPlayRequest() {
     m_playRequest.cancel();
 }
 
-QCoro::Task<void> MusicService::verifyPlaybackStarted(QString reason, QString title,
-                                                      std::optional<QStringList> requestEntries,
-                                                      CancelToken token) {
+QCoro::Task<void> MusicPlayback::verifyPlaybackStarted(QString reason, QString title,
+                                                       std::optional<QStringList> requestEntries,
+                                                       CancelToken token) {
     const QString why = reason;
     const QString name = title;
     const std::optional<QStringList> entries = requestEntries;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     co_await QCoro::sleepFor(startGracePeriod);
     if (!self || cancel.isCancelled())
         co_return;
@@ -94,12 +96,12 @@ QCoro::Task<void> MusicService::verifyPlaybackStarted(QString reason, QString ti
         started = current && entries->contains(current->id);
     }
     setIsBuffering(false);
-    setLastError(started ? std::nullopt : std::optional<QString>(playFailureText(name, why)));
+    m_music->setLastError(started ? std::nullopt : std::optional<QString>(playFailureText(name, why)));
 }
 
-QCoro::Task<AppleMusicResult<std::optional<applemusic::Playlist>>> MusicService::playlistByID(QString id) {
+QCoro::Task<AppleMusicResult<std::optional<applemusic::Playlist>>> MusicPlayback::playlistByID(QString id) {
     const QString wanted = id;
-    QPointer<applemusic::AppleMusicClient> client = m_client;
+    QPointer<applemusic::AppleMusicClient> client = m_music->client();
     if (!client)
         co_return AppleMusicError::cancelled;
     auto fromCatalog = client->catalogResource(ResourceKind::playlist, wanted);
@@ -122,10 +124,10 @@ QCoro::Task<AppleMusicResult<std::optional<applemusic::Playlist>>> MusicService:
     co_return std::optional<applemusic::Playlist>(applemusic::Playlist(items.first()));
 }
 
-QCoro::Task<QList<applemusic::Song>> MusicService::songsOfCollection(MusicResource resource, int limit) {
+QCoro::Task<QList<applemusic::Song>> MusicPlayback::songsOfCollection(MusicResource resource, int limit) {
     const MusicResource item = resource;
     const int cap = std::max(0, limit);
-    QPointer<applemusic::AppleMusicClient> client = m_client;
+    QPointer<applemusic::AppleMusicClient> client = m_music->client();
     if (!client || cap == 0)
         co_return QList<Song>();
     std::optional<ResourceCollection> first = item.relationship(u"tracks");
@@ -167,21 +169,22 @@ QCoro::Task<QList<applemusic::Song>> MusicService::songsOfCollection(MusicResour
     co_return songs;
 }
 
-QCoro::Task<QList<applemusic::Song>> MusicService::playableSongs(QString id, CanvasNodeKind kind, int limit) {
+QCoro::Task<QList<applemusic::Song>> MusicPlayback::playableSongs(QString id, CanvasNodeKind kind,
+                                                                  int limit) {
     const QString wanted = id;
     const CanvasNodeKind what = kind;
     const int cap = limit;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     switch (what) {
     case CanvasNodeKind::song: {
-        auto finding = findSong(wanted);
+        auto finding = m_music->findSong(wanted);
         const auto found = co_await std::move(finding);
         if (!found || !found.value())
             co_return QList<Song>();
         co_return QList<Song>{*found.value()};
     }
     case CanvasNodeKind::album: {
-        auto finding = findAlbum(wanted);
+        auto finding = m_music->findAlbum(wanted);
         const auto found = co_await std::move(finding);
         if (!self || !found || !found.value())
             co_return QList<Song>();
@@ -197,7 +200,7 @@ QCoro::Task<QList<applemusic::Song>> MusicService::playableSongs(QString id, Can
         co_return co_await std::move(songs);
     }
     case CanvasNodeKind::artist: {
-        QPointer<applemusic::AppleMusicClient> client = m_client;
+        QPointer<applemusic::AppleMusicClient> client = m_music->client();
         if (!client)
             co_return QList<Song>();
         applemusic::ResourceRequestOptions options;
@@ -223,9 +226,9 @@ QCoro::Task<QList<applemusic::Song>> MusicService::playableSongs(QString id, Can
     co_return QList<Song>();
 }
 
-QCoro::Task<bool> MusicService::playCatalogMatch(QString id, CanvasNodeKind kind, QString title,
-                                                 QString subtitle, std::optional<QString> albumTitle,
-                                                 CanvasNode *card, CancelToken token) {
+QCoro::Task<bool> MusicPlayback::playCatalogMatch(QString id, CanvasNodeKind kind, QString title,
+                                                  QString subtitle, std::optional<QString> albumTitle,
+                                                  CanvasNode *card, CancelToken token) {
     const QString itemID = id;
     const CanvasNodeKind what = kind;
     const QString name = title;
@@ -233,8 +236,8 @@ QCoro::Task<bool> MusicService::playCatalogMatch(QString id, CanvasNodeKind kind
     const std::optional<QString> album = albumTitle;
     CanvasNode *const resolvedCard = card;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
-    auto searching = resolve(what, name, artist, album);
+    QPointer<MusicPlayback> self(this);
+    auto searching = m_music->resolve(what, name, artist, album);
     const std::optional<MusicItemSummary> match = co_await std::move(searching);
     if (!self)
         co_return true;
@@ -249,9 +252,9 @@ QCoro::Task<bool> MusicService::playCatalogMatch(QString id, CanvasNodeKind kind
     co_return true;
 }
 
-QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QString title, QString subtitle,
-                                         std::optional<QString> albumTitle, bool allowFallback,
-                                         CanvasNode *card, CancelToken token) {
+QCoro::Task<void> MusicPlayback::playByID(QString id, CanvasNodeKind kind, QString title, QString subtitle,
+                                          std::optional<QString> albumTitle, bool allowFallback,
+                                          CanvasNode *card, CancelToken token) {
     const QString itemID = id;
     const CanvasNodeKind what = kind;
     const QString name = title;
@@ -260,7 +263,7 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
     const bool mayFallBack = allowFallback;
     CanvasNode *const resolvedCard = card;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
 
     // A library song or album plays as its catalog match when there is one.
     if (mayFallBack && !name.isEmpty() && (what == CanvasNodeKind::song || what == CanvasNodeKind::album) &&
@@ -278,7 +281,7 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
     std::optional<applemusic::Artwork> artwork;
     switch (what) {
     case CanvasNodeKind::song: {
-        auto finding = findSong(itemID);
+        auto finding = m_music->findSong(itemID);
         const auto found = co_await std::move(finding);
         if (!found) {
             failure = applemusic::appleMusicErrorText(found.error());
@@ -292,7 +295,7 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
     case CanvasNodeKind::playlist: {
         std::optional<MusicResource> collection;
         if (what == CanvasNodeKind::album) {
-            auto finding = findAlbum(itemID);
+            auto finding = m_music->findAlbum(itemID);
             const auto found = co_await std::move(finding);
             if (!found)
                 failure = applemusic::appleMusicErrorText(found.error());
@@ -321,8 +324,8 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
         auto reading = playableSongs(itemID, CanvasNodeKind::artist, 300);
         const QList<Song> songs = co_await std::move(reading);
         items = playerItems(songs);
-        if (!songs.isEmpty() && m_client) {
-            auto loading = m_client->catalogResource(ResourceKind::artist, itemID);
+        if (!songs.isEmpty() && m_music->client()) {
+            auto loading = m_music->client()->catalogResource(ResourceKind::artist, itemID);
             const auto loaded = co_await std::move(loading);
             if (loaded && loaded.value())
                 artwork = loaded.value()->artwork();
@@ -345,7 +348,7 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
         if (!m_player)
             co_return;
         const QStringList entries = m_player->setQueue(items);
-        pathShapes.clear();
+        m_pathShapes.clear();
         auto starting = startQueue(entries, name.isEmpty() ? QStringLiteral("item") : name, cancel);
         co_await std::move(starting);
         co_return;
@@ -368,22 +371,22 @@ QCoro::Task<void> MusicService::playByID(QString id, CanvasNodeKind kind, QStrin
     co_await std::move(verifying);
 }
 
-QCoro::Task<bool> MusicService::ensureAuthorized() {
-    QPointer<MusicService> self(this);
-    if (!isAuthorized()) {
-        auto asking = requestAuthorization();
+QCoro::Task<bool> MusicPlayback::ensureAuthorized() {
+    QPointer<MusicPlayback> self(this);
+    if (!m_music->isAuthorized()) {
+        auto asking = m_music->requestAuthorization();
         co_await std::move(asking);
         if (!self)
             co_return false;
     }
-    if (!isAuthorized()) {
-        setLastError(QStringLiteral("Authorize Apple Music in Settings (Ctrl+,) to play tracks."));
+    if (!m_music->isAuthorized()) {
+        m_music->setLastError(QStringLiteral("Authorize Apple Music in Settings (Ctrl+,) to play tracks."));
         co_return false;
     }
     co_return true;
 }
 
-void MusicService::showCardAsNowPlaying(const MusicItemSummary &summary, CanvasNode &card) {
+void MusicPlayback::showCardAsNowPlaying(const MusicItemSummary &summary, CanvasNode &card) {
     card.musicKitID = summary.id;
     if (!card.artworkURLString || card.artworkURLString->isEmpty())
         card.artworkURLString = summary.artworkURLString;
@@ -392,7 +395,7 @@ void MusicService::showCardAsNowPlaying(const MusicItemSummary &summary, CanvasN
         setCurrentArtworkURL(urlFrom(summary.artworkURLString));
 }
 
-QCoro::Task<CanvasNode> MusicService::playCard(CanvasNode card) {
+QCoro::Task<CanvasNode> MusicPlayback::playCard(CanvasNode card) {
     CanvasNode played = card;
     if (played.kind() == CanvasNodeKind::note)
         co_return played;
@@ -401,16 +404,16 @@ QCoro::Task<CanvasNode> MusicService::playCard(CanvasNode card) {
     co_return co_await std::move(running);
 }
 
-QCoro::Task<CanvasNode> MusicService::runPlayCard(CanvasNode card, CancelToken token) {
+QCoro::Task<CanvasNode> MusicPlayback::runPlayCard(CanvasNode card, CancelToken token) {
     CanvasNode played = card;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     auto gate = ensureAuthorized();
     const bool authorized = co_await std::move(gate);
     if (!self || !authorized || cancel.isCancelled())
         co_return played;
 
-    setLastError(std::nullopt);
+    m_music->setLastError(std::nullopt);
     setIsBuffering(true);
     setCurrentTitle(played.title);
     setCurrentSubtitle(played.subtitle);
@@ -419,7 +422,7 @@ QCoro::Task<CanvasNode> MusicService::runPlayCard(CanvasNode card, CancelToken t
     setActiveContextLabel(played.title);
 
     if (!played.musicKitID) {
-        auto searching = resolve(played.kind(), played.title, played.subtitle, played.albumTitle);
+        auto searching = m_music->resolve(played.kind(), played.title, played.subtitle, played.albumTitle);
         const std::optional<MusicItemSummary> match = co_await std::move(searching);
         if (!self)
             co_return played;
@@ -436,8 +439,8 @@ QCoro::Task<CanvasNode> MusicService::runPlayCard(CanvasNode card, CancelToken t
         co_return played;
     if (!played.musicKitID) {
         setIsBuffering(false);
-        setLastError(QStringLiteral("Could not find \"") + played.title +
-                     QStringLiteral("\" in Apple Music."));
+        m_music->setLastError(QStringLiteral("Could not find \"") + played.title +
+                              QStringLiteral("\" in Apple Music."));
         co_return played;
     }
     auto playing = playByID(*played.musicKitID, played.kind(), played.title, played.subtitle,
@@ -446,7 +449,7 @@ QCoro::Task<CanvasNode> MusicService::runPlayCard(CanvasNode card, CancelToken t
     co_return played;
 }
 
-QCoro::Task<void> MusicService::playItem(PageCard card) {
+QCoro::Task<void> MusicPlayback::playItem(PageCard card) {
     const PageCard item = card;
     if (isCardPlaying(item)) {
         auto pausing = togglePlayPause();
@@ -457,22 +460,22 @@ QCoro::Task<void> MusicService::playItem(PageCard card) {
     co_await std::move(playing);
 }
 
-QCoro::Task<void> MusicService::playSongByID(QString id) {
+QCoro::Task<void> MusicPlayback::playSongByID(QString id) {
     const QString songID = id;
     const CancelToken token = beginPlayRequest();
     auto running = runPlaySongByID(songID, token);
     co_await std::move(running);
 }
 
-QCoro::Task<void> MusicService::runPlaySongByID(QString id, CancelToken token) {
+QCoro::Task<void> MusicPlayback::runPlaySongByID(QString id, CancelToken token) {
     const QString songID = id;
     const CancelToken cancel = token;
-    QPointer<MusicService> self(this);
+    QPointer<MusicPlayback> self(this);
     auto gate = ensureAuthorized();
     const bool authorized = co_await std::move(gate);
     if (!self || !authorized || cancel.isCancelled())
         co_return;
-    setLastError(std::nullopt);
+    m_music->setLastError(std::nullopt);
     setIsBuffering(true);
     auto playing =
         playByID(songID, CanvasNodeKind::song, QString(), QString(), std::nullopt, true, nullptr, cancel);
