@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
                 peak, baseline, peak - baseline);
 
     // The launch: a fresh service state reading the file the import wrote.
-    service.cacheWrite.waitForFinished();
+    service.cacheWrite().waitForFinished();
     const qint64 bytes = QFileInfo(*MusicService::libraryCacheURL()).size();
     service.setLibrarySongs({});
     service.setLibraryAlbums({});

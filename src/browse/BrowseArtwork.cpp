@@ -195,8 +195,8 @@ QCoro::Task<std::optional<QImage>> BrowseArtwork::loadPortrait(BrowseArtist arti
         }
     }
     if (!image && service && guard) {
-        QCoro::Task<std::optional<QUrl>> finding =
-            service->artistPortraitURL(person.name, person.catalogID, person.songID, person.albumID);
+        QCoro::Task<std::optional<QUrl>> finding = service->catalog()->artistPortraitURL(
+            person.name, person.catalogID, person.songID, person.albumID);
         const std::optional<QUrl> found = co_await finding;
         if (found) {
             QCoro::Task<std::optional<QImage>> fetching = fetchThumbnail(*found, kPortraitPixels, QString());

@@ -30,9 +30,9 @@ MusicServiceCanvasSource::resolve(CanvasNodeKind kind, QString title, QString su
     QPointer<MusicService> music = m_music;
     if (!music)
         co_return std::nullopt;
-    co_return co_await music->resolve(kind, std::move(title), std::move(subtitle),
-                                      extra.isEmpty() ? std::nullopt
-                                                      : std::optional<QString>(std::move(extra)));
+    co_return co_await music->catalog()->resolve(kind, std::move(title), std::move(subtitle),
+                                                 extra.isEmpty() ? std::nullopt
+                                                                 : std::optional<QString>(std::move(extra)));
 }
 
 QCoro::Task<std::optional<CanvasPreviewClip>> MusicServiceCanvasSource::previewAudio(QString musicKitID,
@@ -40,8 +40,8 @@ QCoro::Task<std::optional<CanvasPreviewClip>> MusicServiceCanvasSource::previewA
     QPointer<MusicService> music = m_music;
     if (!music)
         co_return std::nullopt;
-    const std::optional<MusicService::PreviewAudio> audio =
-        co_await music->previewAudio(std::move(musicKitID), kind);
+    const std::optional<MusicCatalog::PreviewAudio> audio =
+        co_await music->catalog()->previewAudio(std::move(musicKitID), kind);
     if (!audio)
         co_return std::nullopt;
     co_return CanvasPreviewClip{audio->data, audio->mimeType};

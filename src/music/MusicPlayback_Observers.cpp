@@ -208,7 +208,7 @@ QCoro::Task<void> MusicPlayback::restoreSavedPlaybackQueue() {
     const double savedTime = m_playbackTime;
 
     QPointer<MusicPlayback> self(this);
-    const auto found = co_await m_music->findSong(*m_currentMusicKitID);
+    const auto found = co_await m_music->catalog()->findSong(*m_currentMusicKitID);
     if (!self || !found || !found.value())
         co_return;
     const applemusic::Song song = *found.value();
@@ -219,7 +219,7 @@ QCoro::Task<void> MusicPlayback::restoreSavedPlaybackQueue() {
 
     if (const std::optional<applemusic::Artwork> artwork = song.artwork()) {
         setCurrentArtwork(artwork);
-        m_music->insertArtwork(song.id(), *artwork);
+        m_music->catalog()->insertArtwork(song.id(), *artwork);
     }
     m_player->setQueue({PlayerItem::fromSong(song)});
     const auto prepared = co_await m_player->prepareToPlay();

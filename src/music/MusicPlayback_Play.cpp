@@ -177,14 +177,14 @@ QCoro::Task<QList<applemusic::Song>> MusicPlayback::playableSongs(QString id, Ca
     QPointer<MusicPlayback> self(this);
     switch (what) {
     case CanvasNodeKind::song: {
-        auto finding = m_music->findSong(wanted);
+        auto finding = m_music->catalog()->findSong(wanted);
         const auto found = co_await std::move(finding);
         if (!found || !found.value())
             co_return QList<Song>();
         co_return QList<Song>{*found.value()};
     }
     case CanvasNodeKind::album: {
-        auto finding = m_music->findAlbum(wanted);
+        auto finding = m_music->catalog()->findAlbum(wanted);
         const auto found = co_await std::move(finding);
         if (!self || !found || !found.value())
             co_return QList<Song>();
@@ -237,7 +237,7 @@ QCoro::Task<bool> MusicPlayback::playCatalogMatch(QString id, CanvasNodeKind kin
     CanvasNode *const resolvedCard = card;
     const CancelToken cancel = token;
     QPointer<MusicPlayback> self(this);
-    auto searching = m_music->resolve(what, name, artist, album);
+    auto searching = m_music->catalog()->resolve(what, name, artist, album);
     const std::optional<MusicItemSummary> match = co_await std::move(searching);
     if (!self)
         co_return true;
@@ -281,7 +281,7 @@ QCoro::Task<void> MusicPlayback::playByID(QString id, CanvasNodeKind kind, QStri
     std::optional<applemusic::Artwork> artwork;
     switch (what) {
     case CanvasNodeKind::song: {
-        auto finding = m_music->findSong(itemID);
+        auto finding = m_music->catalog()->findSong(itemID);
         const auto found = co_await std::move(finding);
         if (!found) {
             failure = applemusic::appleMusicErrorText(found.error());
@@ -295,7 +295,7 @@ QCoro::Task<void> MusicPlayback::playByID(QString id, CanvasNodeKind kind, QStri
     case CanvasNodeKind::playlist: {
         std::optional<MusicResource> collection;
         if (what == CanvasNodeKind::album) {
-            auto finding = m_music->findAlbum(itemID);
+            auto finding = m_music->catalog()->findAlbum(itemID);
             const auto found = co_await std::move(finding);
             if (!found)
                 failure = applemusic::appleMusicErrorText(found.error());
@@ -422,7 +422,8 @@ QCoro::Task<CanvasNode> MusicPlayback::runPlayCard(CanvasNode card, CancelToken 
     setActiveContextLabel(played.title);
 
     if (!played.musicKitID) {
-        auto searching = m_music->resolve(played.kind(), played.title, played.subtitle, played.albumTitle);
+        auto searching =
+            m_music->catalog()->resolve(played.kind(), played.title, played.subtitle, played.albumTitle);
         const std::optional<MusicItemSummary> match = co_await std::move(searching);
         if (!self)
             co_return played;

@@ -135,7 +135,7 @@ QCoro::Task<void> MusicPlayback::runPlayCards(QList<CanvasNode> cards, QStringLi
             co_return;
         CanvasNode &card = sequence[i];
         if (!card.musicKitID) {
-            auto searching = m_music->resolve(card.kind(), card.title, card.subtitle);
+            auto searching = m_music->catalog()->resolve(card.kind(), card.title, card.subtitle);
             const std::optional<MusicItemSummary> match = co_await std::move(searching);
             if (!self)
                 co_return;
@@ -258,7 +258,7 @@ QCoro::Task<void> MusicPlayback::addToQueue(PageCard card, bool playNext) {
     }
     QString id = item.musicKitID;
     if (id.isEmpty()) {
-        auto searching = m_music->resolve(kind, item.title, item.subtitle);
+        auto searching = m_music->catalog()->resolve(kind, item.title, item.subtitle);
         const std::optional<MusicItemSummary> match = co_await std::move(searching);
         if (!self)
             co_return;

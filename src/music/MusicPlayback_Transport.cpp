@@ -44,7 +44,7 @@ QCoro::Task<void> MusicPlayback::togglePlayPause() {
         const double resumeAt = m_playbackTime;
         const QString failureTitle = m_currentTitle.value_or(QStringLiteral("playback"));
         setIsBuffering(true);
-        auto finding = m_music->findSong(*m_currentMusicKitID);
+        auto finding = m_music->catalog()->findSong(*m_currentMusicKitID);
         const auto found = co_await std::move(finding);
         if (!self || !m_player)
             co_return;

@@ -42,10 +42,6 @@ LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentlyAdded, RecentlyAdd
 LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentArtists, RecentArtists)
 LIRN_OBSERVED_SETTER(bool, hasLoadedRecentActivity, HasLoadedRecentActivity)
 LIRN_OBSERVED_SETTER(const QSet<QString> &, recentActivityKeys, RecentActivityKeys)
-LIRN_OBSERVED_SETTER(const ArtworkCache &, artworkCache, ArtworkCache)
-LIRN_OBSERVED_SETTER(const ResolveCache &, resolveCache, ResolveCache)
-LIRN_OBSERVED_SETTER(const QuickSearchCache &, quickSearchCache, QuickSearchCache)
-LIRN_OBSERVED_SETTER(int, quickSearchGeneration, QuickSearchGeneration)
 LIRN_OBSERVED_SETTER(const std::optional<QString> &, lastError, LastError)
 LIRN_OBSERVED_SETTER(const std::optional<QString> &, statusBanner, StatusBanner)
 
@@ -64,7 +60,7 @@ QString MusicService::defaultAccentHex() {
 MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::AppleMusicPlayer *player,
                            applemusic::MusicAuthorization *authorization, Defaults *defaults, QObject *parent)
     : QObject(parent), m_client(client), m_player(player), m_authorization(authorization),
-      m_defaults(defaults), m_favorites(new MusicFavorites(this)) {
+      m_defaults(defaults), m_favorites(new MusicFavorites(this)), m_catalog(new MusicCatalog(this)) {
     // Over a connection too slow to finish a request in time, each request of the library load
     // would wait out a deadline of its own, one after another: the first time-out ends it.
     if (m_client)
@@ -90,22 +86,6 @@ MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::App
 
 MusicService::~MusicService() {
     m_playback->savePlaybackSnapshotNow();
-}
-
-void MusicService::insertArtwork(const QString &id, const applemusic::Artwork &artwork) {
-    m_artworkCache.insert(id, artwork);
-    emit artworkCacheChanged();
-}
-
-void MusicService::storeQuickSearchResults(const QList<MusicItemSummary> &results, const QString &key) {
-    if (results.size() > 500)
-        return;
-    if (m_quickSearchCache.size() > 63) {
-        m_quickSearchCache.clear();
-        emit quickSearchCacheChanged();
-    }
-    m_quickSearchCache.insert(key, results);
-    emit quickSearchCacheChanged();
 }
 
 QCoro::Task<void> MusicService::startSubscriptionObservation() {

@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 #include "music/LocalLibraryIndex.h"
+#include "music/MusicCatalog.h"
 #include "music/MusicFavorites.h"
 #include "music/MusicItemSummary.h"
 #include "music/MusicPlayback.h"
@@ -67,26 +68,7 @@ class MusicService : public QObject {
 public:
     using Artwork = applemusic::Artwork;
     using AuthorizationStatus = applemusic::MusicAuthorizationStatus;
-    using ArtworkCache = QHash<QString, applemusic::Artwork>;
-    using ResolveCache = QHash<QString, MusicItemSummary>;
-    using QuickSearchCache = QHash<QString, QList<MusicItemSummary>>;
     using ImportCounts = QHash<QString, int>;
-    /// A track list held in memory with the time it was stored.
-    struct AlbumTracksEntry {
-        QDateTime date;
-        QList<TrackPreviewItem> tracks;
-    };
-    /// A catalog item made into a summary, with the catalog artwork it came with.
-    struct Candidate {
-        MusicItemSummary summary;
-        std::optional<applemusic::Artwork> artwork;
-    };
-    /// A downloaded preview clip.
-    struct PreviewAudio {
-        QByteArray data;
-        QString mimeType;
-        bool operator==(const PreviewAudio &) const = default;
-    };
     /// One page read from the web API: its items and the absolute address of the next page.
     struct WebAPIPage {
         QList<MusicItemSummary> items;
@@ -112,6 +94,8 @@ public:
     applemusic::AppleMusicPlayer *player() const { return m_player; }
     bool isAuthorized() const { return m_authorizationStatus == AuthorizationStatus::authorized; }
 
+    /// What the catalog says, and its caches.
+    MusicCatalog *catalog() const { return m_catalog; }
     /// What plays and what is queued.
     MusicPlayback *playback() const { return m_playback; }
     /// The favourites of the account.
@@ -167,15 +151,6 @@ public:
     const LocalLibraryIndex &localLibraryIndex() const { return m_localLibraryIndex; }
     /// Whether an indexed item has this item key (libraryItemKey()); the index holds the keys.
     bool isLocalLibraryKey(const QString &key) const { return m_localLibraryIndex.containsKey(key); }
-    // Caches and search state
-    /// Catalog artwork by item id.
-    const ArtworkCache &artworkCache() const { return m_artworkCache; }
-    /// Results of resolve() by their key.
-    const ResolveCache &resolveCache() const { return m_resolveCache; }
-    /// Quick-search answers by scope word + "|" + folded query.
-    const QuickSearchCache &quickSearchCache() const { return m_quickSearchCache; }
-    /// Generation counter of the quick search.
-    int quickSearchGeneration() const { return m_quickSearchGeneration; }
     // Messages
     /// The user-facing text of the last failed action.
     const std::optional<QString> &lastError() const { return m_lastError; }
@@ -203,145 +178,16 @@ public:
     void setHasLoadedRecentActivity(bool value);
     void setRecentActivityKeys(const QSet<QString> &value);
     void setLocalLibraryIndex(const LocalLibraryIndex &value);
-    void setArtworkCache(const ArtworkCache &value);
-    void setResolveCache(const ResolveCache &value);
-    void setQuickSearchCache(const QuickSearchCache &value);
-    void setQuickSearchGeneration(int value);
     void setLastError(const std::optional<QString> &value);
     void setStatusBanner(const std::optional<QString> &value);
 
-    /// Stores one artwork in artworkCache (always announced).
-    void insertArtwork(const QString &id, const applemusic::Artwork &artwork);
-
     // ---- Plain state (never announced) -------------------------------------------------------
     /// When the last import finished without failed requests.
-    std::optional<QDateTime> lastCompleteImport;
-    /// Artist portrait links by artist key (catalog id, else the normalised name).
-    QHash<QString, QUrl> portraitURLs;
-    /// In-flight portrait requests by the same key.
-    QHash<QString, QFuture<std::optional<QUrl>>> portraitRequests;
-    /// In-memory track lists by album id (at most 128).
-    QHash<QString, AlbumTracksEntry> albumTracks;
-    /// In-flight track-list loads by album id.
-    QHash<QString, QFuture<QList<TrackPreviewItem>>> albumRequests;
-
+    const std::optional<QDateTime> &lastCompleteImport() const { return m_lastCompleteImport; }
     // ---- Lifecycle, snapshot, favourites -----------------------------------------------------
-    /// Stores one quick-search answer (lists over 500 items are not stored; a cache of more
-    /// than 63 keys is emptied first).
-    void storeQuickSearchResults(const QList<MusicItemSummary> &results, const QString &key);
-
     /// Follows the subscription (replacing an earlier observation).
     QCoro::Task<void> startSubscriptionObservation();
     bool isObservingSubscription() const;
-
-    // ---- Item builders and lookups (MusicService_Builders.cpp) -------------------------------
-    MusicItemSummary summaryForArtist(const applemusic::Artist &artist, bool isLibraryItem) const;
-    MusicItemSummary summaryForAlbum(const applemusic::Album &album, bool isLibraryItem) const;
-    MusicItemSummary summaryForSong(const applemusic::Song &song, bool isLibraryItem) const;
-    MusicItemSummary summaryForPlaylist(const applemusic::Playlist &playlist, bool isLibraryItem) const;
-    /// The library album page's builder (buildLibraryAlbumSummary with the library flag set).
-    std::optional<MusicItemSummary> summaryForLibraryAlbum(const applemusic::Album &album) const;
-    /// A library album as a summary under its catalog id when it has one; absent for an "l."
-    /// album without catalog id and without a link.
-    std::optional<MusicItemSummary> buildLibraryAlbumSummary(const applemusic::Album &album,
-                                                             bool isLibraryItem) const;
-    /// A library song as a summary under its catalog id; absent for an "i." song without one.
-    std::optional<MusicItemSummary> buildLibrarySongSummary(const applemusic::Song &song) const;
-    /// The catalog id a library item's play parameters carry, when non-empty.
-    static std::optional<QString>
-    catalogIDFromPlayParameters(const std::optional<applemusic::PlayParameters> &parameters);
-
-    /// A song by id: the catalog first, then the library. Fails only with the library's error.
-    QCoro::Task<applemusic::AppleMusicResult<std::optional<applemusic::Song>>> findSong(QString id);
-    /// The same for albums.
-    QCoro::Task<applemusic::AppleMusicResult<std::optional<applemusic::Album>>> findAlbum(QString id);
-    /// The catalog album of a song whose artist and title match the wanted ones.
-    QCoro::Task<std::optional<MusicItemSummary>> albumForSong(QString songID, QString artistName,
-                                                              QString albumTitle);
-    /// A catalog album by artist and title; without requireTitleMatch the artist's first album
-    /// stands in when no title matches.
-    QCoro::Task<std::optional<MusicItemSummary>>
-    findCatalogAlbum(QString artistName, std::optional<QString> albumTitle, bool requireTitleMatch);
-    /// A catalog artist by name, paired with the caller's index; recentArtists answer first.
-    QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>> catalogArtistNamed(QString name, int index);
-
-    // ---- Resolve (MusicService_Resolve.cpp) --------------------------------------------------
-    /// The catalog item that a kind, title, subtitle and optional hint most likely mean.
-    QCoro::Task<std::optional<MusicItemSummary>> resolve(CanvasNodeKind kind, QString title, QString subtitle,
-                                                         std::optional<QString> extra = std::nullopt);
-    /// The cache key of a resolve.
-    static QString resolveKey(CanvasNodeKind kind, const QString &title, const QString &subtitle,
-                              const std::optional<QString> &extra);
-
-    // ---- Quick search (MusicService_QuickSearch.cpp) -----------------------------------------
-    /// How a quick search stands to the others. In turn (the default) the newest call of any
-    /// caller wins and the earlier ones give up; a call made aside neither gives up for a
-    /// newer one nor makes the others give up: only its cancel token ends it.
-    enum class QuickSearchTurn { inTurn, aside };
-    /// Search-as-you-type over the local library and the catalog; the newest call wins.
-    QCoro::Task<QList<MusicItemSummary>>
-    quickSearch(QString query, QString scope, std::function<void()> onCatalogFailure = {},
-                std::function<void(const QList<MusicItemSummary> &)> onLocalResults = {},
-                CancelToken cancel = {}, QuickSearchTurn turn = QuickSearchTurn::inTurn);
-    /// The catalog types a scope word searches.
-    static QList<applemusic::ResourceKind> catalogSearchTypes(const QString &scope);
-    /// The settle pause before the catalog is asked (150 ms; tests may change it).
-    void setQuickSearchSettleMs(int ms) { m_quickSearchSettleMs = ms; }
-
-    // ---- Artists (MusicService_Artists.cpp) --------------------------------------------------
-    /// A 160 x 160 portrait link for an artist; concurrent callers for one artist share a fetch.
-    QCoro::Task<std::optional<QUrl>> artistPortraitURL(QString artistName,
-                                                       std::optional<QString> catalogID = {},
-                                                       std::optional<QString> songID = {},
-                                                       std::optional<QString> albumID = {});
-    /// Every catalog album of one artist, newest first; absent when the artist is not certain.
-    QCoro::Task<std::optional<QList<MusicItemSummary>>>
-    artistAlbums(QString artistName, std::optional<QString> catalogID = {}, CancelToken cancel = {});
-    /// A short list of an artist's representative works: albums, else songs.
-    QCoro::Task<QList<MusicItemSummary>> artistCatalogMaterial(QString artistName,
-                                                               std::optional<QString> catalogID,
-                                                               QSet<QString> excludedTitleKeys, int limit);
-    /// The preview clip of a song, an album or an artist.
-    QCoro::Task<std::optional<PreviewAudio>> previewAudio(std::optional<QString> musicKitID,
-                                                          CanvasNodeKind kind);
-
-    // ---- Tracks (MusicService_Tracks.cpp) ----------------------------------------------------
-    /// The memory cache's track list of an album when it is younger than one hour.
-    std::optional<QList<TrackPreviewItem>> cachedAlbumTracks(const QString &key) const;
-    /// The songs of one catalog album, by id or else by title and artist.
-    QCoro::Task<QList<MusicItemSummary>> catalogAlbumTracks(QString albumTitle, QString artistName,
-                                                            std::optional<QString> catalogID,
-                                                            QSet<QString> excludedTitleKeys, int limit);
-    /// An artist's top songs, from the artist record or from a song search.
-    QCoro::Task<QList<MusicItemSummary>> artistTopSongs(QString artistName, std::optional<QString> catalogID,
-                                                        QSet<QString> excludedTitleKeys, int limit);
-    /// One item per title key (the plainest edition, at its first place), excluded keys
-    /// dropped, cut to limit; stores the artworks of the returned items.
-    QList<MusicItemSummary> preferredEditions(const QList<Candidate> &candidates,
-                                              const QSet<QString> &excludedTitleKeys, int limit);
-    /// The candidate of one album track (songs only, not "i." ids).
-    std::optional<Candidate> albumTrackCandidate(const applemusic::MusicResource &track,
-                                                 const applemusic::Album &album) const;
-    /// Items related to one card: its artist, album, more songs, tracks or material.
-    QCoro::Task<QList<MusicItemSummary>> findItemsForText(CanvasNodeKind kind, QString title,
-                                                          QString subtitle, QString musicKitID,
-                                                          std::optional<QString> albumTitle);
-    /// Warms albumTracks from the album track store, without a network request.
-    QCoro::Task<void> loadAlbumTracks(QString key, CancelToken cancel = {});
-
-    // ---- Track previews (MusicService_TrackPreviews.cpp) -------------------------------------
-    /// The track rows of an item given by id and kind.
-    QCoro::Task<QList<TrackPreviewItem>> itemTrackPreviews(QString id, CanvasNodeKind kind);
-    /// The track rows of a card; albums go through the memory cache, the disk store and one
-    /// shared load per album.
-    QCoro::Task<QList<TrackPreviewItem>> trackPreviews(CanvasNode card);
-    /// Stores a list in the memory cache (evicting the oldest entry when it holds 128).
-    void cacheTrackPreviews(const QList<TrackPreviewItem> &tracks, const QString &key);
-    QCoro::Task<QList<TrackPreviewItem>> albumTrackPreviews(QString id);
-    QCoro::Task<QList<TrackPreviewItem>> catalogTrackPreviews(CanvasNode card);
-    QCoro::Task<QList<TrackPreviewItem>> libraryTrackPreviews(CanvasNode card);
-    QCoro::Task<applemusic::AppleMusicResult<QList<TrackPreviewItem>>>
-    libraryAlbumTracksViaWebAPI(QString id);
 
     // ---- Library (MusicService_Library.cpp) --------------------------------------------------
     /// One web API page under "/v1/me/", mapped to summaries.
@@ -401,7 +247,7 @@ public:
     /// Reads the cache off the main thread and applies it, then rebuilds the local index.
     QCoro::Task<void> loadLibraryCache();
     /// The most recent cache write (finished or not); for the reset and for tests.
-    QFuture<void> cacheWrite;
+    QFuture<void> cacheWrite() const { return m_cacheWrite; }
     /// Cancels queued cache writes (the log-out reset).
     void cancelCacheWrites();
 
@@ -432,17 +278,14 @@ public:
     /// The search page address for a title and subtitle.
     static std::optional<QUrl> appleMusicSearchURL(const QString &title, const QString &subtitle);
     /// Hands a link to the desktop; only links that pass the public-link filter are opened.
-    /// Tests replace it; by default the desktop's opener.
-    std::function<void(const QUrl &)> openLink;
+    /// Tests replace it; by default (or given none) the desktop's opener.
+    void setLinkOpener(std::function<void(const QUrl &)> opener) { m_openLink = std::move(opener); }
     /// The library albums of one artist, newest first; absent when not authorized or failed.
     QCoro::Task<std::optional<QList<MusicItemSummary>>> libraryAlbumsByArtist(QString artistName,
                                                                               CancelToken cancel = {});
     /// The log-out reset: stops playback and empties the queue, clears the service's state in
     /// place and deletes its disk caches. Returns what could not be removed (empty: all gone).
     QStringList resetLocalData();
-
-    /// The bytes of an artwork image for the now-playing views (a few kept in memory).
-    QCoro::Task<std::optional<QByteArray>> artworkBytes(QUrl url);
 
 signals:
     // Authorization
@@ -468,44 +311,30 @@ signals:
     void hasLoadedRecentActivityChanged();
     void recentActivityKeysChanged();
     void localLibraryIndexChanged();
-    // Caches and search state
-    void artworkCacheChanged();
-    void resolveCacheChanged();
-    void quickSearchCacheChanged();
-    void quickSearchGenerationChanged();
     // Messages
     void lastErrorChanged();
     void statusBannerChanged();
 
 private:
     void applySubscription(const applemusic::MusicSubscription &subscription);
-    QList<Candidate> albumCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
-    QList<Candidate> songCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
-    /// The songs or albums whose artist name contains artistName (case and accents aside), in order.
-    static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
-                                                       const QString &artistName);
     /// Shows the keyring problem behind the current status, or takes back one shown before.
     void reportKeychainProblem();
-    QCoro::Task<std::optional<QUrl>> fetchArtistPortraitURL(std::optional<QString> catalogID,
-                                                            std::optional<QString> songID, QString nameKey,
-                                                            std::optional<QString> albumID,
-                                                            QString artistName);
-    QCoro::Task<std::optional<QUrl>> portraitURLForArtist(applemusic::Artist artist);
-    QCoro::Task<std::optional<applemusic::Album>> catalogAlbumByID(QString id);
     QPointer<applemusic::AppleMusicClient> m_client;
     QPointer<applemusic::AppleMusicPlayer> m_player;
     QPointer<applemusic::MusicAuthorization> m_authorization;
     QPointer<Defaults> m_defaults;
     MusicFavorites *m_favorites = nullptr;
+    MusicCatalog *m_catalog = nullptr;
     MusicPlayback *m_playback = nullptr;
 
     QMetaObject::Connection m_subscriptionConnection;
-    int m_quickSearchSettleMs = 150;
     CancelToken m_importCancel;
     /// Set when a request timed out during the running import, which then stops.
     bool m_importTimedOut = false;
     CancelToken m_cacheCancel;
-    QHash<QString, QByteArray> m_artworkBytes;
+    QFuture<void> m_cacheWrite;
+    std::optional<QDateTime> m_lastCompleteImport;
+    std::function<void(const QUrl &)> m_openLink;
 
     // Authorization
     applemusic::MusicAuthorizationStatus m_authorizationStatus =
@@ -531,11 +360,6 @@ private:
     bool m_hasLoadedRecentActivity = false;
     QSet<QString> m_recentActivityKeys;
     LocalLibraryIndex m_localLibraryIndex;
-    // Caches and search state
-    ArtworkCache m_artworkCache;
-    ResolveCache m_resolveCache;
-    QuickSearchCache m_quickSearchCache;
-    int m_quickSearchGeneration = 0;
     // Messages
     std::optional<QString> m_lastError;
     std::optional<QString> m_statusBanner;

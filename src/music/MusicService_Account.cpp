@@ -68,7 +68,7 @@ QCoro::Task<void> MusicService::exportBoardToPlaylist(QString name, QString desc
         const CanvasNodeKind kind = known.value_or(CanvasNodeKind::song);
         QString id = card.musicKitID;
         if (id.isEmpty()) {
-            auto resolving = resolve(kind, card.title, card.subtitle);
+            auto resolving = m_catalog->resolve(kind, card.title, card.subtitle);
             const std::optional<MusicItemSummary> found = co_await std::move(resolving);
             if (!self)
                 co_return;
@@ -152,7 +152,7 @@ QCoro::Task<void> MusicService::openInAppleMusic(QString musicKitID, CanvasNodeK
     if (!id.isEmpty() && isAuthorized() && m_client) {
         switch (itemKind) {
         case CanvasNodeKind::album: {
-            auto finding = findAlbum(id);
+            auto finding = m_catalog->findAlbum(id);
             const auto album = co_await std::move(finding);
             if (!self)
                 co_return;
@@ -185,7 +185,7 @@ QCoro::Task<void> MusicService::openInAppleMusic(QString musicKitID, CanvasNodeK
             break;
         }
         default: {
-            auto finding = findSong(id);
+            auto finding = m_catalog->findSong(id);
             const auto song = co_await std::move(finding);
             if (!self)
                 co_return;
@@ -203,8 +203,8 @@ QCoro::Task<void> MusicService::openInAppleMusic(QString musicKitID, CanvasNodeK
         address = appleMusicSearchURL(itemTitle, itemSubtitle);
     if (!address || !isPublicLink(*address))
         co_return;
-    if (openLink)
-        openLink(*address);
+    if (m_openLink)
+        m_openLink(*address);
     else
         QDesktopServices::openUrl(*address);
 }
@@ -245,8 +245,8 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::libraryAlbumsB
     QList<MusicItemSummary> result;
     for (const applemusic::Album &album : albums) {
         if (const std::optional<applemusic::Artwork> artwork = album.artwork())
-            insertArtwork(album.id(), *artwork);
-        if (std::optional<MusicItemSummary> summary = buildLibraryAlbumSummary(album, true))
+            m_catalog->insertArtwork(album.id(), *artwork);
+        if (std::optional<MusicItemSummary> summary = m_catalog->buildLibraryAlbumSummary(album, true))
             result.append(*summary);
     }
     co_return result;

@@ -255,9 +255,9 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         co_return;
     setImportStage(QStringLiteral("Updating recent activity"));
     if (m_failedLibraryRequests.isEmpty())
-        lastCompleteImport = Clock::now();
+        m_lastCompleteImport = Clock::now();
     else
-        lastCompleteImport.reset();
+        m_lastCompleteImport.reset();
     const QList<MusicItemSummary> recentForRefresh = recent.value_or(m_recentlyAdded);
     co_await refreshRecentActivity(recentForRefresh, true);
     if (!self)

@@ -196,8 +196,7 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
     if (!self)
         co_return;
     setLocalLibraryIndex(index);
-    m_quickSearchCache.clear();
-    emit quickSearchCacheChanged();
+    m_catalog->clearQuickSearchCache();
 }
 
 QCoro::Task<void> MusicService::requestAuthorization() {
@@ -274,7 +273,6 @@ QStringList MusicService::resetLocalData() {
     AlbumTrackStore::shared().advanceEpoch();
     cancelImport();
     cancelCacheWrites();
-    albumRequests.clear();
     m_playback->reset();
     setLastError(std::nullopt);
     setStatusBanner(std::nullopt);
@@ -294,17 +292,9 @@ QStringList MusicService::resetLocalData() {
     setFailedLibraryRequests({});
     setHasImportedAlbums(false);
     setHasLoadedRecentActivity(false);
-    lastCompleteImport.reset();
-    albumTracks.clear();
-    albumRequests.clear();
-    portraitURLs.clear();
+    m_lastCompleteImport.reset();
 
-    m_resolveCache.clear();
-    emit resolveCacheChanged();
-    m_artworkCache.clear();
-    emit artworkCacheChanged();
-    m_quickSearchCache.clear();
-    emit quickSearchCacheChanged();
+    m_catalog->reset();
 
     QStringList failures;
     if (const std::optional<QString> cache = libraryCacheURL();

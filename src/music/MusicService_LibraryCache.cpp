@@ -34,7 +34,7 @@ void MusicService::writeLibraryCache() {
     PersistedLibraryCache cache;
     cache.libraryArtists = m_libraryArtists;
     cache.updatedAt = Clock::now();
-    cache.lastCompleteImport = lastCompleteImport;
+    cache.lastCompleteImport = m_lastCompleteImport;
     cache.recentlyPlayed = m_recentlyPlayed;
     cache.recentlyAdded = m_recentlyAdded;
     cache.recentArtists = m_recentArtists;
@@ -46,7 +46,7 @@ void MusicService::writeLibraryCache() {
     const CancelToken cancel = m_cacheCancel;
     const quint64 epoch = PersistedLibraryCache::epoch();
     const QString path = *location;
-    cacheWrite = QtConcurrent::run(&cacheWriter(), [cache = std::move(cache), path, cancel, epoch] {
+    m_cacheWrite = QtConcurrent::run(&cacheWriter(), [cache = std::move(cache), path, cancel, epoch] {
         (void)PersistedLibraryCache::write(cache, path, cancel, epoch);
     });
 }
@@ -76,12 +76,12 @@ QCoro::Task<void> MusicService::loadLibraryCache() {
         co_return;
 
     if (cache->lastCompleteImport)
-        lastCompleteImport = *cache->lastCompleteImport;
+        m_lastCompleteImport = *cache->lastCompleteImport;
     else if (cache->libraryArtists && !cache->libraryAlbums.isEmpty() && !cache->librarySongs.isEmpty() &&
              !cache->libraryPlaylists.isEmpty())
-        lastCompleteImport = cache->updatedAt;
+        m_lastCompleteImport = cache->updatedAt;
     else
-        lastCompleteImport.reset();
+        m_lastCompleteImport.reset();
     setLibraryArtists(cache->libraryArtists.value_or(QList<MusicItemSummary>()));
     setRecentlyPlayed(cache->recentlyPlayed);
     setRecentlyAdded(cache->recentlyAdded);

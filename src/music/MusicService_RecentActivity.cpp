@@ -39,7 +39,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::buildRecentArtists(QStringLis
         if (reused != m_recentArtists.cend())
             known.append({i, *reused});
         else
-            lookups.push_back(catalogArtistNamed(wanted.at(i), i));
+            lookups.push_back(m_catalog->catalogArtistNamed(wanted.at(i), i));
     }
     for (auto &lookup : lookups) {
         auto result = co_await std::move(lookup);

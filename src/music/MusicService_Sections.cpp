@@ -84,11 +84,11 @@ QCoro::Task<void> MusicService::refreshRecentlyAdded() {
         co_return;
     constexpr qint64 freshSeconds = 3600;
     const QDateTime now = Clock::now();
-    if (!lastCompleteImport) {
+    if (!m_lastCompleteImport) {
         co_await importLibrary();
         co_return;
     }
-    const qint64 ageMs = lastCompleteImport->msecsTo(now);
+    const qint64 ageMs = m_lastCompleteImport->msecsTo(now);
     if (ageMs < 0 || ageMs >= freshSeconds * 1000) {
         co_await importLibrary();
         co_return;

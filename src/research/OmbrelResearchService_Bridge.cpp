@@ -212,7 +212,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
         std::optional<MusicItemSummary> found;
         if (theMusic) {
             QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                theMusic->resolve(kind, name, kind == CanvasNodeKind::artist ? QString() : artist);
+                theMusic->catalog()->resolve(kind, name, kind == CanvasNodeKind::artist ? QString() : artist);
             found = co_await lookup;
         }
         if (token.isCancelled())

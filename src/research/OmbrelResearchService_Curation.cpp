@@ -96,7 +96,7 @@ QCoro::Task<void> lookUp(QPointer<MusicService> music, CurationCandidate candida
     const CurationCandidate c = candidate;
     const LookupResults into = results;
     QCoro::Task<std::optional<MusicItemSummary>> lookup =
-        music->resolve(c.kind, c.title, c.kind == CanvasNodeKind::artist ? QString() : c.artist);
+        music->catalog()->resolve(c.kind, c.title, c.kind == CanvasNodeKind::artist ? QString() : c.artist);
     const std::optional<MusicItemSummary> found = co_await lookup;
     if (found)
         into->insert(c.position, *found);

@@ -314,7 +314,8 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
         updateJob(id, QStringLiteral("Checking ") + title + QStringLiteral(" in Apple Music\u2026"));
         std::optional<MusicItemSummary> found;
         if (theMusic) {
-            QCoro::Task<std::optional<MusicItemSummary>> lookup = theMusic->resolve(*kind, title, artist);
+            QCoro::Task<std::optional<MusicItemSummary>> lookup =
+                theMusic->catalog()->resolve(*kind, title, artist);
             found = co_await lookup;
         }
         const std::optional<MusicItemSummary> match = bestCatalogMatch(found, title, artist, *kind);

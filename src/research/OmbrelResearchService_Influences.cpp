@@ -315,7 +315,7 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
         std::optional<MusicItemSummary> matchedArtist;
         if (theMusic) {
             QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                theMusic->resolve(CanvasNodeKind::artist, influence.artist, QString());
+                theMusic->catalog()->resolve(CanvasNodeKind::artist, influence.artist, QString());
             const std::optional<MusicItemSummary> found = co_await lookup;
             if (found)
                 matchedArtist = InfluenceResults::artistMatch(*found, influence);
@@ -333,7 +333,7 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
                  ++w) {
                 const QString title = influence.citedArtistWorks.at(w);
                 QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                    theMusic->resolve(wantedKind, title, influence.artist);
+                    theMusic->catalog()->resolve(wantedKind, title, influence.artist);
                 const std::optional<MusicItemSummary> found = co_await lookup;
                 work = bestCatalogMatch(found, title, influence.artist, wantedKind);
                 if (work)
@@ -344,8 +344,8 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
                     matchedArtist ? std::optional<QString>(matchedArtist->id) : std::nullopt;
                 QCoro::Task<QList<MusicItemSummary>> fallback =
                     wantedKind == CanvasNodeKind::album
-                        ? theMusic->artistCatalogMaterial(influence.artist, artistID, {}, 1)
-                        : theMusic->artistTopSongs(influence.artist, artistID, {}, 1);
+                        ? theMusic->catalog()->artistCatalogMaterial(influence.artist, artistID, {}, 1)
+                        : theMusic->catalog()->artistTopSongs(influence.artist, artistID, {}, 1);
                 const QList<MusicItemSummary> list = co_await fallback;
                 if (!list.isEmpty())
                     work = list.first();

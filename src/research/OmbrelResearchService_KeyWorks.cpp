@@ -41,10 +41,10 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
 
     const std::optional<QString> catalogID = theCard.musicKitID;
     QCoro::Task<QList<MusicItemSummary>> lookup =
-        !songs ? theMusic->artistCatalogMaterial(theCard.title, catalogID, excluded, 4)
+        !songs ? theMusic->catalog()->artistCatalogMaterial(theCard.title, catalogID, excluded, 4)
         : canvasNodeKindFromRaw(theCard.kind) == CanvasNodeKind::album
-            ? theMusic->catalogAlbumTracks(theCard.title, theCard.subtitle, catalogID, excluded, 4)
-            : theMusic->artistTopSongs(theCard.title, catalogID, excluded, 4);
+            ? theMusic->catalog()->catalogAlbumTracks(theCard.title, theCard.subtitle, catalogID, excluded, 4)
+            : theMusic->catalog()->artistTopSongs(theCard.title, catalogID, excluded, 4);
     const QList<MusicItemSummary> works = co_await lookup;
     if (!self)
         co_return;

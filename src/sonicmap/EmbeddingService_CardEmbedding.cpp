@@ -67,13 +67,13 @@ EmbeddingService::embedJob(PendingEmbedJob job, bool includeAudio, bool includeA
     // The three lookups run at once; each gives nothing rather than failing.
     auto summarising = m_wikipedia.summary(pending.item.title, pending.item.subtitle, pending.kind, token);
     auto downloading = downloadArtwork(pending, withArtwork, token);
-    std::optional<QCoro::Task<std::optional<MusicService::PreviewAudio>>> previewing;
+    std::optional<QCoro::Task<std::optional<MusicCatalog::PreviewAudio>>> previewing;
     if (withAudio && !pending.item.musicKitID.isEmpty() && musicService)
-        previewing.emplace(musicService->previewAudio(pending.item.musicKitID, pending.kind));
+        previewing.emplace(musicService->catalog()->previewAudio(pending.item.musicKitID, pending.kind));
 
     const std::optional<WikipediaSummary> summary = co_await summarising;
     const std::optional<Media> artwork = co_await downloading;
-    std::optional<MusicService::PreviewAudio> audio;
+    std::optional<MusicCatalog::PreviewAudio> audio;
     if (previewing)
         audio = co_await *previewing;
 

@@ -27,8 +27,8 @@ QString artistKeyOf(const QString &kind, const QString &title, const QString &su
 std::optional<QUrl> cachedArtwork(MusicService *music, const QString &id, int pixels) {
     if (!music || id.isEmpty())
         return std::nullopt;
-    const auto found = music->artworkCache().constFind(id);
-    if (found == music->artworkCache().constEnd())
+    const auto found = music->catalog()->artworkCache().constFind(id);
+    if (found == music->catalog()->artworkCache().constEnd())
         return std::nullopt;
     const QUrl url = found->url(pixels, pixels);
     if (!url.isValid() || !url.scheme().startsWith(QLatin1String("http")))
@@ -37,7 +37,7 @@ std::optional<QUrl> cachedArtwork(MusicService *music, const QString &id, int pi
 }
 
 bool hasArtwork(MusicService *music, const QString &id) {
-    return music && !id.isEmpty() && music->artworkCache().contains(id);
+    return music && !id.isEmpty() && music->catalog()->artworkCache().contains(id);
 }
 
 QJsonObject neighbourOf(const MusicEmbedding &row, const QString &label) {
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
         std::optional<MusicItemSummary> found;
         if (musicService) {
             setStatusMessage(QStringLiteral("Loading artwork from Apple Music…"));
-            auto resolving = musicService->resolve(
+            auto resolving = musicService->catalog()->resolve(
                 canvasNodeKindFromRaw(row.kindRaw).value_or(CanvasNodeKind::song), row.title, row.subtitle);
             found = co_await resolving;
         }

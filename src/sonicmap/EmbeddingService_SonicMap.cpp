@@ -97,8 +97,8 @@ PendingEmbedJob EmbeddingService::makeEmbedJob(const WebCanvasManifestItem &item
     job.cacheKey = cacheKey(item);
     job.kind = canvasNodeKindFromRaw(item.kind).value_or(CanvasNodeKind::album);
     if (m_includeArtwork && !item.musicKitID.isEmpty() && music) {
-        const auto found = music->artworkCache().constFind(item.musicKitID);
-        if (found != music->artworkCache().constEnd()) {
+        const auto found = music->catalog()->artworkCache().constFind(item.musicKitID);
+        if (found != music->catalog()->artworkCache().constEnd()) {
             const QUrl url = found->url(SonicMap::artworkPixels, SonicMap::artworkPixels);
             if (url.isValid() && url.scheme().startsWith(QLatin1String("http")))
                 job.artworkURL = url;

@@ -273,14 +273,14 @@ void ArtworkSchemeTest::servesWhatTheMusicServiceKnows() {
                     {QStringLiteral("width"), 3000},
                     {QStringLiteral("height"), 3000}});
     QVERIFY(artwork);
-    music->insertArtwork(QStringLiteral("1440857781"), *artwork);
+    music->catalog()->insertArtwork(QStringLiteral("1440857781"), *artwork);
 
     ArtworkPage page(musicServiceArtworkLookup(music.get()));
 
     QCOMPARE(page.loadItem(QStringLiteral("1440857781")), QStringLiteral("loaded:7"));
     QCOMPARE(page.loadItem(QStringLiteral("never-resolved")), QStringLiteral("failed"));
     // Once fetched, the image outlives the service's own cache entry.
-    music->setArtworkCache({});
+    music->catalog()->setArtworkCache({});
     QCOMPARE(page.loadItem(QStringLiteral("1440857781")), QStringLiteral("loaded:7"));
     QCOMPARE(host.requestCount(), 1);
     music.reset();

@@ -155,7 +155,7 @@ void MusicLibraryTest::importStagesCountsAndFavourites() {
              (QStringList{QStringLiteral("Importing library"), QStringLiteral("Indexing music"),
                           QStringLiteral("Loading favorites"), QStringLiteral("Updating recent activity")}));
     QVERIFY(service().failedLibraryRequests().isEmpty());
-    QVERIFY(service().lastCompleteImport.has_value());
+    QVERIFY(service().lastCompleteImport().has_value());
     // Six of the seven library songs carry a catalog id.
     QCOMPARE(service().librarySongs().size(), 6);
     QCOMPARE(service().importCounts().value(QStringLiteral("songs")), 6);
@@ -165,7 +165,7 @@ void MusicLibraryTest::importStagesCountsAndFavourites() {
     QCOMPARE(service().favorites()->favoriteSongs().size(), 1);
     QCOMPARE(service().favorites()->favoriteSongs().first().id, QStringLiteral("1001"));
     QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("i.LS1001")));
-    service().cacheWrite.waitForFinished();
+    service().cacheWrite().waitForFinished();
     QVERIFY(QFile::exists(*MusicService::libraryCacheURL()));
 
     // The reset removes the cache and stops running work, but what comes after it still runs.
@@ -190,7 +190,7 @@ void MusicLibraryTest::aStalledImportStopsAtTheFirstTimeOut() {
     QCOMPARE(service().lastError(),
              std::optional<QString>(applemusic::appleMusicErrorText(applemusic::AppleMusicError::timedOut)));
     QVERIFY(service().failedLibraryRequests().contains(QStringLiteral("songs")));
-    QVERIFY(!service().lastCompleteImport.has_value());
+    QVERIFY(!service().lastCompleteImport().has_value());
 }
 
 void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
@@ -242,7 +242,7 @@ void MusicLibraryTest::cancelledCacheWriteWritesNothing() {
     service().setLibrarySongs(
         {item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Blue"), QStringLiteral("A"))});
     service().writeLibraryCache();
-    service().cacheWrite.waitForFinished();
+    service().cacheWrite().waitForFinished();
     const QString path = *MusicService::libraryCacheURL();
     QVERIFY(QFile::exists(path));
     QVERIFY(QFile::remove(path));
@@ -551,7 +551,7 @@ void MusicLibraryTest::exportShowsTheRefusal() {
 
 void MusicLibraryTest::openInAppleMusicOnlyOpensPublicLinks() {
     QList<QUrl> opened;
-    service().openLink = [&](const QUrl &url) { opened.append(url); };
+    service().setLinkOpener([&](const QUrl &url) { opened.append(url); });
     QCoro::waitFor(service().openInAppleMusic(QString(), CanvasNodeKind::song,
                                               QStringLiteral("Lantern Weather"), QString()));
     QCOMPARE(opened.value(0).toString(QUrl::FullyEncoded),
@@ -628,10 +628,10 @@ void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer() {
         keys.insert(entry.title.toLower() + u'|' + entry.subtitle.toLower());
     QCOMPARE(keys.size(), service().recentlyPlayed().size());
     QVERIFY(!service().recentArtists().isEmpty());
-    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()) || !service().cacheWrite.isFinished());
+    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()) || !service().cacheWrite().isFinished());
 
     // The same answers again, outside an import: nothing else moves.
-    service().cacheWrite.waitForFinished();
+    service().cacheWrite().waitForFinished();
     const int revision = service().libraryRevision();
     QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
     QCOMPARE(service().libraryRevision(), revision);
@@ -642,7 +642,7 @@ void MusicLibraryTest::libraryAlbumsOfAnArtist() {
     QVERIFY(albums);
     QCOMPARE(titles(*albums), QStringList{QStringLiteral("Harbour Lights")});
     QCOMPARE(albums->first().id, QStringLiteral("2001"));
-    QVERIFY(service().artworkCache().contains(QStringLiteral("l.LA2001")));
+    QVERIFY(service().catalog()->artworkCache().contains(QStringLiteral("l.LA2001")));
     const auto none = QCoro::waitFor(service().libraryAlbumsByArtist(QStringLiteral("Nobody At All")));
     QVERIFY(none && none->isEmpty());
     service().setAuthorizationStatus(MusicService::AuthorizationStatus::denied);

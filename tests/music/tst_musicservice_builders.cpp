@@ -105,17 +105,17 @@ void MusicServiceBuildersTest::catalogSummaries() {
     MusicItemSummary s;
     switch (r.kind()) {
     case ResourceKind::artist:
-        s = m_service->summaryForArtist(Artist(r), false);
+        s = m_service->catalog()->summaryForArtist(Artist(r), false);
         break;
     case ResourceKind::playlist:
-        s = m_service->summaryForPlaylist(Playlist(r), false);
+        s = m_service->catalog()->summaryForPlaylist(Playlist(r), false);
         QVERIFY(s.genreNames.isEmpty());
         break;
     case ResourceKind::album:
-        s = m_service->summaryForAlbum(Album(r), false);
+        s = m_service->catalog()->summaryForAlbum(Album(r), false);
         break;
     default:
-        s = m_service->summaryForSong(Song(r), true);
+        s = m_service->catalog()->summaryForSong(Song(r), true);
         QVERIFY(s.isLibraryItem);
         break;
     }
@@ -158,8 +158,8 @@ void MusicServiceBuildersTest::librarySummaries() {
     QFETCH(QString, id);
     const MusicResource r = resource(json);
     const std::optional<MusicItemSummary> s = r.kind() == ResourceKind::album
-                                                  ? m_service->summaryForLibraryAlbum(Album(r))
-                                                  : m_service->buildLibrarySongSummary(Song(r));
+                                                  ? m_service->catalog()->summaryForLibraryAlbum(Album(r))
+                                                  : m_service->catalog()->buildLibrarySongSummary(Song(r));
     QCOMPARE(s.has_value(), !id.isEmpty());
     if (!s)
         return;

@@ -84,7 +84,7 @@ void MusicServiceCatalogTest::init() {
         return;
     QCOMPARE(m_music->client->baseURL(), m_music->fake->baseURL());
     QVERIFY(m_music->service->canPlayCatalogContent());
-    m_music->service->setQuickSearchSettleMs(20);
+    m_music->service->catalog()->setQuickSearchSettleMs(20);
 }
 
 void MusicServiceCatalogTest::cleanup() {
@@ -112,37 +112,37 @@ void MusicServiceCatalogTest::resolvePicksAndCaches() {
                        ? test::CannedResponse::json(reply)
                        : test::CannedResponse::empty(404);
         });
-    auto onAlbum = QCoro::waitFor(m_music->service->resolve(
+    auto onAlbum = QCoro::waitFor(m_music->service->catalog()->resolve(
         CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"),
         QStringLiteral(" Harbour Lights (Remastered 2009) ")));
     QVERIFY(onAlbum);
     QCOMPARE(onAlbum->id, QStringLiteral("1004"));
     m_music->fake->clearRoutes();
-    auto plain = QCoro::waitFor(m_music->service->resolve(
+    auto plain = QCoro::waitFor(m_music->service->catalog()->resolve(
         CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")));
     QCOMPARE(plain->id, QStringLiteral("1001"));
-    QVERIFY(m_music->service->artworkCache().contains(QStringLiteral("1001")));
+    QVERIFY(m_music->service->catalog()->artworkCache().contains(QStringLiteral("1001")));
 
     // Letter case and the white space around the hint share one cache entry: no new request.
     const qsizetype before = searches().size();
-    auto again = QCoro::waitFor(m_music->service->resolve(
+    auto again = QCoro::waitFor(m_music->service->catalog()->resolve(
         CanvasNodeKind::song, QStringLiteral("HARBOUR lights"), QStringLiteral("nova quartet"),
         QStringLiteral("harbour lights (remastered 2009)")));
     QCOMPARE(again->id, QStringLiteral("1004"));
     QCOMPARE(searches().size(), before);
-    QVERIFY(m_music->service->resolveCache().contains(
+    QVERIFY(m_music->service->catalog()->resolveCache().contains(
         QStringLiteral("song|harbour lights|nova quartet|harbour lights (remastered 2009)")));
 
     // A note searches songs and is cached under its own kind.
     auto note = QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::note, QStringLiteral("Slow Tides"), QString()));
+        m_music->service->catalog()->resolve(CanvasNodeKind::note, QStringLiteral("Slow Tides"), QString()));
     QCOMPARE(note->kind, CanvasNodeKind::song);
-    QVERIFY(m_music->service->resolveCache().contains(QStringLiteral("note|slow tides||")));
+    QVERIFY(m_music->service->catalog()->resolveCache().contains(QStringLiteral("note|slow tides||")));
 
     // Not authorized: absent at once, before the cache.
     m_music->service->setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
-    QVERIFY(!QCoro::waitFor(m_music->service->resolve(CanvasNodeKind::song, QStringLiteral("Harbour Lights"),
-                                                      QStringLiteral("Nova Quartet"))));
+    QVERIFY(!QCoro::waitFor(m_music->service->catalog()->resolve(
+        CanvasNodeKind::song, QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"))));
 }
 
 void MusicServiceCatalogTest::resolveRepeatsOneFailedSearch() {
@@ -151,10 +151,10 @@ void MusicServiceCatalogTest::resolveRepeatsOneFailedSearch() {
     const QString searchPath = QStringLiteral("/v1/catalog/gb/search");
     m_music->fake->respond("GET", searchPath, test::CannedResponse::empty(500));
     m_music->fake->clearRequests();
-    QVERIFY(!QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString())));
+    QVERIFY(!QCoro::waitFor(m_music->service->catalog()->resolve(CanvasNodeKind::album,
+                                                                 QStringLiteral("Slow Tides"), QString())));
     QCOMPARE(searches().size(), 2);
-    QVERIFY(m_music->service->resolveCache().isEmpty());
+    QVERIFY(m_music->service->catalog()->resolveCache().isEmpty());
 
     // The first attempt fails, the repeat succeeds and is cached.
     const QJsonObject album =
@@ -167,11 +167,11 @@ void MusicServiceCatalogTest::resolveRepeatsOneFailedSearch() {
                                  {test::CannedResponse::empty(500), test::CannedResponse::json(reply)});
     m_music->fake->clearRequests();
     auto found = QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString()));
+        m_music->service->catalog()->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString()));
     QVERIFY(found);
     QCOMPARE(found->id, QStringLiteral("2003"));
     QCOMPARE(searches().size(), 2);
-    QCOMPARE(m_music->service->resolveCache().size(), 1);
+    QCOMPARE(m_music->service->catalog()->resolveCache().size(), 1);
     m_music->fake->clearRoutes();
 }
 
@@ -181,15 +181,16 @@ void MusicServiceCatalogTest::resolveRetryRespectsTheService() {
     // A refused developer token is not asked again.
     m_music->fake->setAcceptedTokens(QStringLiteral("another token"), test::AppleMusicFake::musicUserToken());
     m_music->fake->clearRequests();
-    QVERIFY(!QCoro::waitFor(
-        m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString())));
+    QVERIFY(!QCoro::waitFor(m_music->service->catalog()->resolve(CanvasNodeKind::album,
+                                                                 QStringLiteral("Slow Tides"), QString())));
     QCOMPARE(searches().size(), 1);
     m_music->fake->setAcceptedTokens(test::AppleMusicFake::developerToken(),
                                      test::AppleMusicFake::musicUserToken());
 
     // A 429 asking for a long wait: the pause ends as soon as the service goes away.
     m_music->fake->respond("GET", searchPath, test::AppleMusicFake::tooManyRequests("30"));
-    auto pending = m_music->service->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString());
+    auto pending =
+        m_music->service->catalog()->resolve(CanvasNodeKind::album, QStringLiteral("Slow Tides"), QString());
     QTRY_VERIFY(m_music->client->retryDelay().count() > 0);
     m_music->service.reset();
     QTRY_VERIFY(pending.isReady());
@@ -208,7 +209,7 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
 
     QList<MusicItemSummary> early;
     bool failed = false;
-    const auto answer = QCoro::waitFor(m_music->service->quickSearch(
+    const auto answer = QCoro::waitFor(m_music->service->catalog()->quickSearch(
         QStringLiteral("  Harbour Lights "), QStringLiteral("All"), [&] { failed = true; },
         [&](const QList<MusicItemSummary> &items) { early = items; }));
     QVERIFY(!failed);
@@ -225,8 +226,8 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     const qsizetype before = searches().size();
     bool called = false;
     const auto cached = QCoro::waitFor(
-        m_music->service->quickSearch(QStringLiteral("harbour LIGHTS"), QStringLiteral("All"), {},
-                                      [&](const QList<MusicItemSummary> &) { called = true; }));
+        m_music->service->catalog()->quickSearch(QStringLiteral("harbour LIGHTS"), QStringLiteral("All"), {},
+                                                 [&](const QList<MusicItemSummary> &) { called = true; }));
     QCOMPARE(cached, answer);
     QCOMPARE(searches().size(), before);
     QVERIFY(!called);
@@ -236,19 +237,19 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
         return test::CannedResponse::empty(503);
     });
     int failures = 0;
-    const auto fallback = QCoro::waitFor(m_music->service->quickSearch(
+    const auto fallback = QCoro::waitFor(m_music->service->catalog()->quickSearch(
         QStringLiteral("harbour"), QStringLiteral("Songs"), [&] { ++failures; }));
     QCOMPARE(failures, 1);
     QCOMPARE(ids(fallback), QStringList{QStringLiteral("i.LS1001")});
-    QVERIFY(!m_music->service->quickSearchCache().contains(QStringLiteral("Songs|harbour")));
+    QVERIFY(!m_music->service->catalog()->quickSearchCache().contains(QStringLiteral("Songs|harbour")));
 }
 
 void MusicServiceCatalogTest::quickSearchSupersededCallGivesUp() {
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
-    m_music->service->setQuickSearchSettleMs(150);
-    auto first = m_music->service->quickSearch(QStringLiteral("quiet"), QStringLiteral("All"));
-    auto second = m_music->service->quickSearch(QStringLiteral("slow"), QStringLiteral("All"));
+    m_music->service->catalog()->setQuickSearchSettleMs(150);
+    auto first = m_music->service->catalog()->quickSearch(QStringLiteral("quiet"), QStringLiteral("All"));
+    auto second = m_music->service->catalog()->quickSearch(QStringLiteral("slow"), QStringLiteral("All"));
     const auto firstAnswer = QCoro::waitFor(std::move(first));
     const auto secondAnswer = QCoro::waitFor(std::move(second));
     QVERIFY(firstAnswer.isEmpty());
@@ -256,47 +257,52 @@ void MusicServiceCatalogTest::quickSearchSupersededCallGivesUp() {
     const auto sent = searches();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().queryValue(QStringLiteral("term")), QStringLiteral("slow"));
-    QCOMPARE(m_music->service->quickSearchGeneration(), 2);
+    QCOMPARE(m_music->service->catalog()->quickSearchGeneration(), 2);
 }
 
 void MusicServiceCatalogTest::quickSearchScopes() {
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
-    QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Playlists")));
+    QCoro::waitFor(
+        m_music->service->catalog()->quickSearch(QStringLiteral("tides"), QStringLiteral("Playlists")));
     QCOMPARE(test::AppleMusicFake::queryList(searches().last(), QStringLiteral("types")),
              QStringList{QStringLiteral("playlists")});
     QCOMPARE(searches().last().queryValue(QStringLiteral("limit")), QStringLiteral("15"));
-    QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Everything")));
+    QCoro::waitFor(
+        m_music->service->catalog()->quickSearch(QStringLiteral("tides"), QStringLiteral("Everything")));
     QCOMPARE(test::AppleMusicFake::queryList(searches().last(), QStringLiteral("types")).size(), 4);
 
     const qsizetype before = searches().size();
-    QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Library")));
-    QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("Favorites")));
+    QCoro::waitFor(
+        m_music->service->catalog()->quickSearch(QStringLiteral("tides"), QStringLiteral("Library")));
+    QCoro::waitFor(
+        m_music->service->catalog()->quickSearch(QStringLiteral("tides"), QStringLiteral("Favorites")));
     QCOMPARE(searches().size(), before);
 
     m_music->service->setAuthorizationStatus(MusicService::AuthorizationStatus::notDetermined);
-    QVERIFY(QCoro::waitFor(m_music->service->quickSearch(QStringLiteral("tides"), QStringLiteral("All")))
+    QVERIFY(QCoro::waitFor(
+                m_music->service->catalog()->quickSearch(QStringLiteral("tides"), QStringLiteral("All")))
                 .isEmpty());
     QCOMPARE(m_music->service->lastError(),
              std::optional<QString>(QStringLiteral("Connect Apple Music first to search.")));
 }
 
 void MusicServiceCatalogTest::lookupsByIdAndName() {
-    auto catalogSong = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1001")));
+    auto catalogSong = QCoro::waitFor(m_music->service->catalog()->findSong(QStringLiteral("1001")));
     QVERIFY(catalogSong && catalogSong.value());
     QVERIFY(!catalogSong.value()->isLibrary());
-    auto librarySong = QCoro::waitFor(m_music->service->findSong(QStringLiteral("i.LS1003")));
+    auto librarySong = QCoro::waitFor(m_music->service->catalog()->findSong(QStringLiteral("i.LS1003")));
     QVERIFY(librarySong && librarySong.value());
     QCOMPARE(librarySong.value()->name(), QStringLiteral("Quiet Hours"));
     m_music->fake->clearRequests();
-    auto nowhere = QCoro::waitFor(m_music->service->findSong(QStringLiteral("9999")));
+    auto nowhere = QCoro::waitFor(m_music->service->catalog()->findSong(QStringLiteral("9999")));
     QVERIFY(nowhere && !nowhere.value());
     // A catalog id is never sent where a library id belongs.
     QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/me/library")).isEmpty());
     // A failed catalog request sends track previews to the library, but not under a catalog id.
     m_music->fake->respond("GET", QStringLiteral("/v1/catalog/gb/albums/424242"),
                            test::CannedResponse::empty(500));
-    QVERIFY(QCoro::waitFor(m_music->service->catalogTrackPreviews([] {
+    QVERIFY(QCoro::waitFor(m_music->service->catalog()->catalogTrackPreviews([] {
                 CanvasNodeInit init;
                 init.kind = CanvasNodeKind::album;
                 init.musicKitID = QStringLiteral("424242");
@@ -305,25 +311,25 @@ void MusicServiceCatalogTest::lookupsByIdAndName() {
                 .isEmpty());
     QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/me/library")).isEmpty());
 
-    auto album =
-        QCoro::waitFor(m_music->service->albumForSong(QStringLiteral("1004"), QStringLiteral("nova quartet"),
-                                                      QStringLiteral("HARBOUR LIGHTS (REMASTERED 2009)")));
+    auto album = QCoro::waitFor(
+        m_music->service->catalog()->albumForSong(QStringLiteral("1004"), QStringLiteral("nova quartet"),
+                                                  QStringLiteral("HARBOUR LIGHTS (REMASTERED 2009)")));
     QCOMPARE(album ? album->id : QString(), QStringLiteral("2002"));
     QVERIFY(!QCoro::waitFor(
-        m_music->service->albumForSong(QStringLiteral("1004"), QStringLiteral("Bossa Nova Trio"),
-                                       QStringLiteral("Harbour Lights (Remastered 2009)"))));
+        m_music->service->catalog()->albumForSong(QStringLiteral("1004"), QStringLiteral("Bossa Nova Trio"),
+                                                  QStringLiteral("Harbour Lights (Remastered 2009)"))));
 
     auto first = QCoro::waitFor(
-        m_music->service->findCatalogAlbum(QStringLiteral("Nova Quartet"), std::nullopt, false));
+        m_music->service->catalog()->findCatalogAlbum(QStringLiteral("Nova Quartet"), std::nullopt, false));
     QCOMPARE(first ? first->id : QString(), QStringLiteral("2001"));
     QVERIFY(!QCoro::waitFor(
-        m_music->service->findCatalogAlbum(QStringLiteral("Nova Quartet"), std::nullopt, true)));
-    auto titled = QCoro::waitFor(m_music->service->findCatalogAlbum(
+        m_music->service->catalog()->findCatalogAlbum(QStringLiteral("Nova Quartet"), std::nullopt, true)));
+    auto titled = QCoro::waitFor(m_music->service->catalog()->findCatalogAlbum(
         QStringLiteral("Nova Quartet"), QStringLiteral("harbour lights (remastered 2009)"), true));
     QCOMPARE(titled ? titled->id : QString(), QStringLiteral("2002"));
 
     auto [index, artist] =
-        QCoro::waitFor(m_music->service->catalogArtistNamed(QStringLiteral("bossa nova trio"), 3));
+        QCoro::waitFor(m_music->service->catalog()->catalogArtistNamed(QStringLiteral("bossa nova trio"), 3));
     QCOMPARE(index, 3);
     QCOMPARE(artist ? artist->id : QString(), QStringLiteral("3002"));
     QVERIFY(artist->isLibraryItem);
@@ -331,19 +337,20 @@ void MusicServiceCatalogTest::lookupsByIdAndName() {
 
 void MusicServiceCatalogTest::artistAlbumsNewestFirstAcrossPages() {
     m_music->fake->setRelationshipPageSize(1); // every further album comes on a page of its own
-    auto albums = QCoro::waitFor(m_music->service->artistAlbums(QStringLiteral("Nova Quartet")));
+    auto albums = QCoro::waitFor(m_music->service->catalog()->artistAlbums(QStringLiteral("Nova Quartet")));
     QVERIFY(albums);
     QCOMPARE(ids(*albums), (QStringList{"2002", "2001"}));
     // "nova" names two artists, neither exactly: not certain, so nothing.
-    QVERIFY(!QCoro::waitFor(m_music->service->artistAlbums(QStringLiteral("Nova"))));
+    QVERIFY(!QCoro::waitFor(m_music->service->catalog()->artistAlbums(QStringLiteral("Nova"))));
     // An id whose artist has another name gives nothing.
     QVERIFY(!QCoro::waitFor(
-        m_music->service->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3002"))));
+        m_music->service->catalog()->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3002"))));
 
-    auto portrait = QCoro::waitFor(m_music->service->artistPortraitURL(QStringLiteral("Nova Quartet")));
+    auto portrait =
+        QCoro::waitFor(m_music->service->catalog()->artistPortraitURL(QStringLiteral("Nova Quartet")));
     QVERIFY(portrait);
     QVERIFY(portrait->path().contains(QLatin1String("160x160")));
-    QVERIFY(m_music->service->portraitURLs.contains(QStringLiteral("nova quartet")));
+    QVERIFY(m_music->service->catalog()->portraitURLs().contains(QStringLiteral("nova quartet")));
 }
 
 void MusicServiceCatalogTest::pagedRelationshipsAreReadWhole() {
@@ -359,25 +366,25 @@ void MusicServiceCatalogTest::pagedRelationshipsAreReadWhole() {
     const auto rows = [&] {
         QList<QList<TrackPreviewItem>> all;
         all.append(QCoro::waitFor(
-            service.catalogTrackPreviews(card(QStringLiteral("2004"), CanvasNodeKind::album))));
+            service.catalog()->catalogTrackPreviews(card(QStringLiteral("2004"), CanvasNodeKind::album))));
+        all.append(QCoro::waitFor(service.catalog()->catalogTrackPreviews(
+            card(QStringLiteral("pl.5001"), CanvasNodeKind::playlist))));
         all.append(QCoro::waitFor(
-            service.catalogTrackPreviews(card(QStringLiteral("pl.5001"), CanvasNodeKind::playlist))));
-        all.append(QCoro::waitFor(
-            service.catalogTrackPreviews(card(QStringLiteral("3001"), CanvasNodeKind::artist))));
-        all.append(QCoro::waitFor(
-            service.libraryTrackPreviews(card(QStringLiteral("l.LA2001"), CanvasNodeKind::album))));
+            service.catalog()->catalogTrackPreviews(card(QStringLiteral("3001"), CanvasNodeKind::artist))));
+        all.append(QCoro::waitFor(service.catalog()->libraryTrackPreviews(
+            card(QStringLiteral("l.LA2001"), CanvasNodeKind::album))));
         return all;
     };
     const auto items = [&] {
         QList<QStringList> all;
-        all.append(ids(QCoro::waitFor(
-            service.catalogAlbumTracks(QStringLiteral("Paper Moons (Deluxe Edition)"),
-                                       QStringLiteral("The Paper Moons"), QStringLiteral("2004"), {}, 10))));
-        all.append(ids(QCoro::waitFor(
-            service.artistTopSongs(QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
-        all.append(ids(QCoro::waitFor(
-            service.artistCatalogMaterial(QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
-        all.append(ids(QCoro::waitFor(service.artistAlbums(QStringLiteral("Nova Quartet")))
+        all.append(ids(QCoro::waitFor(service.catalog()->catalogAlbumTracks(
+            QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons"),
+            QStringLiteral("2004"), {}, 10))));
+        all.append(ids(QCoro::waitFor(service.catalog()->artistTopSongs(QStringLiteral("Nova Quartet"),
+                                                                        QStringLiteral("3001"), {}, 10))));
+        all.append(ids(QCoro::waitFor(service.catalog()->artistCatalogMaterial(
+            QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
+        all.append(ids(QCoro::waitFor(service.catalog()->artistAlbums(QStringLiteral("Nova Quartet")))
                            .value_or(QList<MusicItemSummary>())));
         return all;
     };
@@ -409,7 +416,7 @@ void MusicServiceCatalogTest::endlessPagesAreBounded() {
                                {QStringLiteral("next"), QString(albums + QStringLiteral("?offset=1"))}}));
     m_music->fake->clearRequests();
     QVERIFY(!QCoro::waitFor(
-        m_music->service->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3001"))));
+        m_music->service->catalog()->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3001"))));
     QCOMPARE(m_music->fake->requestsTo(albums).size(), 1);
 
     // A chain of ever new links stops at the pager's cap.
@@ -420,7 +427,8 @@ void MusicServiceCatalogTest::endlessPagesAreBounded() {
             {QStringLiteral("next"), QStringLiteral("%1?offset=%2").arg(albums).arg(offset + 1)}});
     });
     m_music->fake->clearRequests();
-    QCoro::waitFor(m_music->service->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3001")));
+    QCoro::waitFor(
+        m_music->service->catalog()->artistAlbums(QStringLiteral("Nova Quartet"), QStringLiteral("3001")));
     QCOMPARE(m_music->fake->requestsTo(albums).size(), AppleMusicClient::defaultMaxPages);
 
     // The same for a library album's tracks, read page by page through the web API.
@@ -437,7 +445,7 @@ void MusicServiceCatalogTest::endlessPagesAreBounded() {
     });
     m_music->fake->clearRequests();
     const auto endless =
-        QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
+        QCoro::waitFor(m_music->service->catalog()->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
     QVERIFY(endless);
     QCOMPARE(endless->size(), AppleMusicClient::defaultMaxPages);
     QCOMPARE(m_music->fake->requestsTo(tracks).size(), AppleMusicClient::defaultMaxPages);
@@ -446,7 +454,8 @@ void MusicServiceCatalogTest::endlessPagesAreBounded() {
                                {QStringLiteral("data"), QJsonArray{}},
                                {QStringLiteral("next"), QString(tracks + QStringLiteral("?offset=1"))}}));
     QCOMPARE(
-        QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001"))).error(),
+        QCoro::waitFor(m_music->service->catalog()->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")))
+            .error(),
         AppleMusicError::repeatedPage);
 }
 
@@ -464,7 +473,7 @@ void MusicServiceCatalogTest::portraitFetchEndsWithTheService() {
                                       QJsonObject{{QStringLiteral("data"), QJsonArray{artist}}}}}}})
             .withDelay(200));
     m_music->fake->clearRequests();
-    auto portrait = m_music->service->artistPortraitURL(QStringLiteral("Nova Quartet"));
+    auto portrait = m_music->service->catalog()->artistPortraitURL(QStringLiteral("Nova Quartet"));
     QVERIFY(m_music->fake->waitForRequests(1));
     m_music->service.reset();
     QTRY_VERIFY(portrait.isReady());
@@ -472,17 +481,17 @@ void MusicServiceCatalogTest::portraitFetchEndsWithTheService() {
 }
 
 void MusicServiceCatalogTest::trackListings() {
-    const auto tracks = QCoro::waitFor(m_music->service->catalogAlbumTracks(
+    const auto tracks = QCoro::waitFor(m_music->service->catalog()->catalogAlbumTracks(
         QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons"),
         QStringLiteral("2004"), {QStringLiteral("glasshouse")}, 10));
     QCOMPARE(ids(tracks), (QStringList{"1006", "1008"}));
 
     // Songs whose artist merely contains the name are kept; two editions of one title give one.
-    const auto top =
-        QCoro::waitFor(m_music->service->artistTopSongs(QStringLiteral("nova"), std::nullopt, {}, 6));
+    const auto top = QCoro::waitFor(
+        m_music->service->catalog()->artistTopSongs(QStringLiteral("nova"), std::nullopt, {}, 6));
     QCOMPARE(ids(top), (QStringList{"1001", "1002", "1003", "1005"}));
 
-    const auto found = QCoro::waitFor(m_music->service->findItemsForText(
+    const auto found = QCoro::waitFor(m_music->service->catalog()->findItemsForText(
         CanvasNodeKind::song, QStringLiteral("Quiet Hours"), QStringLiteral("Nova Quartet"),
         QStringLiteral("1003"), QStringLiteral("Harbour Lights")));
     QVERIFY(found.size() >= 3);
@@ -490,36 +499,39 @@ void MusicServiceCatalogTest::trackListings() {
     QCOMPARE(found.at(1).id, QStringLiteral("2001"));
     for (const MusicItemSummary &song : found.mid(2))
         QVERIFY(song.title != QStringLiteral("Quiet Hours"));
-    QVERIFY(QCoro::waitFor(m_music->service->findItemsForText(CanvasNodeKind::playlist, QStringLiteral("x"),
-                                                              QString(), QString(), std::nullopt))
+    QVERIFY(QCoro::waitFor(m_music->service->catalog()->findItemsForText(CanvasNodeKind::playlist,
+                                                                         QStringLiteral("x"), QString(),
+                                                                         QString(), std::nullopt))
                 .isEmpty());
 }
 
 void MusicServiceCatalogTest::trackPreviewsShareOneLoad() {
     QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
     m_music->fake->clearRequests();
-    auto a = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
-    auto b = m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
+    auto a = m_music->service->catalog()->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
+    auto b = m_music->service->catalog()->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album);
     const auto first = QCoro::waitFor(std::move(a));
     const auto second = QCoro::waitFor(std::move(b));
     QCOMPARE(first.size(), 3);
     QCOMPARE(first, second);
     QCOMPARE(first.first().trackNumber, std::optional<qint64>(1));
     QCOMPARE(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog/gb/albums")).size(), 1);
-    QVERIFY(m_music->service->albumRequests.isEmpty());
-    QVERIFY(m_music->service->cachedAlbumTracks(QStringLiteral("2004")));
+    QVERIFY(m_music->service->catalog()->albumRequests().isEmpty());
+    QVERIFY(m_music->service->catalog()->cachedAlbumTracks(QStringLiteral("2004")));
 
     // The memory cache answers next time; a playlist is asked for every time.
-    QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album));
+    QCoro::waitFor(
+        m_music->service->catalog()->itemTrackPreviews(QStringLiteral("2004"), CanvasNodeKind::album));
     QCOMPARE(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog/gb/albums")).size(), 1);
-    QVERIFY(QCoro::waitFor(m_music->service->itemTrackPreviews(QStringLiteral("1001"), CanvasNodeKind::song))
+    QVERIFY(QCoro::waitFor(
+                m_music->service->catalog()->itemTrackPreviews(QStringLiteral("1001"), CanvasNodeKind::song))
                 .isEmpty());
 
     // A warm-up from the disk store fills memory without a request.
-    m_music->service->albumTracks.clear();
+    m_music->service->catalog()->clearAlbumTracks();
     m_music->fake->clearRequests();
-    QCoro::waitFor(m_music->service->loadAlbumTracks(QStringLiteral("2004")));
-    QVERIFY(m_music->service->cachedAlbumTracks(QStringLiteral("2004")));
+    QCoro::waitFor(m_music->service->catalog()->loadAlbumTracks(QStringLiteral("2004")));
+    QVERIFY(m_music->service->catalog()->cachedAlbumTracks(QStringLiteral("2004")));
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 
@@ -530,7 +542,7 @@ void MusicServiceCatalogTest::resetDuringAnAlbumLoadWritesNothing() {
     // The album's reply comes only after the reset below.
     m_music->fake->delayResponses(QStringLiteral("/v1/catalog/gb/albums"), 400);
     QSignalSpy asked(m_music->fake.get(), &test::LoopbackHttpServer::requestReceived);
-    auto loading = m_music->service->itemTrackPreviews(key, CanvasNodeKind::album);
+    auto loading = m_music->service->catalog()->itemTrackPreviews(key, CanvasNodeKind::album);
     QVERIFY(asked.count() > 0 || asked.wait(5000));
     const QStringList failures = m_music->service->resetLocalData();
     QVERIFY(failures.isEmpty());
@@ -545,7 +557,7 @@ void MusicServiceCatalogTest::resetDuringAnAlbumLoadWritesNothing() {
     store.load(key, Clock::now()).waitForFinished();
     QVERIFY(!QFileInfo::exists(store.fileURL(key)));
     QVERIFY(!QFileInfo::exists(store.fileURL(QStringLiteral("3001"))));
-    QVERIFY(m_music->service->albumRequests.isEmpty());
+    QVERIFY(m_music->service->catalog()->albumRequests().isEmpty());
 }
 
 void MusicServiceCatalogTest::resetEmptiesTheQueueAndForgetsTheSnapshot() {
@@ -570,7 +582,7 @@ void MusicServiceCatalogTest::resetEmptiesTheQueueAndForgetsTheSnapshot() {
 
 void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
     const auto rows =
-        QCoro::waitFor(m_music->service->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
+        QCoro::waitFor(m_music->service->catalog()->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")));
     QVERIFY(rows);
     QVERIFY(!rows->isEmpty());
     QCOMPARE(rows->first().id, QStringLiteral("1001")); // the catalog id of the library song
@@ -609,24 +621,25 @@ void MusicServiceCatalogTest::previewAudio() {
     QFETCH(bool, accepted);
     QFETCH(QString, mime);
     m_music->fake->setMediaFile(QStringLiteral("1001.wav"), QByteArray(size, 'x'), contentType);
-    const auto clip =
-        QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1001"), CanvasNodeKind::song));
+    const auto clip = QCoro::waitFor(
+        m_music->service->catalog()->previewAudio(QStringLiteral("1001"), CanvasNodeKind::song));
     QCOMPARE(clip.has_value(), accepted);
     if (accepted) {
         QCOMPARE(clip->data.size(), size);
         QCOMPARE(clip->mimeType, mime);
     }
     // A song without a preview, a playlist and an empty id give nothing.
-    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("1003"), CanvasNodeKind::song)));
+    QVERIFY(!QCoro::waitFor(
+        m_music->service->catalog()->previewAudio(QStringLiteral("1003"), CanvasNodeKind::song)));
     m_music->fake->clearRequests();
-    QVERIFY(
-        !QCoro::waitFor(m_music->service->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::playlist)));
-    QVERIFY(!QCoro::waitFor(m_music->service->previewAudio(QString(), CanvasNodeKind::song)));
+    QVERIFY(!QCoro::waitFor(
+        m_music->service->catalog()->previewAudio(QStringLiteral("pl.5001"), CanvasNodeKind::playlist)));
+    QVERIFY(!QCoro::waitFor(m_music->service->catalog()->previewAudio(QString(), CanvasNodeKind::song)));
     QVERIFY(m_music->fake->requests().isEmpty());
 }
 
 void MusicServiceCatalogTest::playerObserversFollowTheQueue() {
-    auto song = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
+    auto song = QCoro::waitFor(m_music->service->catalog()->findSong(QStringLiteral("1002")));
     QVERIFY(song && song.value());
     QSignalSpy rows(m_music->service->playback(), &MusicPlayback::queueItemsChanged);
     m_music->player->setQueue({PlayerItem::fromSong(*song.value())});
@@ -663,7 +676,7 @@ void MusicServiceCatalogTest::savedQueueRestore() {
     QCOMPARE(m_music->player->entries().first().item.id, QStringLiteral("1001"));
     QVERIFY(m_music->player->playbackStatus() != PlaybackStatus::playing); // prepared, never started
     QCOMPARE(m_music->service->playback()->queueItems().size(), 1);
-    QVERIFY(m_music->service->artworkCache().contains(QStringLiteral("1001")));
+    QVERIFY(m_music->service->catalog()->artworkCache().contains(QStringLiteral("1001")));
     QCOMPARE(m_music->service->playback()->playbackTime(), savedTime);
     QCOMPARE(m_music->player->playbackTime() > 0.0, positioned);
 
@@ -675,8 +688,8 @@ void MusicServiceCatalogTest::savedQueueRestore() {
 }
 
 void MusicServiceCatalogTest::listeningPathReportsOnce() {
-    auto first = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1001")));
-    auto second = QCoro::waitFor(m_music->service->findSong(QStringLiteral("1002")));
+    auto first = QCoro::waitFor(m_music->service->catalog()->findSong(QStringLiteral("1001")));
+    auto second = QCoro::waitFor(m_music->service->catalog()->findSong(QStringLiteral("1002")));
     const QStringList entries = m_music->player->setQueue(
         {PlayerItem::fromSong(*first.value()), PlayerItem::fromSong(*second.value())});
     const QUuid board = QUuid::createUuid();

@@ -272,17 +272,17 @@ void MusicServiceStateTest::favoriteIndex() {
 void MusicServiceStateTest::quickSearchCacheBounds() {
     auto service = makeService();
     for (int i = 0; i < 64; ++i)
-        service->storeQuickSearchResults({}, QStringLiteral("All|q%1").arg(i));
-    QCOMPARE(service->quickSearchCache().size(), 64);
-    service->storeQuickSearchResults({}, QStringLiteral("All|q3")); // an existing key too
-    QCOMPARE(service->quickSearchCache().size(), 1);
+        service->catalog()->storeQuickSearchResults({}, QStringLiteral("All|q%1").arg(i));
+    QCOMPARE(service->catalog()->quickSearchCache().size(), 64);
+    service->catalog()->storeQuickSearchResults({}, QStringLiteral("All|q3")); // an existing key too
+    QCOMPARE(service->catalog()->quickSearchCache().size(), 1);
 
     QList<MusicItemSummary> many(501, item(QStringLiteral("x"), QStringLiteral("x")));
-    service->storeQuickSearchResults(many, QStringLiteral("big"));
-    QVERIFY(!service->quickSearchCache().contains(QStringLiteral("big")));
+    service->catalog()->storeQuickSearchResults(many, QStringLiteral("big"));
+    QVERIFY(!service->catalog()->quickSearchCache().contains(QStringLiteral("big")));
     many.removeLast();
-    service->storeQuickSearchResults(many, QStringLiteral("big"));
-    QVERIFY(service->quickSearchCache().contains(QStringLiteral("big")));
+    service->catalog()->storeQuickSearchResults(many, QStringLiteral("big"));
+    QVERIFY(service->catalog()->quickSearchCache().contains(QStringLiteral("big")));
 }
 
 void MusicServiceStateTest::preferredEditions_data() {
@@ -314,21 +314,21 @@ void MusicServiceStateTest::preferredEditions() {
     QFETCH(int, limit);
     QFETCH(QStringList, expected);
     auto service = makeService();
-    QList<MusicService::Candidate> candidates;
+    QList<MusicCatalog::Candidate> candidates;
     for (int i = 0; i < titles.size(); ++i) {
         const auto artwork = applemusic::Artwork::fromJson(QJsonObject{
             {QStringLiteral("url"), QStringLiteral("https://img.example/%1/{w}x{h}bb.jpg").arg(i)}});
         candidates.append({item(QString::number(i), titles[i]), artwork});
     }
-    const QList<MusicItemSummary> result =
-        service->preferredEditions(candidates, QSet<QString>(excluded.begin(), excluded.end()), limit);
+    const QList<MusicItemSummary> result = service->catalog()->preferredEditions(
+        candidates, QSet<QString>(excluded.begin(), excluded.end()), limit);
     QStringList got;
     for (const MusicItemSummary &s : result) {
         got.append(s.title);
-        QVERIFY(service->artworkCache().contains(s.id));
+        QVERIFY(service->catalog()->artworkCache().contains(s.id));
     }
     QCOMPARE(got, expected);
-    QCOMPARE(service->artworkCache().size(), result.size()); // only returned items
+    QCOMPARE(service->catalog()->artworkCache().size(), result.size()); // only returned items
 }
 
 void MusicServiceStateTest::albumTracksCache() {
@@ -336,29 +336,29 @@ void MusicServiceStateTest::albumTracksCache() {
     service->setAuthorizationStatus(MusicService::AuthorizationStatus::authorized);
     const QList<TrackPreviewItem> tracks = {
         TrackPreviewItem{QStringLiteral("t"), 1, QStringLiteral("T"), QStringLiteral("A"), {}, {}}};
-    service->cacheTrackPreviews(tracks, QStringLiteral("album"));
+    service->catalog()->cacheTrackPreviews(tracks, QStringLiteral("album"));
     Clock::advance(3599.9);
-    QVERIFY(service->cachedAlbumTracks(QStringLiteral("album")));
+    QVERIFY(service->catalog()->cachedAlbumTracks(QStringLiteral("album")));
     Clock::advance(0.1);
-    QVERIFY(!service->cachedAlbumTracks(QStringLiteral("album")));
+    QVERIFY(!service->catalog()->cachedAlbumTracks(QStringLiteral("album")));
 
     // A full cache evicts exactly the oldest entry, also when the key is already present.
-    service->albumTracks.clear();
+    service->catalog()->clearAlbumTracks();
     for (int i = 0; i < 128; ++i) {
-        service->cacheTrackPreviews(tracks, QString::number(i));
+        service->catalog()->cacheTrackPreviews(tracks, QString::number(i));
         Clock::advance(1);
     }
-    service->cacheTrackPreviews(tracks, QStringLiteral("5"));
-    QCOMPARE(service->albumTracks.size(), 127);
-    QVERIFY(!service->albumTracks.contains(QStringLiteral("0")));
-    service->cacheTrackPreviews(tracks, QStringLiteral("new"));
-    QCOMPARE(service->albumTracks.size(), 128);
-    QVERIFY(service->albumTracks.contains(QStringLiteral("1")));
-    service->cacheTrackPreviews(tracks, QStringLiteral("newer"));
-    QVERIFY(!service->albumTracks.contains(QStringLiteral("1")));
+    service->catalog()->cacheTrackPreviews(tracks, QStringLiteral("5"));
+    QCOMPARE(service->catalog()->albumTracks().size(), 127);
+    QVERIFY(!service->catalog()->albumTracks().contains(QStringLiteral("0")));
+    service->catalog()->cacheTrackPreviews(tracks, QStringLiteral("new"));
+    QCOMPARE(service->catalog()->albumTracks().size(), 128);
+    QVERIFY(service->catalog()->albumTracks().contains(QStringLiteral("1")));
+    service->catalog()->cacheTrackPreviews(tracks, QStringLiteral("newer"));
+    QVERIFY(!service->catalog()->albumTracks().contains(QStringLiteral("1")));
 
     service->setAuthorizationStatus(MusicService::AuthorizationStatus::denied);
-    QVERIFY(!service->cachedAlbumTracks(QStringLiteral("new")));
+    QVERIFY(!service->catalog()->cachedAlbumTracks(QStringLiteral("new")));
 }
 
 QTEST_GUILESS_MAIN(MusicServiceStateTest)

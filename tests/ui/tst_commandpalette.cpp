@@ -72,7 +72,7 @@ void CommandPaletteTest::init() {
     m_music->start(*m_defaults, QStringLiteral("lirn.test.palette"));
     if (QTest::currentTestFailed())
         return;
-    m_music->service->setQuickSearchSettleMs(0);
+    m_music->service->catalog()->setQuickSearchSettleMs(0);
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_runner = std::make_unique<test::RecordingJavaScriptRunner>();
     const QString manifest = manifestJSON(

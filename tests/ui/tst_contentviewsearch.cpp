@@ -57,7 +57,7 @@ void TestContentViewSearch::init() {
     m_music->start(*m_w->defaults, QStringLiteral("lirn.test.window.search"));
     if (QTest::currentTestFailed())
         return;
-    m_music->service->setQuickSearchSettleMs(0);
+    m_music->service->catalog()->setQuickSearchSettleMs(0);
     m_w->musicOverride = m_music->service.get();
     m_view = &m_w->window();
     m_page = std::make_unique<QWidget>();
@@ -87,12 +87,13 @@ void TestContentViewSearch::catalogAnswersReachThePage() {
 }
 
 void TestContentViewSearch::overtakenSearchStillAnswers() {
-    m_music->service->setQuickSearchSettleMs(150);
+    m_music->service->catalog()->setQuickSearchSettleMs(150);
     m_view->searchCatalog(QStringLiteral("nova"), QStringLiteral("All"));
     // The palette searches while the page's search waits before asking the catalog.
     std::optional<QList<MusicItemSummary>> palette;
     auto search = [&]() -> QCoro::Task<void> {
-        palette = co_await m_music->service->quickSearch(QStringLiteral("quartet"), QStringLiteral("All"));
+        palette = co_await m_music->service->catalog()->quickSearch(QStringLiteral("quartet"),
+                                                                    QStringLiteral("All"));
     };
     QCoro::Task<void> running = search();
     QVERIFY(waitUntil([&] { return palette.has_value(); }));
@@ -109,7 +110,7 @@ void TestContentViewSearch::overtakenSearchStillAnswers() {
 }
 
 void TestContentViewSearch::onlyTheNewestRequestAnswers() {
-    m_music->service->setQuickSearchSettleMs(50);
+    m_music->service->catalog()->setQuickSearchSettleMs(50);
     m_view->searchCatalog(QStringLiteral("harbour lights"), QStringLiteral("All"));
     m_view->searchCatalog(QStringLiteral("nova quartet"), QStringLiteral("Songs"));
     QVERIFY(searchDone());

@@ -11,7 +11,7 @@ LirnArtworkSchemeHandler::ArtworkLookup musicServiceArtworkLookup(MusicService *
     return [service](const QString &itemID) -> std::optional<QUrl> {
         if (!service)
             return std::nullopt;
-        const MusicService::ArtworkCache &cache = service->artworkCache();
+        const MusicCatalog::ArtworkCache &cache = service->catalog()->artworkCache();
         const auto found = cache.constFind(itemID);
         if (found == cache.constEnd())
             return std::nullopt;

@@ -42,8 +42,9 @@ BrowseAlbumPage::BrowseAlbumPage(const BrowseRecord &record, const QHash<QString
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (m_services.music && m_record.album)
-        m_tracks =
-            m_services.music->cachedAlbumTracks(m_record.album->id).value_or(QList<TrackPreviewItem>());
+        m_tracks = m_services.music->catalog()
+                       ->cachedAlbumTracks(m_record.album->id)
+                       .value_or(QList<TrackPreviewItem>());
     buildPage();
     retryTracks();
 }

@@ -24,7 +24,7 @@ void BrowseAlbumPage::retryTracks() {
     m_failed = false;
     m_tracksUnavailable = false;
     if (m_services.music && m_record.album)
-        if (auto cached = m_services.music->cachedAlbumTracks(m_record.album->id))
+        if (auto cached = m_services.music->catalog()->cachedAlbumTracks(m_record.album->id))
             m_tracks = *cached;
     // Every attempt starts the progress line's delay over.
     delete m_progress;
@@ -55,7 +55,8 @@ QCoro::Task<void> BrowseAlbumPage::loadTracks(quint64 generation) {
     if (found && self->m_hooks.onAlbumItemFound)
         self->m_hooks.onAlbumItemFound(self->m_record);
     self->refreshState();
-    QCoro::Task<QList<TrackPreviewItem>> listing = music->itemTrackPreviews(item->id, CanvasNodeKind::album);
+    QCoro::Task<QList<TrackPreviewItem>> listing =
+        music->catalog()->itemTrackPreviews(item->id, CanvasNodeKind::album);
     const QList<TrackPreviewItem> tracks = co_await listing;
     if (!self || self->m_loadGeneration != attempt)
         co_return;

@@ -74,7 +74,7 @@ QCoro::Task<std::optional<MusicItemSummary>> itemForRecord(MusicService *music, 
     if (!wanted.boardTracks.isEmpty()) {
         const QString songID = wanted.boardTracks.first().id;
         QCoro::Task<std::optional<MusicItemSummary>> lookup =
-            service->albumForSong(songID, wanted.artist, wanted.title);
+            service->catalog()->albumForSong(songID, wanted.artist, wanted.title);
         const std::optional<MusicItemSummary> found = co_await lookup;
         if (found)
             co_return found;
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<MusicItemSummary>> itemForRecord(MusicService *music, 
             co_return std::nullopt;
     }
     QCoro::Task<std::optional<MusicItemSummary>> search =
-        service->findCatalogAlbum(wanted.artist, wanted.title, true);
+        service->catalog()->findCatalogAlbum(wanted.artist, wanted.title, true);
     const std::optional<MusicItemSummary> answer = co_await search;
     // Only the same album by the same artist (by name key) stands for the record.
     if (answer && answer->kind == CanvasNodeKind::album &&
@@ -103,7 +103,7 @@ QCoro::Task<MusicItemSummary> artistItem(MusicService *music, BrowseArtist artis
     QPointer<MusicService> service(music);
     if (service) {
         QCoro::Task<std::optional<MusicItemSummary>> lookup =
-            service->resolve(CanvasNodeKind::artist, person.name, QString());
+            service->catalog()->resolve(CanvasNodeKind::artist, person.name, QString());
         const std::optional<MusicItemSummary> found = co_await lookup;
         if (found)
             co_return *found;

@@ -66,7 +66,7 @@ BrowseTileView::BrowseTileView(Mode mode, Theme *theme, MusicService *music, Bro
         const BrowseRecord &record = m_model->record(row);
         if (!record.album)
             return;
-        detach(m_music->loadAlbumTracks(record.album->id));
+        detach(m_music->catalog()->loadAlbumTracks(record.album->id));
     });
     // A badge fading in or out repaints its own circle, not every tile in view.
     m_badgeIn->setRepaintArea([this] { return badgeArea(m_delegate->hoveredRow()); });

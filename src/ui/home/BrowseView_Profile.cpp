@@ -62,7 +62,7 @@ QCoro::Task<void> BrowseView::refreshProfile(QUuid token, CancelToken cancel) {
     // The catalog fetch runs while the library is asked.
     std::optional<QCoro::Task<std::optional<QList<MusicItemSummary>>>> catalog;
     if (stale && m_music)
-        catalog.emplace(m_music->artistAlbums(person.name, person.catalogID, cancelled));
+        catalog.emplace(m_music->catalog()->artistAlbums(person.name, person.catalogID, cancelled));
     if (!m_library.hasAlbumIndex && m_music) {
         QCoro::Task<std::optional<QList<MusicItemSummary>>> library =
             m_music->libraryAlbumsByArtist(person.name);

@@ -185,7 +185,7 @@ QCoro::Task<void> BrowseView::resolveSharedInfluences(BrowseInputs inputs, Cance
         if (!self || !self->m_music)
             break;
         QCoro::Task<std::optional<MusicItemSummary>> lookup =
-            self->m_music->findCatalogAlbum(influence, title, false);
+            self->m_music->catalog()->findCatalogAlbum(influence, title, false);
         const std::optional<MusicItemSummary> album = co_await lookup;
         if (!self)
             co_return;

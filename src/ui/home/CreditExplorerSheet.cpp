@@ -211,7 +211,7 @@ QCoro::Task<void> CreditExplorerSheet::playFinding(SharedFinding finding, QStrin
         if (!music)
             break;
         QCoro::Task<std::optional<MusicItemSummary>> lookup =
-            music->resolve(attempt.first, attempt.second.first, attempt.second.second);
+            music->catalog()->resolve(attempt.first, attempt.second.first, attempt.second.second);
         item = co_await lookup;
         if (item)
             break;
@@ -237,7 +237,7 @@ QCoro::Task<void> CreditExplorerSheet::sendArtistToBoard(SharedFinding finding, 
     std::optional<MusicItemSummary> item;
     if (music) {
         QCoro::Task<std::optional<MusicItemSummary>> lookup =
-            music->resolve(CanvasNodeKind::artist, cited.artist, QString());
+            music->catalog()->resolve(CanvasNodeKind::artist, cited.artist, QString());
         item = co_await lookup;
     }
     if (item) {

@@ -68,7 +68,7 @@ void NowPlayingArtwork::reload() {
         return;
     QPointer<NowPlayingArtwork> self(this);
     [](QPointer<NowPlayingArtwork> view, QPointer<MusicService> music, QUrl url) -> QCoro::Task<void> {
-        auto fetching = music->artworkBytes(url);
+        auto fetching = music->catalog()->artworkBytes(url);
         const std::optional<QByteArray> bytes = co_await std::move(fetching);
         if (!view || !bytes || view->m_loading != url)
             co_return;

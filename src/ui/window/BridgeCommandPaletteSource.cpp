@@ -38,7 +38,7 @@ BridgeCommandPaletteSource::quickSearch(QString query, std::function<void()> onF
     const auto preliminary = onPreliminary;
     const CancelToken token = cancel;
     QCoro::Task<QList<MusicItemSummary>> search =
-        m_music->quickSearch(text, QStringLiteral("All"), failure, preliminary, token);
+        m_music->catalog()->quickSearch(text, QStringLiteral("All"), failure, preliminary, token);
     co_return co_await search;
 }
 

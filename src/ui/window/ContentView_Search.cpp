@@ -40,30 +40,30 @@ QCoro::Task<void> runSearch(QPointer<MusicService> music, QPointer<TldrawCanvasB
     const QPointer<TldrawCanvasBridge> page = bridge;
     const QString queryText = query;
     const QString scopeWord = scope;
-    const int before = music->quickSearchGeneration();
+    const int before = music->catalog()->quickSearchGeneration();
     const auto onCatalogFailure = [catalogFailed] { *catalogFailed = true; };
     const auto onLocalResults = [page, token, board](const QList<MusicItemSummary> &local) {
         if (!token.isCancelled() && page && page->currentBoardID() == board)
             page->sendSearchResults(local, true, false);
     };
     QCoro::Task<QList<MusicItemSummary>> search =
-        music->quickSearch(queryText, scopeWord, onCatalogFailure, onLocalResults, token);
+        music->catalog()->quickSearch(queryText, scopeWord, onCatalogFailure, onLocalResults, token);
     // A search answered at once (the cache, an empty query) cannot be overtaken. Otherwise
     // the service numbers its searches: when a newer one started meanwhile (the palette's,
     // say), this one comes back empty because it was superseded, not because nothing matched.
     const bool immediate = search.isReady();
-    const int mine = music ? music->quickSearchGeneration() : before;
+    const int mine = music ? music->catalog()->quickSearchGeneration() : before;
     QList<MusicItemSummary> results = co_await search;
     const bool superseded =
-        !immediate && mine != before && (!music || music->quickSearchGeneration() != mine);
+        !immediate && mine != before && (!music || music->catalog()->quickSearchGeneration() != mine);
     if (superseded && music && !token.isCancelled()) {
         // Only the page's own newer request ends the page's search (it cancels the task): one
         // overtaken by another caller is asked again aside, so that it still answers without
         // making that caller's search give up in turn.
         *catalogFailed = false;
         QCoro::Task<QList<MusicItemSummary>> again =
-            music->quickSearch(queryText, scopeWord, onCatalogFailure, onLocalResults, token,
-                               MusicService::QuickSearchTurn::aside);
+            music->catalog()->quickSearch(queryText, scopeWord, onCatalogFailure, onLocalResults, token,
+                                          MusicCatalog::QuickSearchTurn::aside);
         results = co_await again;
     } else if (superseded) {
         task->markFinished();
@@ -96,8 +96,8 @@ QCoro::Task<void> runSuggestions(QPointer<MusicService> music, QPointer<TldrawCa
     }
     const WebCanvasCard c = card;
     const std::optional<QUuid> board = bridge ? bridge->currentBoardID() : std::nullopt;
-    const QList<MusicItemSummary> items =
-        co_await music->findItemsForText(kindOrSong(c.kind), c.title, c.subtitle, c.musicKitID, c.albumTitle);
+    const QList<MusicItemSummary> items = co_await music->catalog()->findItemsForText(
+        kindOrSong(c.kind), c.title, c.subtitle, c.musicKitID, c.albumTitle);
     if (!task->isCancelled() && bridge && bridge->currentBoardID() == board)
         bridge->sendSearchResults(items, false, false);
     task->markFinished();
@@ -112,9 +112,9 @@ QCoro::Task<void> runCardTracks(QPointer<MusicService> music, QPointer<TldrawCan
     const std::optional<QString> catalogID =
         c.musicKitID.isEmpty() ? std::nullopt : std::optional<QString>(c.musicKitID);
     if (music && kind == CanvasNodeKind::artist)
-        tracks = co_await music->artistTopSongs(c.title, catalogID, {}, 10);
+        tracks = co_await music->catalog()->artistTopSongs(c.title, catalogID, {}, 10);
     else if (music && kind == CanvasNodeKind::album)
-        tracks = co_await music->catalogAlbumTracks(c.title, c.subtitle, catalogID, {}, 24);
+        tracks = co_await music->catalog()->catalogAlbumTracks(c.title, c.subtitle, catalogID, {}, 24);
     // A board switch meanwhile ends the request silently: the card is no longer shown.
     if (bridge && bridge->currentBoardID() == board)
         bridge->sendCardTracks(c.shapeID, tracks);

@@ -1,4 +1,6 @@
 // Search-as-you-type over the local library index and the catalog; the newest call wins.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 #include "music/LibraryKeys.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr qsizetype kAnswerLimit = 16;
 
 // A call made aside has no generation: only its token ends it.
-bool isSupersededQuickSearch(const QPointer<MusicService> &self, const CancelToken &token,
+bool isSupersededQuickSearch(const QPointer<MusicCatalog> &self, const CancelToken &token,
                              std::optional<int> generation) {
     return token.isCancelled() || !self || (generation && self->quickSearchGeneration() != *generation);
 }
@@ -33,7 +35,7 @@ QList<MusicItemSummary> firstOf(const QList<MusicItemSummary> &items, qsizetype 
 
 } // namespace
 
-QList<ResourceKind> MusicService::catalogSearchTypes(const QString &scope) {
+QList<ResourceKind> MusicCatalog::catalogSearchTypes(const QString &scope) {
     if (scope == QLatin1String("Songs"))
         return {ResourceKind::song};
     if (scope == QLatin1String("Albums"))
@@ -46,14 +48,14 @@ QList<ResourceKind> MusicService::catalogSearchTypes(const QString &scope) {
 }
 
 QCoro::Task<QList<MusicItemSummary>>
-MusicService::quickSearch(QString query, QString scope, std::function<void()> onCatalogFailure,
+MusicCatalog::quickSearch(QString query, QString scope, std::function<void()> onCatalogFailure,
                           std::function<void(const QList<MusicItemSummary> &)> onLocalResults,
                           CancelToken cancel, QuickSearchTurn turn) {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
-        co_return co_await librarySectionItems(scope);
-    if (!isAuthorized()) {
-        setLastError(QStringLiteral("Connect Apple Music first to search."));
+        co_return co_await m_music->librarySectionItems(scope);
+    if (!m_music->isAuthorized()) {
+        m_music->setLastError(QStringLiteral("Connect Apple Music first to search."));
         co_return QList<MusicItemSummary>();
     }
 
@@ -67,15 +69,15 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
         setQuickSearchGeneration(m_quickSearchGeneration + 1);
         generation = m_quickSearchGeneration;
     }
-    QPointer<MusicService> self(this);
+    QPointer<MusicCatalog> self(this);
     // Parameters are copied into locals before any lambda or background task sees them: the
     // compiler's coroutine support does not reliably hand lambdas the frame's copies.
     const CancelToken token = cancel;
     const QString scopeWord = scope;
 
     // The index is scanned off the main thread, on copies taken now.
-    const LocalLibraryIndex index = m_localLibraryIndex;
-    QSet<QString> recentKeys = m_recentActivityKeys;
+    const LocalLibraryIndex index = m_music->localLibraryIndex();
+    QSet<QString> recentKeys = m_music->recentActivityKeys();
     // Temporaries never appear inside a co_await expression here: the compiler destroys some of
     // them twice when the coroutine resumes. The work is started in a statement of its own.
     QFuture<QList<MusicItemSummary>> localSearch =
@@ -97,14 +99,14 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
     // A short settle lets a fast typist's keystrokes supersede each other before the catalog
     // is asked.
     co_await QCoro::sleepFor(std::chrono::milliseconds(m_quickSearchSettleMs));
-    if (isSupersededQuickSearch(self, token, generation) || !m_client)
+    if (isSupersededQuickSearch(self, token, generation) || !m_music->client())
         co_return QList<MusicItemSummary>();
 
     CatalogSearchRequest request;
     request.term = trimmed;
     request.types = catalogSearchTypes(scope);
     request.limit = scope == QLatin1String("All") ? 6 : 15;
-    const auto response = co_await m_client->searchCatalog(request);
+    const auto response = co_await m_music->client()->searchCatalog(request);
     if (!response) {
         if (onCatalogFailure && !token.isCancelled())
             onCatalogFailure();
@@ -134,9 +136,10 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        merged.append(c.summary.withLibraryFlags(
-            isLocalLibraryKey(key),
-            m_favorites->isFavorite(c.summary.id, c.summary.title, c.summary.subtitle, c.summary.kind)));
+        merged.append(
+            c.summary.withLibraryFlags(m_music->isLocalLibraryKey(key),
+                                       m_music->favorites()->isFavorite(c.summary.id, c.summary.title,
+                                                                        c.summary.subtitle, c.summary.kind)));
     }
     for (const MusicItemSummary &item : local) {
         const QString key = libraryItemKey(item);
@@ -146,7 +149,7 @@ MusicService::quickSearch(QString query, QString scope, std::function<void()> on
         merged.append(item);
     }
 
-    recentKeys = m_recentActivityKeys;
+    recentKeys = m_music->recentActivityKeys();
     QFuture<QList<MusicItemSummary>> ranking = QtConcurrent::run(
         [merged, trimmed, recentKeys] { return localMatchScore(merged, trimmed, recentKeys); });
     const QList<MusicItemSummary> ranked = co_await ranking;

@@ -1,4 +1,6 @@
 // Artist portraits, discographies, research material and preview clips.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 #include "core/NameKeys.h"
@@ -53,17 +55,18 @@ std::optional<QUrl> firstPreviewAmong(const QList<MusicResource> &items) {
 
 } // namespace
 
-QCoro::Task<std::optional<QUrl>> MusicService::artistPortraitURL(QString artistName,
+QCoro::Task<std::optional<QUrl>> MusicCatalog::artistPortraitURL(QString artistName,
                                                                  std::optional<QString> catalogID,
                                                                  std::optional<QString> songID,
                                                                  std::optional<QString> albumID) {
-    if (!isAuthorized())
+    if (!m_music->isAuthorized())
         co_return std::nullopt;
     const QString nameKey = normaliseName(artistName);
     const QString cacheKey = catalogID ? *catalogID : nameKey;
-    if (const auto known = portraitURLs.constFind(cacheKey); known != portraitURLs.constEnd())
+    if (const auto known = m_portraitURLs.constFind(cacheKey); known != m_portraitURLs.constEnd())
         co_return known.value();
-    if (const auto running = portraitRequests.constFind(cacheKey); running != portraitRequests.constEnd()) {
+    if (const auto running = m_portraitRequests.constFind(cacheKey);
+        running != m_portraitRequests.constEnd()) {
         const QFuture<std::optional<QUrl>> shared = running.value();
         co_return co_await shared;
     }
@@ -73,26 +76,26 @@ QCoro::Task<std::optional<QUrl>> MusicService::artistPortraitURL(QString artistN
     auto promise = std::make_shared<QPromise<std::optional<QUrl>>>();
     promise->start();
     const QFuture<std::optional<QUrl>> future = promise->future();
-    portraitRequests.insert(cacheKey, future);
+    m_portraitRequests.insert(cacheKey, future);
     fulfil(fetchArtistPortraitURL(catalogID, songID, nameKey, albumID, artistName), promise);
-    QPointer<MusicService> self(this);
+    QPointer<MusicCatalog> self(this);
     const std::optional<QUrl> value = co_await future;
     if (!self)
         co_return value;
-    portraitRequests.remove(cacheKey);
+    m_portraitRequests.remove(cacheKey);
     if (value)
-        portraitURLs.insert(cacheKey, *value);
+        m_portraitURLs.insert(cacheKey, *value);
     else
-        portraitURLs.remove(cacheKey);
+        m_portraitURLs.remove(cacheKey);
     co_return value;
 }
 
 QCoro::Task<std::optional<QUrl>>
-MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::optional<QString> songID,
+MusicCatalog::fetchArtistPortraitURL(std::optional<QString> catalogID, std::optional<QString> songID,
                                      QString nameKey, std::optional<QString> albumID, QString artistName) {
     // Tied to the service: every step after a wait first checks that the service still exists.
-    QPointer<MusicService> self(this);
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
     if (catalogID && isUsableCatalogID(*catalogID) && client) {
         const auto artist = co_await client->catalogResource(ResourceKind::artist, *catalogID);
         if (!self)
@@ -153,10 +156,10 @@ MusicService::fetchArtistPortraitURL(std::optional<QString> catalogID, std::opti
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QUrl>> MusicService::portraitURLForArtist(Artist artist) {
+QCoro::Task<std::optional<QUrl>> MusicCatalog::portraitURLForArtist(Artist artist) {
     if (std::optional<QUrl> link = webArtworkLink(artist.artwork(), kPortraitPixels))
         co_return link;
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<AppleMusicClient> client = m_music->client();
     if (!client)
         co_return std::nullopt;
     const auto fetched = co_await client->catalogResource(ResourceKind::artist, artist.id());
@@ -166,11 +169,11 @@ QCoro::Task<std::optional<QUrl>> MusicService::portraitURLForArtist(Artist artis
 }
 
 QCoro::Task<std::optional<QList<MusicItemSummary>>>
-MusicService::artistAlbums(QString artistName, std::optional<QString> catalogID, CancelToken cancel) {
-    if (!isAuthorized() || !m_client)
+MusicCatalog::artistAlbums(QString artistName, std::optional<QString> catalogID, CancelToken cancel) {
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return std::nullopt;
-    QPointer<MusicService> self(this);
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
     const QString nameKey = normaliseName(artistName);
     QString artistID;
     if (catalogID && isUsableCatalogID(*catalogID)) {
@@ -225,7 +228,7 @@ MusicService::artistAlbums(QString artistName, std::optional<QString> catalogID,
     co_return result;
 }
 
-QList<MusicService::Candidate> MusicService::albumCandidates(const QList<MusicResource> &items,
+QList<MusicCatalog::Candidate> MusicCatalog::albumCandidates(const QList<MusicResource> &items,
                                                              qsizetype count) const {
     QList<Candidate> out;
     for (qsizetype i = 0; i < std::min(count, items.size()); ++i)
@@ -233,7 +236,7 @@ QList<MusicService::Candidate> MusicService::albumCandidates(const QList<MusicRe
     return out;
 }
 
-QList<MusicService::Candidate> MusicService::songCandidates(const QList<MusicResource> &items,
+QList<MusicCatalog::Candidate> MusicCatalog::songCandidates(const QList<MusicResource> &items,
                                                             qsizetype count) const {
     QList<Candidate> out;
     for (qsizetype i = 0; i < std::min(count, items.size()); ++i)
@@ -241,7 +244,7 @@ QList<MusicService::Candidate> MusicService::songCandidates(const QList<MusicRes
     return out;
 }
 
-QList<MusicResource> MusicService::creditedTo(const QList<MusicResource> &items, const QString &artistName) {
+QList<MusicResource> MusicCatalog::creditedTo(const QList<MusicResource> &items, const QString &artistName) {
     QList<MusicResource> out;
     for (const MusicResource &item : items) {
         // Songs and albums both carry the credit in the "artistName" attribute.
@@ -252,14 +255,14 @@ QList<MusicResource> MusicService::creditedTo(const QList<MusicResource> &items,
     return out;
 }
 
-QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString artistName,
+QCoro::Task<QList<MusicItemSummary>> MusicCatalog::artistCatalogMaterial(QString artistName,
                                                                          std::optional<QString> catalogID,
                                                                          QSet<QString> excludedTitleKeys,
                                                                          int limit) {
-    if (!isAuthorized() || !m_client)
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return QList<MusicItemSummary>();
-    QPointer<MusicService> self(this);
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
     if (catalogID && !catalogID->isEmpty()) {
         ResourceRequestOptions options;
         options.include = {QStringLiteral("albums")};
@@ -312,11 +315,11 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistCatalogMaterial(QString
     co_return preferredEditions(songCandidates(songs, songs.size()), excludedTitleKeys, limit);
 }
 
-QCoro::Task<std::optional<MusicService::PreviewAudio>>
-MusicService::previewAudio(std::optional<QString> musicKitID, CanvasNodeKind kind) {
-    if (!isAuthorized() || !musicKitID || musicKitID->isEmpty() || !m_client)
+QCoro::Task<std::optional<MusicCatalog::PreviewAudio>>
+MusicCatalog::previewAudio(std::optional<QString> musicKitID, CanvasNodeKind kind) {
+    if (!m_music->isAuthorized() || !musicKitID || musicKitID->isEmpty() || !m_music->client())
         co_return std::nullopt;
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<AppleMusicClient> client = m_music->client();
     std::optional<QUrl> link;
     switch (kind) {
     case CanvasNodeKind::song: {

@@ -1,5 +1,7 @@
 // Track rows of albums, playlists and artists, with the memory cache, the disk store and one
 // shared load per album.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 #include "core/Clock.h"
@@ -57,12 +59,12 @@ QCoro::Task<void> fulfilTracks(QCoro::Task<QList<TrackPreviewItem>> task,
 
 } // namespace
 
-QCoro::Task<QList<TrackPreviewItem>> MusicService::itemTrackPreviews(QString id, CanvasNodeKind kind) {
+QCoro::Task<QList<TrackPreviewItem>> MusicCatalog::itemTrackPreviews(QString id, CanvasNodeKind kind) {
     co_return co_await trackPreviews(transientCard(id, kind));
 }
 
-QCoro::Task<QList<TrackPreviewItem>> MusicService::trackPreviews(CanvasNode card) {
-    if (!isAuthorized() || !card.musicKitID || card.musicKitID->isEmpty())
+QCoro::Task<QList<TrackPreviewItem>> MusicCatalog::trackPreviews(CanvasNode card) {
+    if (!m_music->isAuthorized() || !card.musicKitID || card.musicKitID->isEmpty())
         co_return QList<TrackPreviewItem>();
     if (card.kind() != CanvasNodeKind::album)
         co_return co_await catalogTrackPreviews(card);
@@ -70,7 +72,7 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::trackPreviews(CanvasNode card
     const QString id = *card.musicKitID;
     if (std::optional<QList<TrackPreviewItem>> cached = cachedAlbumTracks(id))
         co_return *cached;
-    if (const auto running = albumRequests.constFind(id); running != albumRequests.constEnd()) {
+    if (const auto running = m_albumRequests.constFind(id); running != m_albumRequests.constEnd()) {
         const QFuture<QList<TrackPreviewItem>> shared = running.value();
         co_return co_await shared;
     }
@@ -79,33 +81,33 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::trackPreviews(CanvasNode card
     auto promise = std::make_shared<QPromise<QList<TrackPreviewItem>>>();
     promise->start();
     const QFuture<QList<TrackPreviewItem>> future = promise->future();
-    albumRequests.insert(id, future);
+    m_albumRequests.insert(id, future);
     fulfilTracks(albumTrackPreviews(id), promise);
-    QPointer<MusicService> self(this);
+    QPointer<MusicCatalog> self(this);
     const QList<TrackPreviewItem> tracks = co_await future;
     if (!self)
         co_return tracks;
-    albumRequests.remove(id);
+    m_albumRequests.remove(id);
     if (!tracks.isEmpty())
         cacheTrackPreviews(tracks, id);
     co_return tracks;
 }
 
-void MusicService::cacheTrackPreviews(const QList<TrackPreviewItem> &tracks, const QString &key) {
-    if (albumTracks.size() >= kAlbumTracksCapacity) {
-        auto oldest = albumTracks.end();
-        for (auto it = albumTracks.begin(); it != albumTracks.end(); ++it) {
-            if (oldest == albumTracks.end() || it->date < oldest->date)
+void MusicCatalog::cacheTrackPreviews(const QList<TrackPreviewItem> &tracks, const QString &key) {
+    if (m_albumTracks.size() >= kAlbumTracksCapacity) {
+        auto oldest = m_albumTracks.end();
+        for (auto it = m_albumTracks.begin(); it != m_albumTracks.end(); ++it) {
+            if (oldest == m_albumTracks.end() || it->date < oldest->date)
                 oldest = it;
         }
-        if (oldest != albumTracks.end())
-            albumTracks.erase(oldest);
+        if (oldest != m_albumTracks.end())
+            m_albumTracks.erase(oldest);
     }
-    albumTracks.insert(key, AlbumTracksEntry{Clock::now(), tracks});
+    m_albumTracks.insert(key, AlbumTracksEntry{Clock::now(), tracks});
 }
 
-QCoro::Task<QList<TrackPreviewItem>> MusicService::albumTrackPreviews(QString id) {
-    QPointer<MusicService> self(this);
+QCoro::Task<QList<TrackPreviewItem>> MusicCatalog::albumTrackPreviews(QString id) {
+    QPointer<MusicCatalog> self(this);
     // A load that a reset overtakes must not save what it fetched for the previous account.
     const quint64 epoch = AlbumTrackStore::shared().epoch();
     const QDateTime now = Clock::now();
@@ -137,8 +139,8 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::albumTrackPreviews(QString id
     co_return tracks;
 }
 
-QCoro::Task<QList<TrackPreviewItem>> MusicService::catalogTrackPreviews(CanvasNode card) {
-    if (!isAuthorized() || !card.musicKitID || !m_client)
+QCoro::Task<QList<TrackPreviewItem>> MusicCatalog::catalogTrackPreviews(CanvasNode card) {
+    if (!m_music->isAuthorized() || !card.musicKitID || !m_music->client())
         co_return QList<TrackPreviewItem>();
     ResourceKind kind;
     ResourceRequestOptions options;
@@ -159,8 +161,8 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::catalogTrackPreviews(CanvasNo
     case CanvasNodeKind::note:
         co_return QList<TrackPreviewItem>();
     }
-    QPointer<MusicService> self(this);
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
     const auto response = co_await client->catalogResource(kind, *card.musicKitID, options);
     if (!self || !client)
         co_return QList<TrackPreviewItem>();
@@ -185,8 +187,8 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::catalogTrackPreviews(CanvasNo
     co_return mapRows(rows->items(), kind == ResourceKind::album);
 }
 
-QCoro::Task<QList<TrackPreviewItem>> MusicService::libraryTrackPreviews(CanvasNode card) {
-    QPointer<AppleMusicClient> client = m_client;
+QCoro::Task<QList<TrackPreviewItem>> MusicCatalog::libraryTrackPreviews(CanvasNode card) {
+    QPointer<AppleMusicClient> client = m_music->client();
     if (!card.musicKitID || !client)
         co_return QList<TrackPreviewItem>();
     LibraryRequest request;
@@ -221,12 +223,12 @@ QCoro::Task<QList<TrackPreviewItem>> MusicService::libraryTrackPreviews(CanvasNo
     co_return mapRows(tracks->items(), request.kind == ResourceKind::album);
 }
 
-QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicService::libraryAlbumTracksViaWebAPI(QString id) {
-    if (!m_client)
+QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicCatalog::libraryAlbumTracksViaWebAPI(QString id) {
+    if (!m_music->client())
         co_return AppleMusicError::cancelled;
-    const std::optional<QUrl> first =
-        m_client->resolveAddress(QStringLiteral("/v1/me/library/albums/") +
-                                 AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks"));
+    const std::optional<QUrl> first = m_music->client()->resolveAddress(
+        QStringLiteral("/v1/me/library/albums/") + AppleMusicClient::encodePathSegment(id) +
+        QStringLiteral("/tracks"));
     if (!first)
         co_return AppleMusicError::invalidAddress;
     QString url = first->toString(QUrl::FullyEncoded);
@@ -234,11 +236,11 @@ QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicService::libraryAlbu
     // new links stops at the cap with the rows read so far.
     PageTrail trail(AppleMusicClient::defaultMaxPages);
     QList<TrackPreviewItem> rows;
-    QPointer<MusicService> self(this);
+    QPointer<MusicCatalog> self(this);
     while (!trail.isFull()) {
         if (const AppleMusicResult<void> admitted = trail.admit(QUrl(url, QUrl::StrictMode)); !admitted)
             co_return admitted.error();
-        auto reading = webAPIGet(url);
+        auto reading = m_music->webAPIGet(url);
         const auto page = co_await std::move(reading);
         if (!self)
             co_return AppleMusicError::cancelled;

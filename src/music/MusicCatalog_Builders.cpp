@@ -1,4 +1,6 @@
 // Catalog and library items made into summaries, and the small id and name lookups.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 #include "core/NameKeys.h"
@@ -36,7 +38,7 @@ std::optional<qint64> yearOf(const MusicResource &resource) {
 
 } // namespace
 
-MusicItemSummary MusicService::summaryForArtist(const Artist &artist, bool isLibraryItem) const {
+MusicItemSummary MusicCatalog::summaryForArtist(const Artist &artist, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = artist.id();
     s.kind = CanvasNodeKind::artist;
@@ -49,7 +51,7 @@ MusicItemSummary MusicService::summaryForArtist(const Artist &artist, bool isLib
     return s;
 }
 
-MusicItemSummary MusicService::summaryForAlbum(const Album &album, bool isLibraryItem) const {
+MusicItemSummary MusicCatalog::summaryForAlbum(const Album &album, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = album.id();
     s.kind = CanvasNodeKind::album;
@@ -64,7 +66,7 @@ MusicItemSummary MusicService::summaryForAlbum(const Album &album, bool isLibrar
     return s;
 }
 
-MusicItemSummary MusicService::summaryForSong(const Song &song, bool isLibraryItem) const {
+MusicItemSummary MusicCatalog::summaryForSong(const Song &song, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = song.id();
     s.kind = CanvasNodeKind::song;
@@ -80,7 +82,7 @@ MusicItemSummary MusicService::summaryForSong(const Song &song, bool isLibraryIt
     return s;
 }
 
-MusicItemSummary MusicService::summaryForPlaylist(const Playlist &playlist, bool isLibraryItem) const {
+MusicItemSummary MusicCatalog::summaryForPlaylist(const Playlist &playlist, bool isLibraryItem) const {
     MusicItemSummary s;
     s.id = playlist.id();
     s.kind = CanvasNodeKind::playlist;
@@ -93,7 +95,7 @@ MusicItemSummary MusicService::summaryForPlaylist(const Playlist &playlist, bool
 }
 
 std::optional<QString>
-MusicService::catalogIDFromPlayParameters(const std::optional<PlayParameters> &parameters) {
+MusicCatalog::catalogIDFromPlayParameters(const std::optional<PlayParameters> &parameters) {
     if (!parameters)
         return std::nullopt;
     const QJsonValue value = parameters->json.value(QStringLiteral("catalogId"));
@@ -102,7 +104,7 @@ MusicService::catalogIDFromPlayParameters(const std::optional<PlayParameters> &p
     return value.toString();
 }
 
-std::optional<MusicItemSummary> MusicService::buildLibraryAlbumSummary(const Album &album,
+std::optional<MusicItemSummary> MusicCatalog::buildLibraryAlbumSummary(const Album &album,
                                                                        bool isLibraryItem) const {
     const std::optional<QString> catalogID = catalogIDFromPlayParameters(album.playParameters());
     if (album.id().startsWith(QLatin1String("l.")) && !catalogID && !album.url())
@@ -113,11 +115,11 @@ std::optional<MusicItemSummary> MusicService::buildLibraryAlbumSummary(const Alb
     return s;
 }
 
-std::optional<MusicItemSummary> MusicService::summaryForLibraryAlbum(const Album &album) const {
+std::optional<MusicItemSummary> MusicCatalog::summaryForLibraryAlbum(const Album &album) const {
     return buildLibraryAlbumSummary(album, true);
 }
 
-std::optional<MusicItemSummary> MusicService::buildLibrarySongSummary(const Song &song) const {
+std::optional<MusicItemSummary> MusicCatalog::buildLibrarySongSummary(const Song &song) const {
     const std::optional<QString> catalogID = catalogIDFromPlayParameters(song.playParameters());
     if (song.id().startsWith(QLatin1String("i.")) && !catalogID)
         return std::nullopt;
@@ -168,20 +170,20 @@ QCoro::Task<AppleMusicResult<std::optional<Item>>> findByID(QPointer<AppleMusicC
 
 } // namespace
 
-QCoro::Task<AppleMusicResult<std::optional<Song>>> MusicService::findSong(QString id) {
-    co_return co_await findByID<Song>(m_client, ResourceKind::song, id);
+QCoro::Task<AppleMusicResult<std::optional<Song>>> MusicCatalog::findSong(QString id) {
+    co_return co_await findByID<Song>(m_music->client(), ResourceKind::song, id);
 }
 
-QCoro::Task<AppleMusicResult<std::optional<Album>>> MusicService::findAlbum(QString id) {
-    co_return co_await findByID<Album>(m_client, ResourceKind::album, id);
+QCoro::Task<AppleMusicResult<std::optional<Album>>> MusicCatalog::findAlbum(QString id) {
+    co_return co_await findByID<Album>(m_music->client(), ResourceKind::album, id);
 }
 
-QCoro::Task<std::optional<MusicItemSummary>> MusicService::albumForSong(QString songID, QString artistName,
+QCoro::Task<std::optional<MusicItemSummary>> MusicCatalog::albumForSong(QString songID, QString artistName,
                                                                         QString albumTitle) {
-    if (!isAuthorized() || !m_client)
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return std::nullopt;
-    QPointer<MusicService> self(this);
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
     ResourceRequestOptions options;
     options.include = {QStringLiteral("albums")};
     const auto response = co_await client->catalogResource(ResourceKind::song, songID, options);
@@ -204,10 +206,10 @@ QCoro::Task<std::optional<MusicItemSummary>> MusicService::albumForSong(QString 
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<MusicItemSummary>> MusicService::findCatalogAlbum(QString artistName,
+QCoro::Task<std::optional<MusicItemSummary>> MusicCatalog::findCatalogAlbum(QString artistName,
                                                                             std::optional<QString> albumTitle,
                                                                             bool requireTitleMatch) {
-    if (!isAuthorized() || !m_client)
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return std::nullopt;
     const QString wantedArtist = normaliseName(artistName);
     const QString term = albumTitle ? *albumTitle + QLatin1Char(' ') + artistName : artistName;
@@ -215,8 +217,8 @@ QCoro::Task<std::optional<MusicItemSummary>> MusicService::findCatalogAlbum(QStr
     request.term = term;
     request.types = {ResourceKind::album};
     request.limit = 8;
-    QPointer<MusicService> self(this);
-    const auto response = co_await m_client->searchCatalog(request);
+    QPointer<MusicCatalog> self(this);
+    const auto response = co_await m_music->client()->searchCatalog(request);
     if (!self || !response)
         co_return std::nullopt;
     QList<Album> candidates;
@@ -234,20 +236,20 @@ QCoro::Task<std::optional<MusicItemSummary>> MusicService::findCatalogAlbum(QStr
     co_return summaryForAlbum(candidates.first(), false);
 }
 
-QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>> MusicService::catalogArtistNamed(QString name,
+QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>> MusicCatalog::catalogArtistNamed(QString name,
                                                                                               int index) {
-    for (const MusicItemSummary &recent : m_recentArtists) {
+    for (const MusicItemSummary &recent : m_music->recentArtists()) {
         if (recent.title.compare(name, Qt::CaseInsensitive) == 0)
             co_return std::pair{index, std::optional<MusicItemSummary>(recent)};
     }
-    if (!m_client)
+    if (!m_music->client())
         co_return std::pair{index, std::optional<MusicItemSummary>()};
     CatalogSearchRequest request;
     request.term = name;
     request.types = {ResourceKind::artist};
     request.limit = 2;
-    QPointer<MusicService> self(this);
-    const auto response = co_await m_client->searchCatalog(request);
+    QPointer<MusicCatalog> self(this);
+    const auto response = co_await m_music->client()->searchCatalog(request);
     if (!self || !response)
         co_return std::pair{index, std::optional<MusicItemSummary>()};
     const QList<MusicResource> artists = response->artists.items();

@@ -1,15 +1,17 @@
 // Artwork images for the now-playing views, fetched through the client's media download.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 namespace lirn {
 
-QCoro::Task<std::optional<QByteArray>> MusicService::artworkBytes(QUrl url) {
+QCoro::Task<std::optional<QByteArray>> MusicCatalog::artworkBytes(QUrl url) {
     const QUrl link = url;
     const QString key = link.toString();
     if (const auto cached = m_artworkBytes.constFind(key); cached != m_artworkBytes.constEnd())
         co_return *cached;
-    QPointer<MusicService> self(this);
-    QPointer<applemusic::AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<applemusic::AppleMusicClient> client = m_music->client();
     if (!client)
         co_return std::nullopt;
     // The client takes only https (or http to loopback) and caps the size.

@@ -1,4 +1,6 @@
 // Album tracks, top songs, the choice of editions and the free-text finder around one card.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 #include "core/Clock.h"
@@ -19,11 +21,11 @@ using applemusic::Song;
 
 using namespace applemusic;
 
-std::optional<QList<TrackPreviewItem>> MusicService::cachedAlbumTracks(const QString &key) const {
-    if (!isAuthorized())
+std::optional<QList<TrackPreviewItem>> MusicCatalog::cachedAlbumTracks(const QString &key) const {
+    if (!m_music->isAuthorized())
         return std::nullopt;
-    const auto entry = albumTracks.constFind(key);
-    if (entry == albumTracks.constEnd())
+    const auto entry = m_albumTracks.constFind(key);
+    if (entry == m_albumTracks.constEnd())
         return std::nullopt;
     const double age = entry->date.msecsTo(Clock::now()) / 1000.0;
     if (age < 3600.0)
@@ -31,7 +33,7 @@ std::optional<QList<TrackPreviewItem>> MusicService::cachedAlbumTracks(const QSt
     return std::nullopt;
 }
 
-QList<MusicItemSummary> MusicService::preferredEditions(const QList<Candidate> &candidates,
+QList<MusicItemSummary> MusicCatalog::preferredEditions(const QList<Candidate> &candidates,
                                                         const QSet<QString> &excludedTitleKeys, int limit) {
     struct Edition {
         qsizetype firstPosition;
@@ -71,7 +73,7 @@ QList<MusicItemSummary> MusicService::preferredEditions(const QList<Candidate> &
     return result;
 }
 
-std::optional<MusicService::Candidate> MusicService::albumTrackCandidate(const MusicResource &track,
+std::optional<MusicCatalog::Candidate> MusicCatalog::albumTrackCandidate(const MusicResource &track,
                                                                          const Album &album) const {
     if (track.kind() != ResourceKind::song)
         return std::nullopt; // music videos are left out
@@ -94,8 +96,8 @@ std::optional<MusicService::Candidate> MusicService::albumTrackCandidate(const M
     return Candidate{summary, artwork};
 }
 
-QCoro::Task<std::optional<Album>> MusicService::catalogAlbumByID(QString id) {
-    QPointer<AppleMusicClient> client = m_client;
+QCoro::Task<std::optional<Album>> MusicCatalog::catalogAlbumByID(QString id) {
+    QPointer<AppleMusicClient> client = m_music->client();
     if (!client)
         co_return std::nullopt;
     const auto response = co_await client->catalogResource(ResourceKind::album, id);
@@ -104,13 +106,13 @@ QCoro::Task<std::optional<Album>> MusicService::catalogAlbumByID(QString id) {
     co_return Album(*response.value());
 }
 
-QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString albumTitle, QString artistName,
+QCoro::Task<QList<MusicItemSummary>> MusicCatalog::catalogAlbumTracks(QString albumTitle, QString artistName,
                                                                       std::optional<QString> catalogID,
                                                                       QSet<QString> excludedTitleKeys,
                                                                       int limit) {
-    if (!isAuthorized())
+    if (!m_music->isAuthorized())
         co_return QList<MusicItemSummary>();
-    QPointer<MusicService> self(this);
+    QPointer<MusicCatalog> self(this);
     QString lookupID;
     if (catalogID && !catalogID->isEmpty() && !catalogID->startsWith(QLatin1String("l."))) {
         lookupID = *catalogID;
@@ -135,7 +137,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString al
         if (!self)
             co_return QList<MusicItemSummary>();
     }
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<AppleMusicClient> client = m_music->client();
     if (!album || !client)
         co_return QList<MusicItemSummary>();
 
@@ -161,14 +163,14 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::catalogAlbumTracks(QString al
     co_return preferredEditions(candidates, excludedTitleKeys, limit);
 }
 
-QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artistName,
+QCoro::Task<QList<MusicItemSummary>> MusicCatalog::artistTopSongs(QString artistName,
                                                                   std::optional<QString> catalogID,
                                                                   QSet<QString> excludedTitleKeys,
                                                                   int limit) {
-    if (!isAuthorized() || !m_client)
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return QList<MusicItemSummary>();
-    QPointer<MusicService> self(this);
-    QPointer<AppleMusicClient> client = m_client;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
     if (catalogID && !catalogID->isEmpty()) {
         ResourceRequestOptions options;
         options.views = {QStringLiteral("top-songs")};
@@ -203,11 +205,11 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::artistTopSongs(QString artist
     co_return preferredEditions(songCandidates(kept, kept.size()), excludedTitleKeys, limit);
 }
 
-QCoro::Task<QList<MusicItemSummary>> MusicService::findItemsForText(CanvasNodeKind kind, QString title,
+QCoro::Task<QList<MusicItemSummary>> MusicCatalog::findItemsForText(CanvasNodeKind kind, QString title,
                                                                     QString subtitle, QString musicKitID,
                                                                     std::optional<QString> albumTitle) {
     QList<MusicItemSummary> answer;
-    if (!isAuthorized())
+    if (!m_music->isAuthorized())
         co_return answer;
     const auto none = []() -> QCoro::Task<std::optional<MusicItemSummary>> { co_return std::nullopt; };
     const auto empty = []() -> QCoro::Task<QList<MusicItemSummary>> { co_return QList<MusicItemSummary>(); };
@@ -250,16 +252,16 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::findItemsForText(CanvasNodeKi
     co_return answer;
 }
 
-QCoro::Task<void> MusicService::loadAlbumTracks(QString key, CancelToken cancel) {
-    if (!isAuthorized() || cachedAlbumTracks(key) || albumRequests.contains(key))
+QCoro::Task<void> MusicCatalog::loadAlbumTracks(QString key, CancelToken cancel) {
+    if (!m_music->isAuthorized() || cachedAlbumTracks(key) || m_albumRequests.contains(key))
         co_return;
-    QPointer<MusicService> self(this);
+    QPointer<MusicCatalog> self(this);
     const QDateTime now = Clock::now();
     QFuture<std::optional<QList<TrackPreviewItem>>> reading = AlbumTrackStore::shared().load(key, now);
     const std::optional<QList<TrackPreviewItem>> stored = co_await reading;
     // A list from disk never replaces what appeared in memory meanwhile, and is not stored
     // while a load of the same album runs.
-    if (!self || !stored || cancel.isCancelled() || albumRequests.contains(key) || cachedAlbumTracks(key))
+    if (!self || !stored || cancel.isCancelled() || m_albumRequests.contains(key) || cachedAlbumTracks(key))
         co_return;
     cacheTrackPreviews(*stored, key);
 }

@@ -1,4 +1,6 @@
 // Turning a description known only by words into the catalog item it most likely means.
+#include "music/MusicCatalog.h"
+
 #include "music/MusicService.h"
 
 #include "core/GuardedPause.h"
@@ -86,15 +88,15 @@ bool isWorthRepeating(AppleMusicError error) {
 
 } // namespace
 
-QString MusicService::resolveKey(CanvasNodeKind kind, const QString &title, const QString &subtitle,
+QString MusicCatalog::resolveKey(CanvasNodeKind kind, const QString &title, const QString &subtitle,
                                  const std::optional<QString> &extra) {
     return rawValue(kind) + QLatin1Char('|') + title.toLower() + QLatin1Char('|') + subtitle.toLower() +
            QLatin1Char('|') + extra.value_or(QString()).trimmed().toLower();
 }
 
 QCoro::Task<std::optional<MusicItemSummary>>
-MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std::optional<QString> extra) {
-    if (!isAuthorized() || !m_client)
+MusicCatalog::resolve(CanvasNodeKind kind, QString title, QString subtitle, std::optional<QString> extra) {
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return std::nullopt;
     const QString trimmedExtra = extra.value_or(QString()).trimmed();
     const QString key = resolveKey(kind, title, subtitle, extra);
@@ -131,23 +133,23 @@ MusicService::resolve(CanvasNodeKind kind, QString title, QString subtitle, std:
         break;
     }
 
-    QPointer<MusicService> self(this);
-    auto response = co_await m_client->searchCatalog(request);
+    QPointer<MusicCatalog> self(this);
+    auto response = co_await m_music->client()->searchCatalog(request);
     if (!self)
         co_return std::nullopt;
     if (!response) {
-        if (!isWorthRepeating(response.error()) || !m_client)
+        if (!isWorthRepeating(response.error()) || !m_music->client())
             co_return std::nullopt;
         // One repeat after a short pause, so a transient failure does not lose the item; when
         // the service asked for a longer wait (Retry-After, bounded by the client) that wait is
         // kept. The pause ends early when the service goes away.
         const std::chrono::milliseconds pause =
-            std::max(std::chrono::milliseconds(400), m_client->retryDelay());
+            std::max(std::chrono::milliseconds(400), m_music->client()->retryDelay());
         auto pausing = pauseUnlessGone(this, pause);
         const bool stillHere = co_await std::move(pausing);
-        if (!stillHere || !self || !m_client)
+        if (!stillHere || !self || !m_music->client())
             co_return std::nullopt;
-        response = co_await m_client->searchCatalog(request);
+        response = co_await m_music->client()->searchCatalog(request);
         if (!self || !response)
             co_return std::nullopt;
     }
