@@ -74,21 +74,26 @@ int main(int argc, char **argv) {
 
     QElapsedTimer timer;
     timer.start();
-    QCoro::waitFor(service.importLibrary());
+    QCoro::waitFor(service.library()->importLibrary());
     const double importSeconds = double(timer.nsecsElapsed()) / 1e9;
-    const qsizetype items = service.librarySongs().size() + service.libraryAlbums().size() +
-                            service.libraryArtists().size() + service.libraryPlaylists().size();
+    const qsizetype items =
+        service.library()->librarySongs().size() + service.library()->libraryAlbums().size() +
+        service.library()->libraryArtists().size() + service.library()->libraryPlaylists().size();
     std::printf("import: %lld items (%lld songs, %lld albums, %lld artists, %lld playlists) in %.2f s, "
                 "%.0f items/s (goal: under 10 s)\n",
-                qlonglong(items), qlonglong(service.librarySongs().size()),
-                qlonglong(service.libraryAlbums().size()), qlonglong(service.libraryArtists().size()),
-                qlonglong(service.libraryPlaylists().size()), importSeconds, double(items) / importSeconds);
-    expectDone(service.failedLibraryRequests().isEmpty(),
-               QStringLiteral("import: failed kinds: ") + service.failedLibraryRequests().join(u", "));
-    expectCount(service.librarySongs().size(), songs, QStringLiteral("songs imported"));
-    expectCount(service.libraryAlbums().size(), albums, QStringLiteral("albums imported"));
-    expectCount(service.libraryArtists().size(), artists, QStringLiteral("artists imported"));
-    expectCount(service.libraryPlaylists().size(), playlists, QStringLiteral("playlists imported"));
+                qlonglong(items), qlonglong(service.library()->librarySongs().size()),
+                qlonglong(service.library()->libraryAlbums().size()),
+                qlonglong(service.library()->libraryArtists().size()),
+                qlonglong(service.library()->libraryPlaylists().size()), importSeconds,
+                double(items) / importSeconds);
+    expectDone(service.library()->failedLibraryRequests().isEmpty(),
+               QStringLiteral("import: failed kinds: ") +
+                   service.library()->failedLibraryRequests().join(u", "));
+    expectCount(service.library()->librarySongs().size(), songs, QStringLiteral("songs imported"));
+    expectCount(service.library()->libraryAlbums().size(), albums, QStringLiteral("albums imported"));
+    expectCount(service.library()->libraryArtists().size(), artists, QStringLiteral("artists imported"));
+    expectCount(service.library()->libraryPlaylists().size(), playlists,
+                QStringLiteral("playlists imported"));
     const double peak = peakMegabytes();
     std::printf("import: peak memory of the process %.1f MB, of which %.1f MB before the import (the fake "
                 "holding the generated library, the keyring session); the import's own share %.1f MB "
@@ -96,28 +101,30 @@ int main(int argc, char **argv) {
                 peak, baseline, peak - baseline);
 
     // The launch: a fresh service state reading the file the import wrote.
-    service.cacheWrite().waitForFinished();
-    const qint64 bytes = QFileInfo(*MusicService::libraryCacheURL()).size();
-    service.setLibrarySongs({});
-    service.setLibraryAlbums({});
-    service.setLibraryArtists({});
-    service.setLibraryPlaylists({});
+    service.library()->cacheWrite().waitForFinished();
+    const qint64 bytes = QFileInfo(*MusicLibrary::libraryCacheURL()).size();
+    service.library()->setLibrarySongs({});
+    service.library()->setLibraryAlbums({});
+    service.library()->setLibraryArtists({});
+    service.library()->setLibraryPlaylists({});
     timer.restart();
     const std::optional<PersistedLibraryCache> decoded =
-        PersistedLibraryCache::read(*MusicService::libraryCacheURL());
+        PersistedLibraryCache::read(*MusicLibrary::libraryCacheURL());
     const double decodeMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("cache: read and decode alone %.0f ms\n", decodeMs);
     expectDone(decoded.has_value(), QStringLiteral("the persisted cache did not decode"));
     timer.restart();
-    QCoro::waitFor(service.loadLibraryCache());
+    QCoro::waitFor(service.library()->loadLibraryCache());
     const double loadMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("cache: load of %.1f MB and index rebuild over %lld items in %.0f ms (goal: under 300 ms)\n",
-                double(bytes) / (1024.0 * 1024.0), qlonglong(service.localLibraryIndex().size()), loadMs);
-    expectCount(service.librarySongs().size(), songs, QStringLiteral("songs loaded from the cache"));
+                double(bytes) / (1024.0 * 1024.0), qlonglong(service.library()->localLibraryIndex().size()),
+                loadMs);
+    expectCount(service.library()->librarySongs().size(), songs,
+                QStringLiteral("songs loaded from the cache"));
     // Every imported item, and the recent and favourite ones the cache keeps beside them.
-    expectDone(service.localLibraryIndex().size() >= items,
+    expectDone(service.library()->localLibraryIndex().size() >= items,
                QStringLiteral("the index rebuilt from the cache holds %1 entries of %2 items")
-                   .arg(service.localLibraryIndex().size())
+                   .arg(service.library()->localLibraryIndex().size())
                    .arg(items));
     return benchExitStatus();
 }

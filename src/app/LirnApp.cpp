@@ -161,7 +161,7 @@ void LirnApp::createMenus() {
     actions.nextTrack = [music] { detach(music->playback()->nextTrack()); };
     actions.previousTrack = [music] { detach(music->playback()->previousTrack()); };
     actions.quit = [this] { m_quit->requestQuit(); };
-    m_menus = new MainMenuBar(std::move(actions), m_music.get(), m_window.get());
+    m_menus = new MainMenuBar(std::move(actions), m_music->playback(), m_window.get());
     m_window->setMenuBar(m_menus);
 }
 
@@ -276,7 +276,7 @@ void LirnApp::showMainContent() {
     m_window->setContent(content, LirnMainWindow::TitleBar::drawnByContent);
     attachDelegate();
     // What the main window does on appearing, unless onboarding has just imported the library.
-    if (!m_music->didLoadDuringSetup()) {
+    if (!m_music->library()->didLoadDuringSetup()) {
         MusicService *music = m_music.get();
         m_connectMusicTask.emplace(music->refreshAuthorizationStatus());
     }

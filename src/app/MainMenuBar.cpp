@@ -1,7 +1,7 @@
 #include "app/MainMenuBar.h"
 
 #include "canvas/TldrawCanvasBridge.h"
-#include "music/MusicService.h"
+#include "music/MusicPlayback.h"
 #include "ui/window/CommandCenter.h"
 
 #include <QAction>
@@ -9,8 +9,8 @@
 
 namespace lirn {
 
-MainMenuBar::MainMenuBar(Actions actions, MusicService *music, QWidget *parent)
-    : QMenuBar(parent), m_actions(std::move(actions)), m_music(music) {
+MainMenuBar::MainMenuBar(Actions actions, MusicPlayback *nowPlaying, QWidget *parent)
+    : QMenuBar(parent), m_actions(std::move(actions)), m_playback(nowPlaying) {
     QMenu *app = addMenu(QStringLiteral("&Lirn"));
     add(app, QStringLiteral("About Lirn"), {}, m_actions.showAbout);
     QAction *updates = add(app, QStringLiteral("Check for Updates…"), {}, [] {});
@@ -55,8 +55,8 @@ MainMenuBar::MainMenuBar(Actions actions, MusicService *music, QWidget *parent)
     playback->addSeparator();
     m_boardItems << post(playback, CommandCenter::openListeningName);
 
-    if (m_music)
-        connect(m_music->playback(), &MusicPlayback::currentTitleChanged, this, &MainMenuBar::updateStates);
+    if (m_playback)
+        connect(m_playback, &MusicPlayback::currentTitleChanged, this, &MainMenuBar::updateStates);
     updateStates();
 }
 
@@ -124,7 +124,7 @@ void MainMenuBar::updateStates() {
     for (QAction *item : std::as_const(m_boardOrBrowseItems))
         item->setEnabled(board || browse);
     m_closeItem->setText(board ? QStringLiteral("Close Tab") : QStringLiteral("Close Window"));
-    m_jumpItem->setEnabled(m_music && m_music->playback()->currentTitle().has_value());
+    m_jumpItem->setEnabled(m_playback && m_playback->currentTitle().has_value());
 }
 
 } // namespace lirn

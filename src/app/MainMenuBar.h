@@ -12,7 +12,7 @@ class QAction;
 
 namespace lirn {
 
-class MusicService;
+class MusicPlayback;
 class TldrawCanvasBridge;
 
 /// The application's menus. Nearly every item posts a command name ("lirn.newBoard", …) that
@@ -31,7 +31,7 @@ public:
         std::function<void()> quit;
     };
 
-    MainMenuBar(Actions actions, MusicService *music, QWidget *parent = nullptr);
+    MainMenuBar(Actions actions, MusicPlayback *nowPlaying, QWidget *parent = nullptr);
 
     /// Follows another bridge's visibility flags (the reset replaces the bridge).
     void setBridge(TldrawCanvasBridge *bridge);
@@ -50,7 +50,7 @@ private:
     void updateStates();
 
     Actions m_actions;
-    QPointer<MusicService> m_music;
+    QPointer<MusicPlayback> m_playback;
     QPointer<TldrawCanvasBridge> m_bridge;
     QList<QMetaObject::Connection> m_bridgeConnections;
     QHash<QString, QAction *> m_byCommand;

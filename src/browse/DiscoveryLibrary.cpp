@@ -6,12 +6,13 @@ namespace lirn {
 
 DiscoveryLibrary DiscoveryLibrary::fromMusicService(const MusicService &music) {
     DiscoveryLibrary library;
-    library.artists = music.libraryArtists();
-    library.albums = music.libraryAlbums().isEmpty() ? music.previewAlbums() : music.libraryAlbums();
-    library.hasAlbumIndex = music.hasImportedAlbums();
-    library.songs = music.librarySongs();
-    library.added = music.recentlyAdded();
-    library.played = music.recentlyPlayed();
+    library.artists = music.library()->libraryArtists();
+    library.albums = music.library()->libraryAlbums().isEmpty() ? music.library()->previewAlbums()
+                                                                : music.library()->libraryAlbums();
+    library.hasAlbumIndex = music.library()->hasImportedAlbums();
+    library.songs = music.library()->librarySongs();
+    library.added = music.library()->recentlyAdded();
+    library.played = music.library()->recentlyPlayed();
     library.favorites = music.favorites()->favoriteSongs();
     return library;
 }

@@ -2,23 +2,14 @@
 #include "music/MusicCatalog.h"
 
 #include "music/MusicService.h"
+#include "music/ObservedSetter.h"
 
 namespace lirn {
 
-#define LIRN_OBSERVED_SETTER(Type, name, Name)                                                               \
-    void MusicCatalog::set##Name(Type value) {                                                               \
-        if (m_##name == value)                                                                               \
-            return;                                                                                          \
-        m_##name = value;                                                                                    \
-        emit name##Changed();                                                                                \
-    }
-
-LIRN_OBSERVED_SETTER(const ArtworkCache &, artworkCache, ArtworkCache)
-LIRN_OBSERVED_SETTER(const ResolveCache &, resolveCache, ResolveCache)
-LIRN_OBSERVED_SETTER(const QuickSearchCache &, quickSearchCache, QuickSearchCache)
-LIRN_OBSERVED_SETTER(int, quickSearchGeneration, QuickSearchGeneration)
-
-#undef LIRN_OBSERVED_SETTER
+LIRN_OBSERVED_SETTER(MusicCatalog, const ArtworkCache &, artworkCache, ArtworkCache)
+LIRN_OBSERVED_SETTER(MusicCatalog, const ResolveCache &, resolveCache, ResolveCache)
+LIRN_OBSERVED_SETTER(MusicCatalog, const QuickSearchCache &, quickSearchCache, QuickSearchCache)
+LIRN_OBSERVED_SETTER(MusicCatalog, int, quickSearchGeneration, QuickSearchGeneration)
 
 MusicCatalog::MusicCatalog(MusicService *music) : QObject(music), m_music(music) {}
 

@@ -238,7 +238,7 @@ QCoro::Task<std::optional<MusicItemSummary>> MusicCatalog::findCatalogAlbum(QStr
 
 QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>> MusicCatalog::catalogArtistNamed(QString name,
                                                                                               int index) {
-    for (const MusicItemSummary &recent : m_music->recentArtists()) {
+    for (const MusicItemSummary &recent : m_music->library()->recentArtists()) {
         if (recent.title.compare(name, Qt::CaseInsensitive) == 0)
             co_return std::pair{index, std::optional<MusicItemSummary>(recent)};
     }

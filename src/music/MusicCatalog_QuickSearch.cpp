@@ -53,7 +53,7 @@ MusicCatalog::quickSearch(QString query, QString scope, std::function<void()> on
                           CancelToken cancel, QuickSearchTurn turn) {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
-        co_return co_await m_music->librarySectionItems(scope);
+        co_return co_await m_music->library()->librarySectionItems(scope);
     if (!m_music->isAuthorized()) {
         m_music->setLastError(QStringLiteral("Connect Apple Music first to search."));
         co_return QList<MusicItemSummary>();
@@ -76,8 +76,8 @@ MusicCatalog::quickSearch(QString query, QString scope, std::function<void()> on
     const QString scopeWord = scope;
 
     // The index is scanned off the main thread, on copies taken now.
-    const LocalLibraryIndex index = m_music->localLibraryIndex();
-    QSet<QString> recentKeys = m_music->recentActivityKeys();
+    const LocalLibraryIndex index = m_music->library()->localLibraryIndex();
+    QSet<QString> recentKeys = m_music->library()->recentActivityKeys();
     // Temporaries never appear inside a co_await expression here: the compiler destroys some of
     // them twice when the coroutine resumes. The work is started in a statement of its own.
     QFuture<QList<MusicItemSummary>> localSearch =
@@ -137,7 +137,7 @@ MusicCatalog::quickSearch(QString query, QString scope, std::function<void()> on
             continue;
         seen.insert(key);
         merged.append(
-            c.summary.withLibraryFlags(m_music->isLocalLibraryKey(key),
+            c.summary.withLibraryFlags(m_music->library()->isLocalLibraryKey(key),
                                        m_music->favorites()->isFavorite(c.summary.id, c.summary.title,
                                                                         c.summary.subtitle, c.summary.kind)));
     }
@@ -149,7 +149,7 @@ MusicCatalog::quickSearch(QString query, QString scope, std::function<void()> on
         merged.append(item);
     }
 
-    recentKeys = m_music->recentActivityKeys();
+    recentKeys = m_music->library()->recentActivityKeys();
     QFuture<QList<MusicItemSummary>> ranking = QtConcurrent::run(
         [merged, trimmed, recentKeys] { return localMatchScore(merged, trimmed, recentKeys); });
     const QList<MusicItemSummary> ranked = co_await ranking;

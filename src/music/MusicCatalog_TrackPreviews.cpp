@@ -240,7 +240,7 @@ QCoro::Task<AppleMusicResult<QList<TrackPreviewItem>>> MusicCatalog::libraryAlbu
     while (!trail.isFull()) {
         if (const AppleMusicResult<void> admitted = trail.admit(QUrl(url, QUrl::StrictMode)); !admitted)
             co_return admitted.error();
-        auto reading = m_music->webAPIGet(url);
+        auto reading = m_music->library()->webAPIGet(url);
         const auto page = co_await std::move(reading);
         if (!self)
             co_return AppleMusicError::cancelled;

@@ -4,6 +4,7 @@
 
 #include "music/FavoriteTitleIndex.h"
 #include "music/MusicService.h"
+#include "music/ObservedSetter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,26 +25,12 @@ void MusicFavorites::setFavoriteSongs(const QList<MusicItemSummary> &value) {
     rebuildFavoriteIndex();
 }
 
-void MusicFavorites::setFavoriteSubtitlesByTitle(const FavoriteSubtitles &value) {
-    if (m_favoriteSubtitlesByTitle == value)
-        return;
-    m_favoriteSubtitlesByTitle = value;
-    emit favoriteSubtitlesByTitleChanged();
-}
+LIRN_OBSERVED_SETTER(MusicFavorites, const FavoriteSubtitles &, favoriteSubtitlesByTitle,
+                     FavoriteSubtitlesByTitle)
 
-void MusicFavorites::setFavoriteIDs(const QSet<QString> &value) {
-    if (m_favoriteIDs == value)
-        return;
-    m_favoriteIDs = value;
-    emit favoriteIDsChanged();
-}
+LIRN_OBSERVED_SETTER(MusicFavorites, const QSet<QString> &, favoriteIDs, FavoriteIDs)
 
-void MusicFavorites::setIsLoadingFavorites(bool value) {
-    if (m_isLoadingFavorites == value)
-        return;
-    m_isLoadingFavorites = value;
-    emit isLoadingFavoritesChanged();
-}
+LIRN_OBSERVED_SETTER(MusicFavorites, bool, isLoadingFavorites, IsLoadingFavorites)
 
 void MusicFavorites::clear() {
     setFavoriteSongs({});

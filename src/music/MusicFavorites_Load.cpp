@@ -156,8 +156,8 @@ MusicFavorites::favoritesPlaylistTracks(QString playlistID) {
             if (std::optional<MusicItemSummary> summary = favoriteEntrySummary(element))
                 entries.append({*summary, element.value(u"id").toString()});
         }
-        if (m_music->isLoadingLibrary())
-            m_music->setImportStage(
+        if (m_music->library()->isLoadingLibrary())
+            m_music->library()->setImportStage(
                 QStringLiteral("Loading favorites · %1 songs").arg(QLocale().toString(entries.size())));
         next = page->second;
     }
@@ -211,7 +211,7 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
         co_return;
     setIsLoadingFavorites(true);
     QPointer<MusicFavorites> self(this);
-    const CancelToken cancel = m_music->importCancelToken();
+    const CancelToken cancel = m_music->library()->importCancelToken();
     QSet<QString> ids;
     QSet<QString> seen;
     QList<MusicItemSummary> result;
@@ -241,12 +241,12 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
                 }
             }
         }
-    } else if (m_music->failedLibraryRequests().contains(QStringLiteral("songs"))) {
+    } else if (m_music->library()->failedLibraryRequests().contains(QStringLiteral("songs"))) {
         // The library song list is incomplete: its ratings would give a partial answer.
         webRouteFailed = true;
     } else {
         QStringList songIDs;
-        for (const MusicItemSummary &song : m_music->librarySongs())
+        for (const MusicItemSummary &song : m_music->library()->librarySongs())
             songIDs.append(song.id);
         auto rating = ratedFavoriteIDs(songIDs);
         const auto loved = co_await std::move(rating);
@@ -255,7 +255,7 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
         if (!loved) {
             webRouteFailed = true;
         } else {
-            for (const MusicItemSummary &song : m_music->librarySongs()) {
+            for (const MusicItemSummary &song : m_music->library()->librarySongs()) {
                 if (!loved->contains(song.id))
                     continue;
                 ids.insert(song.id);
@@ -327,9 +327,9 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
         }
         if (failed || cancel.isCancelled()) {
             if (!cancel.isCancelled()) {
-                QStringList failedRequests = m_music->failedLibraryRequests();
+                QStringList failedRequests = m_music->library()->failedLibraryRequests();
                 failedRequests.append(QStringLiteral("favorites"));
-                m_music->setFailedLibraryRequests(failedRequests);
+                m_music->library()->setFailedLibraryRequests(failedRequests);
             }
             setIsLoadingFavorites(false);
             co_return;

@@ -5,41 +5,30 @@
 #include "core/Defaults.h"
 #include "core/IDText.h"
 #include "music/MusicService.h"
+#include "music/ObservedSetter.h"
 #include "music/SavedPlaybackSnapshot.h"
 
 #include <QTimer>
 
 namespace lirn {
 
-// Every observed property stores an equal value silently and announces a different one. Plain
-// operator== gives the rules wanted: a NaN never equals, optionals compare presence first and
-// lists compare element by element.
-#define LIRN_OBSERVED_SETTER(Type, name, Name)                                                               \
-    void MusicPlayback::set##Name(Type value) {                                                              \
-        if (m_##name == value)                                                                               \
-            return;                                                                                          \
-        m_##name = value;                                                                                    \
-        emit name##Changed();                                                                                \
-    }
-
-LIRN_OBSERVED_SETTER(bool, isPlaying, IsPlaying)
-LIRN_OBSERVED_SETTER(bool, isBuffering, IsBuffering)
-LIRN_OBSERVED_SETTER(double, playbackTime, PlaybackTime)
-LIRN_OBSERVED_SETTER(double, playbackDuration, PlaybackDuration)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentTitle, CurrentTitle)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentSubtitle, CurrentSubtitle)
-LIRN_OBSERVED_SETTER(const std::optional<applemusic::Artwork> &, currentArtwork, CurrentArtwork)
-LIRN_OBSERVED_SETTER(const std::optional<QUrl> &, currentArtworkURL, CurrentArtworkURL)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentMusicKitID, CurrentMusicKitID)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, currentAlbumTitle, CurrentAlbumTitle)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, activeContextLabel, ActiveContextLabel)
-LIRN_OBSERVED_SETTER(const std::optional<QUuid> &, sourceBoardID, SourceBoardID)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, sourceBoardName, SourceBoardName)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, sourceShapeID, SourceShapeID)
-LIRN_OBSERVED_SETTER(const QList<QueueDisplayItem> &, queueItems, QueueItems)
-LIRN_OBSERVED_SETTER(const QDateTime &, lastPlaybackSaveDate, LastPlaybackSaveDate)
-
-#undef LIRN_OBSERVED_SETTER
+LIRN_OBSERVED_SETTER(MusicPlayback, bool, isPlaying, IsPlaying)
+LIRN_OBSERVED_SETTER(MusicPlayback, bool, isBuffering, IsBuffering)
+LIRN_OBSERVED_SETTER(MusicPlayback, double, playbackTime, PlaybackTime)
+LIRN_OBSERVED_SETTER(MusicPlayback, double, playbackDuration, PlaybackDuration)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, currentTitle, CurrentTitle)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, currentSubtitle, CurrentSubtitle)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<applemusic::Artwork> &, currentArtwork,
+                     CurrentArtwork)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QUrl> &, currentArtworkURL, CurrentArtworkURL)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, currentMusicKitID, CurrentMusicKitID)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, currentAlbumTitle, CurrentAlbumTitle)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, activeContextLabel, ActiveContextLabel)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QUuid> &, sourceBoardID, SourceBoardID)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, sourceBoardName, SourceBoardName)
+LIRN_OBSERVED_SETTER(MusicPlayback, const std::optional<QString> &, sourceShapeID, SourceShapeID)
+LIRN_OBSERVED_SETTER(MusicPlayback, const QList<QueueDisplayItem> &, queueItems, QueueItems)
+LIRN_OBSERVED_SETTER(MusicPlayback, const QDateTime &, lastPlaybackSaveDate, LastPlaybackSaveDate)
 
 QString MusicPlayback::savedPlaybackSnapshotKey() {
     return QStringLiteral("lirn.savedPlaybackSnapshot");

@@ -3,55 +3,27 @@
 #include "store/StartupFlags.h"
 
 #include "core/Defaults.h"
+#include "core/StateKeys.h"
+#include "music/AlbumTrackStore.h"
+#include "music/ObservedSetter.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 namespace lirn {
 
 using applemusic::MusicAuthorizationStatus;
 
-// Every observed property stores an equal value silently and announces a different one. Plain
-// operator== gives the rules wanted: a NaN never equals, optionals compare presence first and
-// lists compare element by element.
-#define LIRN_OBSERVED_SETTER(Type, name, Name)                                                               \
-    void MusicService::set##Name(Type value) {                                                               \
-        if (m_##name == value)                                                                               \
-            return;                                                                                          \
-        m_##name = value;                                                                                    \
-        emit name##Changed();                                                                                \
-    }
-
-LIRN_OBSERVED_SETTER(AuthorizationStatus, authorizationStatus, AuthorizationStatus)
-LIRN_OBSERVED_SETTER(bool, hasAppleMusicSubscription, HasAppleMusicSubscription)
-LIRN_OBSERVED_SETTER(bool, canPlayCatalogContent, CanPlayCatalogContent)
-LIRN_OBSERVED_SETTER(bool, isLoadingLibrary, IsLoadingLibrary)
-LIRN_OBSERVED_SETTER(bool, didLoadDuringSetup, DidLoadDuringSetup)
-LIRN_OBSERVED_SETTER(const QStringList &, failedLibraryRequests, FailedLibraryRequests)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, previewAlbums, PreviewAlbums)
-LIRN_OBSERVED_SETTER(int, libraryRevision, LibraryRevision)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, libraryArtists, LibraryArtists)
-LIRN_OBSERVED_SETTER(const ImportCounts &, importCounts, ImportCounts)
-LIRN_OBSERVED_SETTER(const QString &, importStage, ImportStage)
-LIRN_OBSERVED_SETTER(bool, hasImportedAlbums, HasImportedAlbums)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, libraryAlbums, LibraryAlbums)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, librarySongs, LibrarySongs)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, libraryPlaylists, LibraryPlaylists)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentlyPlayed, RecentlyPlayed)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentlyAdded, RecentlyAdded)
-LIRN_OBSERVED_SETTER(const QList<MusicItemSummary> &, recentArtists, RecentArtists)
-LIRN_OBSERVED_SETTER(bool, hasLoadedRecentActivity, HasLoadedRecentActivity)
-LIRN_OBSERVED_SETTER(const QSet<QString> &, recentActivityKeys, RecentActivityKeys)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, lastError, LastError)
-LIRN_OBSERVED_SETTER(const std::optional<QString> &, statusBanner, StatusBanner)
-
-#undef LIRN_OBSERVED_SETTER
-
-void MusicService::setLocalLibraryIndex(const LocalLibraryIndex &value) {
-    // A new index is always announced: it has no cheap equality, and every build is fresh.
-    m_localLibraryIndex = value;
-    emit localLibraryIndexChanged();
-}
+LIRN_OBSERVED_SETTER(MusicService, AuthorizationStatus, authorizationStatus, AuthorizationStatus)
+LIRN_OBSERVED_SETTER(MusicService, bool, hasAppleMusicSubscription, HasAppleMusicSubscription)
+LIRN_OBSERVED_SETTER(MusicService, bool, canPlayCatalogContent, CanPlayCatalogContent)
+LIRN_OBSERVED_SETTER(MusicService, const std::optional<QString> &, lastError, LastError)
+LIRN_OBSERVED_SETTER(MusicService, const std::optional<QString> &, statusBanner, StatusBanner)
 
 QString MusicService::defaultAccentHex() {
     return QStringLiteral("#008FD5");
@@ -60,17 +32,8 @@ QString MusicService::defaultAccentHex() {
 MusicService::MusicService(applemusic::AppleMusicClient *client, applemusic::AppleMusicPlayer *player,
                            applemusic::MusicAuthorization *authorization, Defaults *defaults, QObject *parent)
     : QObject(parent), m_client(client), m_player(player), m_authorization(authorization),
-      m_defaults(defaults), m_favorites(new MusicFavorites(this)), m_catalog(new MusicCatalog(this)) {
-    // Over a connection too slow to finish a request in time, each request of the library load
-    // would wait out a deadline of its own, one after another: the first time-out ends it.
-    if (m_client)
-        connect(m_client, &applemusic::AppleMusicClient::requestTimedOut, this, [this] {
-            if (!m_isLoadingLibrary)
-                return;
-            m_importTimedOut = true;
-            m_importCancel.cancel();
-        });
-
+      m_defaults(defaults), m_favorites(new MusicFavorites(this)), m_catalog(new MusicCatalog(this)),
+      m_library(new MusicLibrary(this)) {
     // The status is read without prompting, and only when the defaults say asking is wanted.
     const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
     setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()
@@ -106,6 +69,100 @@ void MusicService::applySubscription(const applemusic::MusicSubscription &subscr
 
 bool MusicService::isObservingSubscription() const {
     return bool(m_subscriptionConnection);
+}
+
+QCoro::Task<void> MusicService::requestAuthorization() {
+    if (!m_authorization)
+        co_return;
+    QPointer<MusicService> self(this);
+    setLastError(std::nullopt);
+    const AuthorizationStatus status = co_await m_authorization->request();
+    if (!self)
+        co_return;
+    setAuthorizationStatus(status);
+    reportKeychainProblem();
+    if (m_defaults)
+        m_defaults->setValue(statekeys::musicConnected(), status == AuthorizationStatus::authorized);
+    if (status != AuthorizationStatus::authorized)
+        co_return;
+    co_await startSubscriptionObservation();
+    if (!self)
+        co_return;
+    co_await m_library->importLibrary();
+}
+
+std::optional<QString> MusicService::keychainProblemText(AuthorizationStatus status) {
+    if (status == AuthorizationStatus::restricted)
+        return QStringLiteral("Lirn cannot reach a keyring, so it cannot read your Apple Music sign-in. "
+                              "Start a Secret Service (such as GNOME Keyring) and open Lirn again.");
+    if (status == AuthorizationStatus::denied)
+        return QStringLiteral("The keyring refused access to your Apple Music sign-in. Unlock it and try "
+                              "again.");
+    return std::nullopt;
+}
+
+void MusicService::reportKeychainProblem() {
+    const std::optional<QString> text = keychainProblemText(m_authorizationStatus);
+    if (!text) {
+        // Only our own message is taken back; another failure's text stays.
+        for (AuthorizationStatus status : {AuthorizationStatus::restricted, AuthorizationStatus::denied}) {
+            if (m_lastError && m_lastError == keychainProblemText(status))
+                setLastError(std::nullopt);
+        }
+        return;
+    }
+    if (m_lastError == text)
+        return;
+    // On stderr as well, for a start from a terminal or a session log.
+    std::fprintf(stderr, "%s\n", qPrintable(*text));
+    std::fflush(stderr);
+    setLastError(text);
+}
+
+QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
+    const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
+    setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()
+                                                       : AuthorizationStatus::notDetermined);
+    reportKeychainProblem();
+    if (!isAuthorized())
+        co_return;
+    QPointer<MusicService> self(this);
+    // The cached library first, so it shows and searches before any request.
+    co_await m_library->loadLibraryCache();
+    if (!self)
+        co_return;
+    co_await startSubscriptionObservation();
+    if (!self)
+        co_return;
+    co_await m_library->refreshRecentlyAdded();
+    if (!self)
+        co_return;
+    co_await m_playback->restoreSavedPlaybackQueue();
+}
+
+QStringList MusicService::resetLocalData() {
+    // Writes begun before this point (album loads in flight, queued cache saves) must not land.
+    AlbumTrackStore::shared().advanceEpoch();
+    m_library->cancelImport();
+    m_library->cancelCacheWrites();
+    m_playback->reset();
+    setLastError(std::nullopt);
+    setStatusBanner(std::nullopt);
+
+    m_library->reset();
+    m_favorites->clear();
+    m_catalog->reset();
+
+    QStringList failures;
+    if (const std::optional<QString> cache = MusicLibrary::libraryCacheURL();
+        cache && QFile::exists(*cache) && !QFile::remove(*cache))
+        failures.append(QStringLiteral("The library cache %1").arg(QDir::toNativeSeparators(*cache)));
+    m_playback->forgetPlaybackSnapshot();
+    const QString caches =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lirn");
+    if (QDir folder(caches); folder.exists() && !folder.removeRecursively())
+        failures.append(QStringLiteral("The library caches in %1").arg(QDir::toNativeSeparators(caches)));
+    return failures;
 }
 
 } // namespace lirn

@@ -126,7 +126,7 @@ QCoro::Task<void> MusicService::exportBoardToPlaylist(QString name, QString desc
                         .arg(tracks.size()));
     // The new playlist shows up in the library lists with a fresh import.
     QMetaObject::invokeMethod(
-        this, [this] { importLibrary(); }, Qt::QueuedConnection);
+        this, [this] { m_library->importLibrary(); }, Qt::QueuedConnection);
 }
 
 std::optional<QUrl> MusicService::appleMusicSearchURL(const QString &title, const QString &subtitle) {
@@ -220,7 +220,8 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::libraryAlbumsB
     // The pages follow the service's "next" links; a page shorter than asked is not the end.
     QList<applemusic::Album> albums;
     applemusic::PageTrail trail(1000);
-    QString next = QStringLiteral("/v1/me/library/albums?limit=%1&include=catalog").arg(libraryPageSize);
+    QString next =
+        QStringLiteral("/v1/me/library/albums?limit=%1&include=catalog").arg(MusicLibrary::libraryPageSize);
     while (!next.isEmpty()) {
         if (token.isCancelled() || !m_client)
             co_return std::nullopt;

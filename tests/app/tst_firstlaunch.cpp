@@ -158,10 +158,10 @@ private slots:
 
         // The button leads to the sign-in, which stands in for the system's prompt.
         QSignalSpy shown(app.signIn(), &signin::SignInCoordinator::dialogShown);
-        QSignalSpy counts(app.music(), &MusicService::importCountsChanged);
+        QSignalSpy counts(app.music()->library(), &MusicLibrary::importCountsChanged);
         QStringList headlinesDuringImport;
-        connect(app.music(), &MusicService::importCountsChanged, this, [&] {
-            if (app.music()->isLoadingLibrary())
+        connect(app.music()->library(), &MusicLibrary::importCountsChanged, this, [&] {
+            if (app.music()->library()->isLoadingLibrary())
                 headlinesDuringImport.append(view->headlineText());
         });
         view->primaryAction();
@@ -180,24 +180,25 @@ private slots:
         // The import runs with live counts, then the view shows the finished library.
         QVERIFY(QTest::qWaitFor(
             [&] { return app.librarySetup()->attempted() && !app.librarySetup()->busy(); }, 30000));
-        QVERIFY2(counts.count() > 0,
-                 qPrintable(QStringLiteral("status %1, error %2, failed %3")
-                                .arg(int(app.music()->authorizationStatus()))
-                                .arg(app.music()->lastError().value_or(QString()))
-                                .arg(app.music()->failedLibraryRequests().join(QLatin1Char(',')))));
+        QVERIFY2(
+            counts.count() > 0,
+            qPrintable(QStringLiteral("status %1, error %2, failed %3")
+                           .arg(int(app.music()->authorizationStatus()))
+                           .arg(app.music()->lastError().value_or(QString()))
+                           .arg(app.music()->library()->failedLibraryRequests().join(QLatin1Char(',')))));
         QVERIFY(!headlinesDuringImport.isEmpty());
         QCOMPARE(headlinesDuringImport.first(), QStringLiteral("Importing your library"));
-        QVERIFY(app.music()->failedLibraryRequests().isEmpty());
+        QVERIFY(app.music()->library()->failedLibraryRequests().isEmpty());
         QCOMPARE(view->headlineText(), QStringLiteral("Your library is ready"));
-        QVERIFY(!app.music()->libraryAlbums().isEmpty());
+        QVERIFY(!app.music()->library()->libraryAlbums().isEmpty());
         QCOMPARE(view->countText(QStringLiteral("albums")),
-                 QLocale().toString(app.music()->libraryAlbums().size()));
+                 QLocale().toString(app.music()->library()->libraryAlbums().size()));
         QCOMPARE(view->primaryButtonText(), QStringLiteral("Continue"));
         QCOMPARE(app.defaults()->boolean(QStringLiteral("music.connected")), true);
 
         // Continue → the AI step; Back returns; the finish button opens the main window.
         view->primaryAction();
-        QVERIFY(app.music()->didLoadDuringSetup());
+        QVERIFY(app.music()->library()->didLoadDuringSetup());
         QVERIFY(view->isShowingAIStep());
         view->backButton()->click();
         QVERIFY(!view->isShowingAIStep());

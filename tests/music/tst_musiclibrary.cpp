@@ -116,14 +116,14 @@ void MusicLibraryTest::loaderPages() {
         songs.append(fake().generatedLibrarySong(unmappable + i, QString::number(1000 + i)));
     fake().setLibraryResources(QStringLiteral("songs"), songs);
 
-    const auto read = QCoro::waitFor(service().pagedLibraryItems(QStringLiteral("songs"), true));
+    const auto read = QCoro::waitFor(service().library()->pagedLibraryItems(QStringLiteral("songs"), true));
     QVERIFY(read.ok());
     QCOMPARE(read->size(), expected);
     QStringList asked;
     for (const auto &request : fake().requestsUnder(QStringLiteral("/v1/me/library/songs")))
         asked.append(request.queryValue(QStringLiteral("offset")));
     QCOMPARE(asked, offsets);
-    QCOMPARE(service().importCounts().value(QStringLiteral("songs")), expected);
+    QCOMPARE(service().library()->importCounts().value(QStringLiteral("songs")), expected);
 }
 
 void MusicLibraryTest::loaderRefusesARepeatedPage() {
@@ -139,38 +139,38 @@ void MusicLibraryTest::loaderRefusesARepeatedPage() {
         test::CannedResponse::json(QJsonObject{
             {QStringLiteral("data"), page},
             {QStringLiteral("next"), QStringLiteral("/v1/me/library/songs?limit=100&offset=100")}}));
-    const auto read = QCoro::waitFor(service().pagedLibraryItems(QStringLiteral("songs"), true));
+    const auto read = QCoro::waitFor(service().library()->pagedLibraryItems(QStringLiteral("songs"), true));
     QVERIFY(!read.ok());
     QCOMPARE(fake().requestsUnder(QStringLiteral("/v1/me/library/songs")).size(), 2);
 }
 
 void MusicLibraryTest::importStagesCountsAndFavourites() {
     QStringList stages;
-    connect(&service(), &MusicService::importStageChanged, this,
-            [&] { stages.append(service().importStage().section(QStringLiteral(" · "), 0, 0)); });
-    QCoro::waitFor(service().importLibrary());
-    QVERIFY(!service().isLoadingLibrary());
+    connect(service().library(), &MusicLibrary::importStageChanged, this,
+            [&] { stages.append(service().library()->importStage().section(QStringLiteral(" · "), 0, 0)); });
+    QCoro::waitFor(service().library()->importLibrary());
+    QVERIFY(!service().library()->isLoadingLibrary());
     stages.removeDuplicates();
     QCOMPARE(stages,
              (QStringList{QStringLiteral("Importing library"), QStringLiteral("Indexing music"),
                           QStringLiteral("Loading favorites"), QStringLiteral("Updating recent activity")}));
-    QVERIFY(service().failedLibraryRequests().isEmpty());
-    QVERIFY(service().lastCompleteImport().has_value());
+    QVERIFY(service().library()->failedLibraryRequests().isEmpty());
+    QVERIFY(service().library()->lastCompleteImport().has_value());
     // Six of the seven library songs carry a catalog id.
-    QCOMPARE(service().librarySongs().size(), 6);
-    QCOMPARE(service().importCounts().value(QStringLiteral("songs")), 6);
-    QVERIFY(!service().libraryAlbums().isEmpty());
-    QVERIFY(!service().localLibraryIndex().isEmpty());
+    QCOMPARE(service().library()->librarySongs().size(), 6);
+    QCOMPARE(service().library()->importCounts().value(QStringLiteral("songs")), 6);
+    QVERIFY(!service().library()->libraryAlbums().isEmpty());
+    QVERIFY(!service().library()->localLibraryIndex().isEmpty());
     // The fixture's favourites playlist holds one entry: its catalog id and its entry id.
     QCOMPARE(service().favorites()->favoriteSongs().size(), 1);
     QCOMPARE(service().favorites()->favoriteSongs().first().id, QStringLiteral("1001"));
     QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("i.LS1001")));
-    service().cacheWrite().waitForFinished();
-    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()));
+    service().library()->cacheWrite().waitForFinished();
+    QVERIFY(QFile::exists(*MusicLibrary::libraryCacheURL()));
 
     // The reset removes the cache and stops running work, but what comes after it still runs.
     service().resetLocalData();
-    QVERIFY(!QFile::exists(*MusicService::libraryCacheURL()));
+    QVERIFY(!QFile::exists(*MusicLibrary::libraryCacheURL()));
     QVERIFY(service().favorites()->favoriteSongs().isEmpty());
     QCoro::waitFor(service().favorites()->loadFavorites());
     QCOMPARE(service().favorites()->favoriteSongs().size(), 1);
@@ -183,14 +183,14 @@ void MusicLibraryTest::aStalledImportStopsAtTheFirstTimeOut() {
     for (const char *kind : {"artists", "albums", "songs", "playlists"})
         fake().respond("GET", QStringLiteral("/v1/me/library/") + QLatin1String(kind),
                        test::CannedResponse::jsonText(QByteArray(400, ' ') + R"({"data":[]})").withDrip(40));
-    QCoro::waitFor(service().importLibrary());
-    QVERIFY(!service().isLoadingLibrary());
+    QCoro::waitFor(service().library()->importLibrary());
+    QVERIFY(!service().library()->isLoadingLibrary());
     // The first time-out ends the load: nothing after it is asked, and the user is told.
     QVERIFY(fake().requestsUnder(QStringLiteral("/v1/me/recent")).isEmpty());
     QCOMPARE(service().lastError(),
              std::optional<QString>(applemusic::appleMusicErrorText(applemusic::AppleMusicError::timedOut)));
-    QVERIFY(service().failedLibraryRequests().contains(QStringLiteral("songs")));
-    QVERIFY(!service().lastCompleteImport().has_value());
+    QVERIFY(service().library()->failedLibraryRequests().contains(QStringLiteral("songs")));
+    QVERIFY(!service().library()->lastCompleteImport().has_value());
 }
 
 void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
@@ -201,7 +201,7 @@ void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
     cache.librarySongs = {
         item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Blue"), QStringLiteral("A"))};
     cache.favoriteIDs = {QStringLiteral("1")};
-    const QString path = *MusicService::libraryCacheURL();
+    const QString path = *MusicLibrary::libraryCacheURL();
     QVERIFY(PersistedLibraryCache::write(cache, path, CancelToken(), PersistedLibraryCache::epoch()));
     const std::optional<PersistedLibraryCache> back = PersistedLibraryCache::read(path);
     QVERIFY(back);
@@ -210,10 +210,10 @@ void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
     // Never completed: written as the distant past, so the next launch imports in full.
     QCOMPARE(back->lastCompleteImport, PersistedLibraryCache::distantPast());
 
-    QCoro::waitFor(service().loadLibraryCache());
-    QCOMPARE(titles(service().librarySongs()), QStringList{QStringLiteral("Blue")});
+    QCoro::waitFor(service().library()->loadLibraryCache());
+    QCOMPARE(titles(service().library()->librarySongs()), QStringList{QStringLiteral("Blue")});
     QVERIFY(service().favorites()->favoriteIDs().contains(QStringLiteral("1")));
-    QVERIFY(!service().localLibraryIndex().isEmpty());
+    QVERIFY(!service().library()->localLibraryIndex().isEmpty());
 
     // A file cut short, and one with a key of the wrong type: ignored as a whole.
     for (const QByteArray &bad :
@@ -223,9 +223,9 @@ void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bad);
         file.close();
-        service().setLibrarySongs({});
-        QCoro::waitFor(service().loadLibraryCache());
-        QVERIFY(service().librarySongs().isEmpty());
+        service().library()->setLibrarySongs({});
+        QCoro::waitFor(service().library()->loadLibraryCache());
+        QVERIFY(service().library()->librarySongs().isEmpty());
     }
     // An older writer's file without the two later keys still reads.
     QByteArray old = cache.encode();
@@ -239,11 +239,11 @@ void MusicLibraryTest::cacheRoundTripAndCorruptFile() {
 }
 
 void MusicLibraryTest::cancelledCacheWriteWritesNothing() {
-    service().setLibrarySongs(
+    service().library()->setLibrarySongs(
         {item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Blue"), QStringLiteral("A"))});
-    service().writeLibraryCache();
-    service().cacheWrite().waitForFinished();
-    const QString path = *MusicService::libraryCacheURL();
+    service().library()->writeLibraryCache();
+    service().library()->cacheWrite().waitForFinished();
+    const QString path = *MusicLibrary::libraryCacheURL();
     QVERIFY(QFile::exists(path));
     QVERIFY(QFile::remove(path));
     // A write queued before the reset never lands after it.
@@ -272,9 +272,9 @@ void MusicLibraryTest::launchRefreshUsesTheCacheThenTheNetwork() {
     QFETCH(bool, sameRecent);
     QFETCH(bool, fullImport);
     // What the service answers now for recently added.
-    auto page = QCoro::waitFor(
-        service().webAPIGet(fake().baseURL().toString() +
-                            QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
+    auto page = QCoro::waitFor(service().library()->webAPIGet(
+        fake().baseURL().toString() +
+        QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
     QVERIFY(page.ok());
     PersistedLibraryCache cache;
     cache.updatedAt = QDateTime::currentDateTimeUtc();
@@ -282,16 +282,16 @@ void MusicLibraryTest::launchRefreshUsesTheCacheThenTheNetwork() {
     cache.recentlyAdded = sameRecent ? page->items : QList<MusicItemSummary>();
     cache.librarySongs = {
         item(QStringLiteral("1"), CanvasNodeKind::song, QStringLiteral("Cached"), QStringLiteral("A"))};
-    QVERIFY(PersistedLibraryCache::write(cache, *MusicService::libraryCacheURL(), CancelToken(),
+    QVERIFY(PersistedLibraryCache::write(cache, *MusicLibrary::libraryCacheURL(), CancelToken(),
                                          PersistedLibraryCache::epoch()));
     fake().clearRequests();
 
-    QCoro::waitFor(service().loadLibraryCache());
-    QCOMPARE(titles(service().librarySongs()), QStringList{QStringLiteral("Cached")});
+    QCoro::waitFor(service().library()->loadLibraryCache());
+    QCOMPARE(titles(service().library()->librarySongs()), QStringList{QStringLiteral("Cached")});
     QVERIFY(fake().requests().isEmpty());
-    QCoro::waitFor(service().refreshRecentlyAdded());
+    QCoro::waitFor(service().library()->refreshRecentlyAdded());
     QCOMPARE(!fake().requestsUnder(QStringLiteral("/v1/me/library/songs")).isEmpty(), fullImport);
-    QCOMPARE(service().librarySongs().size() == 6, fullImport);
+    QCOMPARE(service().library()->librarySongs().size() == 6, fullImport);
 }
 
 void MusicLibraryTest::favouriteToggle_data() {
@@ -423,7 +423,7 @@ void MusicLibraryTest::genreListsAreReadWholeOrNotAtAll() {
     QCOMPARE(entries->size(), 1);
     QCOMPARE(entries->first().first.genreNames, expected);
     // A library page.
-    const auto page = MusicService::mapWebAPIReply(QJsonDocument(reply).toJson(),
+    const auto page = MusicLibrary::mapWebAPIReply(QJsonDocument(reply).toJson(),
                                                    fake().url(QStringLiteral("/v1/me/library/songs")));
     QVERIFY(page.ok());
     QCOMPARE(page->items.size(), 1);
@@ -471,28 +471,28 @@ void MusicLibraryTest::sections_data() {
 void MusicLibraryTest::sections() {
     QFETCH(QString, word);
     QFETCH(QStringList, expected);
-    service().setHasLoadedRecentActivity(true);
-    service().setRecentlyPlayed(
+    service().library()->setHasLoadedRecentActivity(true);
+    service().library()->setRecentlyPlayed(
         {item(QStringLiteral("s1"), CanvasNodeKind::song, QStringLiteral("Played song"), QStringLiteral("A")),
          item(QStringLiteral("a1"), CanvasNodeKind::album, QStringLiteral("Played album"),
               QStringLiteral("A"))});
-    service().setRecentlyAdded({item(QStringLiteral("a2"), CanvasNodeKind::album,
-                                     QStringLiteral("Added album"), QStringLiteral("B")),
-                                item(QStringLiteral("p1"), CanvasNodeKind::playlist,
-                                     QStringLiteral("Added list"), QStringLiteral("C"))});
-    service().setRecentArtists({item(QStringLiteral("r1"), CanvasNodeKind::artist,
-                                     QStringLiteral("Nova Quartet"), QStringLiteral("Jazz"))});
+    service().library()->setRecentlyAdded({item(QStringLiteral("a2"), CanvasNodeKind::album,
+                                                QStringLiteral("Added album"), QStringLiteral("B")),
+                                           item(QStringLiteral("p1"), CanvasNodeKind::playlist,
+                                                QStringLiteral("Added list"), QStringLiteral("C"))});
+    service().library()->setRecentArtists({item(QStringLiteral("r1"), CanvasNodeKind::artist,
+                                                QStringLiteral("Nova Quartet"), QStringLiteral("Jazz"))});
     MusicItemSummary withArt = item(QStringLiteral("a3"), CanvasNodeKind::album,
                                     QStringLiteral("Library album"), QStringLiteral("D"));
     withArt.artworkURLString = QStringLiteral("https://example.com/a.jpg");
-    service().setLibraryAlbums({withArt, item(QStringLiteral("a4"), CanvasNodeKind::album,
-                                              QStringLiteral("No art"), QStringLiteral("D"))});
+    service().library()->setLibraryAlbums({withArt, item(QStringLiteral("a4"), CanvasNodeKind::album,
+                                                         QStringLiteral("No art"), QStringLiteral("D"))});
     // The recently played song is a favourite too: listed once.
     service().favorites()->setFavoriteSongs(
         {item(QStringLiteral("f1"), CanvasNodeKind::song, QStringLiteral("Fav"), QStringLiteral("E")),
          item(QStringLiteral("s1"), CanvasNodeKind::song, QStringLiteral("Played song"),
               QStringLiteral("A"))});
-    const QList<MusicItemSummary> listed = QCoro::waitFor(service().librarySectionItems(word));
+    const QList<MusicItemSummary> listed = QCoro::waitFor(service().library()->librarySectionItems(word));
     QCOMPARE(titles(listed), expected);
     for (const MusicItemSummary &entry : listed)
         QVERIFY(entry.isLibraryItem);
@@ -611,30 +611,31 @@ void MusicLibraryTest::recentActivityKeepsAKnownListOnAPartialAnswer() {
     const QList<MusicItemSummary> known = {item(QStringLiteral("k1"), CanvasNodeKind::album,
                                                 QStringLiteral("Known"), QStringLiteral("Someone"))};
     if (knownList)
-        service().setRecentlyPlayed(known);
+        service().library()->setRecentlyPlayed(known);
     fake().respond("GET", QStringLiteral("/v1/me/recent/played"), test::CannedResponse::empty(500));
-    QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
-    QVERIFY(service().hasLoadedRecentActivity());
+    QCoro::waitFor(service().library()->refreshRecentActivity(std::nullopt, false));
+    QVERIFY(service().library()->hasLoadedRecentActivity());
     if (knownList) {
-        QCOMPARE(service().recentlyPlayed(), known);
+        QCOMPARE(service().library()->recentlyPlayed(), known);
         return;
     }
-    QVERIFY(!service().recentlyPlayed().isEmpty());
-    for (const MusicItemSummary &entry : service().recentlyPlayed())
+    QVERIFY(!service().library()->recentlyPlayed().isEmpty());
+    for (const MusicItemSummary &entry : service().library()->recentlyPlayed())
         QCOMPARE(entry.kind, CanvasNodeKind::song);
     // Each title, kind and artist once.
     QSet<QString> keys;
-    for (const MusicItemSummary &entry : service().recentlyPlayed())
+    for (const MusicItemSummary &entry : service().library()->recentlyPlayed())
         keys.insert(entry.title.toLower() + u'|' + entry.subtitle.toLower());
-    QCOMPARE(keys.size(), service().recentlyPlayed().size());
-    QVERIFY(!service().recentArtists().isEmpty());
-    QVERIFY(QFile::exists(*MusicService::libraryCacheURL()) || !service().cacheWrite().isFinished());
+    QCOMPARE(keys.size(), service().library()->recentlyPlayed().size());
+    QVERIFY(!service().library()->recentArtists().isEmpty());
+    QVERIFY(QFile::exists(*MusicLibrary::libraryCacheURL()) ||
+            !service().library()->cacheWrite().isFinished());
 
     // The same answers again, outside an import: nothing else moves.
-    service().cacheWrite().waitForFinished();
-    const int revision = service().libraryRevision();
-    QCoro::waitFor(service().refreshRecentActivity(std::nullopt, false));
-    QCOMPARE(service().libraryRevision(), revision);
+    service().library()->cacheWrite().waitForFinished();
+    const int revision = service().library()->libraryRevision();
+    QCoro::waitFor(service().library()->refreshRecentActivity(std::nullopt, false));
+    QCOMPARE(service().library()->libraryRevision(), revision);
 }
 
 void MusicLibraryTest::libraryAlbumsOfAnArtist() {

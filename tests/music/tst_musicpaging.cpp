@@ -50,17 +50,17 @@ void MusicPagingTest::importReadsEveryPage() {
     QFETCH(QStringList, songOffsets);
     fake().useGeneratedLibrary(40, 40, 40, 40);
     fake().setLibraryPageCap(pageCap);
-    QCoro::waitFor(service().importLibrary());
-    QVERIFY(!service().isLoadingLibrary());
-    QVERIFY(service().failedLibraryRequests().isEmpty());
-    QCOMPARE(service().librarySongs().size(), 40);
-    QCOMPARE(service().libraryAlbums().size(), 40);
-    QCOMPARE(service().libraryArtists().size(), 40);
-    QCOMPARE(service().libraryPlaylists().size(), 40);
+    QCoro::waitFor(service().library()->importLibrary());
+    QVERIFY(!service().library()->isLoadingLibrary());
+    QVERIFY(service().library()->failedLibraryRequests().isEmpty());
+    QCOMPARE(service().library()->librarySongs().size(), 40);
+    QCOMPARE(service().library()->libraryAlbums().size(), 40);
+    QCOMPARE(service().library()->libraryArtists().size(), 40);
+    QCOMPARE(service().library()->libraryPlaylists().size(), 40);
     // What the welcome screen counts.
     for (const QString &kind : {QStringLiteral("songs"), QStringLiteral("albums"), QStringLiteral("artists"),
                                 QStringLiteral("playlists")})
-        QCOMPARE(service().importCounts().value(kind), 40);
+        QCOMPARE(service().library()->importCounts().value(kind), 40);
     QStringList asked;
     for (const auto &request : fake().requestsUnder(QStringLiteral("/v1/me/library/songs")))
         asked.append(request.queryValue(QStringLiteral("offset")));
@@ -119,7 +119,7 @@ void MusicPagingTest::favouritesStopAtTheCapOfAListingThatNeverEnds() {
     QCoro::waitFor(service().favorites()->loadFavorites());
     QVERIFY(*served < endOfListing);
     QVERIFY(!service().favorites()->isLoadingFavorites());
-    QCOMPARE(service().failedLibraryRequests(), QStringList{QStringLiteral("favorites")});
+    QCOMPARE(service().library()->failedLibraryRequests(), QStringList{QStringLiteral("favorites")});
     QCOMPARE(service().favorites()->favoriteSongs(), QList<MusicItemSummary>{known});
 }
 

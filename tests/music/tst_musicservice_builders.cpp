@@ -213,7 +213,7 @@ void MusicServiceBuildersTest::webAPIPages() {
     QFETCH(bool, ok);
     QFETCH(QStringList, ids);
     QFETCH(QString, next);
-    const auto page = MusicService::mapWebAPIReply(body, QUrl(request));
+    const auto page = MusicLibrary::mapWebAPIReply(body, QUrl(request));
     QCOMPARE(page.ok(), ok);
     if (!ok)
         return;
@@ -232,7 +232,7 @@ void MusicServiceBuildersTest::webAPIFieldMapping() {
          "artwork":{"url":"http://img.example/{w}x{h}bb.jpg"}}},
         {"id":"r.1","type":"library-artists","attributes":{"name":"D","genreNames":[]}},
         {"id":"p.1","type":"library-playlists","attributes":{"name":"E"}}]})";
-    const auto page = MusicService::mapWebAPIReply(body, QUrl(QStringLiteral("https://api.example/v1/me/x")));
+    const auto page = MusicLibrary::mapWebAPIReply(body, QUrl(QStringLiteral("https://api.example/v1/me/x")));
     QVERIFY(page.ok());
     QCOMPARE(page->items.size(), 4);
     const MusicItemSummary &song = page->items.at(0);

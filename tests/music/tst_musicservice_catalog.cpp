@@ -204,8 +204,8 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     local.title = QStringLiteral("Harbour Lights");
     local.subtitle = QStringLiteral("Nova Quartet");
     local.accentHex = MusicService::defaultAccentHex();
-    m_music->service->setLibrarySongs({local});
-    QCoro::waitFor(m_music->service->rebuildLocalIndex());
+    m_music->service->library()->setLibrarySongs({local});
+    QCoro::waitFor(m_music->service->library()->rebuildLocalIndex());
 
     QList<MusicItemSummary> early;
     bool failed = false;
@@ -594,11 +594,11 @@ void MusicServiceCatalogTest::libraryAlbumTracksThroughWebAPI() {
     // Addresses off the web API host, and addresses without a scheme and host, are refused
     // before anything is sent.
     m_music->fake->clearRequests();
-    const auto foreign =
-        QCoro::waitFor(m_music->service->webAPIGet(QStringLiteral("https://elsewhere.example/v1/me/x")));
+    const auto foreign = QCoro::waitFor(
+        m_music->service->library()->webAPIGet(QStringLiteral("https://elsewhere.example/v1/me/x")));
     QCOMPARE(foreign.error(), AppleMusicError::invalidAddress);
-    const auto relative =
-        QCoro::waitFor(m_music->service->webAPIGet(QStringLiteral("/v1/me/library/recently-added?limit=25")));
+    const auto relative = QCoro::waitFor(
+        m_music->service->library()->webAPIGet(QStringLiteral("/v1/me/library/recently-added?limit=25")));
     QCOMPARE(relative.error(), AppleMusicError::invalidAddress);
     QVERIFY(m_music->fake->requests().isEmpty());
 }

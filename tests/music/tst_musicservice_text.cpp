@@ -138,10 +138,10 @@ void MusicServiceTextTest::recentArtistNameCountsCharacters() {
     artist.kind = CanvasNodeKind::artist;
     // 32 characters a reader sees, however many code units they take: the name stays whole.
     artist.title = cluster.repeated(14) + QStringLiteral(" & ") + cluster.repeated(15);
-    QCOMPARE(MusicService::recentArtistName(artist), artist.title);
+    QCOMPARE(MusicLibrary::recentArtistName(artist), artist.title);
     // 33: only the part before " & " names the artist.
     artist.title = cluster.repeated(15) + QStringLiteral(" & ") + cluster.repeated(15);
-    QCOMPARE(MusicService::recentArtistName(artist), cluster.repeated(15));
+    QCOMPARE(MusicLibrary::recentArtistName(artist), cluster.repeated(15));
 }
 
 QTEST_GUILESS_MAIN(MusicServiceTextTest)

@@ -119,8 +119,8 @@ void BrowseSignedInTest::artistPageRefresh() {
     SignedInScreen s;
     QVERIFY(s.start());
     if (albumIndex) {
-        QCoro::waitFor(s.music.service->importLibrary());
-        QVERIFY(s.music.service->hasImportedAlbums());
+        QCoro::waitFor(s.music.service->library()->importLibrary());
+        QVERIFY(s.music.service->library()->hasImportedAlbums());
     }
     QJsonObject card;
     if (withCatalogID)
@@ -166,7 +166,7 @@ void BrowseSignedInTest::artistPageRefresh() {
 void BrowseSignedInTest::revisitStartsFromTheScreensMemory() {
     SignedInScreen s;
     QVERIFY(s.start());
-    QCoro::waitFor(s.music.service->importLibrary());
+    QCoro::waitFor(s.music.service->library()->importLibrary());
     s.addBoard(QStringLiteral("Jazz"),
                QJsonArray{musicCard(QStringLiteral("artist"), QStringLiteral("Nova Quartet"), QString(),
                                     QJsonObject{{QStringLiteral("musicKitId"), QStringLiteral("3001")}})});
@@ -191,7 +191,7 @@ void BrowseSignedInTest::revisitStartsFromTheScreensMemory() {
 void BrowseSignedInTest::aSlowPassNeverOverwritesANewerPage() {
     SignedInScreen s;
     QVERIFY(s.start());
-    QCoro::waitFor(s.music.service->importLibrary());
+    QCoro::waitFor(s.music.service->library()->importLibrary());
     s.addBoard(QStringLiteral("Jazz"),
                QJsonArray{musicCard(QStringLiteral("artist"), QStringLiteral("Nova Quartet"), QString(),
                                     QJsonObject{{QStringLiteral("musicKitId"), QStringLiteral("3001")}}),

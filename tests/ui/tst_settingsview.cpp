@@ -197,11 +197,11 @@ void SettingsViewTest::libraryStatusCountsItems() {
     QVERIFY(status->isHidden());
     // What the line says each time the running count moves (the page redraws first).
     QStringList said;
-    connect(music.service.get(), &MusicService::importCountsChanged, &view, [&] {
-        if (music.service->isLoadingLibrary())
+    connect(music.service->library(), &MusicLibrary::importCountsChanged, &view, [&] {
+        if (music.service->library()->isLoadingLibrary())
             said.append(status->isHidden() ? QString() : status->text());
     });
-    QCoro::waitFor(music.service->importLibrary());
+    QCoro::waitFor(music.service->library()->importLibrary());
     const QRegularExpression counted(QStringLiteral("^Importing library · [1-9][0-9]* items$"));
     QVERIFY2(!said.filter(counted).isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
     // Finished without failures: the line goes.

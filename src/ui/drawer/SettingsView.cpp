@@ -143,7 +143,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
     refresh->setObjectName(QStringLiteral("refreshLibrary"));
     connect(refresh, &QAction::triggered, this, [this] {
         if (m_music) {
-            detach(m_music->importLibrary());
+            detach(m_music->library()->importLibrary());
         }
     });
     QAction *renew = menu->addAction(tr("Renew Access"));
@@ -183,10 +183,12 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
         });
     if (m_music) {
         for (auto signal :
-             {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
-              &MusicService::failedLibraryRequestsChanged, &MusicService::canPlayCatalogContentChanged,
-              &MusicService::importStageChanged, &MusicService::importCountsChanged})
+             {&MusicService::authorizationStatusChanged, &MusicService::canPlayCatalogContentChanged})
             connect(m_music, signal, this, [this] { syncGeneral(); });
+        for (auto signal :
+             {&MusicLibrary::isLoadingLibraryChanged, &MusicLibrary::failedLibraryRequestsChanged,
+              &MusicLibrary::importStageChanged, &MusicLibrary::importCountsChanged})
+            connect(m_music->library(), signal, this, [this] { syncGeneral(); });
     }
 }
 
@@ -245,7 +247,7 @@ void SettingsView::syncGeneral() {
     }
 
     const bool authorized = m_music && m_music->isAuthorized();
-    const bool loading = m_music && m_music->isLoadingLibrary();
+    const bool loading = m_music && m_music->library()->isLoadingLibrary();
     m_connect->setVisible(!authorized);
     m_musicMenu->setVisible(authorized);
     if (m_importSpinner)
@@ -256,10 +258,10 @@ void SettingsView::syncGeneral() {
     }
     QString status;
     if (loading)
-        status = m_music->libraryStatusText();
-    else if (m_music && !m_music->failedLibraryRequests().isEmpty())
-        status = tr("Could not refresh ") + m_music->failedLibraryRequests().join(QStringLiteral(", ")) +
-                 QStringLiteral(".");
+        status = m_music->library()->libraryStatusText();
+    else if (m_music && !m_music->library()->failedLibraryRequests().isEmpty())
+        status = tr("Could not refresh ") +
+                 m_music->library()->failedLibraryRequests().join(QStringLiteral(", ")) + QStringLiteral(".");
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     m_libraryStatus->setStyleSheet(
         QStringLiteral("color: %1; font-size: 11px;").arg(secondary.name(QColor::HexArgb)));

@@ -17,10 +17,11 @@ BrowseView::BrowseView(StoreContext *knowledge, MusicService *music, Theme *them
     m_nav.refreshID = QUuid::createUuid();
     buildWidgets();
     if (music) {
-        for (auto signal : {&MusicService::libraryRevisionChanged, &MusicService::authorizationStatusChanged,
-                            &MusicService::isLoadingLibraryChanged, &MusicService::lastErrorChanged,
-                            &MusicService::importStageChanged, &MusicService::importCountsChanged})
+        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::lastErrorChanged})
             connect(music, signal, this, &BrowseView::scheduleRefresh);
+        for (auto signal : {&MusicLibrary::libraryRevisionChanged, &MusicLibrary::isLoadingLibraryChanged,
+                            &MusicLibrary::importStageChanged, &MusicLibrary::importCountsChanged})
+            connect(music->library(), signal, this, &BrowseView::scheduleRefresh);
     }
     setFocusPolicy(Qt::ClickFocus);
     refresh();
@@ -108,7 +109,7 @@ std::optional<BrowseEmpty::Content> BrowseView::emptyStateFor(const QList<Browse
             QStringLiteral("Research two artists who share an influence to see it here."),
             std::nullopt,
             {}};
-    if ((m_music && m_music->isLoadingLibrary()) || m_resolving)
+    if ((m_music && m_music->library()->isLoadingLibrary()) || m_resolving)
         return BrowseEmpty::Content{QStringLiteral("Finding your music…"),
                                     QStringLiteral("Albums will appear here as they arrive."),
                                     std::nullopt,
@@ -120,7 +121,7 @@ std::optional<BrowseEmpty::Content> BrowseView::emptyStateFor(const QList<Browse
                                     QStringLiteral("Refresh Library"), [music] {
                                         if (!music)
                                             return;
-                                        detach(music->importLibrary());
+                                        detach(music->library()->importLibrary());
                                     }};
     return BrowseEmpty::Content{QStringLiteral("Discover your music"),
                                 QStringLiteral("Connect your library to see albums and artist connections."),
@@ -272,7 +273,7 @@ void BrowseView::runHooks() {
         if (before)
             visibilityChanged(m_visible);
     }
-    const int rebuildKey = m_visible && m_music ? m_music->libraryRevision() : -1;
+    const int rebuildKey = m_visible && m_music ? m_music->library()->libraryRevision() : -1;
     if (m_lastRebuildKey != rebuildKey) {
         m_lastRebuildKey = rebuildKey;
         m_rebuildTask.cancel();

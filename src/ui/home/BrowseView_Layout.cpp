@@ -39,12 +39,12 @@ QLabel *heading(const QString &text, int pixels, qreal tracking, QWidget *parent
 
 QString libraryStatusText(const MusicService &music) {
     qint64 sum = 0;
-    for (const int count : music.importCounts())
+    for (const int count : music.library()->importCounts())
         sum += count;
     if (sum > 0)
-        return music.importStage() + QStringLiteral(" · ") + QLocale().toString(sum) +
+        return music.library()->importStage() + QStringLiteral(" · ") + QLocale().toString(sum) +
                QStringLiteral(" items");
-    return music.importStage();
+    return music.library()->importStage();
 }
 
 } // namespace
@@ -243,7 +243,7 @@ void BrowseView::renderHeader() {
     else
         m_title->setText(rawValue(m_nav.filter));
     const bool importing =
-        !open && m_music && m_music->isLoadingLibrary() && m_nav.filter == Section::discover;
+        !open && m_music && m_music->library()->isLoadingLibrary() && m_nav.filter == Section::discover;
     m_status->setVisible(importing);
     if (importing)
         m_status->setText(libraryStatusText(*m_music));

@@ -42,7 +42,7 @@ QList<QUrl> discoverCovers(const BrowseCollection &collection) {
 
 BrowseInputs BrowseView::takeInputs() const {
     BrowseInputs inputs;
-    inputs.revision = m_music ? m_music->libraryRevision() : 0;
+    inputs.revision = m_music ? m_music->library()->libraryRevision() : 0;
     inputs.authorized = authorized();
     for (const CanvasBoard &board : m_boards)
         if (board.tldrawSnapshotJSON)
@@ -121,7 +121,7 @@ QCoro::Task<void> BrowseView::rebuildCollection(CancelToken token) {
 
     const QList<QUrl> covers = discoverCovers(built);
     if (!covers.isEmpty() && covers != m_preparedCovers &&
-        (discovery.hasAlbumIndex || !m_music || !m_music->isLoadingLibrary())) {
+        (discovery.hasAlbumIndex || !m_music || !m_music->library()->isLoadingLibrary())) {
         QCoro::Task<void> preparing =
             BrowseArtwork::shared().prepareDiscoverCovers(QSet<QUrl>(covers.cbegin(), covers.cend()));
         co_await preparing;

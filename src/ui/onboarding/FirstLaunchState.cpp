@@ -10,12 +10,12 @@ FirstLaunchState FirstLaunchState::of(const MusicService &music, const LibrarySe
     state.busy = setup.busy();
     state.attempted = setup.attempted();
     state.settingUpAI = setup.settingUpAI();
-    state.isLoadingLibrary = music.isLoadingLibrary();
+    state.isLoadingLibrary = music.library()->isLoadingLibrary();
     state.authorized = music.authorizationStatus() == MusicService::AuthorizationStatus::authorized;
     state.denied = music.authorizationStatus() == MusicService::AuthorizationStatus::denied;
     state.hasError = music.lastError().has_value();
-    state.importStage = music.importStage();
-    state.failedLibraryRequests = music.failedLibraryRequests();
+    state.importStage = music.library()->importStage();
+    state.failedLibraryRequests = music.library()->failedLibraryRequests();
     return state;
 }
 

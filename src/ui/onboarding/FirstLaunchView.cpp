@@ -46,12 +46,12 @@ QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, bool seco
 
 qsizetype listSize(const MusicService &music, const QString &key) {
     if (key == kindKeys[0])
-        return music.libraryArtists().size();
+        return music.library()->libraryArtists().size();
     if (key == kindKeys[1])
-        return music.libraryAlbums().size();
+        return music.library()->libraryAlbums().size();
     if (key == kindKeys[2])
-        return music.librarySongs().size();
-    return music.libraryPlaylists().size();
+        return music.library()->librarySongs().size();
+    return music.library()->libraryPlaylists().size();
 }
 
 } // namespace
@@ -74,12 +74,13 @@ FirstLaunchView::FirstLaunchView(MusicService *music, LibrarySetup *setup, Defau
     applyColors();
 
     if (m_music) {
-        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::isLoadingLibraryChanged,
-                            &MusicService::lastErrorChanged, &MusicService::importStageChanged,
-                            &MusicService::importCountsChanged, &MusicService::failedLibraryRequestsChanged,
-                            &MusicService::libraryArtistsChanged, &MusicService::libraryAlbumsChanged,
-                            &MusicService::librarySongsChanged, &MusicService::libraryPlaylistsChanged})
+        for (auto signal : {&MusicService::authorizationStatusChanged, &MusicService::lastErrorChanged})
             connect(m_music, signal, this, &FirstLaunchView::refresh);
+        for (auto signal : {&MusicLibrary::isLoadingLibraryChanged, &MusicLibrary::importStageChanged,
+                            &MusicLibrary::importCountsChanged, &MusicLibrary::failedLibraryRequestsChanged,
+                            &MusicLibrary::libraryArtistsChanged, &MusicLibrary::libraryAlbumsChanged,
+                            &MusicLibrary::librarySongsChanged, &MusicLibrary::libraryPlaylistsChanged})
+            connect(m_music->library(), signal, this, &FirstLaunchView::refresh);
     }
     if (m_setup) {
         for (auto signal :
@@ -254,7 +255,7 @@ void FirstLaunchView::refresh() {
     m_headline->setText(s.headline());
     for (const QString &key : kindKeys) {
         const qint64 value = !m_music            ? 0
-                             : s.importWorking() ? m_music->importCounts().value(key, 0)
+                             : s.importWorking() ? m_music->library()->importCounts().value(key, 0)
                                                  : qint64(listSize(*m_music, key));
         m_counts.value(key)->setCount(value, s.failedLibraryRequests.contains(key), reduce);
     }
@@ -349,11 +350,11 @@ void FirstLaunchView::resizeEvent(QResizeEvent *event) {
 }
 
 void FirstLaunchView::primaryAction() {
-    if (!m_music || !m_setup || m_setup->busy() || m_music->isLoadingLibrary())
+    if (!m_music || !m_setup || m_setup->busy() || m_music->library()->isLoadingLibrary())
         return;
     const FirstLaunchState s = state();
     if (s.importComplete()) {
-        m_music->setDidLoadDuringSetup(true);
+        m_music->library()->setDidLoadDuringSetup(true);
         if (m_defaults.boolean(statekeys::setupComplete())) {
             if (m_onFinish)
                 m_onFinish();

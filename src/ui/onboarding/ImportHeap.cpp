@@ -52,8 +52,8 @@ ImportHeap::ImportHeap(MusicService *music, QWidget *parent) : QWidget(parent), 
     m_ticker->setLoopCount(-1);
     connect(m_ticker, &QVariantAnimation::valueChanged, this, [this] { update(); });
     if (m_music) {
-        connect(m_music, &MusicService::libraryAlbumsChanged, this, &ImportHeap::restart);
-        connect(m_music, &MusicService::previewAlbumsChanged, this, &ImportHeap::restart);
+        connect(m_music->library(), &MusicLibrary::libraryAlbumsChanged, this, &ImportHeap::restart);
+        connect(m_music->library(), &MusicLibrary::previewAlbumsChanged, this, &ImportHeap::restart);
     }
     restart();
 }
@@ -128,7 +128,8 @@ void ImportHeap::restart() {
     if (!m_music)
         return;
     QSet<QUrl> listed;
-    for (const QUrl &url : coverURLs(m_music->previewAlbums(), m_music->libraryAlbums()))
+    for (const QUrl &url :
+         coverURLs(m_music->library()->previewAlbums(), m_music->library()->libraryAlbums()))
         if (!m_seen.contains(url) && !listed.contains(url)) {
             listed.insert(url);
             m_fresh.append(url);

@@ -32,7 +32,7 @@ void LibrarySetup::setAttempted(bool value) {
 void LibrarySetup::startImport(MusicService *music) {
     // The guard and the write happen in one stretch on the main thread: two quick clicks
     // start one request.
-    if (m_busy || !music || music->isLoadingLibrary())
+    if (m_busy || !music || music->library()->isLoadingLibrary())
         return;
     setBusy(true);
     m_running.emplace(runImport(music));

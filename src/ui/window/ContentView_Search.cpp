@@ -82,7 +82,7 @@ QCoro::Task<void> runDefaults(QPointer<MusicService> music, QPointer<TldrawCanva
     }
     const std::optional<QUuid> board = bridge ? bridge->currentBoardID() : std::nullopt;
     const QString scopeWord = scope;
-    const QList<MusicItemSummary> items = co_await music->librarySectionItems(scopeWord);
+    const QList<MusicItemSummary> items = co_await music->library()->librarySectionItems(scopeWord);
     if (!task->isCancelled() && bridge && bridge->currentBoardID() == board)
         bridge->sendSearchResults(items, false, false);
     task->markFinished();

@@ -1,5 +1,7 @@
 // Library sections: the lists the canvas and the palette show before anything is typed, and
 // the launch refresh that brings the cached library up to date.
+#include "music/MusicLibrary.h"
+
 #include "music/MusicService.h"
 
 #include "core/Clock.h"
@@ -11,18 +13,19 @@ namespace lirn {
 
 using applemusic::AppleMusicResult;
 
-QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString section) {
+QCoro::Task<QList<MusicItemSummary>> MusicLibrary::librarySectionItems(QString section) {
     const QString word = section;
-    if (!isAuthorized())
+    if (!m_music->isAuthorized())
         co_return QList<MusicItemSummary>();
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     if (!m_hasLoadedRecentActivity && !m_isLoadingLibrary) {
         co_await refreshRecentActivity(std::nullopt, false);
         if (!self)
             co_return QList<MusicItemSummary>();
     }
-    if (m_favorites->favoriteSongs().isEmpty() && !m_favorites->isLoadingFavorites() && !m_isLoadingLibrary) {
-        co_await m_favorites->loadFavorites();
+    if (m_music->favorites()->favoriteSongs().isEmpty() && !m_music->favorites()->isLoadingFavorites() &&
+        !m_isLoadingLibrary) {
+        co_await m_music->favorites()->loadFavorites();
         if (!self)
             co_return QList<MusicItemSummary>();
     }
@@ -44,12 +47,13 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
                 continue;
             keys.insert(key);
             result.append(item.withLibraryFlags(
-                true, favourite || m_favorites->isFavorite(item.id, item.title, item.subtitle, item.kind)));
+                true, favourite ||
+                          m_music->favorites()->isFavorite(item.id, item.title, item.subtitle, item.kind)));
         }
         return taken;
     };
     if (word == QLatin1String("Favorites")) {
-        take(m_favorites->favoriteSongs(), 24, true, std::nullopt);
+        take(m_music->favorites()->favoriteSongs(), 24, true, std::nullopt);
     } else if (word == QLatin1String("Artists")) {
         take(m_recentArtists, 16, false, std::nullopt);
     } else if (word == QLatin1String("Albums")) {
@@ -66,7 +70,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
         }
     } else if (word == QLatin1String("Songs")) {
         take(m_recentlyPlayed, -1, false, CanvasNodeKind::song);
-        take(m_favorites->favoriteSongs(), 14, true, std::nullopt);
+        take(m_music->favorites()->favoriteSongs(), 14, true, std::nullopt);
     } else if (word == QLatin1String("Playlists")) {
         take(m_recentlyPlayed, -1, false, CanvasNodeKind::playlist);
         take(m_recentlyAdded, -1, false, CanvasNodeKind::playlist);
@@ -74,13 +78,13 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::librarySectionItems(QString s
         take(m_recentlyPlayed, 6, false, std::nullopt);
         take(m_recentArtists, 4, false, std::nullopt);
         take(m_recentlyAdded, 4, false, std::nullopt);
-        take(m_favorites->favoriteSongs(), 4, true, std::nullopt);
+        take(m_music->favorites()->favoriteSongs(), 4, true, std::nullopt);
     }
     co_return result;
 }
 
-QCoro::Task<void> MusicService::refreshRecentlyAdded() {
-    if (!m_client)
+QCoro::Task<void> MusicLibrary::refreshRecentlyAdded() {
+    if (!m_music->client())
         co_return;
     constexpr qint64 freshSeconds = 3600;
     const QDateTime now = Clock::now();
@@ -93,9 +97,10 @@ QCoro::Task<void> MusicService::refreshRecentlyAdded() {
         co_await importLibrary();
         co_return;
     }
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     const QString address =
-        m_client->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
+        m_music->client()
+            ->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
             .value_or(QUrl())
             .toString(QUrl::FullyEncoded);
     auto reading = webAPIGet(address);

@@ -1,5 +1,7 @@
 // The persisted library cache: snapshots written in call order behind one another, read once
 // at launch.
+#include "music/MusicLibrary.h"
+
 #include "music/MusicService.h"
 
 #include "core/Clock.h"
@@ -23,11 +25,11 @@ QThreadPool &cacheWriter() {
 
 } // namespace
 
-std::optional<QString> MusicService::libraryCacheURL() {
+std::optional<QString> MusicLibrary::libraryCacheURL() {
     return PersistedLibraryCache::location();
 }
 
-void MusicService::writeLibraryCache() {
+void MusicLibrary::writeLibraryCache() {
     const std::optional<QString> location = libraryCacheURL();
     if (!location)
         return;
@@ -38,8 +40,9 @@ void MusicService::writeLibraryCache() {
     cache.recentlyPlayed = m_recentlyPlayed;
     cache.recentlyAdded = m_recentlyAdded;
     cache.recentArtists = m_recentArtists;
-    cache.favoriteSongs = m_favorites->favoriteSongs();
-    cache.favoriteIDs = QStringList(m_favorites->favoriteIDs().cbegin(), m_favorites->favoriteIDs().cend());
+    cache.favoriteSongs = m_music->favorites()->favoriteSongs();
+    cache.favoriteIDs =
+        QStringList(m_music->favorites()->favoriteIDs().cbegin(), m_music->favorites()->favoriteIDs().cend());
     cache.libraryAlbums = m_libraryAlbums;
     cache.librarySongs = m_librarySongs;
     cache.libraryPlaylists = m_libraryPlaylists;
@@ -51,7 +54,7 @@ void MusicService::writeLibraryCache() {
     });
 }
 
-void MusicService::cancelCacheWrites() {
+void MusicLibrary::cancelCacheWrites() {
     m_cacheCancel.cancel();
     m_cacheCancel = CancelToken();
     PersistedLibraryCache::advanceEpoch();
@@ -60,12 +63,12 @@ void MusicService::cancelCacheWrites() {
     cacheWriter().waitForDone();
 }
 
-QCoro::Task<void> MusicService::loadLibraryCache() {
+QCoro::Task<void> MusicLibrary::loadLibraryCache() {
     const std::optional<QString> location = libraryCacheURL();
     if (!location)
         co_return;
     const QString path = *location;
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     QFuture<std::optional<PersistedLibraryCache>> reading =
         QtConcurrent::run([path] { return PersistedLibraryCache::read(path); });
     const std::optional<PersistedLibraryCache> cache = co_await reading;
@@ -86,8 +89,9 @@ QCoro::Task<void> MusicService::loadLibraryCache() {
     setRecentlyPlayed(cache->recentlyPlayed);
     setRecentlyAdded(cache->recentlyAdded);
     setRecentArtists(cache->recentArtists);
-    m_favorites->setFavoriteSongs(cache->favoriteSongs);
-    m_favorites->setFavoriteIDs(QSet<QString>(cache->favoriteIDs.cbegin(), cache->favoriteIDs.cend()));
+    m_music->favorites()->setFavoriteSongs(cache->favoriteSongs);
+    m_music->favorites()->setFavoriteIDs(
+        QSet<QString>(cache->favoriteIDs.cbegin(), cache->favoriteIDs.cend()));
     setLibraryAlbums(cache->libraryAlbums);
     setHasImportedAlbums(!m_libraryAlbums.isEmpty());
     setLibrarySongs(cache->librarySongs);

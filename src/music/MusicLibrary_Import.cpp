@@ -1,5 +1,7 @@
 // The library import: the four kinds read page by page at the same time, with live counts and
 // covers, then the index, the favourites and the recent activity.
+#include "music/MusicLibrary.h"
+
 #include "music/MusicService.h"
 
 #include "core/Clock.h"
@@ -28,7 +30,7 @@ constexpr int maxLibraryPages = 4000;
 
 } // namespace
 
-QString MusicService::libraryStatusText() const {
+QString MusicLibrary::libraryStatusText() const {
     qlonglong total = 0;
     for (int count : m_importCounts)
         total += count;
@@ -37,7 +39,7 @@ QString MusicService::libraryStatusText() const {
     return m_importStage + QStringLiteral(" · ") + QLocale().toString(total) + QStringLiteral(" items");
 }
 
-void MusicService::appendPreviewAlbums(const QList<MusicItemSummary> &albums) {
+void MusicLibrary::appendPreviewAlbums(const QList<MusicItemSummary> &albums) {
     constexpr qsizetype maxPreviews = 512;
     if (!m_libraryAlbums.isEmpty() || m_previewAlbums.size() >= maxPreviews)
         return;
@@ -59,12 +61,12 @@ void MusicService::appendPreviewAlbums(const QList<MusicItemSummary> &albums) {
     setLibraryRevision(m_libraryRevision + 1);
 }
 
-QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibraryItems(QString kind,
+QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicLibrary::pagedLibraryItems(QString kind,
                                                                                        bool withCatalog) {
     const QString kindWord = kind;
     const bool catalog = withCatalog;
     const CancelToken cancel = m_importCancel;
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     QList<MusicItemSummary> items;
     QSet<QString> seen;
     PageTrail trail(maxLibraryPages);
@@ -75,9 +77,9 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibrar
     // links ends the listing, never a short page.
     std::optional<QString> next = path;
     while (next) {
-        if (cancel.isCancelled() || !m_client)
+        if (cancel.isCancelled() || !m_music->client())
             co_return AppleMusicError::cancelled;
-        const std::optional<QUrl> address = m_client->resolveAddress(*next);
+        const std::optional<QUrl> address = m_music->client()->resolveAddress(*next);
         if (!address)
             co_return AppleMusicError::invalidAddress;
         if (const AppleMusicResult<void> admitted = trail.admit(*address); !admitted)
@@ -111,7 +113,7 @@ QCoro::Task<AppleMusicResult<QList<MusicItemSummary>>> MusicService::pagedLibrar
     co_return items;
 }
 
-QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importKindViaWebAPI(QString kind) {
+QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicLibrary::importKindViaWebAPI(QString kind) {
     auto reading = pagedLibraryItems(kind, true);
     AppleMusicResult<QList<MusicItemSummary>> items = co_await std::move(reading);
     if (!items)
@@ -119,10 +121,10 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importKindViaW
     co_return std::move(*items);
 }
 
-QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importLibraryKind(QString kind) {
+QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicLibrary::importLibraryKind(QString kind) {
     const QString kindWord = kind;
     const CancelToken cancel = m_importCancel;
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     const auto recordFailure = [this, kindWord] {
         QStringList failed = m_failedLibraryRequests;
         failed.append(kindWord);
@@ -155,8 +157,8 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicService::importLibraryK
 }
 
 QCoro::Task<void>
-MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded) {
-    if (!isAuthorized() || m_isLoadingLibrary || !m_client)
+MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded) {
+    if (!m_music->isAuthorized() || m_isLoadingLibrary || !m_music->client())
         co_return;
     const std::optional<QList<MusicItemSummary>> prefetched = prefetchedRecentlyAdded;
     setIsLoadingLibrary(true);
@@ -166,7 +168,7 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
     m_importCancel = CancelToken();
     m_importTimedOut = false;
     const CancelToken cancel = m_importCancel;
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
 
     auto artists = importLibraryKind(artistsWord);
     auto albums = importLibraryKind(albumsWord);
@@ -176,7 +178,8 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
     std::optional<QList<MusicItemSummary>> recent = prefetched;
     if (!recent) {
         const QString address =
-            m_client->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
+            m_music->client()
+                ->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
                 .value_or(QUrl())
                 .toString(QUrl::FullyEncoded);
         auto reading = webAPIGet(address);
@@ -236,7 +239,7 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
                     failed.append(word);
             }
             setFailedLibraryRequests(failed);
-            setLastError(applemusic::appleMusicErrorText(AppleMusicError::timedOut));
+            m_music->setLastError(applemusic::appleMusicErrorText(AppleMusicError::timedOut));
         }
         setIsLoadingLibrary(false);
         co_return;
@@ -250,7 +253,7 @@ MusicService::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         writeLibraryCache();
     }
     setImportStage(QStringLiteral("Loading favorites"));
-    co_await m_favorites->loadFavorites();
+    co_await m_music->favorites()->loadFavorites();
     if (!self)
         co_return;
     setImportStage(QStringLiteral("Updating recent activity"));

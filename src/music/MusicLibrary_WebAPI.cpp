@@ -1,5 +1,6 @@
-// Library pages of the web API, the local index, the favourite test and the account
-// operations the catalog relies on.
+// Library pages of the web API and the local index built from the library.
+#include "music/MusicLibrary.h"
+
 #include "music/MusicService.h"
 
 #include "store/StartupFlags.h"
@@ -59,7 +60,7 @@ std::optional<QString> nonEmptyID(const QJsonValue &value) {
 
 } // namespace
 
-AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QByteArray &body,
+AppleMusicResult<MusicLibrary::WebAPIPage> MusicLibrary::mapWebAPIReply(const QByteArray &body,
                                                                         const QUrl &requestUrl) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -137,7 +138,7 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
             attributes.value(QStringLiteral("artwork")).toObject().value(QStringLiteral("url")).toString();
         if (artwork.startsWith(QLatin1String("https://")))
             item.artworkURLString = Artwork::filledTemplate(artwork, 300, 300);
-        item.accentHex = defaultAccentHex();
+        item.accentHex = MusicService::defaultAccentHex();
         const QString released = attributes.value(QStringLiteral("releaseDate")).toString();
         if (released.size() >= 4) {
             bool ok = false;
@@ -159,27 +160,27 @@ AppleMusicResult<MusicService::WebAPIPage> MusicService::mapWebAPIReply(const QB
     return page;
 }
 
-QCoro::Task<AppleMusicResult<MusicService::WebAPIPage>> MusicService::webAPIGet(QString url) {
-    if (!m_client)
+QCoro::Task<AppleMusicResult<MusicLibrary::WebAPIPage>> MusicLibrary::webAPIGet(QString url) {
+    if (!m_music->client())
         co_return AppleMusicError::cancelled;
     // Only a whole address: one without a scheme or a host is refused and nothing is sent
     // (our own callers resolve their paths first).
     const QUrl given(url, QUrl::StrictMode);
     if (!given.isValid() || given.scheme().isEmpty() || given.host().isEmpty())
         co_return AppleMusicError::invalidAddress;
-    const std::optional<QUrl> address = m_client->resolveAddress(url);
+    const std::optional<QUrl> address = m_music->client()->resolveAddress(url);
     if (!address)
         co_return AppleMusicError::invalidAddress;
-    const auto response = co_await m_client->dataRequest(address->toString(QUrl::FullyEncoded));
+    const auto response = co_await m_music->client()->dataRequest(address->toString(QUrl::FullyEncoded));
     if (!response)
         co_return response.error();
     co_return mapWebAPIReply(response->body, *address);
 }
 
-QCoro::Task<void> MusicService::rebuildLocalIndex() {
+QCoro::Task<void> MusicLibrary::rebuildLocalIndex() {
     setRecentActivityKeys(buildRecentActivityKeys(m_recentlyPlayed, m_recentlyAdded));
     LocalLibraryInputs inputs;
-    inputs.favoriteSongs = m_favorites->favoriteSongs();
+    inputs.favoriteSongs = m_music->favorites()->favoriteSongs();
     inputs.recentlyPlayed = m_recentlyPlayed;
     inputs.recentArtists = m_recentArtists;
     inputs.recentlyAdded = m_recentlyAdded;
@@ -187,125 +188,16 @@ QCoro::Task<void> MusicService::rebuildLocalIndex() {
     inputs.libraryAlbums = m_libraryAlbums;
     inputs.librarySongs = m_librarySongs;
     inputs.libraryPlaylists = m_libraryPlaylists;
-    inputs.favoriteIDs = m_favorites->favoriteIDs();
-    inputs.favoriteSubtitlesByTitle = m_favorites->favoriteSubtitlesByTitle();
-    QPointer<MusicService> self(this);
+    inputs.favoriteIDs = m_music->favorites()->favoriteIDs();
+    inputs.favoriteSubtitlesByTitle = m_music->favorites()->favoriteSubtitlesByTitle();
+    QPointer<MusicLibrary> self(this);
     QFuture<LocalLibraryIndex> building =
         QtConcurrent::run([inputs] { return buildLocalLibraryIndex(inputs); });
     const LocalLibraryIndex index = co_await building;
     if (!self)
         co_return;
     setLocalLibraryIndex(index);
-    m_catalog->clearQuickSearchCache();
-}
-
-QCoro::Task<void> MusicService::requestAuthorization() {
-    if (!m_authorization)
-        co_return;
-    QPointer<MusicService> self(this);
-    setLastError(std::nullopt);
-    const AuthorizationStatus status = co_await m_authorization->request();
-    if (!self)
-        co_return;
-    setAuthorizationStatus(status);
-    reportKeychainProblem();
-    if (m_defaults)
-        m_defaults->setValue(statekeys::musicConnected(), status == AuthorizationStatus::authorized);
-    if (status != AuthorizationStatus::authorized)
-        co_return;
-    co_await startSubscriptionObservation();
-    if (!self)
-        co_return;
-    co_await importLibrary();
-}
-
-std::optional<QString> MusicService::keychainProblemText(AuthorizationStatus status) {
-    if (status == AuthorizationStatus::restricted)
-        return QStringLiteral("Lirn cannot reach a keyring, so it cannot read your Apple Music sign-in. "
-                              "Start a Secret Service (such as GNOME Keyring) and open Lirn again.");
-    if (status == AuthorizationStatus::denied)
-        return QStringLiteral("The keyring refused access to your Apple Music sign-in. Unlock it and try "
-                              "again.");
-    return std::nullopt;
-}
-
-void MusicService::reportKeychainProblem() {
-    const std::optional<QString> text = keychainProblemText(m_authorizationStatus);
-    if (!text) {
-        // Only our own message is taken back; another failure's text stays.
-        for (AuthorizationStatus status : {AuthorizationStatus::restricted, AuthorizationStatus::denied}) {
-            if (m_lastError && m_lastError == keychainProblemText(status))
-                setLastError(std::nullopt);
-        }
-        return;
-    }
-    if (m_lastError == text)
-        return;
-    // On stderr as well, for a start from a terminal or a session log.
-    std::fprintf(stderr, "%s\n", qPrintable(*text));
-    std::fflush(stderr);
-    setLastError(text);
-}
-
-QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
-    const bool mayQuery = m_defaults ? shouldQueryMusicAuthorization(*m_defaults) : true;
-    setAuthorizationStatus(mayQuery && m_authorization ? m_authorization->currentStatus()
-                                                       : AuthorizationStatus::notDetermined);
-    reportKeychainProblem();
-    if (!isAuthorized())
-        co_return;
-    QPointer<MusicService> self(this);
-    // The cached library first, so it shows and searches before any request.
-    co_await loadLibraryCache();
-    if (!self)
-        co_return;
-    co_await startSubscriptionObservation();
-    if (!self)
-        co_return;
-    co_await refreshRecentlyAdded();
-    if (!self)
-        co_return;
-    co_await m_playback->restoreSavedPlaybackQueue();
-}
-
-QStringList MusicService::resetLocalData() {
-    // Writes begun before this point (album loads in flight, queued cache saves) must not land.
-    AlbumTrackStore::shared().advanceEpoch();
-    cancelImport();
-    cancelCacheWrites();
-    m_playback->reset();
-    setLastError(std::nullopt);
-    setStatusBanner(std::nullopt);
-
-    setPreviewAlbums({});
-    setLibraryArtists({});
-    setLibraryAlbums({});
-    setLibrarySongs({});
-    setLibraryPlaylists({});
-    setRecentlyPlayed({});
-    setRecentlyAdded({});
-    setRecentArtists({});
-    m_favorites->clear();
-    setRecentActivityKeys({});
-    setLocalLibraryIndex(LocalLibraryIndex());
-    setImportCounts({});
-    setFailedLibraryRequests({});
-    setHasImportedAlbums(false);
-    setHasLoadedRecentActivity(false);
-    m_lastCompleteImport.reset();
-
-    m_catalog->reset();
-
-    QStringList failures;
-    if (const std::optional<QString> cache = libraryCacheURL();
-        cache && QFile::exists(*cache) && !QFile::remove(*cache))
-        failures.append(QStringLiteral("The library cache %1").arg(QDir::toNativeSeparators(*cache)));
-    m_playback->forgetPlaybackSnapshot();
-    const QString caches =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lirn");
-    if (QDir folder(caches); folder.exists() && !folder.removeRecursively())
-        failures.append(QStringLiteral("The library caches in %1").arg(QDir::toNativeSeparators(caches)));
-    return failures;
+    m_music->catalog()->clearQuickSearchCache();
 }
 
 } // namespace lirn

@@ -1,4 +1,6 @@
 // Recent activity: recently played and added items, and the artists they name.
+#include "music/MusicLibrary.h"
+
 #include "music/MusicService.h"
 
 #include "core/TextLimits.h"
@@ -12,7 +14,7 @@ namespace lirn {
 
 using applemusic::AppleMusicResult;
 
-QString MusicService::recentArtistName(const MusicItemSummary &item) {
+QString MusicLibrary::recentArtistName(const MusicItemSummary &item) {
     const QString name = (item.kind == CanvasNodeKind::artist ? item.title : item.subtitle).trimmed();
     const QString lowered = name.toLower();
     if (lowered.isEmpty() || lowered == QLatin1String("various artists") ||
@@ -26,9 +28,9 @@ QString MusicService::recentArtistName(const MusicItemSummary &item) {
     return name;
 }
 
-QCoro::Task<QList<MusicItemSummary>> MusicService::buildRecentArtists(QStringList names) {
+QCoro::Task<QList<MusicItemSummary>> MusicLibrary::buildRecentArtists(QStringList names) {
     const QStringList wanted = names;
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     std::vector<QCoro::Task<std::pair<int, std::optional<MusicItemSummary>>>> lookups;
     QList<std::pair<int, std::optional<MusicItemSummary>>> known;
     for (int i = 0; i < wanted.size(); ++i) {
@@ -39,7 +41,7 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::buildRecentArtists(QStringLis
         if (reused != m_recentArtists.cend())
             known.append({i, *reused});
         else
-            lookups.push_back(m_catalog->catalogArtistNamed(wanted.at(i), i));
+            lookups.push_back(m_music->catalog()->catalogArtistNamed(wanted.at(i), i));
     }
     for (auto &lookup : lookups) {
         auto result = co_await std::move(lookup);
@@ -57,16 +59,16 @@ QCoro::Task<QList<MusicItemSummary>> MusicService::buildRecentArtists(QStringLis
 }
 
 QCoro::Task<void>
-MusicService::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded,
+MusicLibrary::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded,
                                     bool fromImport) {
     const std::optional<QList<MusicItemSummary>> prefetched = prefetchedRecentlyAdded;
     const bool importing = fromImport;
-    if (!isAuthorized() || !m_client)
+    if (!m_music->isAuthorized() || !m_music->client())
         co_return;
-    QPointer<MusicService> self(this);
+    QPointer<MusicLibrary> self(this);
     const CancelToken cancel = m_importCancel;
     const auto address = [this](const QString &path) {
-        return m_client->resolveAddress(path).value_or(QUrl()).toString(QUrl::FullyEncoded);
+        return m_music->client()->resolveAddress(path).value_or(QUrl()).toString(QUrl::FullyEncoded);
     };
     auto played = webAPIGet(address(QStringLiteral("/v1/me/recent/played?limit=10")));
     auto tracks = webAPIGet(address(QStringLiteral("/v1/me/recent/played/tracks?limit=10")));
@@ -124,7 +126,7 @@ MusicService::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefe
         }
     };
     collect(recent, recent.size());
-    collect(m_favorites->favoriteSongs(), 20);
+    collect(m_music->favorites()->favoriteSongs(), 20);
     collect(added, added.size());
     if (!names.isEmpty()) {
         auto building = buildRecentArtists(names);
