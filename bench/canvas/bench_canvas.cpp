@@ -1,21 +1,32 @@
 // Canvas benchmark: boards of 250, 1,000 and 4,000 cards (1.2 connections per card) in the real
-// host view.
+// host view, beside a peer measured in the same run: the leanest board plain React Flow (the
+// page's own version) draws of the same cards and connections, with simple nodes (a title, a
+// subtitle and an image), once whole and once with only what is visible.
 //
 // For each size it prints the time from loadBoard to the page showing a stored document, the
 // same load timed inside the page, and the time to the page's first "snapshotChanged" for a
-// board laid out from its native records; every load starts from an empty board. Then it pans
-// the board, drags a card and turns the sonic map of (up to) 1,000 of its cards with the real
-// mouse, sent to the host view as a user's pointer would be, while the page records the time of
-// every frame it draws; it prints the median, the 95th percentile and the longest frame. Last, the growth of
-// each figure from one size to the next. Goals: at 1,000 cards a median frame of at most 16.7 ms and a 95th
-// percentile of at most 33 ms; at 4,000 cards a median frame of at most 16.7 ms.
+// board laid out from its native records; every load starts from an empty board. Then, on the
+// page and on both peers, with the real mouse and wheel sent to the view as a user's would be,
+// one event per 60 Hz frame: a pan on the spot, a long pan across the board that leaves what
+// was near the view behind, a zoom out to the whole board and back, and the drag of a card;
+// last, on the page, the turn of the sonic map of (up to) 1,000 of its cards. For each run it
+// prints the frame intervals (median, 95th percentile, longest) and, beside them, the CPU time
+// per drawn frame of the page's main thread and of the whole process tree (intervals come in
+// steps of a 60 Hz frame and hide how much work a frame took), with the machine's load; then
+// the page's CPU per frame as a ratio to the visible-only peer's. Last, the growth of each
+// figure from one size to the next. Goals: at 1,000 cards a median frame of at most 16.7 ms
+// and a 95th percentile of at most 33 ms; at 4,000 cards a median frame of at most 16.7 ms;
+// at 1,000 and 4,000 cards main-thread and whole-tree CPU per pan and drag frame at most the
+// visible-only peer's.
 //
 // It never fails on a time, but it fails (exit status 1) when a board is not drawn, a run gives
-// no figures, or the mouse did not pan the view or move the card.
+// no figures, or the mouse or wheel did not move the view or the card.
 //
-// Usage: bench_canvas [--quick | --cards N]   (--quick: small boards and short runs, to prove it
-// works; --cards: one board of N cards)
+// Usage: bench_canvas [--quick | --cards N] [--picture PREFIX]   (--quick: small boards and short
+// runs, to prove it works; --cards: one board of N cards; --picture: saves PREFIX-<cards>.png, each
+// board at full size as it looks before the runs)
 
+#include "FrameRuns.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "canvas/host/CanvasWebPage.h"
@@ -25,26 +36,31 @@
 #include "store/CanvasBoard.h"
 #include "support/BenchPage.h"
 #include "support/BenchWait.h"
+#include "support/MachineLoad.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace lirn;
+using bench::FrameRuns;
+using bench::Run;
 
 namespace {
 
@@ -55,27 +71,66 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
 
 struct Settings {
     std::vector<int> sizes{250, 1000, 4000};
-    /// Mouse moves per pan or drag, one per 60 Hz frame.
+    /// Mouse moves (or wheel turns) per run, one per 60 Hz frame.
     int moves = 240;
+    /// Where to save a picture of each board at full size, to compare how it looks.
+    QString picture;
 };
 
-struct Frames {
-    int frames = 0;
-    double median = 0;
-    double p95 = 0;
-    double max = 0;
-    int nodes = 0;
-    int edges = 0;
-};
+/// The pages measured, the page first, the peer it is held against last.
+enum class Page { lirn, peer, peerVisible };
+const char *const pageNames[] = {"Lirn", "React Flow", "React Flow, visible only"};
+
+/// The gestures timed on every page, and the map turn on the page alone.
+enum class Gesture { pan, longPan, zoomOut, zoomIn, drag, map };
+const char *const gestureNames[] = {"pan on the spot",       "long pan across the board",
+                                    "zoom out to the board", "zoom back in",
+                                    "drag a card",           "turn the sonic map"};
 
 struct Figures {
     int cards = 0;
     double hostLoadMs = 0;
     double pageLoadMs = 0;
     double seedMs = 0;
-    Frames pan;
-    Frames drag;
-    Frames map;
+    std::map<std::pair<Page, Gesture>, Run> runs;
+    double median(Page page, Gesture gesture) const {
+        const auto it = runs.find({page, gesture});
+        return it == runs.end() ? 0 : it->second.frames.median;
+    }
+};
+
+/// The peer page, built beside the benchmark, in a view of its own.
+class PeerView {
+public:
+    bool open(QSize size) {
+        QFile file(QDir(QCoreApplication::applicationDirPath())
+                       .filePath(QStringLiteral("CanvasBench/peer/index.html")));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        m_profile = std::make_unique<QWebEngineProfile>();
+        m_view = std::make_unique<QWebEngineView>();
+        m_view->setPage(new QWebEnginePage(m_profile.get(), m_view.get()));
+        m_view->resize(size);
+        m_view->show();
+        m_view->setHtml(QString::fromUtf8(file.readAll()));
+        return waitUntil(
+            [&] {
+                return bench::evaluate(m_view->page(),
+                                       QStringLiteral("typeof window.__lirnPeer === 'object'"))
+                    .toBool();
+            },
+            60000);
+    }
+    QWebEnginePage *page() const { return m_view->page(); }
+    QWidget *input() const { return m_view->focusProxy(); }
+    ~PeerView() {
+        // The page must go before the profile it was made with.
+        m_view.reset();
+    }
+
+private:
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<QWebEngineView> m_view;
 };
 
 class CanvasBench {
@@ -108,12 +163,25 @@ public:
             return 1;
         }
         m_page = m_view->webPage();
-        m_input = m_view->webView()->focusProxy();
-        if (!m_input) {
+        QWidget *input = m_view->webView()->focusProxy();
+        if (!input) {
             std::fprintf(stderr, "The host view has no widget that takes the mouse.\n");
             return 1;
         }
-        std::printf("canvas benchmark: %d mouse moves per run, one per 60 Hz frame\n", m_settings.moves);
+        if (evaluate(QStringLiteral("typeof window.__lirnPerf")).toString() != QLatin1String("object")) {
+            std::fprintf(stderr, "The canvas page did not install its benchmark hook.\n");
+            return 1;
+        }
+        m_lirn = std::make_unique<FrameRuns>(m_page, input, QStringLiteral("__lirnPerf"), m_settings.moves);
+        if (!m_peer.open(m_view->size()) || !m_peer.input()) {
+            std::fprintf(stderr,
+                         "The peer page did not load; it is built with the benchmark (bench_canvas_peer).\n");
+            return 1;
+        }
+        m_peerRuns = std::make_unique<FrameRuns>(m_peer.page(), m_peer.input(), QStringLiteral("__lirnPeer"),
+                                                 m_settings.moves);
+        std::printf("canvas benchmark: %d mouse moves per run, one per 60 Hz frame; %s\n", m_settings.moves,
+                    qPrintable(bench::machineLoad()));
         std::printf("%-36s %8lld ms\n", "page ready after", static_cast<long long>(pageClock.elapsed()));
 
         std::vector<Figures> all;
@@ -129,22 +197,14 @@ public:
     }
 
 private:
-    QVariant evaluate(const QString &script, int timeoutMs = 30000) {
-        QVariant value;
-        bool done = false;
-        m_page->runJavaScript(script, [&](const QVariant &result) {
-            value = result;
-            done = true;
-        });
-        if (!waitUntil([&] { return done; }, timeoutMs))
-            fail("a script in the page did not answer");
-        return value;
+    QVariant evaluate(const QString &script) {
+        return m_lirn ? m_lirn->evaluate(script) : bench::evaluate(m_page, script);
     }
-    QVariant perf(const QString &call) { return evaluate(QStringLiteral("window.__lirnPerf.") + call); }
+    QVariant perf(const QString &call) { return m_lirn->call(call); }
 
-    void fail(const char *what) {
+    void fail(const QString &what) {
         ++m_failures;
-        std::printf("  FAILED: %s\n", what);
+        std::printf("  FAILED: %s\n", qPrintable(what));
     }
 
     int manifestSize() { return evaluate(QStringLiteral("window.lirnBridge.getManifest().length")).toInt(); }
@@ -158,15 +218,7 @@ private:
     /// Shows the board and waits until its cards and connections are drawn.
     bool showBoard(const CanvasBoard &board, int cards) {
         m_view->setBoard(board);
-        return waitUntil(
-            [&] {
-                return evaluate(QStringLiteral("document.querySelectorAll('.react-flow__node').length > 0 && "
-                                               "document.querySelectorAll('.react-flow__edge').length > 0 && "
-                                               "window.lirnBridge.getManifest().length >= %1")
-                                    .arg(cards))
-                    .toBool();
-            },
-            60000);
+        return waitUntil([&] { return evaluate(bench::boardDrawnScript(cards)).toBool(); }, 60000);
     }
 
     Figures measure(int cards, int edges) {
@@ -179,14 +231,14 @@ private:
         stored.tldrawSnapshotJSON =
             perf(QStringLiteral("syntheticDocument(%1, %2)").arg(cards).arg(edges)).toString();
         if (!showEmptyBoard())
-            fail("the empty board was not shown");
+            fail(QStringLiteral("the empty board was not shown"));
         m_sinceLoad.start();
         if (showBoard(stored, cards)) {
             figures.hostLoadMs = static_cast<double>(m_sinceLoad.elapsed());
             std::printf("  %-34s %8.0f ms until its cards and connections are drawn  goal: < 1500 ms\n",
                         "load stored board", figures.hostLoadMs);
         } else
-            fail("the stored board was not drawn");
+            fail(QStringLiteral("the stored board was not drawn"));
 
         // The same load timed inside the page, from its load call to the frame after the first
         // paint; the page shows an empty board first.
@@ -204,13 +256,13 @@ private:
                 std::printf("  %-34s %8.0f ms (timed inside the page)\n", "load stored board, page's own",
                             figures.pageLoadMs);
             } else
-                fail("the page's own load did not draw the board");
+                fail(QStringLiteral("the page's own load did not draw the board"));
         } else
-            fail("the page's own load did not start");
+            fail(QStringLiteral("the page's own load did not start"));
 
         // 2. A board without a document: the page lays out the native records and reports at once.
         if (!showEmptyBoard())
-            fail("the empty board was not shown");
+            fail(QStringLiteral("the empty board was not shown"));
         CanvasBoard seeded(QStringLiteral("Bench seeded"), QString(), QStringLiteral("square.grid.2x2"));
         m_seededID = seeded.id;
         m_native = bench::nativeBoard(cards, edges);
@@ -222,136 +274,116 @@ private:
             std::printf("  %-34s %8.0f ms to the first \"snapshotChanged\"  goal: < 1500 ms\n",
                         "load seed layout", figures.seedMs);
         } else
-            fail("the seed layout was never reported");
+            fail(QStringLiteral("the seed layout was never reported"));
 
-        // 3. Frames while panning and while dragging a card with the mouse, on the stored board.
+        // 3. Frames of what a user does, on the stored board and on both peers.
+        std::printf("  %-26s %-25s %s\n", "", "",
+                    "frame intervals (ms): median, p95, max; CPU per drawn frame");
         if (!showBoard(stored, cards))
-            fail("the stored board was not drawn for the frame runs");
-        figures.pan = pan();
-        printFrames("pan with the mouse", figures.pan, cards);
-        figures.drag = drag();
-        printFrames("drag a card with the mouse", figures.drag, cards);
+            fail(QStringLiteral("the stored board was not drawn for the frame runs"));
+        else {
+            savePicture(cards);
+            runGestures(Page::lirn, *m_lirn, figures);
+        }
+        // Put the card back, so the next runs start from the same board.
+        evaluate(
+            QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
         // 4. Frames while turning the sonic map of up to 1,000 of the cards with the mouse.
-        figures.map = turnMap();
-        printFrames("turn the sonic map with the mouse", figures.map, cards);
+        turnMap(figures);
+        for (const Page peer : {Page::peer, Page::peerVisible}) {
+            const bool visibleOnly = peer == Page::peerVisible;
+            m_peerRuns->call(QStringLiteral("load(%1, %2, %3)").arg(cards).arg(edges).arg(visibleOnly));
+            if (!waitUntil([&] { return m_peerRuns->call(QStringLiteral("drawn()")).toBool(); }, 60000))
+                fail(QStringLiteral("the peer did not draw its board"));
+            else
+                runGestures(peer, *m_peerRuns, figures);
+        }
+        printRatios(figures);
         return figures;
     }
 
-    /// Presses at `at`, moves the mouse along a zigzag of `step` per move (turning every `leg`
-    /// moves), one move per 60 Hz frame, while the page records its frames; then releases.
-    /// `checkMoved` is asked at the end of the first leg whether the move took effect.
-    std::optional<Frames> gesture(QPoint at, QPoint step, int leg, const std::function<bool()> &checkMoved) {
-        QTest::mouseMove(m_input, at);
-        bench::pause(50);
-        QTest::mousePress(m_input, Qt::LeftButton, Qt::NoModifier, at);
-        // Past the drag threshold first, so the run times the gesture, not its start.
-        QPoint p = at + QPoint(step.x() > 0 ? 4 : -4, 0);
-        QTest::mouseMove(m_input, p);
-        bench::pause(100);
-        perf(QStringLiteral("recordFrames()"));
-        QElapsedTimer clock;
-        clock.start();
-        bool moved = true;
-        for (int i = 0; i < m_settings.moves; ++i) {
-            const int direction = (i / leg) % 2 == 0 ? 1 : -1;
-            p += step * direction;
-            QTest::mouseMove(m_input, p);
-            if (i == leg - 1)
-                moved = checkMoved();
-            // Hold the pace of a 60 Hz pointer, whatever the page does meanwhile.
-            const qint64 due = static_cast<qint64>(std::llround((i + 1) * 1000.0 / 60.0));
-            const qint64 wait = due - clock.elapsed();
-            bench::pause(wait > 0 ? static_cast<int>(wait) : 0);
-        }
-        const QVariantMap r = perf(QStringLiteral("frameTimes()")).toMap();
-        QTest::mouseRelease(m_input, Qt::LeftButton, Qt::NoModifier, p);
-        bench::pause(100);
-        if (!moved || r.isEmpty())
-            return std::nullopt;
-        Frames f;
-        f.frames = r.value(QStringLiteral("frames")).toInt();
-        f.median = r.value(QStringLiteral("medianFrameMs")).toDouble();
-        f.p95 = r.value(QStringLiteral("p95FrameMs")).toDouble();
-        f.max = r.value(QStringLiteral("maxFrameMs")).toDouble();
-        f.nodes = r.value(QStringLiteral("renderedNodes")).toInt();
-        f.edges = r.value(QStringLiteral("renderedEdges")).toInt();
-        if (f.frames < 2)
-            return std::nullopt;
-        return f;
+    void savePicture(int cards) {
+        if (m_settings.picture.isEmpty())
+            return;
+        m_lirn->call(QStringLiteral("setViewport(-600, -300, 1)"));
+        bench::pause(1500);
+        const QString path = QStringLiteral("%1-%2.png").arg(m_settings.picture).arg(cards);
+        if (!m_view->grab().save(path))
+            fail(QStringLiteral("the picture could not be saved to %1").arg(path));
     }
 
-    Frames pan() {
-        const QVariantList at = perf(QStringLiteral("panePoint()")).toList();
-        if (at.size() != 2) {
-            fail("no empty spot of the canvas to press on for the pan");
-            return {};
-        }
-        const QVariantList before = perf(QStringLiteral("viewport()")).toList();
-        const auto moved = [&] { return perf(QStringLiteral("viewport()")).toList() != before; };
-        const auto frames =
-            gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(9, 4), 60, moved);
-        if (!frames) {
-            fail("the mouse did not pan the view, or the page recorded no frames");
-            return {};
-        }
-        return *frames;
+    void runGestures(Page page, FrameRuns &runs, Figures &figures) {
+        const std::pair<Gesture, std::function<std::optional<Run>()>> gestures[] = {
+            {Gesture::pan, [&] { return runs.pan(); }},
+            {Gesture::longPan, [&] { return runs.longPan(); }},
+            {Gesture::zoomOut, [&] { return runs.zoomOut(); }},
+            {Gesture::zoomIn, [&] { return runs.zoomBackIn(); }},
+            {Gesture::drag, [&] { return runs.drag(); }},
+        };
+        for (const auto &[gesture, play] : gestures)
+            record(page, gesture, play(), runs, figures);
     }
 
-    Frames turnMap() {
+    void record(Page page, Gesture gesture, const std::optional<Run> &run, const FrameRuns &runs,
+                Figures &figures) {
+        if (!run) {
+            fail(QStringLiteral("%1, %2: %3")
+                     .arg(QLatin1String(gestureNames[int(gesture)]), QLatin1String(pageNames[int(page)]),
+                          runs.failure()));
+            return;
+        }
+        figures.runs[{page, gesture}] = *run;
+        const auto &f = run->frames;
+        const char *goal = page != Page::lirn      ? ""
+                           : figures.cards >= 4000 ? "  goal: median <= 16.7 ms"
+                           : figures.cards >= 1000 ? "  goal: median <= 16.7 ms, p95 <= 33 ms"
+                                                   : "";
+        std::printf(
+            "  %-26s %-25s %6.2f %6.2f %7.2f  main %6.2f ms  tree %6.2f ms  (%d frames, at most %d cards "
+            "and %d connections; %s)%s\n",
+            gestureNames[int(gesture)], pageNames[int(page)], f.median, f.p95, f.max, run->cpu.pageMainMs,
+            run->cpu.treeMs, f.frames, f.nodes, f.edges, qPrintable(run->load), goal);
+    }
+
+    void turnMap(Figures &figures) {
         perf(QStringLiteral("showMap(1000)"));
         QVariantList at;
         waitUntil([&] { return (at = perf(QStringLiteral("mapPoint()")).toList()).size() == 2; }, 30000);
         if (at.size() != 2) {
-            fail("the sonic map was not drawn");
-            return {};
+            fail(QStringLiteral("the sonic map was not drawn"));
+            return;
         }
         // Past its opening turn, so the run times the user's.
         bench::pause(1000);
         // While it turns the map is drawn on a canvas: its points are back, moved, once it rests.
         const QString before = perf(QStringLiteral("mapFirstPoint()")).toString();
-        const auto frames =
-            gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(6, 2), 60, [] { return true; });
+        const auto run = m_lirn->zigzag(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(6, 2), 60,
+                                        [] { return true; });
         const bool turned =
             waitUntil([&] { return perf(QStringLiteral("mapFirstPoint()")).toString() != before; }, 5000);
         perf(QStringLiteral("closeMap()"));
-        if (!frames || !turned) {
-            fail("the mouse did not turn the sonic map, or the page recorded no frames");
-            return {};
-        }
-        return *frames;
-    }
-
-    Frames drag() {
-        const QVariantList at = perf(QStringLiteral("cardPoint()")).toList();
-        if (at.size() != 3) {
-            fail("no card on screen to drag");
-            return {};
-        }
-        const QString position = QStringLiteral("nodePosition(%1)")
-                                     .arg(QString(QStringLiteral("'%1'")).arg(at.value(2).toString()));
-        const QVariantList before = perf(position).toList();
-        const auto moved = [&] { return perf(position).toList() != before; };
-        const auto frames =
-            gesture(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(3, 2), 45, moved);
-        if (!frames) {
-            fail("the mouse did not move the card, or the page recorded no frames");
-            return {};
-        }
-        // Put the card back, so the next run starts from the same board.
-        evaluate(
-            QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
-        return *frames;
-    }
-
-    void printFrames(const char *what, const Frames &f, int cards) {
-        if (f.frames == 0)
+        if (run && !turned) {
+            fail(QStringLiteral("the mouse did not turn the sonic map"));
             return;
-        const char *goal = cards >= 4000   ? "goal: median <= 16.7 ms"
-                           : cards >= 1000 ? "goal: median <= 16.7 ms, p95 <= 33 ms"
-                                           : "";
-        std::printf("  %-34s median frame %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%d frames; at most %d cards "
-                    "and %d connections in the page)  %s\n",
-                    what, f.median, f.p95, f.max, f.frames, f.nodes, f.edges, goal);
+        }
+        record(Page::lirn, Gesture::map, run, *m_lirn, figures);
+    }
+
+    /// The page's CPU per frame against the visible-only peer's, run by run.
+    static void printRatios(const Figures &figures) {
+        std::printf("  CPU per frame, Lirn / React Flow visible only (main thread, process tree)%s\n",
+                    figures.cards >= 1000 ? "  goal: both <= 1.00 for pan and drag" : "");
+        for (const Gesture g :
+             {Gesture::pan, Gesture::longPan, Gesture::zoomOut, Gesture::zoomIn, Gesture::drag}) {
+            const auto a = figures.runs.find({Page::lirn, g});
+            const auto b = figures.runs.find({Page::peerVisible, g});
+            if (a == figures.runs.end() || b == figures.runs.end() || b->second.cpu.pageMainMs <= 0 ||
+                b->second.cpu.treeMs <= 0)
+                continue;
+            std::printf("    %-26s main x%5.2f  tree x%5.2f\n", gestureNames[int(g)],
+                        a->second.cpu.pageMainMs / b->second.cpu.pageMainMs,
+                        a->second.cpu.treeMs / b->second.cpu.treeMs);
+        }
     }
 
     static void printGrowth(const std::vector<Figures> &all) {
@@ -378,11 +410,19 @@ private:
         row("load stored board", [](const Figures &f) { return f.hostLoadMs; });
         row("load stored board, page's own", [](const Figures &f) { return f.pageLoadMs; });
         row("load seed layout", [](const Figures &f) { return f.seedMs; });
-        row("pan, median frame", [](const Figures &f) { return f.pan.median; });
-        row("pan, p95 frame", [](const Figures &f) { return f.pan.p95; });
-        row("drag, median frame", [](const Figures &f) { return f.drag.median; });
-        row("drag, p95 frame", [](const Figures &f) { return f.drag.p95; });
-        row("map turn, median frame", [](const Figures &f) { return f.map.median; });
+        const auto cpu = [](const Figures &f, Gesture g) {
+            const auto it = f.runs.find({Page::lirn, g});
+            return it == f.runs.end() ? 0.0 : it->second.cpu.pageMainMs;
+        };
+        row("pan, median frame", [](const Figures &f) { return f.median(Page::lirn, Gesture::pan); });
+        row("pan, main-thread CPU per frame", [&](const Figures &f) { return cpu(f, Gesture::pan); });
+        row("long pan, median frame",
+            [](const Figures &f) { return f.median(Page::lirn, Gesture::longPan); });
+        row("zoom out, median frame",
+            [](const Figures &f) { return f.median(Page::lirn, Gesture::zoomOut); });
+        row("drag, median frame", [](const Figures &f) { return f.median(Page::lirn, Gesture::drag); });
+        row("drag, main-thread CPU per frame", [&](const Figures &f) { return cpu(f, Gesture::drag); });
+        row("map turn, median frame", [](const Figures &f) { return f.median(Page::lirn, Gesture::map); });
     }
 
     Settings m_settings;
@@ -391,7 +431,9 @@ private:
     std::unique_ptr<TldrawCanvasBridge> m_bridge;
     std::unique_ptr<TldrawCanvasView> m_view;
     QWebEnginePage *m_page = nullptr;
-    QWidget *m_input = nullptr;
+    std::unique_ptr<FrameRuns> m_lirn;
+    PeerView m_peer;
+    std::unique_ptr<FrameRuns> m_peerRuns;
     BoardNativeRecords m_native;
     QUuid m_seededID;
     QElapsedTimer m_sinceLoad;
@@ -407,9 +449,11 @@ int main(int argc, char **argv) {
     Settings settings;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
-            settings = Settings{{60, 240}, 40};
+            settings.sizes = {60, 240}, settings.moves = 40;
         else if (qstrcmp(argv[i], "--cards") == 0 && i + 1 < argc)
             settings.sizes = {std::max(1, std::atoi(argv[++i]))};
+        else if (qstrcmp(argv[i], "--picture") == 0 && i + 1 < argc)
+            settings.picture = QString::fromLocal8Bit(argv[++i]);
     }
     bench::prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();

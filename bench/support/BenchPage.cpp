@@ -18,6 +18,8 @@ void prepareWebEngineEnvironment() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::getuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The canvas page installs its measuring hook only when asked.
+    qputenv("LIRN_CANVAS_BENCHMARK", "1");
 }
 
 QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs) {

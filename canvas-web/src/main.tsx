@@ -6,7 +6,7 @@ import { hostPost } from './core/messages';
 import { PageController } from './core/page';
 import { App } from './ui/App';
 import { installKindGlyphs } from './ui/icons';
-import { installPerfHook } from './ui/perf';
+import { benchmarkAsked, installPerfHook } from './ui/perf';
 
 // The renderer's size observers can take more than one round in a frame while a
 // board settles; the engine reports that as an error although nothing is lost.
@@ -45,5 +45,6 @@ window.addEventListener('drop', (e) => {
 window.addEventListener('pagehide', () => page.model.flush());
 
 createRoot(document.getElementById('root')!).render(<App page={page} />);
-installPerfHook(window as never, page);
+// Only for the benchmark program, which asks for the hook before the page starts.
+if (benchmarkAsked(window as never)) installPerfHook(window as never, page);
 installBridge(window as never, page);

@@ -2,11 +2,21 @@
 // times its load from an empty board, records the frames drawn while the host
 // moves the real mouse, and finds the points the host presses on. Every call
 // returns at once with plain values (the host cannot await); the host polls
-// result() until it is not null.
+// result() until it is not null. The page installs it only when its host asks
+// for it before the page starts (see benchmarkAsked).
 
 import { DOCUMENT_VERSION } from '../core/document';
+import { boundsOf } from '../core/layout';
 import { PageController } from '../core/page';
 import { MUSIC_SIZE } from '../core/types';
+import { afterFrames, cardPoint, frameRecorder, panePoint, rendered, rng } from './perfProbe';
+
+export type { FrameResult } from './perfProbe';
+
+/** Whether the page's host asked for the benchmark hook, by a flag set before the page ran. */
+export function benchmarkAsked(win: { __lirnBenchmark?: unknown }): boolean {
+  return win.__lirnBenchmark === true;
+}
 
 export interface LoadResult {
   /** From the load call to the frame after the board's cards and connections were drawn. */
@@ -15,26 +25,6 @@ export interface LoadResult {
   drawn: boolean;
   renderedNodes: number;
   renderedEdges: number;
-}
-
-export interface FrameResult {
-  frames: number;
-  medianFrameMs: number;
-  p95FrameMs: number;
-  maxFrameMs: number;
-  /** The most cards and connections in the page at one frame of the run. */
-  renderedNodes: number;
-  renderedEdges: number;
-}
-
-function rng(seed: number) {
-  return () => {
-    seed |= 0;
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 const KINDS = ['song', 'album', 'artist', 'playlist'];
@@ -120,44 +110,12 @@ export function syntheticDocument(cards = 1000, edges = 1200, seed = 7): string 
   return JSON.stringify({ version: DOCUMENT_VERSION, nodes, edges: list });
 }
 
-function stats(values: number[]) {
-  const s = [...values].sort((a, b) => a - b);
-  const at = (q: number) => (s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : 0);
-  return { median: at(0.5), p95: at(0.95), max: s.length ? s[s.length - 1] : 0 };
-}
-
-let containers: { nodes: Element; edges: Element } | null = null;
-
-/** What is drawn, counted from the view's containers so that counting on every frame stays cheap. */
-function rendered() {
-  if (!containers?.nodes.isConnected || !containers.edges.isConnected) {
-    const nodes = document.querySelector('.react-flow__nodes');
-    const edges = document.querySelector('.react-flow__edges');
-    containers = nodes && edges ? { nodes, edges } : null;
-  }
-  if (!containers) return { renderedNodes: 0, renderedEdges: 0 };
-  return {
-    renderedNodes: containers.nodes.childElementCount,
-    renderedEdges: containers.edges.querySelectorAll(':scope > svg > .react-flow__edge').length,
-  };
-}
-
 const EMPTY_BOARD = '00000000-0000-4000-8000-00000000E000';
 
 export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageController): void {
   let loadResult: LoadResult | null = null;
   let loading = false;
-  let recording: { stamps: number[]; nodes: number; edges: number; frame: number } | null = null;
-
-  /** Calls fn after the given number of frames. */
-  const afterFrames = (n: number, fn: () => void) =>
-    requestAnimationFrame(() => (n <= 1 ? fn() : afterFrames(n - 1, fn)));
-
-  /** The centre of an element's box, in web view pixels. */
-  const centre = (el: Element): [number, number] => {
-    const r = el.getBoundingClientRect();
-    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-  };
+  const recorder = frameRecorder();
 
   win.__lirnPerf = {
     syntheticDocument,
@@ -199,76 +157,13 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
     result: () => loadResult,
 
     /** Starts recording the time of every frame the page draws. */
-    recordFrames(): boolean {
-      if (recording) cancelAnimationFrame(recording.frame);
-      const run = { stamps: [] as number[], nodes: 0, edges: 0, frame: 0 };
-      const tick = (ts: number) => {
-        run.stamps.push(ts);
-        const r = rendered();
-        run.nodes = Math.max(run.nodes, r.renderedNodes);
-        run.edges = Math.max(run.edges, r.renderedEdges);
-        run.frame = requestAnimationFrame(tick);
-      };
-      run.frame = requestAnimationFrame(tick);
-      recording = run;
-      return true;
-    },
-
+    recordFrames: recorder.start,
     /** Stops recording and returns the frame intervals, or null when nothing was recording. */
-    frameTimes(): FrameResult | null {
-      const run = recording;
-      if (!run) return null;
-      cancelAnimationFrame(run.frame);
-      recording = null;
-      const deltas = run.stamps.slice(1).map((t, i) => t - run.stamps[i]);
-      const f = stats(deltas);
-      return {
-        frames: deltas.length,
-        medianFrameMs: f.median,
-        p95FrameMs: f.p95,
-        maxFrameMs: f.max,
-        renderedNodes: run.nodes,
-        renderedEdges: run.edges,
-      };
-    },
+    frameTimes: recorder.stop,
 
     /** Where to press to drag a card near the middle of the view: [x, y, id], or null. */
-    cardPoint(): [number, number, string] | null {
-      const cx = window.innerWidth / 2;
-      const cy = window.innerHeight / 2;
-      let best: [number, number, string] | null = null;
-      let bestD = Infinity;
-      for (const el of document.querySelectorAll('.react-flow__node-music')) {
-        const text = el.querySelector('.card-title') ?? el;
-        const [x, y] = centre(text);
-        const d = Math.hypot(x - cx, y - cy);
-        const id = el.getAttribute('data-id');
-        if (
-          id &&
-          d < bestD &&
-          document.elementFromPoint(x, y)?.closest('.react-flow__node') === el
-        ) {
-          best = [x, y, id];
-          bestD = d;
-        }
-      }
-      return best;
-    },
-
-    /** Where to press to pan: a point of the empty canvas near the middle of the view, or null. */
-    panePoint(): [number, number] | null {
-      const w = window.innerWidth;
-      const h = window.innerHeight;
-      let best: [number, number] | null = null;
-      let bestD = Infinity;
-      for (let y = 80; y < h - 80; y += 8)
-        for (let x = 80; x < w - 80; x += 8) {
-          if (!document.elementFromPoint(x, y)?.classList.contains('react-flow__pane')) continue;
-          const d = Math.hypot(x - w / 2, y - h / 2);
-          if (d < bestD) [best, bestD] = [[x, y], d];
-        }
-      return best;
-    },
+    cardPoint: () => cardPoint('.react-flow__node-music', '.card-title'),
+    panePoint,
 
     /** A node's position on the board, to see that a drag moved it. */
     nodePosition(id: string): [number, number] | null {
@@ -316,5 +211,14 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
       const v = page.port.getViewport();
       return [v.x, v.y, v.zoom];
     },
+    /** The box around every card and section: [x, y, width, height]. */
+    boardBox(): [number, number, number, number] {
+      const b = boundsOf(page.nodes) ?? { x: 0, y: 0, w: 0, h: 0 };
+      return [b.x, b.y, b.w, b.h];
+    },
+    setViewport: (x: number, y: number, zoom: number): boolean => (
+      page.port.setViewport({ x, y, zoom }, false),
+      true
+    ),
   };
 }

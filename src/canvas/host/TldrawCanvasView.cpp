@@ -51,6 +51,22 @@ bool fitsDataURL(const QByteArray &html) {
     return prefix + html.toPercentEncoding().size() <= maximumDataUrlLength;
 }
 
+// The benchmark programs ask for the page's measuring hook with this flag, set before the page
+// runs; the application never sets it, so the shipped page goes without the hook.
+bool benchmarkAsked() {
+    return qEnvironmentVariable("LIRN_CANVAS_BENCHMARK") == QLatin1String("1");
+}
+
+QWebEngineScript benchmarkFlagScript() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("lirn-benchmark-flag"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("window.__lirnBenchmark = true;"));
+    return script;
+}
+
 } // namespace
 
 QUrl TldrawCanvasView::pageBaseURL() {
@@ -106,6 +122,8 @@ TldrawCanvasView::TldrawCanvasView(TldrawCanvasBridge *bridge,
     // On the page, not the profile: the engine gives the profile's scripts only to the first
     // page process, so a page started again after a crash would have no message handler.
     m_page->scripts().insert(PageMessageShim::script());
+    if (benchmarkAsked())
+        m_page->scripts().insert(benchmarkFlagScript());
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
     m_webView->setPage(m_page);
