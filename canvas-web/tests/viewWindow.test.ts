@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { BoardEdge, BoardNode } from '../src/core/types';
-import { windowAround, windowIsStale, windowed } from '../src/core/viewWindow';
+import {
+  WindowState,
+  nextWindow,
+  windowAround,
+  windowIsStale,
+  windowed,
+} from '../src/core/viewWindow';
 
 const card = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode =>
   ({
@@ -91,5 +97,61 @@ describe('the window of the board handed to the view', () => {
     ['zooming far in', { x: 0, y: 0, zoom: 2.5 }, true],
   ])('is rebuilt after %s: %s', (_, vp, stale) => {
     expect(windowIsStale(WIN, vp, VIEW)).toBe(stale);
+  });
+});
+
+describe('the window after a change, taken in from what changed', () => {
+  // A row of cards across the window's right edge, chained by lines, and a pair far off to the
+  // west and east whose line runs through the view only when one of them comes south.
+  const board = () => ({
+    nodes: [
+      ...Array.from({ length: 12 }, (_, i) => card(`c${i}`, 1500 + i * 150, 100)),
+      card('west', -9000, 3000),
+      card('east', 9000, 3000),
+    ],
+    edges: [
+      ...Array.from({ length: 11 }, (_, i) => line(`l${i}`, `c${i}`, `c${i + 1}`)),
+      line('long', 'west', 'east'),
+    ],
+  });
+  type Change = (n: BoardNode) => Partial<BoardNode> | null;
+  const at = (x: number, y: number) => ({ position: { x, y } });
+
+  it.each<[string, string, Change[]]>([
+    ['a card dragged about inside', 'c0', [(n) => at(n.position.x + 30, 120), () => at(40, 300)]],
+    [
+      'a card dragged out and dropped there',
+      'c1',
+      [() => ({ dragging: true }), () => at(6000, 100), () => ({ dragging: false })],
+    ],
+    ['a card moved in from far off', 'c10', [() => at(3000, 100), () => at(900, 100)]],
+    ['a far card moved so its line crosses the view', 'west', [() => at(-9000, 200)]],
+    ['a far card moved about far off', 'east', [() => at(9100, 3100), () => at(9200, 3000)]],
+    ['a card selected and left', 'c11', [() => ({ selected: true }), () => ({ selected: false })]],
+  ])('is the same as one built anew after %s', (_, id, changes) => {
+    let { nodes } = board();
+    const { edges } = board();
+    let state: WindowState | undefined = nextWindow(undefined, nodes, edges, WIN);
+    for (const change of changes) {
+      nodes = nodes.map((n) => (n.id === id ? { ...n, ...change(n) } : n));
+      state = nextWindow(state, nodes, edges, WIN);
+      const fresh = windowed(nodes, edges, WIN);
+      // The same records, the current ones: a stale copy would draw a card where it was.
+      expect(state.shown.nodes).toEqual(fresh.nodes);
+      state.shown.nodes.forEach((n, i) => expect(n).toBe(fresh.nodes[i]));
+      expect(state.shown.edges.map((e) => e.id)).toEqual(fresh.edges.map((e) => e.id));
+    }
+  });
+
+  it('keeps the lines and the other cards as they were when a drag frame moves one card', () => {
+    const { nodes, edges } = board();
+    const before = nextWindow(undefined, nodes, edges, WIN);
+    const moved = nodes.map((n) => (n.id === 'c0' ? { ...n, position: { x: 1520, y: 90 } } : n));
+    const after = nextWindow(before, moved, edges, WIN);
+    expect(after.shown.edges).toBe(before.shown.edges);
+    expect(after.shown.nodes.filter((n) => n.id !== 'c0')).toEqual(
+      before.shown.nodes.filter((n) => n.id !== 'c0'),
+    );
+    expect(after.shown.nodes.find((n) => n.id === 'c0')?.position).toEqual({ x: 1520, y: 90 });
   });
 });

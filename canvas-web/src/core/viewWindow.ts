@@ -2,7 +2,9 @@
 // it holds on each of its updates (visibility, lookups, drag bookkeeping), so on a big board it
 // is given only what lies in a window around the view, a viewport's margin on each side, plus
 // whatever is selected or being dragged. The board model keeps every record and stays the source
-// of truth; the window is rebuilt when the view nears its edge.
+// of truth; the window is rebuilt when the view nears its edge. Between rebuilds a change that
+// moves a few records (a drag frame) is taken in from what moved, so that it costs the same on a
+// board of any size.
 
 import { Box, boxOf, overlaps } from './layout';
 import { BoardEdge, BoardNode, LINE_BEND_MAX, Viewport } from './types';
@@ -74,6 +76,139 @@ function sameItems<T>(a: T[], b: T[] | undefined): b is T[] {
   return !!b && a.length === b.length && a.every((x, i) => x === b[i]);
 }
 
+/** A window worked out from one board, with what the next change needs to start from it. */
+export interface WindowState {
+  nodes: BoardNode[];
+  edges: BoardEdge[];
+  win: ViewWindow;
+  shown: WindowedBoard;
+  boxes: Map<string, Box>;
+  /** The nodes in the window by themselves (touching it, selected or being dragged). */
+  inside: Set<string>;
+  /** Each shown node's place in `shown.nodes`. */
+  shownAt: Map<string, number>;
+  /** The edges at each node, by their place in `edges`, and whether each is shown. */
+  edgesAt: Map<string, number[]>;
+  edgeShown: boolean[];
+}
+
+const isInside = (n: BoardNode, b: Box, win: ViewWindow) =>
+  !!n.selected || !!n.dragging || overlaps(b, win.box);
+
+function edgeIsShown(
+  e: BoardEdge,
+  inside: Set<string>,
+  box: (id: string) => Box | undefined,
+  win: ViewWindow,
+): boolean {
+  if (e.selected || inside.has(e.source) || inside.has(e.target)) return true;
+  const a = box(e.source);
+  const b = box(e.target);
+  return !!a && !!b && lineMayCross(a, b, win.box);
+}
+
+function build(
+  nodes: BoardNode[],
+  edges: BoardEdge[],
+  win: ViewWindow,
+  previous?: WindowedBoard,
+): WindowState {
+  const inside = new Set<string>();
+  const boxes = new Map<string, Box>();
+  for (const n of nodes) {
+    const b = boxOf(n);
+    boxes.set(n.id, b);
+    if (isInside(n, b, win)) inside.add(n.id);
+  }
+  const box = (id: string) => boxes.get(id);
+  const ends = new Set<string>();
+  const edgesAt = new Map<string, number[]>();
+  const note = (id: string, k: number) => {
+    const list = edgesAt.get(id);
+    if (list) list.push(k);
+    else edgesAt.set(id, [k]);
+  };
+  const edgeShown = edges.map((e, k) => {
+    note(e.source, k);
+    if (e.target !== e.source) note(e.target, k);
+    if (!edgeIsShown(e, inside, box, win)) return false;
+    ends.add(e.source);
+    ends.add(e.target);
+    return true;
+  });
+  const shownNodes = nodes.filter((n) => inside.has(n.id) || ends.has(n.id));
+  const shownEdges = edges.filter((_, k) => edgeShown[k]);
+  const pick = <T>(all: T[], shown: T[], before: T[] | undefined): T[] =>
+    shown.length === all.length ? all : sameItems(shown, before) ? before : shown;
+  const shown = {
+    nodes: pick(nodes, shownNodes, previous?.nodes),
+    edges: pick(edges, shownEdges, previous?.edges),
+  };
+  const shownAt = new Map<string, number>();
+  shown.nodes.forEach((n, i) => shownAt.set(n.id, i));
+  return { nodes, edges, win, shown, boxes, inside, shownAt, edgesAt, edgeShown };
+}
+
+/**
+ * The window after a change that kept the edges and the window and replaced a few nodes in
+ * place, worked out from what was replaced; null when what is shown would change (a node
+ * entering or leaving the window, a line starting or stopping to cross it), which takes a
+ * rebuild.
+ */
+function moved(prev: WindowState, nodes: BoardNode[]): WindowState | null {
+  const changed: number[] = [];
+  for (let i = 0; i < nodes.length; i++) {
+    if (nodes[i] === prev.nodes[i]) continue;
+    if (nodes[i].id !== prev.nodes[i].id) return null;
+    changed.push(i);
+  }
+  // Past a point a rebuild is the cheaper way.
+  if (changed.length > 64 && changed.length * 4 > nodes.length) return null;
+  const { win, boxes, inside } = prev;
+  const boxesNow = new Map<string, Box>();
+  for (const i of changed) {
+    const n = nodes[i];
+    const b = boxOf(n);
+    if (isInside(n, b, win) !== inside.has(n.id)) return null;
+    boxesNow.set(n.id, b);
+  }
+  const boxAt = (id: string) => boxesNow.get(id) ?? boxes.get(id);
+  for (const i of changed)
+    for (const k of prev.edgesAt.get(nodes[i].id) ?? [])
+      if (edgeIsShown(prev.edges[k], inside, boxAt, win) !== prev.edgeShown[k]) return null;
+  for (const [id, b] of boxesNow) boxes.set(id, b);
+  let shownNodes = prev.shown.nodes;
+  if (shownNodes === prev.nodes) shownNodes = nodes;
+  else
+    for (const i of changed) {
+      const place = prev.shownAt.get(nodes[i].id);
+      if (place === undefined) continue;
+      if (shownNodes === prev.shown.nodes) shownNodes = shownNodes.slice();
+      shownNodes[place] = nodes[i];
+    }
+  const shown = shownNodes === prev.shown.nodes ? prev.shown : { ...prev.shown, nodes: shownNodes };
+  return { ...prev, nodes, shown };
+}
+
+/**
+ * The window of the board after a change: from the last one when only a few nodes were
+ * replaced in place, rebuilt otherwise. What the last window was built from is taken over (it
+ * must not be used again).
+ */
+export function nextWindow(
+  prev: WindowState | undefined,
+  nodes: BoardNode[],
+  edges: BoardEdge[],
+  win: ViewWindow,
+): WindowState {
+  if (prev && prev.nodes === nodes && prev.edges === edges && prev.win === win) return prev;
+  if (prev && prev.edges === edges && prev.win === win && prev.nodes.length === nodes.length) {
+    const next = moved(prev, nodes);
+    if (next) return next;
+  }
+  return build(nodes, edges, win, prev?.shown);
+}
+
 /**
  * The nodes touching the window, selected or being dragged, and every edge with an end among
  * them, itself selected, or running through the window between two cards far off; both ends of
@@ -87,29 +222,5 @@ export function windowed(
   win: ViewWindow,
   previous?: WindowedBoard,
 ): WindowedBoard {
-  const inside = new Set<string>();
-  const boxes = new Map<string, Box>();
-  for (const n of nodes) {
-    const b = boxOf(n);
-    boxes.set(n.id, b);
-    if (n.selected || n.dragging || overlaps(b, win.box)) inside.add(n.id);
-  }
-  const ends = new Set<string>();
-  const shownEdges = edges.filter((e) => {
-    if (!e.selected && !inside.has(e.source) && !inside.has(e.target)) {
-      const a = boxes.get(e.source);
-      const b = boxes.get(e.target);
-      if (!a || !b || !lineMayCross(a, b, win.box)) return false;
-    }
-    ends.add(e.source);
-    ends.add(e.target);
-    return true;
-  });
-  const shownNodes = nodes.filter((n) => inside.has(n.id) || ends.has(n.id));
-  const pick = <T>(all: T[], shown: T[], before: T[] | undefined): T[] =>
-    shown.length === all.length ? all : sameItems(shown, before) ? before : shown;
-  return {
-    nodes: pick(nodes, shownNodes, previous?.nodes),
-    edges: pick(edges, shownEdges, previous?.edges),
-  };
+  return build(nodes, edges, win, previous).shown;
 }

@@ -20,10 +20,10 @@ import { SectionDrag, carry, sectionDrag, settle } from '../core/sectionDrag';
 import { BoardEdge, BoardNode } from '../core/types';
 import {
   ViewWindow,
-  WindowedBoard,
+  WindowState,
+  nextWindow,
   windowAround,
   windowIsStale,
-  windowed,
 } from '../core/viewWindow';
 import { usePage, useUi } from './context';
 import { TAB_MARK, useBoardTabOrder } from './boardKeys';
@@ -220,9 +220,11 @@ export function Canvas() {
     },
     [refreshWindow],
   );
-  const shownRef = useRef<WindowedBoard>();
+  // A drag frame replaces the moved cards only: the window takes in what moved, not the board.
+  const windowState = useRef<WindowState>();
   const shown = useMemo(
-    () => (shownRef.current = windowed(state.nodes, state.edges, win, shownRef.current)),
+    () =>
+      (windowState.current = nextWindow(windowState.current, state.nodes, state.edges, win)).shown,
     [state.nodes, state.edges, win],
   );
 
