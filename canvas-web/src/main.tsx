@@ -27,7 +27,7 @@ const applyTheme = () => {
 };
 applyTheme();
 page.ui.subscribe(applyTheme);
-installKindGlyphs(document.documentElement);
+installKindGlyphs(document);
 
 // Music dropped on the canvas is the app's to handle (it adds the items through
 // addMusicItem); anything that reaches the page must not make the view navigate

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { TONE_COUNT, initialsOf, toneOf } from '../src/ui/art';
+import { TONES, TONE_COUNT, initialsOf, toneOf } from '../src/ui/art';
+import { kindGlyphRules } from '../src/ui/icons';
 
 describe('artwork stand-ins', () => {
   it.each([
@@ -22,5 +23,29 @@ describe('artwork stand-ins', () => {
     const seen = new Set(Array.from({ length: 200 }, (_, i) => toneOf(`item-${i}`)));
     expect([...seen].every((t) => Number.isInteger(t) && t >= 0 && t < TONE_COUNT)).toBe(true);
     expect(seen.size).toBe(TONE_COUNT);
+  });
+});
+
+describe("the tiles' kind glyphs", () => {
+  const rules = kindGlyphRules().split('\n');
+  const rule = (selector: string) => rules.find((r) => r.startsWith(`${selector}{`)) ?? '';
+  const inkOf = (r: string) => decodeURIComponent(r).match(/stroke="([^"]+)"/)?.[1] ?? 'no glyph';
+
+  it.each(
+    TONES.flatMap((tone, i) =>
+      (['light', 'dark'] as const).flatMap((theme) =>
+        ['song', 'album', 'artist', 'playlist'].map((kind) => [i, theme, kind, tone[theme][1]]),
+      ),
+    ),
+  )('tone %i in the %s theme draws the %s glyph in its ink', (i, theme, kind, ink) => {
+    const scope = theme === 'dark' ? `:root[data-theme='dark'] .tone-${i}` : `.tone-${i}`;
+    const alone = rule(`${scope}.art-${kind}::after`);
+    const beside = rule(`${scope}.art-${kind}.with-initials::after`);
+    expect(inkOf(alone)).toBe(ink);
+    expect(inkOf(beside)).toBe(ink);
+    // Beside the initials the glyph is softer, as it was drawn at 0.7 opacity.
+    expect(decodeURIComponent(beside)).toContain('opacity="0.7"');
+    expect(decodeURIComponent(alone)).not.toContain('opacity=');
+    expect(rule(scope)).toContain(`--tile-ink:${ink}`);
   });
 });

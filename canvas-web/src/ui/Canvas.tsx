@@ -211,11 +211,14 @@ export function Canvas() {
     },
     [page],
   );
-  // Level of detail by zoom; the class changes only when a threshold is crossed.
+  // Level of detail by zoom; the class changes only when a threshold is crossed. Set only then:
+  // setting the same value on every frame of a pan can still draw the canvas again.
   const [detail, setDetail] = useState('');
+  const detailRef = useRef(detail);
   const onMove = useCallback(
     (_: unknown, vp: FlowViewport) => {
-      setDetail(detailFor(vp.zoom));
+      const next = detailFor(vp.zoom);
+      if (next !== detailRef.current) setDetail((detailRef.current = next));
       refreshWindow(vp);
     },
     [refreshWindow],

@@ -39,7 +39,18 @@ export function initialsOf(title: string): string {
     .toLocaleUpperCase();
 }
 
-export const TONE_COUNT = 8;
+/** The tiles' colours, background and ink, in the light and the dark theme. */
+export const TONES: readonly { light: [string, string]; dark: [string, string] }[] = [
+  { light: ['#dbeafe', '#1e40af'], dark: ['#1e3a5f', '#bfdbfe'] },
+  { light: ['#fce7f3', '#9d174d'], dark: ['#4a1d35', '#fbcfe8'] },
+  { light: ['#dcfce7', '#166534'], dark: ['#163d2a', '#bbf7d0'] },
+  { light: ['#fef3c7', '#92400e'], dark: ['#45310f', '#fde68a'] },
+  { light: ['#ede9fe', '#5b21b6'], dark: ['#33235e', '#ddd6fe'] },
+  { light: ['#ccfbf1', '#115e59'], dark: ['#123f3c', '#99f6e4'] },
+  { light: ['#ffe4e6', '#9f1239'], dark: ['#4c1d27', '#fecdd3'] },
+  { light: ['#e0e7ff', '#3730a3'], dark: ['#272d63', '#c7d2fe'] },
+];
+export const TONE_COUNT = TONES.length;
 
 /** A stable colour slot for a card without artwork, so the same music always looks the same. */
 export function toneOf(key: string): number {

@@ -1,5 +1,7 @@
 // A few line icons drawn inline, so the page needs nothing but itself.
 
+import { TONES } from './art';
+
 type P = { size?: number };
 
 const svg = (size: number, children: React.ReactNode) => (
@@ -36,20 +38,41 @@ export const DiscIcon = kindIcon('album');
 export const PersonIcon = kindIcon('artist');
 export const ListIcon = kindIcon('playlist');
 
+const glyphImage = (markup: string, ink: string, opacity: number) =>
+  `url("data:image/svg+xml,${encodeURIComponent(
+    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="${ink}" ` +
+      `stroke-width="2" stroke-linecap="round" stroke-linejoin="round"${
+        opacity < 1 ? ` opacity="${opacity}"` : ''
+      }>${markup}</svg>`,
+  )}")`;
+
 /**
- * Gives the root the kind glyphs as CSS mask images ("--glyph-song", …). A card draws its
- * glyph with a pseudo-element: a thousand cards then hold no SVG elements of their own.
+ * The tiles' tones and their kind glyphs as style rules: each glyph is an image already drawn in
+ * its tone's ink (softer beside initials), so a card draws it as a picture, without a layer.
  */
-export function installKindGlyphs(root: HTMLElement): void {
-  for (const [kind, markup] of Object.entries(KIND_GLYPHS)) {
-    const doc =
-      '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" ' +
-      `stroke-width="2" stroke-linecap="round" stroke-linejoin="round">${markup}</svg>`;
-    root.style.setProperty(
-      `--glyph-${kind}`,
-      `url("data:image/svg+xml,${encodeURIComponent(doc)}")`,
-    );
-  }
+export function kindGlyphRules(): string {
+  const rules: string[] = [];
+  TONES.forEach((tone, i) => {
+    for (const theme of ['light', 'dark'] as const) {
+      const [bg, ink] = tone[theme];
+      const scope = theme === 'dark' ? `:root[data-theme='dark'] .tone-${i}` : `.tone-${i}`;
+      rules.push(`${scope}{--tile-bg:${bg};--tile-ink:${ink}}`);
+      for (const [kind, markup] of Object.entries(KIND_GLYPHS)) {
+        rules.push(`${scope}.art-${kind}::after{background-image:${glyphImage(markup, ink, 1)}}`);
+        rules.push(
+          `${scope}.art-${kind}.with-initials::after{background-image:${glyphImage(markup, ink, 0.7)}}`,
+        );
+      }
+    }
+  });
+  return rules.join('\n');
+}
+
+/** Gives the page the tiles' tones and kind glyphs (a thousand cards then hold no SVG of their own). */
+export function installKindGlyphs(doc: Document): void {
+  const style = doc.createElement('style');
+  style.textContent = kindGlyphRules();
+  doc.head.appendChild(style);
 }
 
 export const PlayIcon = ({ size = 16 }: P) => (

@@ -299,14 +299,31 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
 });
 
 /**
- * A section's dashed outline as one stroked shape: the engine draws a dashed rounded border side
- * by side under clips, which in software costs more than everything else on screen. It matches
- * the border it replaces: the engine draws a 1.5 px border 1 px wide, dashes 3 on, 3 off.
+ * A section's dashed outline as stroked shapes: the engine draws a dashed rounded border side by
+ * side under clips, which in software costs more than everything else on screen. It matches the
+ * border it replaces: the engine draws a 1.5 px border 1 px wide, dashes 3 on, 3 off. One shape
+ * per side, each with the corner after it, so that a tile of the board only draws the sides that
+ * cross it (one shape around the whole section is drawn again on every tile inside it).
  */
 function FrameOutline({ width, height }: { width: number; height: number }) {
+  const r = 15.5;
+  const [x0, y0, x1, y1] = [0.5, 0.5, width - 0.5, height - 0.5];
+  const arc = (x: number, y: number) => `A${r} ${r} 0 0 1 ${x} ${y}`;
+  const corner = (Math.PI * r) / 2;
+  const across = x1 - x0 - 2 * r + corner;
+  const down = y1 - y0 - 2 * r + corner;
+  // Each side's dashes go on from the side before it, as they would around one shape.
+  const sides: [string, number][] = [
+    [`M${x0 + r} ${y0}H${x1 - r}${arc(x1, y0 + r)}`, 0],
+    [`M${x1} ${y0 + r}V${y1 - r}${arc(x1 - r, y1)}`, across],
+    [`M${x1 - r} ${y1}H${x0 + r}${arc(x0, y1 - r)}`, across + down],
+    [`M${x0} ${y1 - r}V${y0 + r}${arc(x0 + r, y0)}`, 2 * across + down],
+  ];
   return (
     <svg className="frame-outline" width={width} height={height} aria-hidden="true">
-      <rect x={0.5} y={0.5} width={width - 1} height={height - 1} rx={15.5} />
+      {sides.map(([d, offset], i) => (
+        <path key={i} d={d} strokeDashoffset={offset % 6} />
+      ))}
     </svg>
   );
 }
