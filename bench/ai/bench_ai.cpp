@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
     timer.start();
     for (int run = 0; run < runs; ++run) {
         const ResearchIndex index =
-            ResearchIndex::build(ResearchPurpose::legacy, payloads[run], contexts[run]);
+            ResearchIndex::build(ResearchAction::legacy, payloads[run], contexts[run]);
         Q_UNUSED(index);
     }
     const double buildFromTrees = double(timer.nsecsElapsed()) / 1e6;
@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
         indices.reserve(runs);
         for (int run = 0; run < runs; ++run) {
             std::optional<ResearchIndex> built =
-                ResearchIndex::buildFromJson(ResearchPurpose::legacy, payloadTexts[run], contextTexts[run]);
+                ResearchIndex::buildFromJson(ResearchAction::legacy, payloadTexts[run], contextTexts[run]);
             if (!expectDone(built && !built->entities().isEmpty(),
                             QStringLiteral("run %1's index from its stored texts").arg(run)))
                 return benchExitStatus();

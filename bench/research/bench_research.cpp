@@ -163,7 +163,7 @@ void applyResults(const Settings &settings, StoreContext &workspace, Defaults &d
         loadMs.append(clock.elapsed());
 
         auto research = std::make_shared<BridgeResearchPage>(bridge, workspace);
-        ResearchSession session(QUuid::createUuid(), ResearchPurpose::curate, config, board.id, {}, research,
+        ResearchSession session(QUuid::createUuid(), ResearchAction::curate, config, board.id, {}, research,
                                 client);
         const QJsonObject payload = curatedResult(settings, round);
         const QString drawn = QStringLiteral("window.lirnBridge.getManifest().length >= %1 && "

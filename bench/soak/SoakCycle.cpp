@@ -149,7 +149,7 @@ bool SoakCycle::researchInfluences() {
         return false;
     m_world.chat().setReplyText(influenceReply);
     const qsizetype before = m_world.chat().server().requestCount();
-    m_world.bridge().onRequestAIAction(QStringLiteral("researchInfluences"), {*card}, std::nullopt,
+    m_world.bridge().onRequestAIAction(ResearchAction::influences, {*card}, std::nullopt,
                                        CurateEntityMix::mixed);
     if (!waitForResearch(before, QStringLiteral("influences")))
         return false;

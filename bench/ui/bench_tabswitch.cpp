@@ -53,9 +53,10 @@ int run(const Settings &settings) {
     std::unique_ptr<LirnStorage> storage = LirnStorage::open(folder.path()).value();
     AISettingsStore aiSettings(defaults);
     CloudLLMClient llmClient(defaults, SharedNetwork::application());
-    OmbrelResearchService research(llmClient, aiSettings, storage->workspace());
-    EmbeddingService embedding(&defaults, SharedNetwork::application());
     TldrawCanvasBridge bridge(defaults);
+    OmbrelResearchService research(llmClient, aiSettings, storage->workspace(), storage->knowledge(), bridge,
+                                   nullptr);
+    EmbeddingService embedding(&defaults, SharedNetwork::application());
 
     // The page writes the synthetic documents; a first window only makes them.
     CanvasBoard a(QStringLiteral("Bench A"), QString(), QStringLiteral("square.grid.2x2"));

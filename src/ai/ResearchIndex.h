@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ResearchPurpose.h"
+#include "ai/ResearchAction.h"
 
 #include <QByteArrayView>
 #include <QJsonObject>
@@ -121,11 +121,10 @@ struct ResearchIndex {
 
     /// The index of a payload whose references are already annotated (sourceID, providerCited,
     /// passageMatched), with the page's context of the selection.
-    static ResearchIndex build(ResearchPurpose purpose, const QJsonObject &payload,
-                               const QJsonObject &context);
+    static ResearchIndex build(ResearchAction action, const QJsonObject &payload, const QJsonObject &context);
     /// The same from the JSON texts of a payload and a context, as a board's history stores
     /// them, read without building their trees; none when either text is not a JSON object.
-    static std::optional<ResearchIndex> buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
+    static std::optional<ResearchIndex> buildFromJson(ResearchAction action, QByteArrayView payload,
                                                       QByteArrayView context);
 
     /// The JSON form: fields under their names with the texts and lists they refer to written

@@ -18,13 +18,13 @@ namespace {
 
 using namespace researchindex;
 
-Relation defaultFindingRelation(ResearchPurpose purpose) {
-    switch (purpose) {
-    case ResearchPurpose::credits:
+Relation defaultFindingRelation(ResearchAction action) {
+    switch (action) {
+    case ResearchAction::credits:
         return Relation::credit;
-    case ResearchPurpose::guide:
+    case ResearchAction::guide:
         return Relation::comparison;
-    case ResearchPurpose::missing:
+    case ResearchAction::missing:
         return Relation::historical;
     default:
         return Relation::influence;
@@ -36,7 +36,7 @@ template <typename View> class Builder : public Writer {
     static constexpr bool isText = std::is_same_v<View, JsonView>;
 
 public:
-    explicit Builder(ResearchPurpose purpose) : m_purpose(purpose) {}
+    explicit Builder(ResearchAction action) : m_action(action) {}
 
     ResearchIndex build(const View &payloadObject, const View &context) {
         // Context cards, then everything the payload names, in a fixed order: it decides
@@ -75,7 +75,7 @@ public:
                 addInfluence(influence, *source);
                 return true;
             });
-            if (m_purpose == ResearchPurpose::bridge)
+            if (m_action == ResearchAction::bridge)
                 addBridge(steps, *source, card(targetShapeID), finalEvidence, finalCuratorNote);
         }
         addItemsAndEdges(items, edges);
@@ -252,10 +252,10 @@ private:
         addParticipants(participants, targets, evidence);
         addText(Index::TextKind::finding, detail, targets, evidence);
         addText(Index::TextKind::listening, listen, targets, evidence);
-        const Relation relation = relationFor(relationType, defaultFindingRelation(m_purpose));
+        const Relation relation = relationFor(relationType, defaultFindingRelation(m_action));
         if (item) {
             for (const StringRef cardID : std::as_const(cards)) {
-                if (m_purpose == ResearchPurpose::legacy)
+                if (m_action == ResearchAction::legacy)
                     m_index.links.append({cardID, *item, relation, evidence, none});
                 else
                     m_index.links.append({*item, cardID, relation, evidence, none});
@@ -322,7 +322,7 @@ private:
             const Span evidence = addPassages(evidenceValue);
             addText(Index::TextKind::editorial, notes, {*itemID}, evidence);
             const StringRef zone = optionalString(zoneValue);
-            if (m_purpose == ResearchPurpose::scene && zone != none) {
+            if (m_action == ResearchAction::scene && zone != none) {
                 const StringRef sceneID =
                     putEntity(keyedID(Kind::scene, text(zone)), Kind::scene, zone, none);
                 m_index.links.append({*itemID, sceneID, Relation::participant, evidence, none});
@@ -352,7 +352,7 @@ private:
         });
     }
 
-    ResearchPurpose m_purpose;
+    ResearchAction m_action;
     QHash<QString, StringRef> m_cards;
     QHash<QString, LinkForms> m_links;
     QHash<std::uint32_t, std::optional<CitedReference>> m_cited;
@@ -361,7 +361,7 @@ private:
 
 } // namespace
 
-std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchPurpose purpose, QByteArrayView payload,
+std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchAction action, QByteArrayView payload,
                                                           QByteArrayView context) {
     // Findings repeat the references they cite, which the builder reads once.
     const std::optional<JsonView::Document> payloadDocument =
@@ -370,12 +370,12 @@ std::optional<ResearchIndex> ResearchIndex::buildFromJson(ResearchPurpose purpos
     if (!payloadDocument || !payloadDocument->root().isObject() || !contextDocument ||
         !contextDocument->root().isObject())
         return std::nullopt;
-    return Builder<JsonView>(purpose).build(payloadDocument->root(), contextDocument->root());
+    return Builder<JsonView>(action).build(payloadDocument->root(), contextDocument->root());
 }
 
-ResearchIndex ResearchIndex::build(ResearchPurpose purpose, const QJsonObject &payload,
+ResearchIndex ResearchIndex::build(ResearchAction action, const QJsonObject &payload,
                                    const QJsonObject &context) {
-    return Builder<JsonTreeView>(purpose).build(JsonTreeView(payload), JsonTreeView(context));
+    return Builder<JsonTreeView>(action).build(JsonTreeView(payload), JsonTreeView(context));
 }
 
 } // namespace lirn

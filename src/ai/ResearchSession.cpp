@@ -29,17 +29,17 @@ QString ResearchSession::untrustedDataPreamble() {
         "Keep speaker separate from the article authors. Use the output schema below.\n");
 }
 
-bool ResearchSession::usesSearch(AIProviderKind provider, ResearchPurpose purpose) {
-    return aiProviderHasWebSearch(provider) && !researchPurposeNeverSearches(purpose);
+bool ResearchSession::usesSearch(AIProviderKind provider, ResearchAction action) {
+    return aiProviderHasWebSearch(provider) && !researchActionNeverSearches(action);
 }
 
-ResearchSession::ResearchSession(const QUuid &id, ResearchPurpose purpose, const LLMConfiguration &config,
+ResearchSession::ResearchSession(const QUuid &id, ResearchAction action, const LLMConfiguration &config,
                                  const QUuid &board, const QStringList &selection,
                                  std::shared_ptr<ResearchPageContext> page, LLMClient &client,
                                  CancelToken cancel, QObject *parent)
-    : QObject(parent), m_id(id), m_purpose(purpose), m_config(config), m_board(board),
-      m_started(Clock::now()), m_selection(selection), m_search(usesSearch(config.provider, purpose)),
-      m_page(std::move(page)), m_client(client), m_cancel(std::move(cancel)) {}
+    : QObject(parent), m_id(id), m_action(action), m_config(config), m_board(board), m_started(Clock::now()),
+      m_selection(selection), m_search(usesSearch(config.provider, action)), m_page(std::move(page)),
+      m_client(client), m_cancel(std::move(cancel)) {}
 
 ResearchSession::~ResearchSession() = default;
 
@@ -93,13 +93,13 @@ QCoro::Task<Result<QByteArray, ResearchError>> ResearchSession::ask(QString inst
     auto prepared = co_await preparing;
     if (!prepared)
         co_return prepared.error();
-    if (!m_search && !researchPurposeRunsWithoutSearch(m_purpose))
+    if (!m_search && !researchActionRunsWithoutSearch(m_action))
         co_return ResearchError::of(ResearchError::Kind::webSearchRequired);
 
     const QString systemText = untrustedDataPreamble() + flowInstructions;
     const QJsonObject user{
         {QStringLiteral("objective"), objectiveText},
-        {QStringLiteral("context"), m_purpose == ResearchPurpose::influences ? QJsonObject() : m_context}};
+        {QStringLiteral("context"), m_action == ResearchAction::influences ? QJsonObject() : m_context}};
     // QJsonObject keeps its keys sorted at every level, so the text is the sorted-keys form.
     const QString userText = QString::fromUtf8(compactJson(user));
 

@@ -2,8 +2,8 @@
 
 #include "ai/LLMClient.h"
 #include "ai/ProviderCitation.h"
+#include "ai/ResearchAction.h"
 #include "ai/ResearchError.h"
-#include "ai/ResearchPurpose.h"
 #include "core/CancelToken.h"
 #include "core/Result.h"
 
@@ -38,19 +38,19 @@ class ResearchSession : public QObject {
 public:
     /// The fixed preamble every system text starts with (nine lines, ending in a line feed).
     static QString untrustedDataPreamble();
-    /// Whether a run of this purpose with this provider uses web search.
-    static bool usesSearch(AIProviderKind provider, ResearchPurpose purpose);
+    /// Whether a run of this action with this provider uses web search.
+    static bool usesSearch(AIProviderKind provider, ResearchAction action);
 
     /// page and client must outlive the session (the page context is shared, so the session
     /// keeps it); cancel is the job's token.
-    ResearchSession(const QUuid &id, ResearchPurpose purpose, const LLMConfiguration &config,
+    ResearchSession(const QUuid &id, ResearchAction action, const LLMConfiguration &config,
                     const QUuid &board, const QStringList &selection,
                     std::shared_ptr<ResearchPageContext> page, LLMClient &client, CancelToken cancel = {},
                     QObject *parent = nullptr);
     ~ResearchSession() override;
 
     QUuid id() const { return m_id; }
-    ResearchPurpose purpose() const { return m_purpose; }
+    ResearchAction action() const { return m_action; }
     const LLMConfiguration &config() const { return m_config; }
     QUuid board() const { return m_board; }
     QDateTime started() const { return m_started; }
@@ -97,7 +97,7 @@ private:
     Result<void, ResearchError> store(QJsonObject payload);
 
     QUuid m_id;
-    ResearchPurpose m_purpose;
+    ResearchAction m_action;
     LLMConfiguration m_config;
     QUuid m_board;
     QDateTime m_started;

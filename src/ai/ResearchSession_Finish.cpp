@@ -183,7 +183,7 @@ QCoro::Task<Result<void, ResearchError>> ResearchSession::finish(QJsonObject pay
     QJsonObject result = payload;
     QPointer<ResearchSession> self(this);
     std::shared_ptr<ResearchPageContext> page = m_page;
-    const QString action = researchPurposeRawValue(m_purpose);
+    const QString recordName = researchActionRecordName(m_action);
 
     auto preparing = prepare();
     auto prepared = co_await preparing;
@@ -194,18 +194,18 @@ QCoro::Task<Result<void, ResearchError>> ResearchSession::finish(QJsonObject pay
         if (m_search && !m_requests.isEmpty() && m_citations.isEmpty())
             m_warnings.append(noCitationWarning);
         result = annotateSources(result);
-        result.insert(QStringLiteral("index"), ResearchIndex::build(m_purpose, result, m_context).toJson());
+        result.insert(QStringLiteral("index"), ResearchIndex::build(m_action, result, m_context).toJson());
         QJsonArray sourceList;
         for (const QJsonObject &source : std::as_const(m_articles))
             sourceList.append(source);
         result.insert(QStringLiteral("sources"), sourceList);
-        result.insert(QStringLiteral("action"), action);
+        result.insert(QStringLiteral("action"), recordName);
         result.insert(QStringLiteral("run"), runRecord());
         outcome = store(result);
     }
     if (!outcome && !outcome.error().isAbandoned()) {
         page->sendResearchResult(QJsonObject{
-            {QStringLiteral("action"), action},
+            {QStringLiteral("action"), recordName},
             {QStringLiteral("error"),
              QString(QStringLiteral("Could not save research. ") + outcome.error().description())}});
     }

@@ -142,12 +142,23 @@ void LirnApp::createReplaceableServices() {
     // lenses), then the canvas bridge, which reaches the music service for previews and artwork.
     m_aiSettings = std::make_unique<AISettingsStore>(*m_defaults);
     m_llmClient = std::make_unique<CloudLLMClient>(*m_defaults, *m_network);
-    m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace());
-    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get(), *m_network);
-    m_embedding->loadSavedLenses();
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
+    m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace(),
+                                                         m_storage->knowledge(), *m_bridge, m_music.get());
+    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get(), *m_network);
+    m_embedding->loadSavedLenses();
+    // Find similar is the sonic map's work; the research route hands it over.
+    QPointer<EmbeddingService> embedding = m_embedding.get();
+    QPointer<TldrawCanvasBridge> bridge = m_bridge.get();
+    QPointer<MusicService> music = m_music.get();
+    StoreContext *knowledge = &m_storage->knowledge();
+    m_research->findSimilar = [embedding, bridge, music, knowledge](const WebCanvasCard &card, int limit,
+                                                                    std::optional<CurateEntityMix> mix) {
+        if (embedding)
+            detach(embedding->findSimilar(card, limit, mix, bridge, music, knowledge));
+    };
     m_setup = new LibrarySetup(this);
 }
 

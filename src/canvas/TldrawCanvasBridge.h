@@ -5,6 +5,7 @@
 // built on React Flow (canvas-web/), and the only board document version the app knows is
 // "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
 
+#include "ai/ResearchAction.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/ResearchJob.h"
 #include "canvas/host/JavaScriptRunner.h"
@@ -50,13 +51,6 @@ class Defaults;
 struct CanvasBoard;
 struct MusicItemSummary;
 struct SemanticLensPreset;
-
-/// What researchBoard() asks for.
-enum class ResearchBoardKind {
-    missing,
-    liner,
-    history,
-};
 
 /// Failures of the bridge that the user sees.
 enum class CanvasBridgeError {
@@ -182,7 +176,7 @@ public:
     /// Stores a reported document; true when the board was found and saved.
     std::function<bool(const QUuid &boardID, const QString &snapshotJSON, qint64 itemCount, bool edited)>
         onSnapshotChanged;
-    std::function<void(const QString &action, const QList<WebCanvasCard> &cards,
+    std::function<void(ResearchAction action, const QList<WebCanvasCard> &cards,
                        const std::optional<QString> &edgeID, std::optional<CurateEntityMix> mix)>
         onRequestAIAction;
     std::function<void()> onReady;
@@ -282,7 +276,12 @@ public:
 
     // ---- Page functions ---------------------------------------------------------------------
 
-    void researchBoard(ResearchBoardKind kind);
+    /// Sends the research library (this board's history and the sources shared across boards)
+    /// to the page's research panel.
+    void showResearchLibrary();
+    /// Asks the page to run a whole-board action (missing or liner; any other does nothing) on
+    /// its own music cards, as its board menu does; the page answers with "requestAIAction".
+    void researchWholeBoardOnPage(ResearchAction action);
     void focusShape(const QString &shapeID);
     void addMusicItem(const MusicItemSummary &item, std::optional<QPointF> position = std::nullopt);
     /// Adds items dropped together as one edit (one undo step), laid out by the page so none

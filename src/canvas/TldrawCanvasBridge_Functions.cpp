@@ -46,20 +46,16 @@ bool isTextInput(const QWidget *widget) {
 
 } // namespace
 
-void TldrawCanvasBridge::researchBoard(ResearchBoardKind kind) {
-    switch (kind) {
-    case ResearchBoardKind::missing:
+void TldrawCanvasBridge::researchWholeBoardOnPage(ResearchAction action) {
+    if (action == ResearchAction::missing)
         evaluateFireAndForget(QStringLiteral("window.lirnBridge?.researchBoard('missing')"));
-        return;
-    case ResearchBoardKind::liner:
+    else if (action == ResearchAction::liner)
         evaluateFireAndForget(QStringLiteral("window.lirnBridge?.researchBoard('liner')"));
-        return;
-    case ResearchBoardKind::history:
-        break;
-    }
+}
 
+void TldrawCanvasBridge::showResearchLibrary() {
     const ResearchRows history = researchHistoryRows ? researchHistoryRows() : ResearchRows{};
-    QJsonObject reply{{QStringLiteral("action"), QStringLiteral("history")}};
+    QJsonObject reply{{QStringLiteral("action"), researchActionRecordName(ResearchAction::library)}};
     if (!history.error.isEmpty()) {
         reply.insert(QStringLiteral("error"), history.error);
     } else {

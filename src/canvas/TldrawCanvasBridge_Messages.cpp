@@ -198,7 +198,7 @@ void TldrawCanvasBridge::handleMessage(const QString &type, const std::optional<
             callSlot(onFetchCardTracks, *card);
         return;
     case MessageType::researchLibrary:
-        researchBoard(ResearchBoardKind::history);
+        showResearchLibrary();
         return;
     case MessageType::openAIPanel:
         callSlot(onOpenAIPanel);

@@ -4,13 +4,16 @@
 #include "ai/ResearchSession.h"
 #include "canvas/BridgeResearchPage.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "music/MusicService.h"
 #include "store/StoreContext.h"
 
 namespace lirn {
 
 OmbrelResearchService::OmbrelResearchService(LLMClient &client, AISettingsStore &settings,
-                                             StoreContext &workspace, QObject *parent)
-    : QObject(parent), m_client(client), m_settings(settings), m_workspace(&workspace) {}
+                                             StoreContext &workspace, StoreContext &knowledge,
+                                             TldrawCanvasBridge &bridge, MusicService *music, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_workspace(&workspace),
+      m_knowledge(&knowledge), m_bridge(&bridge), m_music(music) {}
 
 OmbrelResearchService::~OmbrelResearchService() {
     // Flows still waiting stop at their next check instead of resuming into a gone service.
@@ -38,10 +41,10 @@ void OmbrelResearchService::reportAskFailure(const ResearchError &error) {
 }
 
 ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,
-                                               const std::optional<QString> &edgeID,
-                                               TldrawCanvasBridge &bridge) {
+                                               const std::optional<QString> &edgeID) {
     setLastError(std::nullopt);
-    ResearchJob job{QUuid::createUuid(), message, nodeIDs, edgeID, bridge.currentBoardID()};
+    ResearchJob job{QUuid::createUuid(), message, nodeIDs, edgeID,
+                    m_bridge ? m_bridge->currentBoardID() : std::nullopt};
     m_activeJobs.append(job);
     emit activeJobsChanged();
     m_runningTasks.insert(job.id, CancelToken());
@@ -59,16 +62,16 @@ CancelToken OmbrelResearchService::tokenOf(const QUuid &jobID) const {
 }
 
 std::unique_ptr<ResearchSession>
-OmbrelResearchService::beginJob(const QUuid &jobID, ResearchPurpose purpose, TldrawCanvasBridge &bridge,
+OmbrelResearchService::beginJob(const QUuid &jobID, ResearchAction action,
                                 const std::optional<QStringList> &selection) {
     const auto job = std::find_if(m_activeJobs.cbegin(), m_activeJobs.cend(),
                                   [&](const ResearchJob &j) { return j.id == jobID; });
-    if (job == m_activeJobs.cend() || !job->boardID || job->boardID != bridge.currentBoardID() ||
-        !m_workspace)
+    if (job == m_activeJobs.cend() || !job->boardID || !m_bridge ||
+        job->boardID != m_bridge->currentBoardID() || !m_workspace)
         return nullptr;
-    auto page = std::make_shared<BridgeResearchPage>(bridge, *m_workspace);
+    auto page = std::make_shared<BridgeResearchPage>(*m_bridge, *m_workspace);
     auto session =
-        std::make_unique<ResearchSession>(jobID, purpose, m_settings.configuration(), *job->boardID,
+        std::make_unique<ResearchSession>(jobID, action, m_settings.configuration(), *job->boardID,
                                           selection.value_or(job->nodeIDs), page, m_client, tokenOf(jobID));
     if (!m_useWebSearch)
         session->withholdSearch();

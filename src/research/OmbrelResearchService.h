@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ai/ResearchPurpose.h"
+#include "ai/ResearchAction.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/ResearchJob.h"
 #include "canvas/page/WebCanvasCard.h"
 #include "core/CancelToken.h"
 #include "research/CurateCountOption.h"
+#include "research/ResearchRequest.h"
 #include "store/InfluenceEvidence.h"
 #include "store/ScoredInfluence.h"
 
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,9 +45,12 @@ class TldrawCanvasBridge;
 class OmbrelResearchService : public QObject {
     Q_OBJECT
 public:
-    /// workspace holds the boards whose research histories the sessions extend; client and
-    /// settings must outlive the service.
+    /// workspace holds the boards whose research histories the sessions extend, knowledge the
+    /// saved influence evidence; bridge is the page the results go to, music the catalog the
+    /// results are matched in (none: nothing matches). client and settings must outlive the
+    /// service; the others are held weakly.
     OmbrelResearchService(LLMClient &client, AISettingsStore &settings, StoreContext &workspace,
+                          StoreContext &knowledge, TldrawCanvasBridge &bridge, MusicService *music,
                           QObject *parent = nullptr);
     ~OmbrelResearchService() override;
 
@@ -65,8 +70,7 @@ public:
     // ---- Job operations -----------------------------------------------------------------------
     /// The session of an active job whose board is still on screen; none otherwise. selection
     /// none means the job's own cards.
-    std::unique_ptr<ResearchSession> beginJob(const QUuid &jobID, ResearchPurpose purpose,
-                                              TldrawCanvasBridge &bridge,
+    std::unique_ptr<ResearchSession> beginJob(const QUuid &jobID, ResearchAction action,
                                               const std::optional<QStringList> &selection = std::nullopt);
     void updateJob(const QUuid &jobID, const QString &message);
     /// Removes a finished job and its task entry (always notifies).
@@ -81,25 +85,29 @@ public:
     QSet<QUuid> boardsWithActiveJobs() const;
 
     // ---- Entry operations (each registers its own job) ------------------------------------------
-    /// The page's findings actions ("legacy", "roots", "credits", "missing", "guide", "liner")
-    /// and the research archive ("archive", which needs no job).
-    QCoro::Task<void> runCanvasAction(QString mode, QList<WebCanvasCard> cards,
-                                      std::optional<CurateEntityMix> mix, TldrawCanvasBridge *bridge,
-                                      MusicService *music, StoreContext *workspace, StoreContext *knowledge);
-    /// The influences of one card; passes is clamped to 1…3; knowledge holds the evidence.
+    /// The one route of every research request: picks the flow of the action and fills in what
+    /// the request leaves open. An action that does not fit its cards starts nothing.
+    QCoro::Task<void> run(ResearchRequest request);
+    /// Finds music that sounds like a card (the sonic map's work); filled by the application.
+    std::function<void(const WebCanvasCard &card, int limit, std::optional<CurateEntityMix> mix)> findSimilar;
+
+    /// The findings actions on cards (legacy, roots, credits, missing, guide, liner).
+    QCoro::Task<void> researchFindings(ResearchAction action, QList<WebCanvasCard> cards,
+                                       std::optional<CurateEntityMix> mix);
+    /// The research archive of every board, sent to the page; needs no job.
+    void sendArchive();
+    /// The influences of one card; passes is clamped to 1…3.
     QCoro::Task<void> researchInfluences(WebCanvasCard card, int passes, std::optional<CurateEntityMix> mix,
-                                         bool refresh, TldrawCanvasBridge *bridge, MusicService *music,
-                                         StoreContext *knowledge);
+                                         bool refresh);
     /// A listening path of `steps` stepping stones from start to destination.
     QCoro::Task<void> researchBridge(WebCanvasCard start, WebCanvasCard destination, int steps,
-                                     std::optional<QString> edgeID, TldrawCanvasBridge *bridge,
-                                     MusicService *music);
+                                     std::optional<QString> edgeID);
     /// A board curated from a sentence (scene: scene research).
-    QCoro::Task<void> curateBoard(QString prompt, bool scene, CurateEntityMix mix, CurateCountOption count,
-                                  TldrawCanvasBridge *bridge, MusicService *music);
+    QCoro::Task<void> curateBoard(QString prompt, bool scene, CurateEntityMix mix, CurateCountOption count);
     /// The key songs (or key albums) of a card placed around it; no model call.
-    QCoro::Task<void> attachKeyWorks(WebCanvasCard card, bool keySongs, TldrawCanvasBridge *bridge,
-                                     MusicService *music);
+    QCoro::Task<void> attachKeyWorks(WebCanvasCard card, bool keySongs);
+    /// What a scene request asks the model to curate.
+    static QString scenePrompt(const QString &scene);
 
     // ---- Influence research pieces (also used by the tests and benchmarks) ----------------------
     /// The saved rows of a subject that concern this card.
@@ -122,14 +130,18 @@ private:
     void reportAskFailure(const ResearchError &error);
     /// Clears lastError, appends a job for the bridge's current board and gives it a token.
     ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
-                            const std::optional<QString> &edgeID, TldrawCanvasBridge &bridge);
+                            const std::optional<QString> &edgeID);
+    /// The first music cards of the board shown, for a whole-board action; none on an empty
+    /// board (which is said in lastError).
+    QCoro::Task<QList<WebCanvasCard>> boardCards();
+    /// missing or liner over the board's first music cards.
+    QCoro::Task<void> researchWholeBoard(ResearchAction action, std::optional<CurateEntityMix> mix);
     /// The job's token; a cancelled token once the job is gone.
     CancelToken tokenOf(const QUuid &jobID) const;
 
-    QCoro::Task<void> runFindingsResearch(QUuid jobID, QString action, TldrawCanvasBridge *bridge,
+    QCoro::Task<void> runFindingsResearch(QUuid jobID, ResearchAction action, TldrawCanvasBridge *bridge,
                                           QList<WebCanvasCard> cards, bool mixRuleApplies,
                                           CurateEntityMix mix, MusicService *music);
-    void archiveRows(TldrawCanvasBridge &bridge, StoreContext *workspace, StoreContext *knowledge);
     QCoro::Task<void> runInfluenceResearch(QUuid jobID, WebCanvasCard card, QString subject, QString target,
                                            int passes, int resultLimit, CurateEntityMix mix, bool refresh,
                                            TldrawCanvasBridge *bridge, MusicService *music,
@@ -146,6 +158,9 @@ private:
     LLMClient &m_client;
     AISettingsStore &m_settings;
     QPointer<StoreContext> m_workspace;
+    QPointer<StoreContext> m_knowledge;
+    QPointer<TldrawCanvasBridge> m_bridge;
+    QPointer<MusicService> m_music;
     QList<ResearchJob> m_activeJobs;
     std::optional<QString> m_lastError;
     bool m_useWebSearch = true;

@@ -16,8 +16,12 @@
 
 namespace lirn {
 
-void OmbrelResearchService::archiveRows(TldrawCanvasBridge &bridge, StoreContext *workspace,
-                                        StoreContext *knowledge) {
+void OmbrelResearchService::sendArchive() {
+    if (!m_bridge || !m_bridge->currentBoardID())
+        return;
+    TldrawCanvasBridge &bridge = *m_bridge;
+    StoreContext *workspace = m_workspace.data();
+    StoreContext *knowledge = m_knowledge.data();
     QList<InfluenceEvidence> evidence;
     if (knowledge)
         if (StoreResult<QList<InfluenceEvidence>> rows = knowledge->fetch<InfluenceEvidence>())

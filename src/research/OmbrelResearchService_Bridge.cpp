@@ -108,8 +108,8 @@ std::optional<KnowledgeRequest> sharedBridgeRequest(const WebCanvasCard &a, cons
 } // namespace
 
 QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, WebCanvasCard destination,
-                                                        int steps, std::optional<QString> edgeID,
-                                                        TldrawCanvasBridge *bridge, MusicService *music) {
+                                                        int steps, std::optional<QString> edgeID) {
+    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     const WebCanvasCard a = start;
     const WebCanvasCard b = destination;
     const int count = steps;
@@ -118,9 +118,9 @@ QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, Web
         co_return;
     const ResearchJob job = registerJob(QStringLiteral("Researching bridge ") + a.title +
                                             QStringLiteral(" \u2192 ") + b.title + QStringLiteral("\u2026"),
-                                        {a.shapeID, b.shapeID}, edge, *bridge);
+                                        {a.shapeID, b.shapeID}, edge);
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runBridgeResearch(job.id, a, b, count, bridge, music);
+    QCoro::Task<void> flow = runBridgeResearch(job.id, a, b, count, bridge, m_music.data());
     co_await flow;
     if (self)
         finishJob(job.id);
@@ -139,7 +139,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
     const CancelToken token = tokenOf(id);
     if (!theBridge)
         co_return;
-    std::unique_ptr<ResearchSession> session = beginJob(id, ResearchPurpose::bridge, *theBridge);
+    std::unique_ptr<ResearchSession> session = beginJob(id, ResearchAction::bridge);
     if (!session)
         co_return;
     const CurateEntityMix mix = theBridge->resultMix();

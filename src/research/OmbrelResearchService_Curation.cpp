@@ -118,8 +118,8 @@ QString capitalised(const QString &word) {
 } // namespace
 
 QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene, CurateEntityMix mix,
-                                                     CurateCountOption count, TldrawCanvasBridge *bridge,
-                                                     MusicService *music) {
+                                                     CurateCountOption count) {
+    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     const QString trimmed = prompt.trimmed();
     const bool isScene = scene;
     const CurateEntityMix theMix = mix;
@@ -128,9 +128,9 @@ QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene,
         co_return;
     const ResearchJob job = registerJob(QStringLiteral("Curating \u201c") + firstCharacters(trimmed, 38) +
                                             QStringLiteral("\u201d\u2026"),
-                                        {}, std::nullopt, *bridge);
+                                        {}, std::nullopt);
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runCuration(job.id, trimmed, isScene, theMix, size, bridge, music);
+    QCoro::Task<void> flow = runCuration(job.id, trimmed, isScene, theMix, size, bridge, m_music.data());
     co_await flow;
     if (self)
         finishJob(job.id);
@@ -150,7 +150,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
         co_return;
     const std::optional<QUuid> startBoard = theBridge->currentBoardID();
     std::unique_ptr<ResearchSession> session =
-        beginJob(id, scene ? ResearchPurpose::scene : ResearchPurpose::curate, *theBridge, QStringList());
+        beginJob(id, scene ? ResearchAction::scene : ResearchAction::curate, QStringList());
     if (!session)
         co_return;
 

@@ -1,6 +1,6 @@
 // The findings actions on selected cards (legacy, roots, credits, missing, guide) and the
 // liner-notes essay: one model call, every finding checked against the inputs, new items
-// matched in the catalog, one result through the session. "archive" needs no model.
+// matched in the catalog, one result through the session.
 
 #include "ai/ResearchSession.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -43,25 +43,25 @@ const QString linerNotesPrompt = QStringLiteral(
     "Cite historical statements with [1], [2] using the one-based order in context.references.\n"
     "When no reference supports a claim, omit it. Do not invent quotes, bylines, citations or history.");
 
-QString findingsGoal(const QString &action) {
-    if (action == u"legacy")
+QString findingsGoal(ResearchAction action) {
+    if (action == ResearchAction::legacy)
         return QStringLiteral("Find later artists who personally credited the input as an influence, or "
                               "representative recordings by those artists. Anchor each result to index 0.");
-    if (action == u"roots")
+    if (action == ResearchAction::roots)
         return QStringLiteral(
             "Find a formative artist or recording shared by at least two distinct input artists. "
             "List only supported indices. Explain the evidence for each. New root points to "
             "inputs.");
-    if (action == u"credits")
+    if (action == ResearchAction::credits)
         return QStringLiteral(
             "Find other artists or recordings linked by a named producer, musician, engineer, "
             "studio, label, sample or cover. For multiple inputs require a shared credit. Name the "
             "person or sample in label. New item points to inputs.");
-    if (action == u"missing")
+    if (action == ResearchAction::missing)
         return QStringLiteral("Find overlooked connections between existing cards. Use exactly two different "
                               "indices per finding in source to target order. No new items. Include credits, "
                               "samples, covers or documented influences.");
-    if (action == u"guide")
+    if (action == ResearchAction::guide)
         return QStringLiteral(
             "Give one guided listening comparison of input 0 followed by input 1. Use indices "
             "[0,1]. Suggest specific recordings by these artists and an audible detail to "
@@ -111,78 +111,74 @@ struct SetAside {
 };
 
 // The running text of a findings action: each action says what it does.
-QString findingsJobMessage(const QString &action, const QList<WebCanvasCard> &inputs) {
-    if (action == u"liner")
+QString findingsJobMessage(ResearchAction action, const QList<WebCanvasCard> &inputs) {
+    if (action == ResearchAction::liner)
         return QStringLiteral("Writing liner notes\u2026");
-    if (action == u"legacy" && inputs.size() == 1)
+    if (action == ResearchAction::legacy && inputs.size() == 1)
         return QStringLiteral("Researching the legacy of ") + cardArtist(inputs.first()) +
                QStringLiteral("\u2026");
-    if (action == u"legacy")
+    if (action == ResearchAction::legacy)
         return QStringLiteral("Researching legacy\u2026");
-    if (action == u"roots")
+    if (action == ResearchAction::roots)
         return QStringLiteral("Researching shared roots\u2026");
-    if (action == u"credits")
+    if (action == ResearchAction::credits)
         return QStringLiteral("Researching credits\u2026");
-    if (action == u"guide")
+    if (action == ResearchAction::guide)
         return QStringLiteral("Writing a listening guide\u2026");
     return QStringLiteral("Researching connections\u2026");
 }
 
 } // namespace
 
-QCoro::Task<void> OmbrelResearchService::runCanvasAction(QString mode, QList<WebCanvasCard> cards,
-                                                         std::optional<CurateEntityMix> mix,
-                                                         TldrawCanvasBridge *bridge, MusicService *music,
-                                                         StoreContext *workspace, StoreContext *knowledge) {
-    const QString action = mode;
+QCoro::Task<void> OmbrelResearchService::researchFindings(ResearchAction action, QList<WebCanvasCard> cards,
+                                                          std::optional<CurateEntityMix> mix) {
+    const ResearchAction theAction = action;
     const QList<WebCanvasCard> inputs = cards;
+    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     if (!bridge || !bridge->currentBoardID())
         co_return;
-    if (action == u"archive") {
-        archiveRows(*bridge, workspace, knowledge);
-        co_return;
-    }
-    const bool isLiner = action == u"liner";
-    if ((!isLiner && findingsGoal(action).isEmpty()) || inputs.isEmpty())
+    const bool isLiner = theAction == ResearchAction::liner;
+    if ((!isLiner && findingsGoal(theAction).isEmpty()) || inputs.isEmpty())
         co_return;
     const CurateEntityMix theMix = mix.value_or(bridge->resultMix());
-    const bool mixRule = action == u"roots" || action == u"legacy" || action == u"credits";
+    const bool mixRule = theAction == ResearchAction::roots || theAction == ResearchAction::legacy ||
+                         theAction == ResearchAction::credits;
     QStringList nodeIDs;
     if (inputs.size() <= 4)
         for (const WebCanvasCard &card : inputs)
             nodeIDs << card.shapeID;
-    const ResearchJob job = registerJob(findingsJobMessage(action, inputs), nodeIDs, std::nullopt, *bridge);
+    const ResearchJob job = registerJob(findingsJobMessage(theAction, inputs), nodeIDs, std::nullopt);
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runFindingsResearch(job.id, action, bridge, inputs, mixRule, theMix, music);
+    QCoro::Task<void> flow =
+        runFindingsResearch(job.id, theAction, bridge, inputs, mixRule, theMix, m_music.data());
     co_await flow;
     if (self)
         finishJob(job.id);
 }
 
-QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QString action,
+QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, ResearchAction action,
                                                              TldrawCanvasBridge *bridge,
                                                              QList<WebCanvasCard> cards, bool mixRuleApplies,
                                                              CurateEntityMix mix, MusicService *music) {
     const QUuid id = jobID;
-    const QString theAction = action;
+    const ResearchAction theAction = action;
     const QList<WebCanvasCard> inputs = cards;
     const bool withRule = mixRuleApplies;
     const CurateEntityMix theMix = mix;
     QPointer<TldrawCanvasBridge> theBridge(bridge);
     QPointer<MusicService> theMusic(music);
     const CancelToken token = tokenOf(id);
-    const std::optional<ResearchPurpose> purpose = researchPurposeFromRawValue(theAction);
-    if (!purpose || !theBridge)
+    if (!theBridge)
         co_return;
     QStringList selection;
     for (const WebCanvasCard &card : inputs)
         selection << card.shapeID;
-    std::unique_ptr<ResearchSession> session = beginJob(id, *purpose, *theBridge, selection);
+    std::unique_ptr<ResearchSession> session = beginJob(id, theAction, selection);
     if (!session)
         co_return;
     const std::optional<QUuid> board = theBridge->currentBoardID();
-    const bool isLiner = *purpose == ResearchPurpose::liner;
-    const bool pair = theAction == u"missing" || theAction == u"guide";
+    const bool isLiner = theAction == ResearchAction::liner;
+    const bool pair = theAction == ResearchAction::missing || theAction == ResearchAction::guide;
     const QString system = isLiner ? linerNotesPrompt
                                    : findingsPrompt + findingsGoal(theAction) + QLatin1Char('\n') +
                                          (withRule ? entityMixRule(theMix) : QString());
@@ -223,7 +219,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             valid = valid && index >= 0 && index < inputs.size() && !seen.contains(index);
             seen.insert(index);
         }
-        if (theAction == u"roots") {
+        if (theAction == ResearchAction::roots) {
             QSet<QString> names;
             for (int index : finding.indices)
                 if (index >= 0 && index < inputs.size())
@@ -231,9 +227,10 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             valid = valid && names.size() >= 2;
         }
         if (!valid || (pair && finding.indices.size() != 2) ||
-            (theAction == u"guide" && (finding.indices != QList<int>{0, 1} || !kept.isEmpty())) ||
-            (theAction == u"legacy" && finding.indices != QList<int>{0}) ||
-            (theAction == u"credits" && inputs.size() >= 2 && finding.indices.size() < 2)) {
+            (theAction == ResearchAction::guide &&
+             (finding.indices != QList<int>{0, 1} || !kept.isEmpty())) ||
+            (theAction == ResearchAction::legacy && finding.indices != QList<int>{0}) ||
+            (theAction == ResearchAction::credits && inputs.size() >= 2 && finding.indices.size() < 2)) {
             ++aside.shape;
             continue;
         }
@@ -249,7 +246,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
         const QString url = evidence.isEmpty()
                                 ? QString()
                                 : evidence.first().toObject().value(QStringLiteral("sourceUrl")).toString();
-        if (evidence.isEmpty() && theAction != u"guide") {
+        if (evidence.isEmpty() && theAction != ResearchAction::guide) {
             ++aside.unsourced;
             continue;
         }
@@ -269,7 +266,8 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             {QStringLiteral("participants"),
              participantObjects(finding.participants.value_or(QList<ResearchParticipant>()))},
             {QStringLiteral("evidence"), evidence},
-            {QStringLiteral("relationType"), finding.relationType.value_or(theAction)},
+            {QStringLiteral("relationType"),
+             finding.relationType.value_or(researchActionRecordName(theAction))},
             {QStringLiteral("firstWork"), finding.firstWork.value_or(QString())},
             {QStringLiteral("secondWork"), finding.secondWork.value_or(QString())}};
         const QString key = findingKey(finding, url);
@@ -301,7 +299,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, QStrin
             ++aside.unmatched;
             continue;
         }
-        if (theAction == u"legacy" || theAction == u"roots") {
+        if (theAction == ResearchAction::legacy || theAction == ResearchAction::roots) {
             const QString itemArtist = normaliseName(*kind == CanvasNodeKind::artist ? title : artist);
             bool sameArtist = false;
             for (int index : finding.indices)

@@ -109,21 +109,21 @@ QList<InfluenceEvidence> OmbrelResearchService::savedInfluenceEvidence(const QSt
 }
 
 QCoro::Task<void> OmbrelResearchService::researchInfluences(WebCanvasCard card, int passes,
-                                                            std::optional<CurateEntityMix> mix, bool refresh,
-                                                            TldrawCanvasBridge *bridge, MusicService *music,
-                                                            StoreContext *knowledge) {
+                                                            std::optional<CurateEntityMix> mix,
+                                                            bool refresh) {
+    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     const WebCanvasCard target = card;
     const QString subject = influenceSubject(target);
     if (subject.trimmed().isEmpty() || !bridge)
         co_return;
     const int clamped = std::clamp(passes, 1, 3);
-    const ResearchJob job = registerJob(QStringLiteral("Researching ") + subject + ellipsis, {target.shapeID},
-                                        std::nullopt, *bridge);
+    const ResearchJob job =
+        registerJob(QStringLiteral("Researching ") + subject + ellipsis, {target.shapeID}, std::nullopt);
     const CurateEntityMix resolvedMix = mix.value_or(bridge->resultMix());
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow =
-        runInfluenceResearch(job.id, target, subject, influenceTarget(target, subject), clamped,
-                             influenceResultLimit, resolvedMix, refresh, bridge, music, knowledge);
+    QCoro::Task<void> flow = runInfluenceResearch(job.id, target, subject, influenceTarget(target, subject),
+                                                  clamped, influenceResultLimit, resolvedMix, refresh, bridge,
+                                                  m_music.data(), m_knowledge.data());
     co_await flow;
     if (self)
         finishJob(job.id);
@@ -145,8 +145,7 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     QPointer<TldrawCanvasBridge> theBridge(bridge);
     QPointer<StoreContext> store(knowledge);
 
-    std::unique_ptr<ResearchSession> session =
-        theBridge ? beginJob(id, ResearchPurpose::influences, *theBridge) : nullptr;
+    std::unique_ptr<ResearchSession> session = theBridge ? beginJob(id, ResearchAction::influences) : nullptr;
     if (!session)
         co_return;
     if (!store) {

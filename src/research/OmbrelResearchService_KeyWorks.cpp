@@ -10,18 +10,17 @@
 
 namespace lirn {
 
-QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool keySongs,
-                                                        TldrawCanvasBridge *bridge, MusicService *music) {
+QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool keySongs) {
     const WebCanvasCard theCard = card;
     const bool songs = keySongs;
-    QPointer<TldrawCanvasBridge> theBridge(bridge);
-    QPointer<MusicService> theMusic(music);
+    QPointer<TldrawCanvasBridge> theBridge = m_bridge;
+    QPointer<MusicService> theMusic = m_music;
     if (!theBridge)
         co_return;
     const QString phrase = songs ? QStringLiteral("key songs") : QStringLiteral("key albums");
     const ResearchJob job = registerJob(QStringLiteral("Loading ") + phrase + QStringLiteral(" for ") +
                                             theCard.title + QStringLiteral("\u2026"),
-                                        {theCard.shapeID}, std::nullopt, *theBridge);
+                                        {theCard.shapeID}, std::nullopt);
     // The job's token lets the launcher's Cancel stop the expansion before its cards are sent.
     const CancelToken token = tokenOf(job.id);
     const QPointer<OmbrelResearchService> self(this);

@@ -54,26 +54,26 @@ private slots:
 };
 
 void ResearchIndexTest::findings_data() {
-    QTest::addColumn<ResearchPurpose>("purpose");
+    QTest::addColumn<ResearchAction>("purpose");
     QTest::addColumn<QString>("finding");
     QTest::addColumn<QStringList>("links");
     const QString item = QStringLiteral(
         R"({"ids":["a","b","gone"],"item":{"title":"Kind of Blue","kind":"album","subtitle":"Miles Davis"}})");
     // The links of the two rows with an item are spelled out in the test, from the ids.
-    QTest::newRow("legacy: cards to the item") << ResearchPurpose::legacy << item << QStringList();
-    QTest::newRow("influences: item to the cards") << ResearchPurpose::influences << item << QStringList();
+    QTest::newRow("legacy: cards to the item") << ResearchAction::legacy << item << QStringList();
+    QTest::newRow("influences: item to the cards") << ResearchAction::influences << item << QStringList();
     QTest::newRow("guide pair, comparison")
-        << ResearchPurpose::guide << QStringLiteral(R"({"ids":["a","b"]})")
+        << ResearchAction::guide << QStringLiteral(R"({"ids":["a","b"]})")
         << QStringList{"album:blue train|john coltrane -comparison-> album:1"};
     QTest::newRow("credits pair with sample")
-        << ResearchPurpose::credits << QStringLiteral(R"({"ids":["a","b"],"relationType":"sample"})")
+        << ResearchAction::credits << QStringLiteral(R"({"ids":["a","b"],"relationType":"sample"})")
         << QStringList{"album:blue train|john coltrane -sample-> album:1"};
     QTest::newRow("three cards, no link")
-        << ResearchPurpose::missing << QStringLiteral(R"({"ids":["a","b","a"]})") << QStringList();
+        << ResearchAction::missing << QStringLiteral(R"({"ids":["a","b","a"]})") << QStringList();
 }
 
 void ResearchIndexTest::findings() {
-    QFETCH(ResearchPurpose, purpose);
+    QFETCH(ResearchAction, purpose);
     QFETCH(QString, finding);
     QFETCH(QStringList, links);
     QJsonObject payload;
@@ -83,9 +83,9 @@ void ResearchIndexTest::findings() {
     const QString itemID = QStringLiteral("album:kind of blue|miles davis");
     const QString a = QStringLiteral("album:blue train|john coltrane");
     const QString b = QStringLiteral("album:1");
-    if (purpose == ResearchPurpose::legacy)
+    if (purpose == ResearchAction::legacy)
         links = {a + u" -influence-> " + itemID, b + u" -influence-> " + itemID};
-    else if (purpose == ResearchPurpose::influences)
+    else if (purpose == ResearchAction::influences)
         links = {itemID + u" -influence-> " + a, itemID + u" -influence-> " + b};
     QCOMPARE(linkTexts(index), links);
     QVERIFY(!index.entity(u"album:|"));
@@ -98,7 +98,7 @@ void ResearchIndexTest::references() {
         {"sourceUrl":"http://example.org/b"},
         {"sourceUrl":"https://example.net/c","context":"ctx","providerCited":true,"speaker":""},
         {"sourceUrl":"https://example.com/d","passageMatched":"true"}]})");
-    const ResearchIndex index = ResearchIndex::build(ResearchPurpose::liner, payload, parse(kContext));
+    const ResearchIndex index = ResearchIndex::build(ResearchAction::liner, payload, parse(kContext));
     QCOMPARE(index.passages.size(), 3);
     QCOMPARE(index.string(index.passages.at(0).source), QStringLiteral("article:https://example.org/a"));
     QCOMPARE(index.passages.at(0).kind, ResearchIndex::PassageKind::quotation);
@@ -126,7 +126,7 @@ void ResearchIndexTest::bridge() {
         {"title":"","kind":"song"},
         {"title":"C","kind":"artist","subtitle":"ignored","participants":[{"kind":"studio","name":"Van Gelder","role":"engineer"}]}],
         "finalCuratorNote":"end"})");
-    const ResearchIndex index = ResearchIndex::build(ResearchPurpose::bridge, payload, parse(kContext));
+    const ResearchIndex index = ResearchIndex::build(ResearchAction::bridge, payload, parse(kContext));
     QStringList sequence;
     for (const ResearchIndex::StringRef ref : index.sequence)
         sequence.append(index.string(ref));
@@ -141,7 +141,7 @@ void ResearchIndexTest::bridge() {
     QCOMPARE(index.optionalString(index.links.at(2).role),
              std::optional<QString>(QStringLiteral("engineer")));
     // The same payload under another purpose makes no path.
-    QVERIFY(ResearchIndex::build(ResearchPurpose::guide, payload, parse(kContext)).sequence.isEmpty());
+    QVERIFY(ResearchIndex::build(ResearchAction::guide, payload, parse(kContext)).sequence.isEmpty());
 }
 
 void ResearchIndexTest::itemsEdgesAndScenes() {
@@ -150,7 +150,7 @@ void ResearchIndexTest::itemsEdgesAndScenes() {
         {"title":"Two","kind":"nonsense","zoneTitle":"x"},
         {"title":"Three","kind":"song","zoneTitle":"BEBOP","notes":"note"}],
         "edges":[{"fromIndex":0,"toIndex":2,"curatorNote":"c"},{"fromIndex":0,"toIndex":1},{"fromIndex":1.5,"toIndex":2}]})");
-    const ResearchIndex scene = ResearchIndex::build(ResearchPurpose::scene, payload, {});
+    const ResearchIndex scene = ResearchIndex::build(ResearchAction::scene, payload, {});
     QVERIFY(scene.entity(u"scene:bebop|") && scene.entity(u"song:one|"));
     QCOMPARE(scene.string(scene.entity(u"scene:bebop|")->title), QStringLiteral("BEBOP"));
     QCOMPARE(scene.optionalString(scene.entity(u"song:one|")->artist), std::optional<QString>(QString()));
@@ -158,7 +158,7 @@ void ResearchIndexTest::itemsEdgesAndScenes() {
              (QStringList{"song:one| -participant-> scene:bebop|", "song:three| -participant-> scene:bebop|",
                           "song:one| -listening_order-> song:three|"}));
     QCOMPARE(scene.texts.size(), 2);
-    const ResearchIndex curate = ResearchIndex::build(ResearchPurpose::curate, payload, {});
+    const ResearchIndex curate = ResearchIndex::build(ResearchAction::curate, payload, {});
     QVERIFY(!curate.entity(u"scene:bebop|"));
 
     const QJsonObject json = scene.toJson();
@@ -166,9 +166,9 @@ void ResearchIndexTest::itemsEdgesAndScenes() {
 }
 
 void ResearchIndexTest::emptyInputs() {
-    QVERIFY(!ResearchIndex::buildFromJson(ResearchPurpose::guide, "{\"findings\":[", "{}"));
-    QVERIFY(!ResearchIndex::buildFromJson(ResearchPurpose::guide, "[]", "{}"));
-    const QJsonObject json = ResearchIndex::build(ResearchPurpose::guide, {}, {}).toJson();
+    QVERIFY(!ResearchIndex::buildFromJson(ResearchAction::guide, "{\"findings\":[", "{}"));
+    QVERIFY(!ResearchIndex::buildFromJson(ResearchAction::guide, "[]", "{}"));
+    const QJsonObject json = ResearchIndex::build(ResearchAction::guide, {}, {}).toJson();
     QCOMPARE(json.value(QStringLiteral("entities")).toObject(), QJsonObject());
     for (const char *key : {"links", "passages", "texts", "sequence"})
         QCOMPARE(json.value(QLatin1String(key)).toArray(), QJsonArray());
@@ -192,8 +192,8 @@ void ResearchIndexTest::recordedIndexes_data() {
 void ResearchIndexTest::recordedIndexes() {
     QFETCH(QJsonObject, input);
     QFETCH(QJsonObject, expected);
-    const std::optional<ResearchPurpose> purpose =
-        researchPurposeFromRawValue(input.value(QStringLiteral("purpose")).toString());
+    const std::optional<ResearchAction> purpose =
+        researchActionFromRecordName(input.value(QStringLiteral("purpose")).toString());
     QVERIFY(purpose);
     const QJsonObject payload = input.value(QStringLiteral("payload")).toObject();
     const QJsonObject context = input.value(QStringLiteral("context")).toObject();

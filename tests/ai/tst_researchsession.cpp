@@ -46,7 +46,7 @@ private slots:
     void historyRowsAndSharedSources();
 
 private:
-    std::unique_ptr<ResearchSession> session(ResearchPurpose purpose,
+    std::unique_ptr<ResearchSession> session(ResearchAction purpose,
                                              AIProviderKind provider = AIProviderKind::anthropic);
     QUuid addBoard(const QString &name, const std::optional<QByteArray> &history = std::nullopt);
 
@@ -103,7 +103,7 @@ QUuid ResearchSessionTest::addBoard(const QString &name, const std::optional<QBy
     return board.id;
 }
 
-std::unique_ptr<ResearchSession> ResearchSessionTest::session(ResearchPurpose purpose,
+std::unique_ptr<ResearchSession> ResearchSessionTest::session(ResearchAction purpose,
                                                               AIProviderKind provider) {
     LLMConfiguration config{provider, QStringLiteral("k"), QStringLiteral("model-x"), QString()};
     return std::make_unique<ResearchSession>(QUuid::createUuid(), purpose, config, m_board, QStringList{"s1"},
@@ -119,26 +119,26 @@ void ResearchSessionTest::preambleIsFixed() {
 
 void ResearchSessionTest::searchGating_data() {
     QTest::addColumn<AIProviderKind>("provider");
-    QTest::addColumn<ResearchPurpose>("purpose");
+    QTest::addColumn<ResearchAction>("purpose");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("searchTool");
     QTest::newRow("openai guide runs without search")
-        << AIProviderKind::openAI << ResearchPurpose::guide << true << false;
+        << AIProviderKind::openAI << ResearchAction::guide << true << false;
     QTest::newRow("openai influences refused")
-        << AIProviderKind::openAI << ResearchPurpose::influences << false << false;
+        << AIProviderKind::openAI << ResearchAction::influences << false << false;
     QTest::newRow("openai bridge refused")
-        << AIProviderKind::openAI << ResearchPurpose::bridge << false << false;
+        << AIProviderKind::openAI << ResearchAction::bridge << false << false;
     QTest::newRow("anthropic liner never searches")
-        << AIProviderKind::anthropic << ResearchPurpose::liner << true << false;
+        << AIProviderKind::anthropic << ResearchAction::liner << true << false;
     QTest::newRow("anthropic curate never searches")
-        << AIProviderKind::anthropic << ResearchPurpose::curate << true << false;
+        << AIProviderKind::anthropic << ResearchAction::curate << true << false;
     QTest::newRow("anthropic legacy searches")
-        << AIProviderKind::anthropic << ResearchPurpose::legacy << true << true;
+        << AIProviderKind::anthropic << ResearchAction::legacy << true << true;
 }
 
 void ResearchSessionTest::searchGating() {
     QFETCH(AIProviderKind, provider);
-    QFETCH(ResearchPurpose, purpose);
+    QFETCH(ResearchAction, purpose);
     QFETCH(bool, sent);
     QFETCH(bool, searchTool);
     auto run = session(purpose, provider);
@@ -161,7 +161,7 @@ void ResearchSessionTest::searchGating() {
 }
 
 void ResearchSessionTest::contextIsFetchedOnceAndSent() {
-    auto run = session(ResearchPurpose::legacy);
+    auto run = session(ResearchAction::legacy);
     QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("First."), QStringLiteral("one"))).ok());
     QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("Second."), QStringLiteral("two"))).ok());
     QCOMPARE(
@@ -184,7 +184,7 @@ void ResearchSessionTest::contextIsFetchedOnceAndSent() {
              ResearchSession::untrustedDataPreamble() + u"First.");
 
     // An influences run sends an empty context, "context" first.
-    auto influences = session(ResearchPurpose::influences);
+    auto influences = session(ResearchAction::influences);
     auto asked = QCoro::waitFor(influences->ask(QStringLiteral("I."), QStringLiteral("Coltrane")));
     QVERIFY2(asked.ok(), asked.ok() ? "" : qPrintable(asked.error().description()));
     const QString text = m_anthropic->server()
@@ -200,7 +200,7 @@ void ResearchSessionTest::contextIsFetchedOnceAndSent() {
 }
 
 void ResearchSessionTest::emptyContextFailsAndIsFetchedAgain() {
-    auto run = session(ResearchPurpose::legacy);
+    auto run = session(ResearchAction::legacy);
     m_page->contextAnswer = QStringLiteral("{}");
     auto first = QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o")));
     QVERIFY(!first.ok());
@@ -215,7 +215,7 @@ void ResearchSessionTest::emptyContextFailsAndIsFetchedAgain() {
 
 void ResearchSessionTest::boardSwitchDuringModelCallDropsTheReply() {
     m_anthropic->setSources({{QStringLiteral("https://example.org/a"), QStringLiteral("A"), QString()}});
-    auto run = session(ResearchPurpose::legacy);
+    auto run = session(ResearchAction::legacy);
     // The user opens another board while the provider is still answering.
     QObject::connect(&m_anthropic->server(), &LoopbackHttpServer::requestReceived, run.get(),
                      [this] { m_page->shownBoard = QUuid::createUuid(); });
@@ -237,7 +237,7 @@ void ResearchSessionTest::boardSwitchDuringModelCallDropsTheReply() {
 void ResearchSessionTest::finishStoresThenSends() {
     m_anthropic->setSources({{QStringLiteral("https://example.org/story"), QStringLiteral("Provider title"),
                               QStringLiteral("He said: I played it every single night for a year.")}});
-    auto run = session(ResearchPurpose::legacy);
+    auto run = session(ResearchAction::legacy);
     QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
     const QJsonObject payload = parse(R"({"mode":"findings","action":"stale",
         "references":[{"sourceUrl":"https://www.example.org/story/","directness":"direct_quote",
@@ -276,7 +276,7 @@ void ResearchSessionTest::finishStoresThenSends() {
 }
 
 void ResearchSessionTest::finishWithoutAsking() {
-    auto run = session(ResearchPurpose::influences);
+    auto run = session(ResearchAction::influences);
     QVERIFY(QCoro::waitFor(run->finish(QJsonObject())).ok());
     const QJsonObject record = m_page->sent.first().value(QStringLiteral("run")).toObject();
     QCOMPARE(record.value(QStringLiteral("provider")).toString(), QStringLiteral("Saved evidence"));
@@ -286,7 +286,7 @@ void ResearchSessionTest::finishWithoutAsking() {
     QCOMPARE(m_page->sent.first().value(QStringLiteral("sources")).toArray(), QJsonArray());
 
     // A searching run whose provider cited nothing carries the warning.
-    auto searched = session(ResearchPurpose::legacy);
+    auto searched = session(ResearchAction::legacy);
     QVERIFY(QCoro::waitFor(searched->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
     QVERIFY(QCoro::waitFor(searched->finish(QJsonObject())).ok());
     QCOMPARE(searched->warnings().size(), 1);
@@ -297,7 +297,7 @@ void ResearchSessionTest::damagedHistoryBlocksStoring() {
     m_board = addBoard(QStringLiteral("Damaged"), damaged);
     m_page->shownBoard = m_board;
     m_page->researchBoard = m_board;
-    auto run = session(ResearchPurpose::curate);
+    auto run = session(ResearchAction::curate);
     auto finished = QCoro::waitFor(run->finish(QJsonObject()));
     QVERIFY(!finished.ok());
     QCOMPARE(finished.error().kind, ResearchError::Kind::storeFailed);
@@ -314,7 +314,7 @@ void ResearchSessionTest::damagedHistoryBlocksStoring() {
 }
 
 void ResearchSessionTest::rewriteCitationMarkers() {
-    auto run = session(ResearchPurpose::liner);
+    auto run = session(ResearchAction::liner);
     QVERIFY(QCoro::waitFor(run->prepare()).ok());
     const auto [text, cited] =
         run->rewriteCitationMarkers(QStringLiteral("A [2] b [2] c [7] d [0] e [1]. [99999999999999999999]"));
@@ -343,7 +343,7 @@ void ResearchSessionTest::passageMatch() {
     QFETCH(bool, matched);
     m_anthropic->setSources({{QStringLiteral("https://example.org/p"), QStringLiteral("P"),
                               QStringLiteral("…said abcdefghij   klmnopqrs tuv")}});
-    auto run = session(ResearchPurpose::legacy);
+    auto run = session(ResearchAction::legacy);
     QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
     const QJsonObject annotated = run->annotateSources(
         QJsonObject{{QStringLiteral("sourceUrl"), QStringLiteral("https://example.org/p")},
@@ -367,7 +367,7 @@ void ResearchSessionTest::passageMatchCountsCharacters() {
     const QString accented = QStringLiteral("e\u0301");
     m_anthropic->setSources({{QStringLiteral("https://example.org/p"), QStringLiteral("P"),
                               QStringLiteral("\u2026said ") + accented.repeated(24)}});
-    auto run = session(ResearchPurpose::legacy);
+    auto run = session(ResearchAction::legacy);
     QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
     const QJsonObject annotated = run->annotateSources(
         QJsonObject{{QStringLiteral("sourceUrl"), QStringLiteral("https://example.org/p")},
@@ -426,7 +426,7 @@ void ResearchSessionTest::documentedCitations() {
     openRouter.setReplies(reply);
     gemini.setReplies(reply);
 
-    auto run = session(ResearchPurpose::legacy, provider);
+    auto run = session(ResearchAction::legacy, provider);
     QVERIFY(run->search());
     QVERIFY(QCoro::waitFor(run->ask(QStringLiteral("F."), QStringLiteral("o"))).ok());
     const QJsonObject annotated =
@@ -444,7 +444,7 @@ void ResearchSessionTest::historyRowsAndSharedSources() {
         "sources":[{"sourceID":"https://example.org/s","sourceTitle":"S"}]},{"action":"old"}])";
     addBoard(QStringLiteral("Other"), otherHistory);
     addBoard(QStringLiteral("Broken"), QByteArray("not json"));
-    auto run = session(ResearchPurpose::curate);
+    auto run = session(ResearchAction::curate);
     QVERIFY(QCoro::waitFor(run->finish(QJsonObject{{QStringLiteral("mode"), QStringLiteral("curateBoard")}}))
                 .ok());
 

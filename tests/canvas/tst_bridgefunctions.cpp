@@ -53,8 +53,8 @@ const QHash<QString, Call> &calls() {
              b.sendSearchResults({song, item(QStringLiteral("m4"), CanvasNodeKind::note)}, true, false);
          }},
         {"cardTracks", [](TldrawCanvasBridge &b) { b.sendCardTracks(QStringLiteral("s1"), {}); }},
-        {"missing", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::missing); }},
-        {"liner", [](TldrawCanvasBridge &b) { b.researchBoard(ResearchBoardKind::liner); }},
+        {"missing", [](TldrawCanvasBridge &b) { b.researchWholeBoardOnPage(ResearchAction::missing); }},
+        {"liner", [](TldrawCanvasBridge &b) { b.researchWholeBoardOnPage(ResearchAction::liner); }},
         {"favorites",
          [](TldrawCanvasBridge &b) {
              b.sendFavorites(QSet<QString>{QStringLiteral("f1")},
@@ -100,14 +100,14 @@ const QHash<QString, Call> &calls() {
                  return TldrawCanvasBridge::ResearchRows{QJsonArray{QJsonObject{{"otherBoard", "B"}}}, {}};
              };
              b.sharedResearchSources = [] { return TldrawCanvasBridge::ResearchRows{QJsonArray{}, {}}; };
-             b.researchBoard(ResearchBoardKind::history);
+             b.showResearchLibrary();
          }},
         {"historyFailed",
          [](TldrawCanvasBridge &b) {
              b.researchHistoryRows = [] {
                  return TldrawCanvasBridge::ResearchRows{{}, QStringLiteral("no boards")};
              };
-             b.researchBoard(ResearchBoardKind::history);
+             b.showResearchLibrary();
          }},
     };
     return table;
@@ -230,7 +230,7 @@ void BridgeFunctionsTest::researchPreviewComesFirstEvenWhenNotReady() {
     int previews = 0;
     f.bridge->onResearchPreview = [&previews] { ++previews; };
     f.bridge->sendResearchResult(QJsonObject{{"action", "roots"}});
-    f.bridge->researchBoard(ResearchBoardKind::history);
+    f.bridge->showResearchLibrary();
     QCOMPARE(previews, 2);
     QVERIFY(f.runner->scripts.isEmpty());
 }

@@ -94,10 +94,10 @@ void recordSlots(TldrawCanvasBridge &b, QStringList &log) {
                    .arg(boolText(edited));
         return true;
     };
-    b.onRequestAIAction = [&log](const QString &action, const QList<WebCanvasCard> &cards,
+    b.onRequestAIAction = [&log](ResearchAction action, const QList<WebCanvasCard> &cards,
                                  const std::optional<QString> &edge, std::optional<CurateEntityMix> mix) {
         log << QStringLiteral("requestAIAction %1 %2 edge=%3 mix=%4")
-                   .arg(action, cardIDs(cards), edge.value_or(QStringLiteral("none")),
+                   .arg(researchActionRawValue(action), cardIDs(cards), edge.value_or(QStringLiteral("none")),
                         mix ? curateEntityMixRawValue(*mix) : QStringLiteral("none"));
     };
     b.onReady = [&log] { log << QStringLiteral("ready"); };
@@ -237,6 +237,13 @@ void BridgeMessagesTest::slotCalls_data() {
         << "requestAIAction legacy  edge=none mix=none";
     QTest::newRow("requestAIAction without action")
         << "requestAIAction" << withCard(R"({"items":[CARD]})") << "";
+    QTest::newRow("requestAIAction of influences")
+        << "requestAIAction" << withCard(R"({"action":"researchInfluences","items":[CARD]})")
+        << "requestAIAction researchInfluences s1 edge=none mix=none";
+    QTest::newRow("requestAIAction of a word that is no action stops at the bridge")
+        << "requestAIAction" << withCard(R"({"action":"influences","items":[CARD]})") << "";
+    QTest::newRow("requestAIAction of an action only the drawer starts")
+        << "requestAIAction" << withCard(R"({"action":"curate","items":[CARD]})") << "";
     QTest::newRow("snapshotChanged")
         << "snapshotChanged"
         << QStringLiteral(R"({"boardId":"%1","snapshotJSON":"%2","itemCount":0,"edited":true})")
@@ -292,7 +299,7 @@ void BridgeMessagesTest::emptySlotsDoNothing() {
         {"snapshotChanged",
          QStringLiteral(R"({"boardId":"%1","snapshotJSON":"%2","itemCount":0,"edited":true})")
              .arg(kBoardText, kDocument)},
-        {"requestAIAction", withCard(R"({"action":"influences","items":[CARD]})")},
+        {"requestAIAction", withCard(R"({"action":"researchInfluences","items":[CARD]})")},
         {"ready", "<absent>"},
     };
     BridgeFixture f(false);

@@ -51,7 +51,7 @@ void BridgeResearchPageTest::sessionRoundTrip() {
     auto page = std::make_shared<BridgeResearchPage>(*f.bridge, workspace);
     LLMConfiguration config{AIProviderKind::customOpenAI, QString(), QStringLiteral("llama3.3"),
                             chat.endpointURL()};
-    ResearchSession session(QUuid::createUuid(), ResearchPurpose::curate, config, board.id,
+    ResearchSession session(QUuid::createUuid(), ResearchAction::curate, config, board.id,
                             {QStringLiteral("s1")}, page, client);
 
     auto reply = QCoro::waitFor(session.ask(QStringLiteral("Curate."), QStringLiteral("hard bop")));
@@ -68,7 +68,7 @@ void BridgeResearchPageTest::sessionRoundTrip() {
     auto stored = workspace.fetchOne<CanvasBoard>(board.id);
     QVERIFY(stored.ok() && stored.value() && stored.value()->researchHistory);
 
-    f.bridge->researchBoard(ResearchBoardKind::history);
+    f.bridge->showResearchLibrary();
     const QStringList history = f.runner->take();
     QCOMPARE(history.size(), 1);
     QVERIFY(history.first().contains(QLatin1String("\"action\":\"history\"")));

@@ -60,6 +60,7 @@ class PageContractTest : public QObject {
 private slots:
     void pageHasEveryFunctionTheAppCalls();
     void bridgeHandlesEveryMessageThePagePosts();
+    void pageAndBridgeKnowTheSameResearchActions();
 };
 
 void PageContractTest::pageHasEveryFunctionTheAppCalls() {
@@ -116,6 +117,29 @@ void PageContractTest::bridgeHandlesEveryMessageThePagePosts() {
     const QStringList unknown = sorted(posted - known);
     QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("posted by the page, unknown to the bridge: ") +
                                            unknown.join(QLatin1Char(' '))));
+}
+
+void PageContractTest::pageAndBridgeKnowTheSameResearchActions() {
+    QVERIFY2(!sourceDir().isEmpty(), "LIRN_SOURCE_DIR is not set");
+    QFile file(sourceDir() + QStringLiteral("/canvas-web/src/core/messages.ts"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch list =
+        QRegularExpression(QStringLiteral(R"(RESEARCH_ACTIONS = \[([^\]]*)\])")).match(text);
+    QVERIFY2(list.hasMatch(), "messages.ts declares no RESEARCH_ACTIONS list");
+    QSet<QString> onPage;
+    for (auto word = QRegularExpression(QStringLiteral("'(\\w+)'")).globalMatch(list.captured(1));
+         word.hasNext();)
+        onPage.insert(word.next().captured(1));
+    QVERIFY(!onPage.isEmpty());
+
+    // Every word the page may send decodes at the bridge as an action the page may ask for, and
+    // every such action is one the page's list names.
+    QSet<QString> decoded;
+    for (int i = 0; i <= int(ResearchAction::library); ++i)
+        if (isPageResearchAction(ResearchAction(i)))
+            decoded.insert(researchActionRawValue(ResearchAction(i)));
+    QCOMPARE(sorted(onPage), sorted(decoded));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(PageContractTest)

@@ -64,7 +64,8 @@ struct ResearchFixture {
         settings->setApiKey(QStringLiteral("or-key"));
         settle();
         client = std::make_unique<CloudLLMClient>(*page.defaults, SharedNetwork::application());
-        service = std::make_unique<OmbrelResearchService>(*client, *settings, workspace());
+        service = std::make_unique<OmbrelResearchService>(*client, *settings, workspace(), knowledge(),
+                                                          *page.bridge, music.service.get());
     }
 
     void settle() {

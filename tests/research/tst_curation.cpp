@@ -42,8 +42,7 @@ void CurationTest::curatedBoardReachesThePage() {
     answerManifest(f);
     f.chat.setReplyText(curatedReply);
     QCoro::waitFor(f.service->curateBoard(QStringLiteral("  late bossa  "), false, CurateEntityMix::mixed,
-                                          CurateCountOption::automatic, f.page.bridge.get(),
-                                          f.music.service.get()));
+                                          CurateCountOption::automatic));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     const QJsonObject request = f.chat.server().lastRequest().jsonBody();
     const QString asked = QString::fromUtf8(QJsonDocument(request).toJson());
@@ -113,8 +112,7 @@ void CurationTest::failures() {
         QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.page.bridge.get(),
                          [&f] { f.page.bridge->loadBoard(f.other); });
     QCoro::waitFor(f.service->curateBoard(QStringLiteral("bossa"), false, CurateEntityMix::mixed,
-                                          CurateCountOption::eight, f.page.bridge.get(),
-                                          f.music.service.get()));
+                                          CurateCountOption::eight));
     if (error == u"*")
         QVERIFY(f.service->lastError() && !f.service->lastError()->isEmpty());
     else if (error.isEmpty())
@@ -133,12 +131,10 @@ void CurationTest::severalJobsAtOnce() {
     if (QTest::currentTestFailed())
         return;
     f.chat.setReplyText(curatedReply);
-    QCoro::Task<void> first =
-        f.service->curateBoard(QStringLiteral("one"), false, CurateEntityMix::mixed,
-                               CurateCountOption::automatic, f.page.bridge.get(), f.music.service.get());
-    QCoro::Task<void> second =
-        f.service->curateBoard(QStringLiteral("two"), false, CurateEntityMix::artists,
-                               CurateCountOption::automatic, f.page.bridge.get(), f.music.service.get());
+    QCoro::Task<void> first = f.service->curateBoard(QStringLiteral("one"), false, CurateEntityMix::mixed,
+                                                     CurateCountOption::automatic);
+    QCoro::Task<void> second = f.service->curateBoard(QStringLiteral("two"), false, CurateEntityMix::artists,
+                                                      CurateCountOption::automatic);
     QCOMPARE(f.service->activeJobs().size(), 2);
     QCOMPARE(f.service->statusText(), QStringLiteral("2 active · Curating \u201ctwo\u201d\u2026"));
     QCoro::waitFor(std::move(first));
@@ -159,7 +155,7 @@ void CurationTest::jobMessageIsCutBetweenCharacters() {
     // The 38th character is the cluster: it shows whole, and nothing of the next one does.
     QCoro::Task<void> running = f.service->curateBoard(
         QStringLiteral(" ") + letters(37) + cluster + cluster + QStringLiteral(" more"), false,
-        CurateEntityMix::mixed, CurateCountOption::automatic, f.page.bridge.get(), f.music.service.get());
+        CurateEntityMix::mixed, CurateCountOption::automatic);
     QCOMPARE(f.service->activeJobs().size(), 1);
     QCOMPARE(f.service->activeJobs().first().message,
              QStringLiteral("Curating \u201c") + letters(37) + cluster + QStringLiteral("\u201d\u2026"));

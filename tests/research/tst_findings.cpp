@@ -30,9 +30,7 @@ void FindingsTest::legacyKeepsCheckedFindings() {
     const QList<WebCanvasCard> cards{
         artistCard(QStringLiteral("a"), QStringLiteral("Nova Quartet"), QStringLiteral("3001")),
         artistCard(QStringLiteral("b"), QStringLiteral("The Paper Moons"), QStringLiteral("3003"))};
-    QCoro::Task<void> run =
-        f.service->runCanvasAction(QStringLiteral("legacy"), cards, std::nullopt, f.page.bridge.get(),
-                                   f.music.service.get(), &f.workspace(), &f.knowledge());
+    QCoro::Task<void> run = f.service->researchFindings(ResearchAction::legacy, cards, std::nullopt);
     QCOMPARE(f.service->activeJobs().first().nodeIDs,
              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(f.service->activeJobs().first().message, QStringLiteral("Researching legacy\u2026"));
@@ -90,8 +88,8 @@ void FindingsTest::runningTexts() {
             artistCard(QStringLiteral("a"), QStringLiteral("Nova Quartet"), QStringLiteral("3001")),
             artistCard(QStringLiteral("b"), QStringLiteral("The Paper Moons"), QStringLiteral("3003"))}
             .mid(0, cardCount);
-    QCoro::Task<void> run = f.service->runCanvasAction(action, cards, std::nullopt, f.page.bridge.get(),
-                                                       f.music.service.get(), &f.workspace(), &f.knowledge());
+    QCoro::Task<void> run =
+        f.service->researchFindings(researchActionFromRawValue(action).value(), cards, std::nullopt);
     QCOMPARE(f.service->activeJobs().size(), 1);
     QCOMPARE(f.service->activeJobs().first().message, message);
     QCoro::waitFor(std::move(run));
@@ -120,8 +118,8 @@ void FindingsTest::endings_data() {
                                << R"({"findings":[{"indices":[0]}]})" << true << false << "*" << 0;
     QTest::newRow("board switched during the call") << "roots"
                                                     << "{}" << true << true << "" << 0;
-    QTest::newRow("unknown action") << "dance"
-                                    << "{}" << true << false << "" << 0;
+    QTest::newRow("an action that finds nothing") << "findSimilar"
+                                                  << "{}" << true << false << "" << 0;
 }
 
 void FindingsTest::endings() {
@@ -143,8 +141,8 @@ void FindingsTest::endings() {
     const QList<WebCanvasCard> cards{
         artistCard(QStringLiteral("a"), QStringLiteral("Nova Quartet"), QStringLiteral("3001")),
         artistCard(QStringLiteral("b"), QStringLiteral("The Paper Moons"), QStringLiteral("3003"))};
-    QCoro::waitFor(f.service->runCanvasAction(action, cards, CurateEntityMix::songs, f.page.bridge.get(),
-                                              f.music.service.get(), &f.workspace(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchFindings(researchActionFromRawValue(action).value(), cards,
+                                               CurateEntityMix::songs));
     if (error == u"*")
         QVERIFY(f.service->lastError() && !f.service->lastError()->isEmpty());
     else
@@ -182,9 +180,7 @@ void FindingsTest::archive() {
     f.page.bridge->recordListening(f.board.id, QStringLiteral("n2"), {});
     f.page.runner->take();
 
-    QCoro::waitFor(f.service->runCanvasAction(QStringLiteral("archive"), {}, std::nullopt,
-                                              f.page.bridge.get(), f.music.service.get(), &f.workspace(),
-                                              &f.knowledge()));
+    QCoro::waitFor(f.service->run(ResearchRequest{ResearchAction::archive}));
     QVERIFY(f.service->activeJobs().isEmpty());
     QCOMPARE(f.chat.server().requestCount(), 0);
     const QList<QJsonObject> sent = f.takeResults();

@@ -80,8 +80,7 @@ void InfluenceResearchTest::influencesEndToEndThenReused() {
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
 
-    QCoro::waitFor(f.service->researchInfluences(card, 2, CurateEntityMix::mixed, false, f.page.bridge.get(),
-                                                 f.music.service.get(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchInfluences(card, 2, CurateEntityMix::mixed, false));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.service->activeJobs().isEmpty());
     // The shared server was asked first (it knows nothing), then two passes ran.
@@ -143,8 +142,7 @@ void InfluenceResearchTest::influencesEndToEndThenReused() {
     QVERIFY(stored.ok() && stored.value() && stored.value()->researchHistory);
 
     // Again: three saved influences are enough, so neither the server nor the model is asked.
-    QCoro::waitFor(f.service->researchInfluences(card, 2, CurateEntityMix::artists, false,
-                                                 f.page.bridge.get(), f.music.service.get(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchInfluences(card, 2, CurateEntityMix::artists, false));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QCOMPARE(f.chat.server().requestCount(), 2);
     QCOMPARE(f.knowledgeServer.requestCount(), 1);
@@ -173,8 +171,7 @@ void InfluenceResearchTest::influencesOfAnotherWorkAreSaid() {
     WebCanvasCard card = artistCard(QStringLiteral("shape-2"), QStringLiteral("Harbour Lights"), QString());
     card.kind = QStringLiteral("song");
     card.subtitle = QStringLiteral("Nova Quartet");
-    QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::mixed, false, f.page.bridge.get(),
-                                                 f.music.service.get(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::mixed, false));
     QCOMPARE(f.service->lastError(),
              std::optional<QString>(QStringLiteral("No cited influences found for Nova Quartet. 2 influences "
                                                    "named another work than \u201cHarbour Lights\u201d.")));
@@ -191,8 +188,7 @@ void InfluenceResearchTest::boardSwitchDuringModelCallIsSilent() {
                      [&f] { f.page.bridge->loadBoard(f.other); });
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
-    QCoro::waitFor(f.service->researchInfluences(card, 2, std::nullopt, false, f.page.bridge.get(),
-                                                 f.music.service.get(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchInfluences(card, 2, std::nullopt, false));
     QCOMPARE(f.chat.server().requestCount(), 1);
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.service->activeJobs().isEmpty());
@@ -210,8 +206,7 @@ void InfluenceResearchTest::cancelledRunWritesNothing() {
                      [&f] { f.service->cancelAll(); });
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
-    QCoro::waitFor(f.service->researchInfluences(card, 3, std::nullopt, false, f.page.bridge.get(),
-                                                 f.music.service.get(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchInfluences(card, 3, std::nullopt, false));
     QCOMPARE(f.chat.server().requestCount(), 1);
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.service->activeJobs().isEmpty());

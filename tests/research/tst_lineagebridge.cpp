@@ -43,8 +43,7 @@ void LineageBridgeTest::sharedBridgeNeedsNoModel() {
                                      QStringLiteral("Nova Quartet"), QStringLiteral("1001"));
     const WebCanvasCard b = songCard(QStringLiteral("b"), QStringLiteral("Café"),
                                      QStringLiteral("The Paper Moons"), QStringLiteral("1008"));
-    QCoro::Task<void> run = f.service->researchBridge(a, b, 3, QStringLiteral("edge-9"), f.page.bridge.get(),
-                                                      f.music.service.get());
+    QCoro::Task<void> run = f.service->researchBridge(a, b, 3, QStringLiteral("edge-9"));
     QCOMPARE(f.service->activeJobs().first().edgeID, std::optional<QString>(QStringLiteral("edge-9")));
     QCOMPARE(f.service->activeJobs().first().message,
              QStringLiteral("Researching bridge Harbour Lights \u2192 Café\u2026"));
@@ -99,8 +98,7 @@ void LineageBridgeTest::modelBridge() {
                                QStringLiteral("Nova Quartet"), QStringLiteral("i.lib1"));
     const WebCanvasCard b =
         artistCard(QStringLiteral("b"), QStringLiteral("The Paper Moons"), QStringLiteral("3003"));
-    QCoro::waitFor(
-        f.service->researchBridge(a, b, steps, std::nullopt, f.page.bridge.get(), f.music.service.get()));
+    QCoro::waitFor(f.service->researchBridge(a, b, steps, std::nullopt));
     QCOMPARE(f.knowledgeServer.requestCount(), 0);
     QCOMPARE(f.chat.server().requestCount(), 1);
     const QString objective =

@@ -52,14 +52,14 @@ void ResearchJobsTest::sessionsFollowTheBoardOnScreen() {
     const ResearchJob job{
         QUuid::createUuid(), QStringLiteral("x"), {QStringLiteral("a")}, std::nullopt, f.board.id};
     f.service->setActiveJobs({job});
-    auto session = f.service->beginJob(job.id, ResearchPurpose::guide, *f.page.bridge);
+    auto session = f.service->beginJob(job.id, ResearchAction::guide);
     QVERIFY(session);
     QCOMPARE(session->selection(), QStringList{QStringLiteral("a")});
     QVERIFY(session->search()); // OpenRouter offers web search
-    QVERIFY(!f.service->beginJob(job.id, ResearchPurpose::liner, *f.page.bridge)->search());
-    QVERIFY(!f.service->beginJob(QUuid::createUuid(), ResearchPurpose::guide, *f.page.bridge));
+    QVERIFY(!f.service->beginJob(job.id, ResearchAction::liner)->search());
+    QVERIFY(!f.service->beginJob(QUuid::createUuid(), ResearchAction::guide));
     f.page.bridge->loadBoard(f.other);
-    QVERIFY(!f.service->beginJob(job.id, ResearchPurpose::guide, *f.page.bridge));
+    QVERIFY(!f.service->beginJob(job.id, ResearchAction::guide));
 }
 
 void ResearchJobsTest::keyWorks() {
@@ -69,13 +69,16 @@ void ResearchJobsTest::keyWorks() {
         return;
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
-    QCoro::waitFor(f.service->attachKeyWorks(card, false, f.page.bridge.get(), nullptr));
-    QCOMPARE(f.service->lastError(), std::optional<QString>(QStringLiteral(
-                                         "Connect Apple Music first to load key albums for Nova Quartet.")));
-    QVERIFY(f.service->activeJobs().isEmpty());
+    // Without a signed-in catalog the key works cannot load.
+    OmbrelResearchService signedOut(*f.client, *f.settings, f.workspace(), f.knowledge(), *f.page.bridge,
+                                    nullptr);
+    QCoro::waitFor(signedOut.attachKeyWorks(card, false));
+    QCOMPARE(signedOut.lastError(), std::optional<QString>(QStringLiteral(
+                                        "Connect Apple Music first to load key albums for Nova Quartet.")));
+    QVERIFY(signedOut.activeJobs().isEmpty());
 
     f.page.runner->take();
-    QCoro::waitFor(f.service->attachKeyWorks(card, true, f.page.bridge.get(), f.music.service.get()));
+    QCoro::waitFor(f.service->attachKeyWorks(card, true));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.service->activeJobs().isEmpty());
     const QStringList sent =
@@ -96,7 +99,7 @@ void ResearchJobsTest::keyWorksCancelledSendsNothing() {
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
     f.page.runner->take();
-    QCoro::waitFor(f.service->attachKeyWorks(card, true, f.page.bridge.get(), f.music.service.get()));
+    QCoro::waitFor(f.service->attachKeyWorks(card, true));
     QVERIFY(f.service->activeJobs().isEmpty());
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.page.runner->take().filter(QStringLiteral("applyAIGeneration")).isEmpty());

@@ -68,8 +68,7 @@ void ResearchOnPageTest::influencesAreDrawnOnTheBoard() {
     f.chat.setReplyText(QString::fromUtf8(reply));
     WebCanvasCard card =
         artistCard(QStringLiteral("n1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
-    QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::artists, false,
-                                                 f.page.bridge.get(), f.music.service.get(), &f.knowledge()));
+    QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::artists, false));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(waitFor([&] { return QCoro::waitFor(f.page.bridge->manifest()).size() == 4; }));
     QStringList titles;

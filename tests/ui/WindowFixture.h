@@ -50,11 +50,10 @@ struct WindowFixture {
     std::unique_ptr<AISettingsStore> aiSettings = std::make_unique<AISettingsStore>(*defaults);
     std::unique_ptr<CloudLLMClient> llmClient =
         std::make_unique<CloudLLMClient>(*defaults, SharedNetwork::application());
-    std::unique_ptr<OmbrelResearchService> research =
-        std::make_unique<OmbrelResearchService>(*llmClient, *aiSettings, storage->workspace());
+    std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
+    std::unique_ptr<OmbrelResearchService> research = makeResearch();
     std::unique_ptr<EmbeddingService> embedding =
         std::make_unique<EmbeddingService>(defaults.get(), SharedNetwork::application());
-    std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
     std::unique_ptr<ContentView> view;
     QString resourceRoot;
     /// Another music service for the window (a signed-in one); none: the fixture's own.
@@ -86,7 +85,14 @@ struct WindowFixture {
         storage.reset();
         storage = LirnStorage::open(xdg.dataHome()).value();
         bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
+        research = makeResearch();
         return window();
+    }
+
+    /// The research service as the application composes it, on this fixture's stores and bridge.
+    std::unique_ptr<OmbrelResearchService> makeResearch() {
+        return std::make_unique<OmbrelResearchService>(*llmClient, *aiSettings, storage->workspace(),
+                                                       storage->knowledge(), *bridge, music.get());
     }
 
     QString musicError() const { return music->lastError().value_or(QString()); }

@@ -567,21 +567,22 @@ void TestContentView::researchRequestsReachTheResearchService() {
                        QStringLiteral("The Lanterns")};
     WebCanvasCard artist{QStringLiteral("a1"), QString(), QStringLiteral("artist"), QStringLiteral("Nina"),
                          QStringLiteral("ignored")};
-    view.requestAIAction(QStringLiteral("researchInfluences"), {song, artist}, std::nullopt, std::nullopt);
+    view.requestAIAction(ResearchAction::influences, {song, artist}, std::nullopt, std::nullopt);
     QCOMPARE(registered.size(), 1);
     QCOMPARE(registered.last().message, QStringLiteral("Researching The Lanterns…"));
     QCOMPARE(registered.last().nodeIDs, QStringList{QStringLiteral("s1")});
-    view.requestAIAction(QStringLiteral("researchInfluences"), {artist}, std::nullopt, std::nullopt);
+    view.requestAIAction(ResearchAction::influences, {artist}, std::nullopt, std::nullopt);
     QCOMPARE(registered.last().message, QStringLiteral("Researching Nina…"));
-    view.requestAIAction(QStringLiteral("bridge"), {song, artist}, QStringLiteral("e1"), std::nullopt);
+    view.requestAIAction(ResearchAction::bridge, {song, artist}, QStringLiteral("e1"), std::nullopt);
     QCOMPARE(registered.last().message, QStringLiteral("Researching bridge Tides → Nina…"));
     QCOMPARE(registered.last().edgeID, std::optional<QString>(QStringLiteral("e1")));
     const qsizetype before = registered.size();
-    view.requestAIAction(QStringLiteral("bridge"), {song}, std::nullopt, std::nullopt);
-    view.requestAIAction(QStringLiteral("unknown"), {song}, std::nullopt, std::nullopt);
+    view.requestAIAction(ResearchAction::bridge, {song}, std::nullopt, std::nullopt);
+    // Words that are no action stop at the bridge; an action without the cards it needs stops here.
+    view.requestAIAction(ResearchAction::attachCluster, {}, std::nullopt, std::nullopt);
     WebCanvasCard blank{QStringLiteral("b1"), QString(), QStringLiteral("song"), QStringLiteral("  "),
                         QString()};
-    view.requestAIAction(QStringLiteral("researchInfluences"), {blank}, std::nullopt, std::nullopt);
+    view.requestAIAction(ResearchAction::influences, {blank}, std::nullopt, std::nullopt);
     view.curateFromSearch(QStringLiteral("   "));
     QCOMPARE(registered.size(), before);
     view.curateFromSearch(QStringLiteral("a prompt of fifty characters, give or take a few!"));

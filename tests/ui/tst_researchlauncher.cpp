@@ -1,5 +1,6 @@
 // The research launcher: the topics offered for a selection, the form gating and keyboard, and
 // what running a topic hands to the research service and the window's handlers.
+#include "../canvas/RecordingJavaScriptRunner.h"
 #include "OutsideMarkup.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +34,7 @@
 
 using namespace lirn;
 
-Q_DECLARE_METATYPE(ResearchTopic)
+Q_DECLARE_METATYPE(ResearchAction)
 
 namespace {
 
@@ -45,9 +48,9 @@ WebCanvasCard card(const QString &id, const QString &kind, const QString &title,
     return c;
 }
 
-QStringList titles(const QList<ResearchTopic> &topics) {
+QStringList titles(const QList<ResearchAction> &topics) {
     QStringList list;
-    for (ResearchTopic topic : topics)
+    for (ResearchAction topic : topics)
         list.append(researchTopicTitle(topic));
     return list;
 }
@@ -73,14 +76,16 @@ struct Fixture {
     Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
     std::unique_ptr<LirnStorage> storage = LirnStorage::open(xdg.dataHome()).value();
     TldrawCanvasBridge bridge{defaults};
+    test::RecordingJavaScriptRunner runner;
     // Every provider points at a closed loopback port: no test reaches a model host.
     bool hostsSet = pointProvidersAtLoopback(defaults);
     AISettingsStore ai{defaults};
     CloudLLMClient llm{defaults, SharedNetwork::application()};
-    OmbrelResearchService research{llm, ai, storage->workspace()};
+    OmbrelResearchService research{llm, ai, storage->workspace(), storage->knowledge(), bridge, nullptr};
     CanvasBoard board;
     QStringList jobMessages;
     QStringList actions;
+    QStringList similar;
     int closes = 0;
     int settingsOpened = 0;
     QStringList renames;
@@ -93,16 +98,44 @@ struct Fixture {
                 if (!jobMessages.contains(job.message))
                     jobMessages.append(job.message);
         });
-        bridge.onRequestAIAction = [this](const QString &action, const QList<WebCanvasCard> &cards,
-                                          const std::optional<QString> &,
-                                          std::optional<CurateEntityMix> mix) {
-            actions.append(action + QStringLiteral(":") + QString::number(cards.size()) +
-                           QStringLiteral(":") +
-                           (mix ? curateEntityMixRawValue(*mix) : QStringLiteral("none")));
+        // The launcher speaks to the research service itself: a request that came back through
+        // the page's slots would show here.
+        bridge.onRequestAIAction = [this](ResearchAction action, const QList<WebCanvasCard> &cards,
+                                          const std::optional<QString> &, std::optional<CurateEntityMix>) {
+            actions.append(researchActionRawValue(action) + QStringLiteral(":") +
+                           QString::number(cards.size()));
         };
         bridge.onPromptAIPopulate = [this](const QString &prompt) {
             actions.append(QStringLiteral("scene:") + prompt);
         };
+        research.findSimilar = [this](const WebCanvasCard &card, int limit,
+                                      std::optional<CurateEntityMix> mix) {
+            similar.append(card.shapeID + QStringLiteral(":") + QString::number(limit) + QStringLiteral(":") +
+                           (mix ? curateEntityMixRawValue(*mix) : QStringLiteral("board")));
+        };
+    }
+    /// Puts the fixture's board on screen in a page whose manifest lists these cards.
+    void showBoard(const QList<WebCanvasCard> &boardCards = {}) {
+        QJsonArray manifest;
+        for (const WebCanvasCard &c : boardCards) {
+            QJsonObject item = c.toJson();
+            item.insert(QStringLiteral("x"), 0);
+            item.insert(QStringLiteral("y"), 0);
+            item.insert(QStringLiteral("w"), 100);
+            item.insert(QStringLiteral("h"), 100);
+            manifest.append(item);
+        }
+        const QString listing = QString::fromUtf8(QJsonDocument(manifest).toJson(QJsonDocument::Compact));
+        runner.answer = [listing](const QString &script) {
+            if (script.contains(QLatin1String("getManifest")))
+                return JavaScriptResult{false, QVariant(listing)};
+            return JavaScriptResult{};
+        };
+        bridge.attachRunner(&runner);
+        bridge.setIsReady(true);
+        storage->workspace().insert(board);
+        [[maybe_unused]] const bool saved = storage->workspace().save().ok();
+        bridge.loadBoard(board);
     }
     // A local server needs no key, so no keychain write is involved.
     void configureLocal() {
@@ -142,6 +175,8 @@ private slots:
     void optionRowsLeaveKeysForValuesTheyDoNotHold();
     void runReachesResearch_data();
     void runReachesResearch();
+    void wholeBoardTopicsReadTheBoardsCards_data();
+    void wholeBoardTopicsReadTheBoardsCards();
     void oneReturnOneRun_data();
     void oneReturnOneRun();
     void escapeSteps();
@@ -221,7 +256,7 @@ void ResearchLauncherTest::matchingTopics() {
 }
 
 void ResearchLauncherTest::gating_data() {
-    QTest::addColumn<ResearchTopic>("topic");
+    QTest::addColumn<ResearchAction>("topic");
     QTest::addColumn<bool>("configured");
     QTest::addColumn<bool>("webSearch");
     QTest::addColumn<bool>("shared");
@@ -229,23 +264,22 @@ void ResearchLauncherTest::gating_data() {
     QTest::addColumn<bool>("sharedOnly");
     QTest::addColumn<int>("controls");
     QTest::newRow("no provider: curate")
-        << ResearchTopic::curate << false << true << false << true << false << 1;
+        << ResearchAction::curate << false << true << false << true << false << 1;
     QTest::newRow("no provider: key songs")
-        << ResearchTopic::attachKeySongs << false << true << false << false << false << 1;
+        << ResearchAction::attachKeySongs << false << true << false << false << false << 1;
     QTest::newRow("no provider: influences shared")
-        << ResearchTopic::researchInfluences << false << true << true << false << true << 2;
+        << ResearchAction::influences << false << true << true << false << true << 2;
     QTest::newRow("no web search: legacy")
-        << ResearchTopic::legacy << true << false << false << true << false << 1;
+        << ResearchAction::legacy << true << false << false << true << false << 1;
     QTest::newRow("no web search: liner")
-        << ResearchTopic::liner << true << false << false << false << false << 1;
-    QTest::newRow("influences") << ResearchTopic::researchInfluences << true << true << false << false
-                                << false << 4;
-    QTest::newRow("bridge shared") << ResearchTopic::bridge << true << false << true << false << true << 3;
-    QTest::newRow("curate") << ResearchTopic::curate << true << true << false << false << false << 4;
+        << ResearchAction::liner << true << false << false << false << false << 1;
+    QTest::newRow("influences") << ResearchAction::influences << true << true << false << false << false << 4;
+    QTest::newRow("bridge shared") << ResearchAction::bridge << true << false << true << false << true << 3;
+    QTest::newRow("curate") << ResearchAction::curate << true << true << false << false << false << 4;
 }
 
 void ResearchLauncherTest::gating() {
-    QFETCH(ResearchTopic, topic);
+    QFETCH(ResearchAction, topic);
     QFETCH(bool, configured);
     QFETCH(bool, webSearch);
     QFETCH(bool, shared);
@@ -271,7 +305,7 @@ void ResearchLauncherTest::focusMovement() {
     QFETCH(int, from);
     QFETCH(int, step);
     QFETCH(bool, promptEmpty);
-    const QList<ResearchFormField> order = researchFormFocusOrder(ResearchTopic::curate, {});
+    const QList<ResearchFormField> order = researchFormFocusOrder(ResearchAction::curate, {});
     QTEST(int(nextFormField(order, static_cast<ResearchFormField>(from), step, promptEmpty)), "to");
 }
 
@@ -314,7 +348,7 @@ void ResearchLauncherTest::optionRowsLeaveKeysForValuesTheyDoNotHold() {
     world.bridge.setSelectedCards(cardsOfKinds({QStringLiteral("song"), QStringLiteral("album")}));
     auto panel = world.panel();
     panel->show();
-    panel->pick(ResearchTopic::bridge);
+    panel->pick(ResearchAction::bridge);
     QVERIFY(panel->focusOrder().contains(ResearchFormField::steps));
     panel->setBridgeStepCount(steps);
     panel->setFocusField(ResearchFormField::steps);
@@ -335,42 +369,46 @@ void ResearchLauncherTest::optionRowsLeaveKeysForValuesTheyDoNotHold() {
 }
 
 void ResearchLauncherTest::runReachesResearch_data() {
-    QTest::addColumn<ResearchTopic>("topic");
+    QTest::addColumn<ResearchAction>("topic");
     QTest::addColumn<QStringList>("kinds");
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QStringList>("jobs");
-    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("similar");
     const QString curatedName =
         QStringLiteral("Curating “") + QStringLiteral("late night jazz") + QStringLiteral("”…");
-    QTest::newRow("curate") << ResearchTopic::curate << QStringList() << "  late night jazz  "
+    QTest::newRow("curate") << ResearchAction::curate << QStringList() << "  late night jazz  "
                             << QStringList{curatedName} << QStringList();
     QTest::newRow("curate empty prompt")
-        << ResearchTopic::curate << QStringList() << "   " << QStringList() << QStringList();
-    QTest::newRow("scene untrimmed") << ResearchTopic::scene << QStringList() << " Bristol " << QStringList()
-                                     << QStringList{"scene: Bristol "};
-    QTest::newRow("influences on an artist") << ResearchTopic::researchInfluences << QStringList{"artist"}
-                                             << "" << QStringList{"Researching Card 0…"} << QStringList();
-    QTest::newRow("influences on a song") << ResearchTopic::researchInfluences << QStringList{"song"} << ""
+        << ResearchAction::curate << QStringList() << "   " << QStringList() << QStringList();
+    QTest::newRow("scene untrimmed") << ResearchAction::scene << QStringList() << " Bristol "
+                                     << QStringList{"Curating “Research the music scene:  Bristol . G”…"}
+                                     << QStringList();
+    QTest::newRow("influences on an artist") << ResearchAction::influences << QStringList{"artist"} << ""
+                                             << QStringList{"Researching Card 0…"} << QStringList();
+    QTest::newRow("influences on a song") << ResearchAction::influences << QStringList{"song"} << ""
                                           << QStringList{"Researching Artist 0…"} << QStringList();
-    QTest::newRow("bridge of two") << ResearchTopic::bridge << QStringList{"song", "album"} << ""
+    QTest::newRow("bridge of two") << ResearchAction::bridge << QStringList{"song", "album"} << ""
                                    << QStringList{"Researching bridge Card 0 → Card 1…"} << QStringList();
-    QTest::newRow("bridge of three") << ResearchTopic::bridge << QStringList{"song", "album", "artist"} << ""
+    QTest::newRow("bridge of three") << ResearchAction::bridge << QStringList{"song", "album", "artist"} << ""
                                      << QStringList() << QStringList();
     QTest::newRow("legacy without selection")
-        << ResearchTopic::legacy << QStringList() << "" << QStringList() << QStringList{"legacy:0:Mixed"};
-    QTest::newRow("missing with selection") << ResearchTopic::missing << QStringList{"song", "song"} << ""
-                                            << QStringList() << QStringList{"missing:2:none"};
-    QTest::newRow("key albums") << ResearchTopic::attachCluster << QStringList{"artist"} << ""
-                                << QStringList() << QStringList{"attachCluster:1:Mixed"};
+        << ResearchAction::legacy << QStringList() << "" << QStringList() << QStringList();
+    QTest::newRow("missing with selection") << ResearchAction::missing << QStringList{"song", "song"} << ""
+                                            << QStringList{"Researching connections…"} << QStringList();
+    QTest::newRow("key albums") << ResearchAction::attachCluster << QStringList{"artist"} << ""
+                                << QStringList{"Loading key albums for Card 0…"} << QStringList();
+    QTest::newRow("find similar") << ResearchAction::findSimilar << QStringList{"album"} << ""
+                                  << QStringList() << QStringList{"s0:6:board"};
 }
 
 void ResearchLauncherTest::runReachesResearch() {
-    QFETCH(ResearchTopic, topic);
+    QFETCH(ResearchAction, topic);
     QFETCH(QStringList, kinds);
     QFETCH(QString, prompt);
     QFETCH(QStringList, jobs);
-    QFETCH(QStringList, actions);
+    QFETCH(QStringList, similar);
     Fixture world;
+    world.showBoard();
     world.bridge.setSelectedCards(cardsOfKinds(kinds));
     auto panel = world.panel();
     panel->setCuratePrompt(prompt);
@@ -378,9 +416,55 @@ void ResearchLauncherTest::runReachesResearch() {
     panel->run(topic);
     QCOMPARE(world.closes, 1);
     QCOMPARE(world.jobMessages, jobs);
-    QCOMPARE(world.actions, actions);
-    if (topic == ResearchTopic::curate)
+    QCOMPARE(world.similar, similar);
+    // Nothing comes back through the slots the page's own messages fill.
+    QCOMPARE(world.actions, QStringList());
+    if (topic == ResearchAction::curate || topic == ResearchAction::scene)
         QCOMPARE(world.renames, QStringList{prompt});
+    // The flows end (the model's host refuses at once) before the service they run in goes.
+    QVERIFY(QTest::qWaitFor([&] { return world.research.activeJobs().isEmpty(); }, 10000));
+}
+
+void ResearchLauncherTest::wholeBoardTopicsReadTheBoardsCards_data() {
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QStringList>("nodeIDs");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("connections between the board's music, notes left out")
+        << int(ResearchAction::missing) << QStringList{"song", "note", "album"} << QStringList{"s0", "s2"}
+        << "";
+    QTest::newRow("liner notes of the board's music")
+        << int(ResearchAction::liner) << QStringList{"artist"} << QStringList{"s0"} << "";
+    QTest::newRow("a board without music says so") << int(ResearchAction::missing) << QStringList{"note"}
+                                                   << QStringList() << "Add some music to the board first.";
+}
+
+void ResearchLauncherTest::wholeBoardTopicsReadTheBoardsCards() {
+    QFETCH(int, topic);
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, nodeIDs);
+    QFETCH(QString, error);
+    Fixture world;
+    world.showBoard(cardsOfKinds(kinds));
+    QList<ResearchJob> started;
+    QObject::connect(&world.research, &OmbrelResearchService::activeJobsChanged, &world.research, [&] {
+        if (!world.research.activeJobs().isEmpty())
+            started.append(world.research.activeJobs().last());
+    });
+    auto panel = world.panel();
+    world.runner.take();
+    panel->run(ResearchAction(topic));
+    QVERIFY(QTest::qWaitFor([&] { return !started.isEmpty() || world.research.lastError(); }, 5000));
+    if (error.isEmpty()) {
+        QCOMPARE(started.first().nodeIDs, nodeIDs);
+    } else {
+        QVERIFY(started.isEmpty());
+        QCOMPARE(world.research.lastError(), std::optional<QString>(error));
+    }
+    // The cards come from the app's own reading of the board, not from a request the page posts.
+    QCOMPARE(world.actions, QStringList());
+    QVERIFY(world.runner.take().filter(QStringLiteral("researchBoard(")).isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return world.research.activeJobs().isEmpty(); }, 10000));
 }
 
 void ResearchLauncherTest::oneReturnOneRun_data() {
@@ -395,7 +479,7 @@ void ResearchLauncherTest::oneReturnOneRun() {
     world.configureLocal();
     auto panel = world.panel();
     panel->show();
-    panel->pick(ResearchTopic::curate);
+    panel->pick(ResearchAction::curate);
     auto *field = panel->findChild<QLineEdit *>(QStringLiteral("promptField"));
     QVERIFY(field);
     QTest::keyClicks(field, QStringLiteral("dub techno"));
@@ -414,7 +498,7 @@ void ResearchLauncherTest::escapeSteps() {
     Fixture world;
     auto panel = world.panel();
     panel->setQuery(QStringLiteral("cur"));
-    panel->pick(ResearchTopic::curate);
+    panel->pick(ResearchAction::curate);
     QVERIFY(panel->choice());
     panel->handleExit();
     QVERIFY(!panel->choice());
@@ -431,7 +515,7 @@ void ResearchLauncherTest::selectionChangeResets() {
     auto panel = world.panel();
     panel->setQuery(QStringLiteral("a"));
     panel->setIndex(1);
-    panel->pick(ResearchTopic::scene);
+    panel->pick(ResearchAction::scene);
     world.bridge.setSelectedCards(cardsOfKinds({"artist"}));
     QVERIFY(!panel->choice());
     QCOMPARE(panel->query(), QString());
@@ -443,7 +527,7 @@ void ResearchLauncherTest::blockedFormOpensSettings() {
     world.ai.setProvider(AIProviderKind::customOpenAI);
     world.ai.setCustomBaseURL(QString());
     auto panel = world.panel();
-    panel->pick(ResearchTopic::curate);
+    panel->pick(ResearchAction::curate);
     auto *text = panel->findChild<QLabel *>(QStringLiteral("blockedText"));
     QVERIFY(text);
     QCOMPARE(text->text(), QStringLiteral("Add an API key to start research."));
@@ -574,7 +658,7 @@ void ResearchLauncherTest::outsideTextsShowAsTheyAre() {
         test::verifyShownLiterally(job);
     });
     panel->setCuratePrompt(text);
-    panel->run(ResearchTopic::curate);
+    panel->run(ResearchAction::curate);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().startsWith(QStringLiteral("Curating \u201c") + text.left(10)));
     QCOMPARE(messages.first(), world.jobMessages.first());

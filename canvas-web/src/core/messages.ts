@@ -75,6 +75,29 @@ export interface MapRequestPayload {
 
 export type ResultMix = 'Mixed' | 'Artists' | 'Albums' | 'Songs';
 
+/** The research actions the page asks the app for; the app decodes exactly these words. */
+export const RESEARCH_ACTIONS = [
+  'researchInfluences',
+  'legacy',
+  'roots',
+  'credits',
+  'missing',
+  'guide',
+  'liner',
+  'bridge',
+  'attachCluster',
+  'attachKeySongs',
+  'findSimilar',
+  'archive',
+] as const;
+export type ResearchAction = (typeof RESEARCH_ACTIONS)[number];
+/** What the page researches on the whole board by itself. */
+export type BoardResearchAction = Extract<ResearchAction, 'missing' | 'liner'>;
+
+export function isBoardResearchAction(value: unknown): value is BoardResearchAction {
+  return value === 'missing' || value === 'liner';
+}
+
 export interface Envelope {
   type: string;
   payload?: unknown;
@@ -319,7 +342,12 @@ export class PageMessenger {
       edited: report.edited,
     });
   }
-  requestAIAction(action: string, items: WebCanvasCard[], edgeId?: string, mix?: ResultMix): void {
+  requestAIAction(
+    action: ResearchAction,
+    items: WebCanvasCard[],
+    edgeId?: string,
+    mix?: ResultMix,
+  ): void {
     const payload: Record<string, unknown> = { action, items: items.map(cleanCard) };
     if (edgeId !== undefined) payload.edgeId = edgeId;
     if (mix !== undefined) payload.mix = mix;

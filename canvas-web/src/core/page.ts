@@ -21,7 +21,14 @@ import { BoardViewFit } from './viewFit';
 import { MapPanelController } from './mapPanel';
 import { Marks } from './marks';
 import { MenuRegistry } from './menu';
-import { PageMessenger, PostFn, ResultMix, WebCanvasCard } from './messages';
+import {
+  PageMessenger,
+  PostFn,
+  ResearchAction,
+  ResultMix,
+  WebCanvasCard,
+  isBoardResearchAction,
+} from './messages';
 import { PreviewController } from './previewPanel';
 import { cardOf, isCard, nodeSize } from './records';
 import { ResultSummary, applyGeneration, applyResearchResult } from './results';
@@ -555,7 +562,7 @@ export class PageController {
 
   /** Research the page starts itself for the whole board (the app's panel asks while nothing is selected). */
   researchBoard(kind: unknown): void {
-    if (kind !== 'missing' && kind !== 'liner') return;
+    if (!isBoardResearchAction(kind)) return;
     const cards = this.musicCards().slice(0, 24).map(cardOf);
     if (cards.length === 0) {
       this.ui.toast('Add some music to the board first.');
@@ -564,7 +571,12 @@ export class PageController {
     this.requestAction(kind, cards);
   }
 
-  requestAction(action: string, cards: WebCanvasCard[], edgeId?: string, mix?: ResultMix): void {
+  requestAction(
+    action: ResearchAction,
+    cards: WebCanvasCard[],
+    edgeId?: string,
+    mix?: ResultMix,
+  ): void {
     this.messenger.requestAIAction(action, cards, edgeId, mix);
   }
 

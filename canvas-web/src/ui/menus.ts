@@ -4,6 +4,7 @@
 import { plural } from '../core/counts';
 import { MARK_FAVORITE } from '../core/marks';
 import { SEPARATOR, MenuItem } from '../core/menu';
+import { ResearchAction } from '../core/messages';
 import { PageController } from '../core/page';
 import { cardOf, evidenceOf } from '../core/records';
 import { BoardEdge, BoardNode, XY, str } from '../core/types';
@@ -18,7 +19,7 @@ function researchItems(page: PageController, nodes: BoardNode[], edgeId?: string
     ),
   );
   const act =
-    (action: string, list = cards, edge?: string) =>
+    (action: ResearchAction, list = cards, edge?: string) =>
     () =>
       page.requestAction(action, list, edge);
   const one = first ? [cardOf(first)] : [];

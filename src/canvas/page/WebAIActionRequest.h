@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ResearchAction.h"
 #include "canvas/page/WebCanvasCard.h"
 
 #include <QJsonObject>
@@ -11,10 +12,10 @@
 namespace lirn {
 
 /// The page's "requestAIAction": an action on cards (and a connection); mix is the raw text
-/// as sent.
+/// as sent. An action the page may not ask for fails the record.
 struct WebAIActionRequest {
     std::optional<QString> mix;
-    QString action;
+    ResearchAction action = ResearchAction::legacy;
     std::optional<QString> edgeID;
     QList<WebCanvasCard> items;
 

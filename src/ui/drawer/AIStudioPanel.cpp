@@ -89,31 +89,28 @@ void AIStudioPanel::setBoard(const CanvasBoard &board) {
         rebuild();
 }
 
-QList<ResearchTopic> AIStudioPanel::availableTopics() const {
+QList<ResearchAction> AIStudioPanel::availableTopics() const {
     const QList<WebCanvasCard> none;
     return availableResearchTopics(m_services.bridge ? m_services.bridge->selectedCards() : none,
                                    m_board.cachedItemCount);
 }
 
-QList<ResearchTopic> AIStudioPanel::matchingTopics() const {
+QList<ResearchAction> AIStudioPanel::matchingTopics() const {
     return matchingResearchTopics(availableTopics(), m_query);
 }
 
-void AIStudioPanel::pick(ResearchTopic topic) {
-    if (topic == ResearchTopic::attachCluster || topic == ResearchTopic::attachKeySongs) {
+void AIStudioPanel::pick(ResearchAction topic) {
+    if (topic == ResearchAction::attachCluster || topic == ResearchAction::attachKeySongs) {
         run(topic);
-    } else if (topic == ResearchTopic::library) {
-        if (onClose)
-            onClose();
-        if (m_services.bridge)
-            m_services.bridge->researchBoard(ResearchBoardKind::history);
+    } else if (topic == ResearchAction::library) {
+        run(topic);
     } else {
         setChoice(topic);
     }
 }
 
 void AIStudioPanel::submitSelection() {
-    const QList<ResearchTopic> rows = matchingTopics();
+    const QList<ResearchAction> rows = matchingTopics();
     if (m_index < 0 || m_index >= rows.size())
         return;
     pick(rows.at(m_index));
@@ -153,7 +150,7 @@ void AIStudioPanel::setIndex(int index) {
         m_scroll->ensureWidgetVisible(m_rows.at(m_index), 0, 0);
 }
 
-void AIStudioPanel::setChoice(std::optional<ResearchTopic> topic) {
+void AIStudioPanel::setChoice(std::optional<ResearchAction> topic) {
     const bool changed = topic != m_choice;
     m_choice = topic;
     m_focus.reset();
@@ -161,7 +158,7 @@ void AIStudioPanel::setChoice(std::optional<ResearchTopic> topic) {
     fitScrollArea(changed);
 }
 
-ResearchTopicGate AIStudioPanel::gate(ResearchTopic topic) const {
+ResearchTopicGate AIStudioPanel::gate(ResearchAction topic) const {
     AISettingsStore *ai = m_services.aiSettings;
     const bool configured = ai && ai->isConfigured();
     const bool webSearch = ai && aiProviderHasWebSearch(ai->provider());
@@ -169,10 +166,10 @@ ResearchTopicGate AIStudioPanel::gate(ResearchTopic topic) const {
     return researchTopicGate(topic, configured, webSearch, shared);
 }
 
-bool AIStudioPanel::promptEmpty(ResearchTopic topic) const {
-    if (topic == ResearchTopic::scene)
+bool AIStudioPanel::promptEmpty(ResearchAction topic) const {
+    if (topic == ResearchAction::scene)
         return m_scene.trimmed().isEmpty();
-    if (topic == ResearchTopic::curate)
+    if (topic == ResearchAction::curate)
         return m_curatePrompt.trimmed().isEmpty();
     return false;
 }
@@ -332,7 +329,7 @@ void AIStudioPanel::rebuildContent() {
     auto *list = new QVBoxLayout(m_body);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(1);
-    const QList<ResearchTopic> rows = matchingTopics();
+    const QList<ResearchAction> rows = matchingTopics();
     if (rows.isEmpty()) {
         auto *none = new QLabel(tr("No matching actions"), m_body);
         none->setObjectName(QStringLiteral("noMatches"));
@@ -341,7 +338,7 @@ void AIStudioPanel::rebuildContent() {
         list->addWidget(none, 0, Qt::AlignHCenter);
     }
     for (int position = 0; position < rows.size(); ++position) {
-        const ResearchTopic topic = rows.at(position);
+        const ResearchAction topic = rows.at(position);
         auto *button = new QPushButton(m_body);
         button->setObjectName(QStringLiteral("topicRow"));
         button->setProperty("topicTitle", researchTopicTitle(topic));
@@ -364,7 +361,7 @@ void AIStudioPanel::rebuildContent() {
         auto *trail = new QLabel(button);
         const QString trailing =
             position == m_index ? QStringLiteral("return")
-            : topic == ResearchTopic::attachCluster || topic == ResearchTopic::attachKeySongs
+            : topic == ResearchAction::attachCluster || topic == ResearchAction::attachKeySongs
                 ? QStringLiteral("plus")
                 : QStringLiteral("chevron.right");
         trail->setPixmap(SymbolImages::pixmap(trailing, tertiary, QSize(10, 10)));

@@ -3,7 +3,7 @@
 #include "canvas/page/WebCanvasCard.h"
 #include "research/CurateCountOption.h"
 #include "store/CanvasBoard.h"
-#include "ui/drawer/ResearchTopic.h"
+#include "ui/drawer/ResearchTopics.h"
 
 #include <QFrame>
 #include <QHash>
@@ -66,16 +66,16 @@ public:
     void setBoard(const CanvasBoard &board);
     QUuid boardID() const { return m_board.id; }
 
-    QList<ResearchTopic> availableTopics() const;
-    QList<ResearchTopic> matchingTopics() const;
+    QList<ResearchAction> availableTopics() const;
+    QList<ResearchAction> matchingTopics() const;
     /// What a click on a row or Return in the search field does with a topic.
-    void pick(ResearchTopic topic);
+    void pick(ResearchAction topic);
     /// Return in the search field: picks the highlighted row.
     void submitSelection();
     /// Escape: back to the list, then clear the query, then close.
     void handleExit();
     /// Closes the drawer and hands the topic's work on.
-    void run(ResearchTopic topic);
+    void run(ResearchAction topic);
     /// Clears the page's research selection.
     void useBoard();
 
@@ -83,16 +83,16 @@ public:
     void setQuery(const QString &query);
     int index() const { return m_index; }
     void setIndex(int index);
-    std::optional<ResearchTopic> choice() const { return m_choice; }
-    void setChoice(std::optional<ResearchTopic> topic);
+    std::optional<ResearchAction> choice() const { return m_choice; }
+    void setChoice(std::optional<ResearchAction> topic);
     /// The form's controls for the chosen topic (empty in the list).
     QList<ResearchFormField> focusOrder() const;
     std::optional<ResearchFormField> focusField() const { return m_focus; }
     void setFocusField(std::optional<ResearchFormField> field);
     /// The chosen topic is blocked with the current settings.
-    ResearchTopicGate gate(ResearchTopic topic) const;
+    ResearchTopicGate gate(ResearchAction topic) const;
     /// The prompt of a prompt topic is empty after trimming.
-    bool promptEmpty(ResearchTopic topic) const;
+    bool promptEmpty(ResearchAction topic) const;
 
     QString scene() const { return m_scene; }
     void setScene(const QString &text);
@@ -135,7 +135,7 @@ private:
     void rebuildSummary();
     /// Measures the content and fits the scroll area to it, following the spring when asked.
     void fitScrollArea(bool animated);
-    QWidget *buildForm(ResearchTopic topic);
+    QWidget *buildForm(ResearchAction topic);
     QWidget *buildOptionRow(const QString &label, const QStringList &values, std::function<void(int)> choose,
                             ResearchFormField field);
     void syncForm();
@@ -152,14 +152,14 @@ private:
     CurateCountOption m_countOption = CurateCountOption::automatic;
     int m_passCount = 2;
     int m_stepCount = 3;
-    std::optional<ResearchTopic> m_choice;
+    std::optional<ResearchAction> m_choice;
     QString m_query;
     int m_index = 0;
     std::optional<ResearchFormField> m_focus;
     bool m_refresh = false;
     QStringList m_lastSelection;
     // The form shown, and what it was built for, so typing does not rebuild it.
-    std::optional<ResearchTopic> m_formTopic;
+    std::optional<ResearchAction> m_formTopic;
     bool m_formBlocked = false;
     bool m_formShared = false;
 

@@ -68,7 +68,7 @@ QWidget *AIStudioPanel::buildOptionRow(const QString &label, const QStringList &
     return row;
 }
 
-QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
+QWidget *AIStudioPanel::buildForm(ResearchAction topic) {
     m_fieldWidgets.clear();
     m_submit = nullptr;
     m_prompt = nullptr;
@@ -94,10 +94,10 @@ QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
         if (isPromptTopic(topic)) {
             m_prompt = new QLineEdit(form);
             m_prompt->setObjectName(QStringLiteral("promptField"));
-            m_prompt->setPlaceholderText(topic == ResearchTopic::scene
+            m_prompt->setPlaceholderText(topic == ResearchAction::scene
                                              ? tr("Bristol, 1988–1998")
                                              : tr("Describe a sound, era or listening journey"));
-            m_prompt->setText(topic == ResearchTopic::scene ? m_scene : m_curatePrompt);
+            m_prompt->setText(topic == ResearchAction::scene ? m_scene : m_curatePrompt);
             m_prompt->setFrame(false);
             m_prompt->setTextMargins(12, 12, 12, 12);
             const QColor fill = m_theme ? m_theme->color(PaletteColor::controlFill) : QColor(240, 242, 246);
@@ -107,7 +107,7 @@ QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
             m_prompt->setProperty("formField", static_cast<int>(ResearchFormField::prompt));
             m_prompt->installEventFilter(this);
             connect(m_prompt, &QLineEdit::textEdited, this, [this, topic](const QString &text) {
-                if (topic == ResearchTopic::scene)
+                if (topic == ResearchAction::scene)
                     setScene(text);
                 else
                     setCuratePrompt(text);
@@ -158,10 +158,10 @@ QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
                 tr("Steps"),
                 {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")},
                 [this](int i) { setBridgeStepCount(stepValues.at(i)); }, ResearchFormField::steps));
-        if (topic == ResearchTopic::missing)
+        if (topic == ResearchAction::missing)
             addText(tr("Find credits, samples, covers and influences between existing cards."),
                     QStringLiteral("explanation"));
-        if (topic == ResearchTopic::liner)
+        if (topic == ResearchAction::liner)
             addText(tr("Write liner notes with a listening order and available sources."),
                     QStringLiteral("explanation"));
     }
@@ -208,7 +208,7 @@ QWidget *AIStudioPanel::buildForm(ResearchTopic topic) {
 void AIStudioPanel::syncForm() {
     if (!m_formTopic)
         return;
-    const ResearchTopic topic = *m_formTopic;
+    const ResearchAction topic = *m_formTopic;
     const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 143, 213);
     const QColor wash = m_theme ? m_theme->color(PaletteColor::accentWash) : QColor(0, 143, 213, 28);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
@@ -255,7 +255,7 @@ void AIStudioPanel::syncForm() {
     if (m_submit)
         m_submit->setEnabled(gate(topic).blocked || !promptEmpty(topic));
     if (m_prompt) {
-        const QString text = topic == ResearchTopic::scene ? m_scene : m_curatePrompt;
+        const QString text = topic == ResearchAction::scene ? m_scene : m_curatePrompt;
         if (m_prompt->text() != text)
             m_prompt->setText(text);
     }
@@ -286,7 +286,7 @@ bool AIStudioPanel::moveFocus(int step) {
     const QList<ResearchFormField> order = focusOrder();
     if (order.isEmpty())
         return false;
-    const ResearchTopic topic = *m_choice;
+    const ResearchAction topic = *m_choice;
     const bool skip = !gate(topic).blocked && promptEmpty(topic);
     setFocusField(nextFormField(order, m_focus, step, skip));
     return true;
@@ -295,7 +295,7 @@ bool AIStudioPanel::moveFocus(int step) {
 bool AIStudioPanel::handleFormKey(QKeyEvent *event) {
     if (!m_formTopic || focusOrder().isEmpty())
         return false;
-    const ResearchTopic topic = *m_formTopic;
+    const ResearchAction topic = *m_formTopic;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Up:

@@ -35,6 +35,7 @@ class EmbeddingService;
 class MusicService;
 class OmbrelResearchService;
 class ReduceMotion;
+struct ResearchRequest;
 class StoreContext;
 class Theme;
 class TldrawCanvasView;
@@ -171,12 +172,10 @@ public:
     void fetchContextualSuggestions(const WebCanvasCard &card);
     void fetchCardTracks(const WebCanvasCard &card);
     void cancelQuickSearch();
-    void requestAIAction(const QString &action, const QList<WebCanvasCard> &cards,
+    void requestAIAction(ResearchAction action, const QList<WebCanvasCard> &cards,
                          const std::optional<QString> &edgeID, std::optional<CurateEntityMix> mix);
+    void runResearch(const ResearchRequest &request);
     void startInfluenceResearch(const WebCanvasCard &card, std::optional<CurateEntityMix> mix);
-    void startBridgeResearch(const WebCanvasCard &a, const WebCanvasCard &b,
-                             const std::optional<QString> &edgeID);
-    void startCuration(const QString &prompt, bool scene, CurateEntityMix mix);
     void curateFromSearch(const QString &prompt);
     void promptAIPopulate(const QString &prompt);
     void researchPreview();

@@ -149,7 +149,7 @@ void ContentView::wireBridge() {
                                        bool edited) {
         return self ? self->m_saving->saveBoardSnapshot(boardID, document, count, edited) : false;
     };
-    bridge->onRequestAIAction = [self](const QString &action, const QList<WebCanvasCard> &cards,
+    bridge->onRequestAIAction = [self](ResearchAction action, const QList<WebCanvasCard> &cards,
                                        const std::optional<QString> &edgeID,
                                        std::optional<CurateEntityMix> mix) {
         if (self)
