@@ -10,52 +10,56 @@ namespace lirn {
 
 namespace {
 
-const QString corruptHistory = QStringLiteral("The board's research history is damaged and cannot be read.");
-
 // The stored bytes as an array of objects, or the reason they are not one.
-Result<QJsonArray, QString> parseHistory(const std::optional<QByteArray> &bytes) {
+const ResearchHistoryFailure damagedHistory{ResearchHistoryError::damaged, QString(), std::nullopt};
+
+ResearchHistoryFailure storeFailure(const StoreFailure &failure) {
+    return ResearchHistoryFailure{ResearchHistoryError::storeFailed, QString(), failure};
+}
+
+Result<QJsonArray, ResearchHistoryFailure> parseHistory(const std::optional<QByteArray> &bytes) {
     if (!bytes)
         return QJsonArray();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return QString(QStringLiteral("The board's research history could not be read: ") +
-                       error.errorString());
+        return ResearchHistoryFailure{ResearchHistoryError::unreadable, error.errorString(), std::nullopt};
     if (!document.isArray())
-        return corruptHistory;
+        return damagedHistory;
     const QJsonArray array = document.array();
     for (const QJsonValue &entry : array) {
         if (!entry.isObject())
-            return corruptHistory;
+            return damagedHistory;
     }
     return array;
 }
 
-Result<QList<CanvasBoard>, QString> allBoards(StoreContext &store) {
+Result<QList<CanvasBoard>, ResearchHistoryFailure> allBoards(StoreContext &store) {
     auto boards = store.fetch<CanvasBoard>();
     if (!boards)
-        return boards.error().message();
+        return storeFailure(boards.error());
     return boards.value();
 }
 
 } // namespace
 
-Result<QJsonArray, QString> ResearchHistory::entries(StoreContext &store, const QUuid &boardID) {
+Result<QJsonArray, ResearchHistoryFailure> ResearchHistory::entries(StoreContext &store,
+                                                                    const QUuid &boardID) {
     auto board = store.fetchOne<CanvasBoard>(boardID);
     if (!board)
-        return board.error().message();
+        return storeFailure(board.error());
     if (!board.value())
         return QJsonArray();
     return parseHistory(board.value()->researchHistory);
 }
 
-Result<void, QString> ResearchHistory::store(StoreContext &store, const QUuid &boardID,
-                                             const QJsonObject &payload) {
+Result<void, ResearchHistoryFailure> ResearchHistory::store(StoreContext &store, const QUuid &boardID,
+                                                            const QJsonObject &payload) {
     auto fetched = store.fetchOne<CanvasBoard>(boardID);
     if (!fetched)
-        return fetched.error().message();
+        return storeFailure(fetched.error());
     if (!fetched.value())
-        return QStringLiteral("The board of this research no longer exists.");
+        return ResearchHistoryFailure{ResearchHistoryError::boardGone, QString(), std::nullopt};
     const CanvasBoard original = *fetched.value();
     auto history = parseHistory(original.researchHistory);
     if (!history)
@@ -71,12 +75,13 @@ Result<void, QString> ResearchHistory::store(StoreContext &store, const QUuid &b
         // A failed save keeps its changes staged: stage the kept history after them, so no
         // later save writes the result that was reported as not stored.
         store.update(original);
-        return saved.error().message();
+        return storeFailure(saved.error());
     }
-    return Result<void, QString>();
+    return Result<void, ResearchHistoryFailure>();
 }
 
-Result<QJsonArray, QString> ResearchHistory::rows(StoreContext &store, const QUuid &researchBoardID) {
+Result<QJsonArray, ResearchHistoryFailure> ResearchHistory::rows(StoreContext &store,
+                                                                 const QUuid &researchBoardID) {
     auto own = entries(store, researchBoardID);
     if (!own)
         return own.error();
@@ -104,8 +109,8 @@ Result<QJsonArray, QString> ResearchHistory::rows(StoreContext &store, const QUu
     return rows;
 }
 
-Result<QJsonArray, QString> ResearchHistory::sharedSources(StoreContext &store,
-                                                           const QUuid &researchBoardID) {
+Result<QJsonArray, ResearchHistoryFailure> ResearchHistory::sharedSources(StoreContext &store,
+                                                                          const QUuid &researchBoardID) {
     auto boards = allBoards(store);
     if (!boards)
         return boards.error();

@@ -174,7 +174,7 @@ Result<void, ResearchError> ResearchSession::store(QJsonObject payload) {
         return ResearchError::of(ResearchError::Kind::boardChanged);
     auto stored = ResearchHistory::store(*store, m_board, payload);
     if (!stored)
-        return ResearchError::of(ResearchError::Kind::storeFailed, stored.error());
+        return ResearchError::of(ResearchError::Kind::storeFailed, stored.error().message());
     m_page->sendResearchResult(payload);
     return Result<void, ResearchError>();
 }

@@ -52,7 +52,7 @@ void BridgeResearchPage::connectHistory(TldrawCanvasBridge &bridge, StoreContext
         if (built)
             result.rows = built.value();
         else
-            result.error = built.error();
+            result.error = built.error().message();
         return result;
     };
     bridge.researchHistoryRows = [rows] { return rows(false); };

@@ -170,9 +170,10 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
         }
         replyBytes = reply.value();
     }
-    const Result<LineageBridgeResponse, QString> decoded = LineageBridgeResponse::decode(*replyBytes);
+    const Result<LineageBridgeResponse, ResearchReplyFailure> decoded =
+        LineageBridgeResponse::decode(*replyBytes);
     if (!decoded) {
-        setLastError(decoded.error());
+        setLastError(decoded.error().message());
         co_return;
     }
     const QList<LineageBridgeResponse::Step> kept = selectByEntityMix(

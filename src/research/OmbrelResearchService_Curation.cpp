@@ -184,9 +184,10 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
         reportAskFailure(reply.error());
         co_return;
     }
-    const Result<CurateBoardResponse, QString> decoded = CurateBoardResponse::decode(reply.value());
+    const Result<CurateBoardResponse, ResearchReplyFailure> decoded =
+        CurateBoardResponse::decode(reply.value());
     if (!decoded) {
-        setLastError(decoded.error());
+        setLastError(decoded.error().message());
         co_return;
     }
     QList<CurateBoardResponse::Item> items =

@@ -195,9 +195,9 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
         reportAskFailure(reply.error());
         co_return;
     }
-    const Result<ResearchReport, QString> decoded = ResearchReport::decode(reply.value());
+    const Result<ResearchReport, ResearchReplyFailure> decoded = ResearchReport::decode(reply.value());
     if (!decoded) {
-        setLastError(decoded.error());
+        setLastError(decoded.error().message());
         co_return;
     }
     const QList<ResearchFinding> all = decoded.value().findings.value_or(QList<ResearchFinding>());

@@ -231,9 +231,10 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
                     co_return;
                 failure = reply.error().description();
             } else {
-                Result<OmbrelPassResponse, QString> decoded = OmbrelPassResponse::decode(reply.value());
+                Result<OmbrelPassResponse, ResearchReplyFailure> decoded =
+                    OmbrelPassResponse::decode(reply.value());
                 if (!decoded) {
-                    failure = decoded.error();
+                    failure = decoded.error().message();
                 } else {
                     otherWork.unite(InfluencePass::otherWorkArtists(
                         decoded.value().evidence.value_or(QList<OmbrelPassResponse::RawEvidence>()), inputs));

@@ -135,12 +135,10 @@ private:
             T item{};
             QString inner;
             if (!element(array.at(i), item, inner)) {
-                m_error = inner.isEmpty()
-                              ? QStringLiteral("The reply could not be read: element %1 of “%2%3” is "
-                                               "not valid.")
-                                    .arg(i)
-                                    .arg(m_path, QLatin1String(key))
-                              : inner;
+                m_error = inner.isEmpty() ? QStringLiteral("element %1 of “%2%3” is not valid")
+                                                .arg(i)
+                                                .arg(m_path, QLatin1String(key))
+                                          : inner;
                 return;
             }
             result.append(std::move(item));
@@ -150,8 +148,7 @@ private:
 
     void fail(const char *key, const QString &expected) {
         if (ok())
-            m_error = QStringLiteral("The reply could not be read: “%1%2” is not %3.")
-                          .arg(m_path, QLatin1String(key), expected);
+            m_error = QStringLiteral("“%1%2” is not %3").arg(m_path, QLatin1String(key), expected);
     }
 
     QJsonObject m_object;
@@ -159,15 +156,18 @@ private:
     QString m_error;
 };
 
-Result<QJsonObject, QString> topObject(const QByteArray &json) {
+Result<QJsonObject, ResearchReplyFailure> topObject(const QByteArray &json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        return QString(QStringLiteral("The reply could not be read: ") + error.errorString() +
-                       QLatin1Char('.'));
+        return ResearchReplyFailure{ResearchReplyError::notJSON, error.errorString()};
     if (!document.isObject())
-        return QStringLiteral("The reply could not be read: it is not a JSON object.");
+        return ResearchReplyFailure{ResearchReplyError::notAnObject, QString()};
     return document.object();
+}
+
+ResearchReplyFailure mistyped(const Reader &reader) {
+    return ResearchReplyFailure{ResearchReplyError::mistypedField, reader.error()};
 }
 
 bool finish(const Reader &reader, QString &error) {
@@ -178,8 +178,8 @@ bool finish(const Reader &reader, QString &error) {
 
 } // namespace
 
-Result<ResearchReport, QString> ResearchReport::decode(const QByteArray &json) {
-    Result<QJsonObject, QString> top = topObject(json);
+Result<ResearchReport, ResearchReplyFailure> ResearchReport::decode(const QByteArray &json) {
+    Result<QJsonObject, ResearchReplyFailure> top = topObject(json);
     if (!top)
         return top.error();
     ResearchReport report;
@@ -206,12 +206,12 @@ Result<ResearchReport, QString> ResearchReport::decode(const QByteArray &json) {
         });
     reader.text("essay", report.essay);
     if (!reader.ok())
-        return reader.error();
+        return mistyped(reader);
     return report;
 }
 
-Result<OmbrelPassResponse, QString> OmbrelPassResponse::decode(const QByteArray &json) {
-    Result<QJsonObject, QString> top = topObject(json);
+Result<OmbrelPassResponse, ResearchReplyFailure> OmbrelPassResponse::decode(const QByteArray &json) {
+    Result<QJsonObject, ResearchReplyFailure> top = topObject(json);
     if (!top)
         return top.error();
     OmbrelPassResponse response;
@@ -245,12 +245,12 @@ Result<OmbrelPassResponse, QString> OmbrelPassResponse::decode(const QByteArray 
             return finish(r, error);
         });
     if (!reader.ok())
-        return reader.error();
+        return mistyped(reader);
     return response;
 }
 
-Result<LineageBridgeResponse, QString> LineageBridgeResponse::decode(const QByteArray &json) {
-    Result<QJsonObject, QString> top = topObject(json);
+Result<LineageBridgeResponse, ResearchReplyFailure> LineageBridgeResponse::decode(const QByteArray &json) {
+    Result<QJsonObject, ResearchReplyFailure> top = topObject(json);
     if (!top)
         return top.error();
     LineageBridgeResponse response;
@@ -272,12 +272,12 @@ Result<LineageBridgeResponse, QString> LineageBridgeResponse::decode(const QByte
     reader.text("finalEdgeLabel", response.finalEdgeLabel);
     reader.text("finalCuratorNote", response.finalCuratorNote);
     if (!reader.ok())
-        return reader.error();
+        return mistyped(reader);
     return response;
 }
 
-Result<CurateBoardResponse, QString> CurateBoardResponse::decode(const QByteArray &json) {
-    Result<QJsonObject, QString> top = topObject(json);
+Result<CurateBoardResponse, ResearchReplyFailure> CurateBoardResponse::decode(const QByteArray &json) {
+    Result<QJsonObject, ResearchReplyFailure> top = topObject(json);
     if (!top)
         return top.error();
     CurateBoardResponse response;
@@ -315,7 +315,7 @@ Result<CurateBoardResponse, QString> CurateBoardResponse::decode(const QByteArra
                              return finish(r, error);
                          });
     if (!reader.ok())
-        return reader.error();
+        return mistyped(reader);
     return response;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/ResearchReference.h"
 #include "core/Result.h"
+#include "research/ResearchReplyError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,7 +39,7 @@ struct ResearchFinding {
 struct ResearchReport {
     std::optional<QList<ResearchFinding>> findings;
     std::optional<QString> essay;
-    static Result<ResearchReport, QString> decode(const QByteArray &json);
+    static Result<ResearchReport, ResearchReplyFailure> decode(const QByteArray &json);
 };
 
 /// One web-search pass of the influence research.
@@ -65,7 +66,7 @@ struct OmbrelPassResponse {
         std::optional<QString> directness;
     };
     std::optional<QList<RawEvidence>> evidence;
-    static Result<OmbrelPassResponse, QString> decode(const QByteArray &json);
+    static Result<OmbrelPassResponse, ResearchReplyFailure> decode(const QByteArray &json);
 };
 
 /// A listening path between two cards (also the shared server's bridge answer).
@@ -84,7 +85,7 @@ struct LineageBridgeResponse {
     std::optional<QList<Step>> steps;
     std::optional<QString> finalEdgeLabel;
     std::optional<QString> finalCuratorNote;
-    static Result<LineageBridgeResponse, QString> decode(const QByteArray &json);
+    static Result<LineageBridgeResponse, ResearchReplyFailure> decode(const QByteArray &json);
 };
 
 /// A curated board: zones, items and connections between items by position.
@@ -115,7 +116,7 @@ struct CurateBoardResponse {
     std::optional<QList<Zone>> zones;
     std::optional<QList<Item>> items;
     std::optional<QList<Edge>> edges;
-    static Result<CurateBoardResponse, QString> decode(const QByteArray &json);
+    static Result<CurateBoardResponse, ResearchReplyFailure> decode(const QByteArray &json);
 };
 
 } // namespace lirn

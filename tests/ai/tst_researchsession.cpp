@@ -36,6 +36,8 @@ private slots:
     void finishStoresThenSends();
     void finishWithoutAsking();
     void damagedHistoryBlocksStoring();
+    void historyFailuresSayWhy_data();
+    void historyFailuresSayWhy();
     void rewriteCitationMarkers();
     void passageMatch_data();
     void passageMatch();
@@ -311,6 +313,39 @@ void ResearchSessionTest::damagedHistoryBlocksStoring() {
     auto board = m_storage->workspace().fetchOne<CanvasBoard>(m_board);
     QCOMPARE(board.value()->researchHistory, std::optional<QByteArray>(damaged));
     QVERIFY(!ResearchHistory::rows(m_storage->workspace(), m_board).ok());
+}
+
+void ResearchSessionTest::historyFailuresSayWhy_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("boardDeleted");
+    QTest::addColumn<int>("why");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bytes that are no JSON")
+        << QByteArray("[{") << false << int(ResearchHistoryError::unreadable)
+        << QStringLiteral("The board's research history could not be read: ");
+    QTest::newRow("an object instead of a list")
+        << QByteArray(R"({"not":"a list"})") << false << int(ResearchHistoryError::damaged)
+        << QStringLiteral("The board's research history is damaged and cannot be read.");
+    QTest::newRow("a list with a bare number")
+        << QByteArray("[1]") << false << int(ResearchHistoryError::damaged)
+        << QStringLiteral("The board's research history is damaged and cannot be read.");
+    QTest::newRow("a board deleted meanwhile")
+        << QByteArray("[]") << true << int(ResearchHistoryError::boardGone)
+        << QStringLiteral("The board of this research no longer exists.");
+}
+
+void ResearchSessionTest::historyFailuresSayWhy() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, boardDeleted);
+    QFETCH(int, why);
+    QFETCH(QString, message);
+    const QUuid board = addBoard(QStringLiteral("History"), stored);
+    const QUuid target = boardDeleted ? QUuid::createUuid() : board;
+    const auto storing =
+        ResearchHistory::store(m_storage->workspace(), target, QJsonObject{{"action", "guide"}});
+    QVERIFY(!storing);
+    QCOMPARE(int(storing.error().error), why);
+    QVERIFY2(storing.error().message().startsWith(message), qPrintable(storing.error().message()));
 }
 
 void ResearchSessionTest::rewriteCitationMarkers() {

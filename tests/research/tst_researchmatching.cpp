@@ -38,6 +38,8 @@ private slots:
     void resultCard();
     void replies_data();
     void replies();
+    void replyFailuresSayWhy_data();
+    void replyFailuresSayWhy();
 };
 
 void ResearchMatchingTest::selectionByMix_data() {
@@ -227,28 +229,59 @@ void ResearchMatchingTest::replies() {
         auto r = ResearchReport::decode(bytes);
         ok = r.ok();
         if (!ok)
-            error = r.error();
+            error = r.error().message();
     } else if (record == u"curate") {
         auto r = CurateBoardResponse::decode(bytes);
         ok = r.ok();
         if (ok && json.contains(u"\"x\":1"))
             QCOMPARE(r.value().items->first().x, std::optional<double>(1.0));
         if (!ok)
-            error = r.error();
+            error = r.error().message();
     } else if (record == u"bridge") {
         auto r = LineageBridgeResponse::decode(bytes);
         ok = r.ok();
         if (!ok)
-            error = r.error();
+            error = r.error().message();
     } else {
         auto r = OmbrelPassResponse::decode(bytes);
         ok = r.ok();
         if (!ok)
-            error = r.error();
+            error = r.error().message();
     }
     QCOMPARE(ok, decodes);
     if (!ok)
         QVERIFY(!error.isEmpty());
+}
+
+void ResearchMatchingTest::replyFailuresSayWhy_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("why");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a list is no reply")
+        << QByteArray("[]") << int(ResearchReplyError::notAnObject)
+        << QStringLiteral("The reply could not be read: it is not a JSON object.");
+    QTest::newRow("a mistyped field is named")
+        << QByteArray(R"({"findings":{}})") << int(ResearchReplyError::mistypedField)
+        << QStringLiteral("The reply could not be read: “findings” is not a list.");
+    QTest::newRow("a mistyped field inside a finding is named with its place")
+        << QByteArray(R"({"findings":[{"indices":[0],"label":1,"detail":"d"}]})")
+        << int(ResearchReplyError::mistypedField)
+        << QStringLiteral("The reply could not be read: “findings.label” is not a text.");
+    QTest::newRow("prose is no reply")
+        << QByteArray("Here are the findings") << int(ResearchReplyError::notJSON) << QString();
+}
+
+void ResearchMatchingTest::replyFailuresSayWhy() {
+    QFETCH(QByteArray, json);
+    QFETCH(int, why);
+    QFETCH(QString, message);
+    const auto decoded = ResearchReport::decode(json);
+    QVERIFY(!decoded);
+    QCOMPARE(int(decoded.error().error), why);
+    if (message.isEmpty())
+        QVERIFY(decoded.error().message().startsWith(QLatin1String("The reply could not be read: ")));
+    else
+        QCOMPARE(decoded.error().message(), message);
 }
 
 QTEST_MAIN(ResearchMatchingTest)
