@@ -40,6 +40,23 @@ void OmbrelResearchService::reportAskFailure(const ResearchError &error) {
         setLastError(error.description());
 }
 
+QCoro::Task<std::optional<QByteArray>> OmbrelResearchService::askModel(ResearchSession &session,
+                                                                       QString system, QString objective,
+                                                                       CancelToken token) {
+    const CancelToken cancel = token;
+    const QPointer<OmbrelResearchService> self(this);
+    QCoro::Task<Result<QByteArray, ResearchError>> asking = session.ask(system, objective);
+    const Result<QByteArray, ResearchError> reply = co_await asking;
+    if (!self || cancel.isCancelled())
+        co_return std::nullopt;
+    if (!reply) {
+        reportAskFailure(reply.error());
+        co_return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = reply.value();
+    co_return bytes;
+}
+
 ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,
                                                const std::optional<QString> &edgeID) {
     setLastError(std::nullopt);

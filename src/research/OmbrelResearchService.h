@@ -5,7 +5,9 @@
 #include "canvas/ResearchJob.h"
 #include "canvas/page/WebCanvasCard.h"
 #include "core/CancelToken.h"
+#include "core/Result.h"
 #include "research/CurateCountOption.h"
+#include "research/ResearchReplyError.h"
 #include "research/ResearchRequest.h"
 #include "store/InfluenceEvidence.h"
 #include "store/ScoredInfluence.h"
@@ -128,6 +130,19 @@ signals:
 private:
     /// Shows why a model call failed; a call abandoned by a board switch ends as quietly as a cancel.
     void reportAskFailure(const ResearchError &error);
+    /// The model's reply to one question of a flow; none when the job was cancelled meanwhile or
+    /// the call failed (which is reported).
+    QCoro::Task<std::optional<QByteArray>> askModel(ResearchSession &session, QString system,
+                                                    QString objective, CancelToken token);
+    /// The reply read as Reply; none when it does not decode (which is reported).
+    template <class Reply> std::optional<Reply> decodeReply(const QByteArray &bytes) {
+        Result<Reply, ResearchReplyFailure> decoded = Reply::decode(bytes);
+        if (!decoded) {
+            setLastError(decoded.error().message());
+            return std::nullopt;
+        }
+        return std::move(decoded.value());
+    }
     /// Clears lastError, appends a job for the bridge's current board and gives it a token.
     ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
                             const std::optional<QString> &edgeID);

@@ -160,22 +160,14 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
             replyBytes = answer.value().body;
     }
     if (!replyBytes) {
-        QCoro::Task<Result<QByteArray, ResearchError>> ask = session->ask(system, objective);
-        const Result<QByteArray, ResearchError> reply = co_await ask;
-        if (token.isCancelled())
+        QCoro::Task<std::optional<QByteArray>> asking = askModel(*session, system, objective, token);
+        replyBytes = co_await asking;
+        if (!replyBytes)
             co_return;
-        if (!reply) {
-            reportAskFailure(reply.error());
-            co_return;
-        }
-        replyBytes = reply.value();
     }
-    const Result<LineageBridgeResponse, ResearchReplyFailure> decoded =
-        LineageBridgeResponse::decode(*replyBytes);
-    if (!decoded) {
-        setLastError(decoded.error().message());
+    const std::optional<LineageBridgeResponse> decoded = decodeReply<LineageBridgeResponse>(*replyBytes);
+    if (!decoded)
         co_return;
-    }
     const QList<LineageBridgeResponse::Step> kept = selectByEntityMix(
         decoded.value().steps.value_or(QList<LineageBridgeResponse::Step>()), count, mix,
         [](const LineageBridgeResponse::Step &step) { return step.kind.value_or(QString()); });

@@ -176,20 +176,13 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
             "and 2 songs.");
     const QString system = curationPartOne + boardSizeLine(size) + QLatin1Char('\n') + rule + curationPartTwo;
 
-    QCoro::Task<Result<QByteArray, ResearchError>> ask = session->ask(system, objective);
-    const Result<QByteArray, ResearchError> reply = co_await ask;
-    if (token.isCancelled())
+    QCoro::Task<std::optional<QByteArray>> asking = askModel(*session, system, objective, token);
+    const std::optional<QByteArray> reply = co_await asking;
+    if (!reply)
         co_return;
-    if (!reply) {
-        reportAskFailure(reply.error());
+    const std::optional<CurateBoardResponse> decoded = decodeReply<CurateBoardResponse>(*reply);
+    if (!decoded)
         co_return;
-    }
-    const Result<CurateBoardResponse, ResearchReplyFailure> decoded =
-        CurateBoardResponse::decode(reply.value());
-    if (!decoded) {
-        setLastError(decoded.error().message());
-        co_return;
-    }
     QList<CurateBoardResponse::Item> items =
         decoded.value().items.value_or(QList<CurateBoardResponse::Item>());
     if (items.size() > maxCuratedItems)

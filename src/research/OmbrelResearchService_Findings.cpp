@@ -187,19 +187,13 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
         inputList.append(findingInput(i, inputs.at(i)));
     const QString objective = QString::fromUtf8(QJsonDocument(inputList).toJson(QJsonDocument::Compact));
 
-    QCoro::Task<Result<QByteArray, ResearchError>> ask = session->ask(system, objective);
-    const Result<QByteArray, ResearchError> reply = co_await ask;
-    if (token.isCancelled())
+    QCoro::Task<std::optional<QByteArray>> asking = askModel(*session, system, objective, token);
+    const std::optional<QByteArray> reply = co_await asking;
+    if (!reply)
         co_return;
-    if (!reply) {
-        reportAskFailure(reply.error());
+    const std::optional<ResearchReport> decoded = decodeReply<ResearchReport>(*reply);
+    if (!decoded)
         co_return;
-    }
-    const Result<ResearchReport, ResearchReplyFailure> decoded = ResearchReport::decode(reply.value());
-    if (!decoded) {
-        setLastError(decoded.error().message());
-        co_return;
-    }
     const QList<ResearchFinding> all = decoded.value().findings.value_or(QList<ResearchFinding>());
     const QList<ResearchFinding> considered =
         withRule ? selectByEntityMix(all, 6, theMix,
