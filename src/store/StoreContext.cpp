@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <set>
+#include <map>
 
 namespace lirn {
 
@@ -196,17 +196,24 @@ StoreResult<void> StoreContext::save() {
         return applied;
     }
 
-    std::set<RecordType> touched;
+    // The ids written of each type touched; none where any row of the type may have changed.
+    std::map<RecordType, std::optional<QSet<QUuid>>> touched;
     for (const StagedWrite &write : m_staged) {
-        touched.insert(write.table->type);
+        std::optional<QSet<QUuid>> &ids = touched.try_emplace(write.table->type, QSet<QUuid>()).first->second;
+        if (write.kind == Staged::removeAll)
+            ids.reset();
+        else if (ids)
+            ids->insert(write.id);
         if (write.kind == Staged::remove || write.kind == Staged::removeAll) {
             for (RecordType cascaded : write.table->cascades)
-                touched.insert(cascaded);
+                touched[cascaded].reset();
         }
     }
     m_staged.clear();
-    for (RecordType type : touched)
+    for (const auto &[type, ids] : touched) {
+        emit recordsWritten(type, ids);
         emit recordsChanged(type);
+    }
     emit saved();
     return {};
 }

@@ -6,11 +6,13 @@
 #include "store/StoredRecords.h"
 
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -105,6 +107,10 @@ public:
 signals:
     /// After a successful save, once for each record type whose rows it touched.
     void recordsChanged(lirn::RecordType type);
+    /// Just before each recordsChanged, the ids of the records of that type the save wrote, so
+    /// that an observer can read back only those; none when it may have touched any of them
+    /// (all of the type deleted, or rows deleted along with the record they belong to).
+    void recordsWritten(lirn::RecordType type, const std::optional<QSet<QUuid>> &ids);
     /// After every successful save that wrote anything.
     void saved();
 

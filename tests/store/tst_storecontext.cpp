@@ -387,15 +387,37 @@ void StoreContextTest::changeSignalsFollowSuccessfulSaves() {
     QVERIFY(store);
     QSignalSpy changed(store.get(), &StoreContext::recordsChanged);
     QSignalSpy saved(store.get(), &StoreContext::saved);
-    store->insert(sampleBoard(QStringLiteral("a")));
-    store->insert(sampleBoard(QStringLiteral("b")));
+    QSignalSpy written(store.get(), &StoreContext::recordsWritten);
+    using IDs = std::optional<QSet<QUuid>>;
+    const CanvasBoard a = sampleBoard(QStringLiteral("a"));
+    const CanvasBoard b = sampleBoard(QStringLiteral("b"));
+    store->insert(a);
+    store->insert(b);
     QVERIFY(changed.isEmpty()); // staging alone tells nobody
     QVERIFY(store->save());
     QCOMPARE(changed.size(), 1); // once per record type, not per row
     QCOMPARE(changed.first().at(0).value<RecordType>(), RecordType::canvasBoard);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().at(1).value<IDs>(), IDs(QSet<QUuid>{a.id, b.id}));
     QCOMPARE(saved.size(), 1);
     QVERIFY(store->save()); // nothing staged: silent
     QCOMPARE(saved.size(), 1);
+
+    // A deletion names its record, but not the rows that went with it; a deletion of all names none.
+    written.clear();
+    store->remove(a);
+    QVERIFY(store->save());
+    QHash<RecordType, IDs> named;
+    for (const QList<QVariant> &call : written)
+        named.insert(call.at(0).value<RecordType>(), call.at(1).value<IDs>());
+    QCOMPARE(named.value(RecordType::canvasBoard), IDs(QSet<QUuid>{a.id}));
+    QVERIFY(named.contains(RecordType::canvasNode));
+    QCOMPARE(named.value(RecordType::canvasNode), IDs());
+    written.clear();
+    store->update(b);
+    store->removeAll<CanvasBoard>();
+    QVERIFY(store->save());
+    QCOMPARE(written.first().at(1).value<IDs>(), IDs());
 }
 
 void StoreContextTest::schemaVersionIsRecorded() {

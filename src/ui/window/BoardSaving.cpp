@@ -20,12 +20,16 @@ BoardSaving::BoardSaving(StoreContext *workspace, Defaults *defaults, TldrawCanv
     m_saveRetry = new QuietRetry([this] { retryUnsavedBoards(); }, this);
     reloadBoards();
     if (m_workspace)
-        connect(m_workspace, &StoreContext::recordsChanged, this, [this](RecordType type) {
-            if (type != RecordType::canvasBoard || m_savingListedBoard)
-                return;
-            reloadBoards();
-            emit changed();
-        });
+        connect(m_workspace, &StoreContext::recordsWritten, this,
+                [this](RecordType type, const std::optional<QSet<QUuid>> &ids) {
+                    if (type != RecordType::canvasBoard || m_savingListedBoard)
+                        return;
+                    if (ids && !m_listStale)
+                        reloadBoards(*ids);
+                    else
+                        reloadBoards();
+                    emit changed();
+                });
 }
 
 BoardSaving::~BoardSaving() = default;
@@ -36,15 +40,62 @@ void BoardSaving::reloadBoards() {
     FetchDescriptor oldestFirst;
     oldestFirst.sortBy = {SortOrder{QStringLiteral("createdAt"), true}};
     StoreResult<QList<CanvasBoard>> stored = m_workspace->fetch<CanvasBoard>(oldestFirst);
-    if (!stored)
-        return; // keep what we have; the next successful save reloads
+    if (!stored) {
+        // Keep what we have; the next successful save reads the whole list again.
+        m_listStale = true;
+        return;
+    }
+    m_listStale = false;
+    m_boardsRead += stored->size();
     QList<CanvasBoard> boards = *stored;
-    // Boards whose last document could not be saved keep it in memory, to be saved again.
     for (CanvasBoard &board : boards)
-        if (m_unsavedBoards.contains(board.id))
-            if (std::optional<CanvasBoard> kept = boardWithID(board.id))
-                board = *kept;
+        board = keptIfUnsaved(board);
     m_boards = boards;
+}
+
+void BoardSaving::reloadBoards(const QSet<QUuid> &ids) {
+    // Documents can be long and a user keeps hundreds of boards: only the boards this save
+    // wrote are read back, the others are as the list holds them.
+    FetchDescriptor written;
+    written.where = {Condition::in(QStringLiteral("id"), QVariantList(ids.cbegin(), ids.cend()))};
+    StoreResult<QList<CanvasBoard>> stored = m_workspace->fetch<CanvasBoard>(written);
+    if (!stored) {
+        m_listStale = true;
+        return;
+    }
+    m_boardsRead += stored->size();
+    QSet<QUuid> found;
+    for (const CanvasBoard &board : std::as_const(*stored)) {
+        found.insert(board.id);
+        placeBoard(keptIfUnsaved(board));
+    }
+    m_boards.removeIf([&](const CanvasBoard &b) { return ids.contains(b.id) && !found.contains(b.id); });
+}
+
+CanvasBoard BoardSaving::keptIfUnsaved(const CanvasBoard &stored) const {
+    // Boards whose last document could not be saved keep it in memory, to be saved again.
+    if (m_unsavedBoards.contains(stored.id))
+        if (std::optional<CanvasBoard> kept = boardWithID(stored.id))
+            return *kept;
+    return stored;
+}
+
+void BoardSaving::placeBoard(const CanvasBoard &board) {
+    for (qsizetype i = 0; i < m_boards.size(); ++i) {
+        if (m_boards[i].id != board.id)
+            continue;
+        if (m_boards[i].createdAt == board.createdAt) {
+            m_boards[i] = board;
+            return;
+        }
+        m_boards.removeAt(i);
+        break;
+    }
+    // Oldest first, as the whole list is read: a board goes after those created with it.
+    qsizetype at = 0;
+    while (at < m_boards.size() && !(board.createdAt < m_boards[at].createdAt))
+        ++at;
+    m_boards.insert(at, board);
 }
 
 void BoardSaving::replaceBoard(const CanvasBoard &board) {

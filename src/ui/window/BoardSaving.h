@@ -42,6 +42,8 @@ public:
     std::optional<CanvasBoard> boardWithID(const QUuid &id) const;
     /// The boards whose last document could not be saved yet.
     const QSet<QUuid> &unsavedBoardIDs() const { return m_unsavedBoards; }
+    /// How many boards (documents and all) this list has read from the store so far.
+    qsizetype boardsRead() const { return m_boardsRead; }
 
     /// A new board under the next free placeholder name, added and saved; it stays a draft
     /// until the user makes something on it.
@@ -86,7 +88,14 @@ signals:
     void recovered();
 
 private:
+    /// Reads every board again.
     void reloadBoards();
+    /// Reads again the boards with these ids: changed, added or gone.
+    void reloadBoards(const QSet<QUuid> &ids);
+    /// The stored board, or the one in memory when its last document is not saved yet.
+    CanvasBoard keptIfUnsaved(const CanvasBoard &stored) const;
+    /// Puts a board read back in its place in the list, oldest first.
+    void placeBoard(const CanvasBoard &board);
     /// Replaces the in-memory record of a board.
     void replaceBoard(const CanvasBoard &board);
     void noteSaveResult(const QUuid &boardID, bool saved);
@@ -100,6 +109,9 @@ private:
     QuietRetry *m_saveRetry = nullptr;
     /// True while a snapshot save writes nothing but a board the list already holds as saved.
     bool m_savingListedBoard = false;
+    /// True when the last read failed: the list may lack more than the next save writes.
+    bool m_listStale = false;
+    qsizetype m_boardsRead = 0;
 };
 
 } // namespace lirn
