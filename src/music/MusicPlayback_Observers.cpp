@@ -69,11 +69,15 @@ void MusicPlayback::syncPlaybackState() {
     if (!m_player)
         return;
     const bool playing = m_player->playbackStatus() == PlaybackStatus::playing;
+    const bool started = playing && !m_isPlaying;
     setIsPlaying(playing);
-    if (playing) {
+    if (playing)
         setIsBuffering(false);
+    // Playback that starts ends the error of the play before it. A notice while playing goes on
+    // (buffering, a queue change settling) leaves alone what another action has just said, such
+    // as a card the catalog could not match.
+    if (started)
         m_music->setLastError(std::nullopt);
-    }
     setPlaybackTime(m_player->playbackTime());
     updateNowPlaying();
     refreshQueueItems();

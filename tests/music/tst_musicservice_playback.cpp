@@ -303,6 +303,13 @@ void MusicServicePlaybackTest::queueInsertion() {
     QCOMPARE(music()->lastError().value_or(QStringLiteral("(none)")),
              QStringLiteral("Couldn't match \u201CZzyzx Unheard\u201D on Apple Music."));
     QCOMPARE(queuedIDs(*player()), queue);
+
+    // The player's notices while the song goes on do not wipe what the user was just told.
+    emit player()->stateChanged();
+    QTest::qWait(MusicPlayback::stateSettleMs * 3);
+    QVERIFY(music()->playback()->isPlaying());
+    QCOMPARE(music()->lastError().value_or(QStringLiteral("(none)")),
+             QStringLiteral("Couldn't match \u201CZzyzx Unheard\u201D on Apple Music."));
 }
 
 void MusicServicePlaybackTest::queueInsertionOnAnEmptyQueuePlays() {
