@@ -58,3 +58,21 @@ describe('connections drawn together', () => {
     expect(notified).toBe(4);
   });
 });
+
+describe('connection labels placed together', () => {
+  it('tells the labels once for all put in one go, and places them then', async () => {
+    const layer = new LineLayer();
+    const told: (number | undefined)[] = [];
+    // As a label's subscriber does: when told, it asks where its label goes.
+    layer.subscribeLabels(() => told.push(layer.labelAt('l0')?.y));
+    for (let i = 0; i < 20; i++)
+      layer.putLabel({ id: `l${i}`, w: 80, h: 16, curve: [0, 0, 100, 0, 200, 0], room: 0 });
+    expect(told).toEqual([]);
+    await Promise.resolve();
+    expect(told).toEqual([0]);
+    layer.dropLabel('l1');
+    layer.dropLabel('l2');
+    await Promise.resolve();
+    expect(told).toEqual([0, 0]);
+  });
+});

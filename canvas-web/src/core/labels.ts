@@ -42,34 +42,63 @@ interface Placed {
   h: number;
 }
 
+/** A cell's key; cells far enough apart to share one only cost an extra comparison. */
+const cellKey = (i: number, j: number) => i * 100_003 + j;
+
 /** Labels already placed, found by where they are. */
 class Taken {
-  private readonly cells = new Map<string, Placed[]>();
+  private readonly cells = new Map<number, Placed[]>();
 
-  private *keys(b: Placed) {
-    for (let i = Math.floor((b.x - b.w / 2) / CELL); i <= Math.floor((b.x + b.w / 2) / CELL); i++)
-      for (let j = Math.floor((b.y - b.h / 2) / CELL); j <= Math.floor((b.y + b.h / 2) / CELL); j++)
-        yield `${i},${j}`;
-  }
-
-  covers(b: Placed): boolean {
-    for (const key of this.keys(b))
-      for (const o of this.cells.get(key) ?? [])
-        if (
-          Math.abs(o.x - b.x) * 2 < o.w + b.w + GAP * 2 &&
-          Math.abs(o.y - b.y) * 2 < o.h + b.h + GAP * 2
-        )
-          return true;
+  covers(x: number, y: number, w: number, h: number): boolean {
+    const i1 = Math.floor((x + w / 2) / CELL);
+    const j0 = Math.floor((y - h / 2) / CELL);
+    const j1 = Math.floor((y + h / 2) / CELL);
+    for (let i = Math.floor((x - w / 2) / CELL); i <= i1; i++)
+      for (let j = j0; j <= j1; j++) {
+        const list = this.cells.get(cellKey(i, j));
+        if (list)
+          for (const o of list)
+            if (
+              Math.abs(o.x - x) * 2 < o.w + w + GAP * 2 &&
+              Math.abs(o.y - y) * 2 < o.h + h + GAP * 2
+            )
+              return true;
+      }
     return false;
   }
 
   add(b: Placed): void {
-    for (const key of this.keys(b)) {
-      const list = this.cells.get(key);
-      if (list) list.push(b);
-      else this.cells.set(key, [b]);
-    }
+    const i1 = Math.floor((b.x + b.w / 2) / CELL);
+    const j0 = Math.floor((b.y - b.h / 2) / CELL);
+    const j1 = Math.floor((b.y + b.h / 2) / CELL);
+    for (let i = Math.floor((b.x - b.w / 2) / CELL); i <= i1; i++)
+      for (let j = j0; j <= j1; j++) {
+        const key = cellKey(i, j);
+        const list = this.cells.get(key);
+        if (list) list.push(b);
+        else this.cells.set(key, [b]);
+      }
   }
+}
+
+/**
+ * The free place nearest the middle of the spot's line: along the line within its room, then
+ * stacked above and below the middle. Tried one by one, as most labels are free at the middle.
+ */
+function freePlace(spot: LabelSpot, at: LabelPlace, taken: Taken): LabelPlace {
+  const { w, h } = spot;
+  if (!taken.covers(at.x, at.y, w, h)) return at;
+  const [x0, y0, , , x1, y1] = spot.curve;
+  const len = Math.hypot(x1 - x0, y1 - y0) || 1;
+  for (let d = STEP; d <= spot.room; d += STEP)
+    for (const t of [0.5 + d / len, 0.5 - d / len]) {
+      const p = pointOn(spot.curve, t);
+      if (!taken.covers(p.x, p.y, w, h)) return p;
+    }
+  for (let k = 1; k <= STACK; k++)
+    for (const dy of [k * (h + GAP), -k * (h + GAP)])
+      if (!taken.covers(at.x, at.y + dy, w, h)) return { x: at.x, y: at.y + dy };
+  return at;
 }
 
 /**
@@ -89,17 +118,8 @@ export function spreadLabels(spots: readonly LabelSpot[]): Map<string, LabelPlac
   const taken = new Taken();
   const places = new Map<string, LabelPlace>();
   for (const { spot, at } of middles) {
-    const [x0, y0, , , x1, y1] = spot.curve;
-    const len = Math.hypot(x1 - x0, y1 - y0) || 1;
-    const tries: LabelPlace[] = [at];
-    for (let d = STEP; d <= spot.room; d += STEP)
-      tries.push(pointOn(spot.curve, 0.5 + d / len), pointOn(spot.curve, 0.5 - d / len));
-    for (let k = 1; k <= STACK; k++) {
-      const dy = k * (spot.h + GAP);
-      tries.push({ x: at.x, y: at.y + dy }, { x: at.x, y: at.y - dy });
-    }
-    const free = tries.find((p) => !taken.covers({ ...p, w: spot.w, h: spot.h })) ?? at;
-    taken.add({ ...free, w: spot.w, h: spot.h });
+    const free = freePlace(spot, at, taken);
+    taken.add({ x: free.x, y: free.y, w: spot.w, h: spot.h });
     places.set(spot.id, free);
   }
   return places;

@@ -32,6 +32,7 @@ export class LineLayer {
   private readonly labelListeners = new Set<() => void>();
   private placesVersion = -1;
   private labelVersion = 0;
+  private labelsTold = true;
   private places = new Map<string, LabelPlace>();
 
   /**
@@ -126,9 +127,19 @@ export class LineLayer {
     return this.places.get(id);
   }
 
+  /**
+   * Every label's subscriber asks for its place when told, and the first to ask places them
+   * all: the connections that come into view, or move, in one frame put their labels one by
+   * one, so they are told once, after the last, and the labels are placed once.
+   */
   private labelsChanged(): void {
     this.labelVersion++;
-    for (const l of this.labelListeners) l();
+    if (!this.labelsTold) return;
+    this.labelsTold = false;
+    queueMicrotask(() => {
+      this.labelsTold = true;
+      for (const l of this.labelListeners) l();
+    });
   }
 
   private changed(): void {
