@@ -3,6 +3,7 @@
 // are all stored, from the request to the points handed to the page (goal: under 150 ms).
 // Prints figures; never fails on a time, only when a projection gave the wrong number of points
 // or the map sent none. "--quick" runs each measurement fewer times.
+#include "canvas/BridgeMapPage.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/JavaScriptRunner.h"
 #include "core/Defaults.h"
@@ -121,7 +122,7 @@ int main(int argc, char **argv) {
 
     const QList<QList<float>> vectors = randomVectors(1000, 7);
     QJsonArray items;
-    TldrawCanvasBridge::MapRequest request;
+    MapRequest request;
     request.id = QStringLiteral("bench");
     request.kind = QStringLiteral("album");
     for (int i = 0; i < 1000; ++i) {
@@ -147,15 +148,16 @@ int main(int argc, char **argv) {
     page.manifestJSON = QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
 
     WikipediaService wikipedia;
-    EmbeddingService service(defaults, wikipedia, SharedNetwork::application());
+    BridgeMapPage mapPage(bridge);
+    EmbeddingService service(mapPage, nullptr, storage->knowledge(), storage->workspace(), defaults,
+                             wikipedia, SharedNetwork::application());
     service.setKeySource([]() -> QCoro::Task<QString> { co_return QString(); });
     QList<double> times;
     for (int r = 0; r < (quick ? 2 : 9); ++r) {
         const int before = page.replies;
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(service.handleMapRequest(request, &bridge, nullptr, &storage->knowledge(),
-                                                &storage->workspace()));
+        QCoro::waitFor(service.handleMapRequest(request));
         times.append(double(clock.nsecsElapsed()) / 1e6);
         if (!expectDone(page.replies == before + 1, QStringLiteral("the map sent no points")) ||
             !expectCount(page.lastPoints, 1000, QStringLiteral("points the map sent")))

@@ -12,6 +12,7 @@
 
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
+#include "canvas/BridgeMapPage.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "canvas/host/CanvasWebPage.h"
@@ -56,7 +57,9 @@ int run(const Settings &settings) {
     TldrawCanvasBridge bridge(defaults);
     OmbrelResearchService research(llmClient, aiSettings, storage->workspace(), storage->knowledge(), bridge,
                                    nullptr);
-    EmbeddingService embedding(&defaults, SharedNetwork::application());
+    BridgeMapPage mapPage(bridge);
+    EmbeddingService embedding(mapPage, nullptr, storage->knowledge(), storage->workspace(), defaults,
+                               SharedNetwork::application());
 
     // The page writes the synthetic documents; a first window only makes them.
     CanvasBoard a(QStringLiteral("Bench A"), QString(), QStringLiteral("square.grid.2x2"));

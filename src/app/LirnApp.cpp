@@ -7,6 +7,7 @@
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
 #include "app/WebEngineCheck.h"
+#include "canvas/BridgeMapPage.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/MusicArtworkLookup.h"
@@ -147,17 +148,16 @@ void LirnApp::createReplaceableServices() {
     m_bridge->setPreviewService(m_musicSource.get());
     m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace(),
                                                          m_storage->knowledge(), *m_bridge, m_music.get());
-    m_embedding = std::make_unique<EmbeddingService>(m_defaults.get(), *m_network);
+    m_mapPage = std::make_unique<BridgeMapPage>(*m_bridge);
+    m_embedding = std::make_unique<EmbeddingService>(*m_mapPage, m_music->catalog(), m_storage->knowledge(),
+                                                     m_storage->workspace(), *m_defaults, *m_network);
     m_embedding->loadSavedLenses();
     // Find similar is the sonic map's work; the research route hands it over.
     QPointer<EmbeddingService> embedding = m_embedding.get();
-    QPointer<TldrawCanvasBridge> bridge = m_bridge.get();
-    QPointer<MusicService> music = m_music.get();
-    StoreContext *knowledge = &m_storage->knowledge();
-    m_research->findSimilar = [embedding, bridge, music, knowledge](const WebCanvasCard &card, int limit,
-                                                                    std::optional<CurateEntityMix> mix) {
+    m_research->findSimilar = [embedding](const WebCanvasCard &card, int limit,
+                                          std::optional<CurateEntityMix> mix) {
         if (embedding)
-            detach(embedding->findSimilar(card, limit, mix, bridge, music, knowledge));
+            detach(embedding->findSimilar(card, limit, mix));
     };
     m_setup = new LibrarySetup(this);
 }

@@ -14,6 +14,7 @@ namespace lirn {
 
 class AboutWindow;
 class AISettingsStore;
+class BridgeMapPage;
 class CloudLLMClient;
 class ContentView;
 class Defaults;
@@ -144,6 +145,8 @@ private:
     std::unique_ptr<AISettingsStore> m_aiSettings;
     std::unique_ptr<CloudLLMClient> m_llmClient;
     std::unique_ptr<OmbrelResearchService> m_research;
+    /// The page as the sonic map sees it; outlives the service that answers through it.
+    std::unique_ptr<BridgeMapPage> m_mapPage;
     std::unique_ptr<EmbeddingService> m_embedding;
     std::unique_ptr<MusicServiceCanvasSource> m_musicSource;
     std::unique_ptr<TldrawCanvasBridge> m_bridge;

@@ -8,6 +8,7 @@
 #include "app/MainMenuBar.h"
 #include "app/QuitController.h"
 #include "browse/BrowseCaches.h"
+#include "canvas/BridgeMapPage.h"
 #include "canvas/CanvasTask.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -71,6 +72,7 @@ QCoro::Task<QStringList> LirnApp::performReset() {
     m_bridge.reset();
     m_musicSource.reset();
     m_embedding.reset();
+    m_mapPage.reset();
     m_research.reset();
     m_llmClient.reset();
     failures += m_music->resetLocalData();

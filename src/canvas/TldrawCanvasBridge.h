@@ -6,6 +6,7 @@
 // "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
 
 #include "ai/ResearchAction.h"
+#include "ai/page/MapRequest.h"
 #include "canvas/CurateEntityMix.h"
 #include "canvas/ResearchJob.h"
 #include "canvas/host/JavaScriptRunner.h"
@@ -121,16 +122,6 @@ public:
         QString prompt;
         static std::optional<PromptPayload> fromJson(const QJsonObject &object);
     };
-    /// "mapRequest": answered by the sonic map through sendMapResult().
-    struct MapRequest {
-        QString id;
-        QString kind;
-        /// Endpoint phrases, two per axis; empty for the plain sonic map.
-        QStringList axes;
-        /// The cards concerned; duplicates collapse.
-        QSet<QString> ids;
-        static std::optional<MapRequest> fromJson(const QJsonObject &object);
-    };
     /// A board document as the page reports it ("snapshotChanged", takePendingSnapshot()).
     struct Snapshot {
         QUuid boardID;
@@ -168,7 +159,8 @@ public:
     /// First step of every research result sent to the page.
     std::function<void()> onResearchPreview;
     std::function<void()> onOpenAIPanel;
-    /// Awaited inside the map task; at most one runs at a time.
+    /// "mapRequest", answered through sendMapResult(); awaited inside the map task, at most one
+    /// runs at a time.
     std::function<QCoro::Task<void>(const MapRequest &request)> onMapRequest;
     std::function<void()> onAddFavoritesToBoard;
     std::function<void(const QString &prompt)> onCurateFromSearch;

@@ -74,18 +74,6 @@ TldrawCanvasBridge::PromptPayload::fromJson(const QJsonObject &object) {
     return PromptPayload{prompt};
 }
 
-std::optional<TldrawCanvasBridge::MapRequest>
-TldrawCanvasBridge::MapRequest::fromJson(const QJsonObject &object) {
-    JsonReader r(object);
-    const QString id = r.requireString(u"id");
-    const QString kind = r.requireString(u"kind");
-    const QStringList axes = r.requireStringArray(u"axes");
-    const QStringList ids = r.requireStringArray(u"ids");
-    if (!r.ok())
-        return std::nullopt;
-    return MapRequest{id, kind, axes, QSet<QString>(ids.begin(), ids.end())};
-}
-
 std::optional<TldrawCanvasBridge::Snapshot>
 TldrawCanvasBridge::Snapshot::fromJson(const QJsonObject &object) {
     JsonReader r(object);

@@ -2,11 +2,12 @@
 
 #include "ai/AISettingsKeys.h"
 #include "ai/APIKeyStore.h"
-#include "canvas/CanvasTask.h"
+#include "ai/MapPageContext.h"
 #include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
-#include "music/MusicService.h"
+#include "music/MusicCatalog.h"
 #include "sonicmap/SonicMapConstants.h"
+#include "store/StoreContext.h"
 #include "store/VectorMath.h"
 
 #include "platform/network/NetworkAccess.h"
@@ -23,13 +24,18 @@ QCoro::Task<QString> keychainKey() {
 
 } // namespace
 
-EmbeddingService::EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, SharedNetwork &network,
-                                   QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_wikipedia(wikipedia), m_keySource(keychainKey),
+EmbeddingService::EmbeddingService(MapPageContext &page, MusicCatalog *catalog, StoreContext &knowledge,
+                                   StoreContext &workspace, Defaults &defaults, WikipediaService &wikipedia,
+                                   SharedNetwork &network, QObject *parent)
+    : QObject(parent), m_page(page), m_catalog(catalog), m_knowledge(&knowledge), m_workspace(&workspace),
+      m_defaults(defaults), m_wikipedia(wikipedia), m_keySource(keychainKey),
       m_session(std::make_unique<NetworkAccess>(network)) {}
 
-EmbeddingService::EmbeddingService(Defaults *defaults, SharedNetwork &network, QObject *parent)
-    : EmbeddingService(*defaults, WikipediaService::shared(), network, parent) {}
+EmbeddingService::EmbeddingService(MapPageContext &page, MusicCatalog *catalog, StoreContext &knowledge,
+                                   StoreContext &workspace, Defaults &defaults, SharedNetwork &network,
+                                   QObject *parent)
+    : EmbeddingService(page, catalog, knowledge, workspace, defaults, WikipediaService::shared(), network,
+                       parent) {}
 
 EmbeddingService::~EmbeddingService() = default;
 
@@ -120,24 +126,20 @@ void EmbeddingService::loadSavedLenses() {
 
 // ---- Replies --------------------------------------------------------------------------------
 
-bool EmbeddingService::replyAllowed(TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
-                                    const CancelToken &cancel) const {
-    if (!bridge || bridge->currentBoardID() != boardID)
-        return false;
-    return !cancel.isCancelled();
+bool EmbeddingService::replyAllowed(const std::optional<QUuid> &boardID, const CancelToken &cancel) const {
+    return m_page.currentBoardID() == boardID && !cancel.isCancelled();
 }
 
-void EmbeddingService::sendReply(const QJsonObject &reply, TldrawCanvasBridge *bridge,
-                                 const std::optional<QUuid> &boardID, const CancelToken &cancel) {
-    if (replyAllowed(bridge, boardID, cancel))
-        bridge->sendMapResult(reply);
+void EmbeddingService::sendReply(const QJsonObject &reply, const std::optional<QUuid> &boardID,
+                                 const CancelToken &cancel) {
+    if (replyAllowed(boardID, cancel))
+        m_page.sendMapResult(reply);
 }
 
-void EmbeddingService::sendMapError(const QString &message, TldrawCanvasBridge *bridge,
-                                    const std::optional<QUuid> &boardID, const QString &requestID,
-                                    const CancelToken &cancel) {
-    sendReply(QJsonObject{{QStringLiteral("id"), requestID}, {QStringLiteral("error"), message}}, bridge,
-              boardID, cancel);
+void EmbeddingService::sendMapError(const QString &message, const std::optional<QUuid> &boardID,
+                                    const QString &requestID, const CancelToken &cancel) {
+    sendReply(QJsonObject{{QStringLiteral("id"), requestID}, {QStringLiteral("error"), message}}, boardID,
+              cancel);
 }
 
 QList<QList<float>> EmbeddingService::lensDirections(const QList<QList<float>> &poles) {
@@ -165,35 +167,24 @@ QJsonArray EmbeddingService::mapPointPayloads(const QList<QPair<WebCanvasManifes
 
 // ---- Dispatch -------------------------------------------------------------------------------
 
-QCoro::Task<void> EmbeddingService::handleMapRequest(MapRequest request, TldrawCanvasBridge *bridge,
-                                                     MusicService *music, StoreContext *knowledge,
-                                                     StoreContext *workspace) {
+QCoro::Task<void> EmbeddingService::handleMapRequest(MapRequest request) {
     const MapRequest req = request;
-    QPointer<TldrawCanvasBridge> page(bridge);
-    QPointer<MusicService> musicService(music);
-    StoreContext *knowledgeContext = knowledge;
-    StoreContext *workspaceContext = workspace;
-    if (!page)
+    // The page's map request is cancelled by a newer request, a hidden map or another board;
+    // the token carries that to the requests in flight. A page that is gone cancels it too.
+    const CancelToken cancel = m_page.mapCancelToken();
+    if (cancel.isCancelled())
         co_return;
 
-    // The bridge's map task is cancelled by a newer request, a hidden map or another board;
-    // the token carries that to the requests in flight.
-    CancelToken cancel;
-    QPointer<CanvasTask> task(page->mapTask());
-    if (task) {
-        if (task->isCancelled())
-            cancel.cancel();
-        connect(task, &CanvasTask::cancelled, this, [cancel] { cancel.cancel(); });
-    }
-
-    const std::optional<QUuid> boardID = page->currentBoardID();
+    const std::optional<QUuid> boardID = m_page.currentBoardID();
     if (m_isWorking) {
-        sendMapError(QStringLiteral("Finish the current analysis and try again."), page, boardID, req.id,
-                     cancel);
+        sendMapError(QStringLiteral("Finish the current analysis and try again."), boardID, req.id, cancel);
         co_return;
     }
+    QPointer<EmbeddingService> self(this);
     auto loadingKey = loadKey();
     const QString key = co_await loadingKey;
+    if (!self)
+        co_return;
 
     const qsizetype axisPhrases = req.axes.size();
     if (axisPhrases == 0) {
@@ -201,18 +192,20 @@ QCoro::Task<void> EmbeddingService::handleMapRequest(MapRequest request, TldrawC
         setActiveBoardID(boardID);
         setLastError(std::nullopt);
         setStatusMessage(QStringLiteral("Preparing map…"));
-        auto building = buildSonicMap(req, page, boardID, key, musicService, knowledgeContext, cancel);
+        auto building = buildSonicMap(req, boardID, key, cancel);
         co_await building;
         co_return;
     }
     if (axisPhrases != 2 && axisPhrases != 4 && axisPhrases != 6) {
-        sendMapError(QStringLiteral("Choose two endpoints per axis."), page, boardID, req.id, cancel);
+        sendMapError(QStringLiteral("Choose two endpoints per axis."), boardID, req.id, cancel);
         co_return;
     }
-    auto polling = poleVectors(req.axes, key, workspaceContext, cancel);
+    auto polling = poleVectors(req.axes, key, cancel);
     const EmbeddingResult<QList<QList<float>>> poles = co_await polling;
+    if (!self)
+        co_return;
     if (!poles) {
-        sendMapError(poles.error().description, page, boardID, req.id, cancel);
+        sendMapError(poles.error().description, boardID, req.id, cancel);
         co_return;
     }
     QJsonArray directions;
@@ -222,7 +215,7 @@ QCoro::Task<void> EmbeddingService::handleMapRequest(MapRequest request, TldrawC
             values.append(double(value));
         directions.append(values);
     }
-    sendReply(QJsonObject{{QStringLiteral("id"), req.id}, {QStringLiteral("directions"), directions}}, page,
+    sendReply(QJsonObject{{QStringLiteral("id"), req.id}, {QStringLiteral("directions"), directions}},
               boardID, cancel);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ai/page/MapRequest.h"
 #include "canvas/CurateEntityMix.h"
-#include "canvas/TldrawCanvasBridge.h"
 #include "canvas/page/WebCanvasCard.h"
 #include "canvas/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
@@ -27,9 +27,10 @@
 namespace lirn {
 
 class Defaults;
+class MapPageContext;
+class MusicCatalog;
 class NetworkAccess;
 class SharedNetwork;
-class MusicService;
 class StoreContext;
 class WikipediaService;
 
@@ -38,14 +39,16 @@ class WikipediaService;
 /// operations never fail to the caller: progress goes to statusMessage, map failures to the
 /// page as error replies, find-similar failures to lastError. isWorking keeps a sonic map and a
 /// find-similar run from overlapping.
+///
+/// Its collaborators come once, with the service: the page it answers (its map requests, find
+/// similar's neighbours), the catalog for artwork, preview clips and resolving (none leaves
+/// those out), the knowledge store (card vectors) and the workspace store (lens poles).
 class EmbeddingService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 
 public:
-    using MapRequest = TldrawCanvasBridge::MapRequest;
-
     /// Downloaded media for an inline part.
     struct Media {
         QByteArray data;
@@ -57,9 +60,12 @@ public:
 
     /// On the process's shared encyclopedia service.
     /// Sends through the application's network.
-    EmbeddingService(Defaults *defaults, SharedNetwork &network, QObject *parent = nullptr);
-    EmbeddingService(Defaults &defaults, WikipediaService &wikipedia, SharedNetwork &network,
+    EmbeddingService(MapPageContext &page, MusicCatalog *catalog, StoreContext &knowledge,
+                     StoreContext &workspace, Defaults &defaults, SharedNetwork &network,
                      QObject *parent = nullptr);
+    EmbeddingService(MapPageContext &page, MusicCatalog *catalog, StoreContext &knowledge,
+                     StoreContext &workspace, Defaults &defaults, WikipediaService &wikipedia,
+                     SharedNetwork &network, QObject *parent = nullptr);
     ~EmbeddingService() override;
 
     // ---- Observable state ------------------------------------------------------------------
@@ -92,25 +98,24 @@ public:
     // ---- Map requests ----------------------------------------------------------------------
     /// Answers one page request: the sonic map (no axes), the lens directions (2, 4 or 6
     /// phrases) or an error; replies only while the page still shows the request's board and
-    /// the bridge's map task has not been cancelled.
-    QCoro::Task<void> handleMapRequest(MapRequest request, TldrawCanvasBridge *bridge, MusicService *music,
-                                       StoreContext *knowledge, StoreContext *workspace);
-    void sendMapError(const QString &message, TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
-                      const QString &requestID, const CancelToken &cancel = {});
+    /// the page's map request has not been cancelled.
+    QCoro::Task<void> handleMapRequest(MapRequest request);
+    void sendMapError(const QString &message, const std::optional<QUuid> &boardID, const QString &requestID,
+                      const CancelToken &cancel = {});
     /// One unit direction per axis: second pole minus first pole.
     static QList<QList<float>> lensDirections(const QList<QList<float>> &poles);
 
     // ---- Find similar ------------------------------------------------------------------------
     /// Attaches up to limit stored items that sound closest to the card as neighbours.
-    QCoro::Task<void> findSimilar(WebCanvasCard card, int limit, std::optional<CurateEntityMix> mix,
-                                  TldrawCanvasBridge *bridge, MusicService *music, StoreContext *knowledge);
+    /// Without a mix, the page's result mix.
+    QCoro::Task<void> findSimilar(WebCanvasCard card, int limit, std::optional<CurateEntityMix> mix);
     static QString similarityLabel(float score);
 
     // ---- Lens poles ------------------------------------------------------------------------
     /// One unit vector per phrase, in phrase order: stored rows, then the shared server, then
-    /// text-only embeddings; every new vector is stored.
-    QCoro::Task<EmbeddingResult<QList<QList<float>>>>
-    poleVectors(QStringList phrases, QString apiKey, StoreContext *workspace, CancelToken cancel = {});
+    /// text-only embeddings; every new vector is stored in the workspace store.
+    QCoro::Task<EmbeddingResult<QList<QList<float>>>> poleVectors(QStringList phrases, QString apiKey,
+                                                                  CancelToken cancel = {});
     static QString phraseKey(const QString &phrase);
 
     // ---- Card embedding --------------------------------------------------------------------
@@ -118,7 +123,7 @@ public:
     static QString cardText(const PendingEmbedJob &job, const std::optional<WikipediaSummary> &summary);
     QCoro::Task<EmbeddingResult<CompletedEmbedResult>> embedJob(PendingEmbedJob job, bool includeAudio,
                                                                 bool includeArtwork, QString apiKey,
-                                                                MusicService *music, CancelToken cancel = {});
+                                                                CancelToken cancel = {});
     /// One embedding; the vector is of unit length and exactly 768 values long. A rate limit
     /// with a short wait is waited out (cancellable) and the request sent again, a few times.
     QCoro::Task<EmbeddingResult<QList<float>>> requestEmbedding(QJsonArray parts, QString apiKey,
@@ -149,26 +154,23 @@ signals:
 
 private:
     QCoro::Task<QString> loadKey();
-    QCoro::Task<void> buildSonicMap(MapRequest request, QPointer<TldrawCanvasBridge> bridge,
-                                    std::optional<QUuid> boardID, QString apiKey,
-                                    QPointer<MusicService> music, StoreContext *knowledge,
+    QCoro::Task<void> buildSonicMap(MapRequest request, std::optional<QUuid> boardID, QString apiKey,
                                     CancelToken cancel);
     /// The reply of a sonic map, or none when it stops silently.
-    QCoro::Task<std::optional<QJsonObject>>
-    sonicMapReply(MapRequest request, QPointer<TldrawCanvasBridge> bridge, std::optional<QUuid> boardID,
-                  QString apiKey, QPointer<MusicService> music, StoreContext *knowledge, CancelToken cancel);
+    QCoro::Task<std::optional<QJsonObject>> sonicMapReply(MapRequest request, std::optional<QUuid> boardID,
+                                                          QString apiKey, CancelToken cancel);
     /// The end of find similar: its error (if any), then the resets.
-    QCoro::Task<std::optional<QString>> findSimilarRun(WebCanvasCard card, int limit, CurateEntityMix mix,
-                                                       QPointer<TldrawCanvasBridge> bridge,
-                                                       QPointer<MusicService> music, StoreContext *knowledge);
-    PendingEmbedJob makeEmbedJob(const WebCanvasManifestItem &item, MusicService *music, bool withInfluences,
-                                 StoreContext *knowledge) const;
-    bool replyAllowed(TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
-                      const CancelToken &cancel) const;
-    void sendReply(const QJsonObject &reply, TldrawCanvasBridge *bridge, const std::optional<QUuid> &boardID,
-                   const CancelToken &cancel);
+    QCoro::Task<std::optional<QString>> findSimilarRun(WebCanvasCard card, int limit, CurateEntityMix mix);
+    /// With influences, the documented influences from the knowledge store.
+    PendingEmbedJob makeEmbedJob(const WebCanvasManifestItem &item, bool withInfluences) const;
+    bool replyAllowed(const std::optional<QUuid> &boardID, const CancelToken &cancel) const;
+    void sendReply(const QJsonObject &reply, const std::optional<QUuid> &boardID, const CancelToken &cancel);
     NetworkAccess &session();
 
+    MapPageContext &m_page;
+    QPointer<MusicCatalog> m_catalog;
+    QPointer<StoreContext> m_knowledge;
+    QPointer<StoreContext> m_workspace;
     Defaults &m_defaults;
     WikipediaService &m_wikipedia;
     KeySource m_keySource;

@@ -5,7 +5,7 @@
 #include "core/TextLimits.h"
 
 #include "knowledge/WikipediaService.h"
-#include "music/MusicService.h"
+#include "music/MusicCatalog.h"
 #include "sonicmap/SonicMapConstants.h"
 #include "store/EmbeddingCache.h"
 #include "store/MusicEmbedding.h"
@@ -56,20 +56,20 @@ QString EmbeddingService::cardText(const PendingEmbedJob &job,
 
 QCoro::Task<EmbeddingResult<CompletedEmbedResult>>
 EmbeddingService::embedJob(PendingEmbedJob job, bool includeAudio, bool includeArtwork, QString apiKey,
-                           MusicService *music, CancelToken cancel) {
+                           CancelToken cancel) {
     const PendingEmbedJob pending = job;
     const bool withAudio = includeAudio;
     const bool withArtwork = includeArtwork;
     const QString key = apiKey;
-    QPointer<MusicService> musicService(music);
+    const QPointer<MusicCatalog> catalog = m_catalog;
     const CancelToken token = cancel;
 
     // The three lookups run at once; each gives nothing rather than failing.
     auto summarising = m_wikipedia.summary(pending.item.title, pending.item.subtitle, pending.kind, token);
     auto downloading = downloadArtwork(pending, withArtwork, token);
     std::optional<QCoro::Task<std::optional<MusicCatalog::PreviewAudio>>> previewing;
-    if (withAudio && !pending.item.musicKitID.isEmpty() && musicService)
-        previewing.emplace(musicService->catalog()->previewAudio(pending.item.musicKitID, pending.kind));
+    if (withAudio && !pending.item.musicKitID.isEmpty() && catalog)
+        previewing.emplace(catalog->previewAudio(pending.item.musicKitID, pending.kind));
 
     const std::optional<WikipediaSummary> summary = co_await summarising;
     const std::optional<Media> artwork = co_await downloading;

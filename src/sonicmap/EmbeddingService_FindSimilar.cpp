@@ -1,9 +1,10 @@
 // Find similar: the stored items that sound closest to one card, attached as its neighbours.
 #include "sonicmap/EmbeddingService.h"
 
+#include "ai/MapPageContext.h"
 #include "canvas/EntityMixSelection.h"
 #include "core/NameKeys.h"
-#include "music/MusicService.h"
+#include "music/MusicCatalog.h"
 #include "sonicmap/SonicMapConstants.h"
 #include "store/MusicEmbedding.h"
 #include "store/StoreContext.h"
@@ -24,11 +25,11 @@ QString artistKeyOf(const QString &kind, const QString &title, const QString &su
     return normaliseName(kind == QLatin1String("artist") ? title : subtitle);
 }
 
-std::optional<QUrl> cachedArtwork(MusicService *music, const QString &id, int pixels) {
-    if (!music || id.isEmpty())
+std::optional<QUrl> cachedArtwork(const MusicCatalog *catalog, const QString &id, int pixels) {
+    if (!catalog || id.isEmpty())
         return std::nullopt;
-    const auto found = music->catalog()->artworkCache().constFind(id);
-    if (found == music->catalog()->artworkCache().constEnd())
+    const auto found = catalog->artworkCache().constFind(id);
+    if (found == catalog->artworkCache().constEnd())
         return std::nullopt;
     const QUrl url = found->url(pixels, pixels);
     if (!url.isValid() || !url.scheme().startsWith(QLatin1String("http")))
@@ -36,8 +37,8 @@ std::optional<QUrl> cachedArtwork(MusicService *music, const QString &id, int pi
     return url;
 }
 
-bool hasArtwork(MusicService *music, const QString &id) {
-    return music && !id.isEmpty() && music->catalog()->artworkCache().contains(id);
+bool hasArtwork(const MusicCatalog *catalog, const QString &id) {
+    return catalog && !id.isEmpty() && catalog->artworkCache().contains(id);
 }
 
 QJsonObject neighbourOf(const MusicEmbedding &row, const QString &label) {
@@ -51,24 +52,19 @@ QJsonObject neighbourOf(const MusicEmbedding &row, const QString &label) {
 } // namespace
 
 QCoro::Task<void> EmbeddingService::findSimilar(WebCanvasCard card, int limit,
-                                                std::optional<CurateEntityMix> mix,
-                                                TldrawCanvasBridge *bridge, MusicService *music,
-                                                StoreContext *knowledge) {
+                                                std::optional<CurateEntityMix> mix) {
     const WebCanvasCard source = card;
     const int most = limit;
-    const QPointer<TldrawCanvasBridge> page(bridge);
-    const QPointer<MusicService> musicService(music);
-    StoreContext *context = knowledge;
-    if (m_isWorking || !page)
+    if (m_isWorking)
         co_return;
-    const CurateEntityMix chosenMix = mix.value_or(page->resultMix());
+    const CurateEntityMix chosenMix = mix.value_or(m_page.resultMix());
     setWorking(true);
-    setActiveBoardID(page->currentBoardID());
+    setActiveBoardID(m_page.currentBoardID());
     setLastError(std::nullopt);
     setStatusMessage(QStringLiteral("Searching your boards · ") + curateEntityMixRawValue(chosenMix) +
                      QStringLiteral("…"));
     QPointer<EmbeddingService> self(this);
-    auto running = findSimilarRun(source, most, chosenMix, page, musicService, context);
+    auto running = findSimilarRun(source, most, chosenMix);
     const std::optional<QString> error = co_await running;
     if (!self)
         co_return;
@@ -80,23 +76,20 @@ QCoro::Task<void> EmbeddingService::findSimilar(WebCanvasCard card, int limit,
 }
 
 QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCard card, int limit,
-                                                                     CurateEntityMix mix,
-                                                                     QPointer<TldrawCanvasBridge> bridge,
-                                                                     QPointer<MusicService> music,
-                                                                     StoreContext *knowledge) {
+                                                                     CurateEntityMix mix) {
     const WebCanvasCard source = card;
     const int most = limit;
     const CurateEntityMix chosenMix = mix;
-    const QPointer<TldrawCanvasBridge> page = bridge;
-    const QPointer<MusicService> musicService = music;
-    StoreContext *context = knowledge;
-    if (!page)
-        co_return std::nullopt;
+    const QPointer<MusicCatalog> catalog = m_catalog;
+    const QPointer<StoreContext> context = m_knowledge;
     if (!context)
         co_return QStringLiteral("The knowledge store is not open.");
 
-    auto listing = page->manifest();
+    QPointer<EmbeddingService> self(this);
+    auto listing = m_page.manifest();
     const QList<WebCanvasManifestItem> manifest = co_await listing;
+    if (!self)
+        co_return std::nullopt;
     QSet<QString> boardKeys;
     QSet<QString> boardTitles;
     std::optional<WebCanvasManifestItem> entry;
@@ -137,13 +130,19 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
         setStatusMessage(QStringLiteral("Analyzing ") + source.title + QStringLiteral(" with Gemini…"));
         auto loadingKey = loadKey();
         const QString key = co_await loadingKey;
+        if (!self)
+            co_return std::nullopt;
         if (key.isEmpty())
             co_return QStringLiteral("Add a Google Gemini API key in Settings (⌘,) to embed ") +
                 source.title + QStringLiteral(".");
-        PendingEmbedJob job = makeEmbedJob(*entry, musicService, false, nullptr);
+        PendingEmbedJob job = makeEmbedJob(*entry, false);
         job.kind = canvasNodeKindFromRaw(source.kind).value_or(CanvasNodeKind::album);
-        auto embedding = embedJob(job, m_includeAudio, m_includeArtwork, key, musicService);
+        auto embedding = embedJob(job, m_includeAudio, m_includeArtwork, key);
         const EmbeddingResult<CompletedEmbedResult> result = co_await embedding;
+        if (!self)
+            co_return std::nullopt;
+        if (!context)
+            co_return QStringLiteral("The knowledge store is not open.");
         if (!result)
             co_return result.error().description;
         const StoreResult<void> saved = commitResults({result.value()}, *context);
@@ -181,17 +180,19 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
         const MusicEmbedding &row = candidate.row;
         QJsonObject neighbour = neighbourOf(row, similarityLabel(candidate.score));
         if (const std::optional<QUrl> art =
-                cachedArtwork(musicService, row.musicKitID, SonicMap::neighbourArtworkPixels)) {
+                cachedArtwork(catalog, row.musicKitID, SonicMap::neighbourArtworkPixels)) {
             neighbour.insert(QStringLiteral("artworkUrl"), art->toString());
             neighbours.append(neighbour);
             continue;
         }
         std::optional<MusicItemSummary> found;
-        if (musicService) {
+        if (catalog) {
             setStatusMessage(QStringLiteral("Loading artwork from Apple Music…"));
-            auto resolving = musicService->catalog()->resolve(
+            auto resolving = catalog->resolve(
                 canvasNodeKindFromRaw(row.kindRaw).value_or(CanvasNodeKind::song), row.title, row.subtitle);
             found = co_await resolving;
+            if (!self)
+                co_return std::nullopt;
         }
         if (found) {
             if (source.kind == QLatin1String("album") && found->albumTitle && !found->albumTitle->isEmpty() &&
@@ -201,7 +202,7 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
                 neighbour.insert(QStringLiteral("musicKitId"), found->id);
             if (found->artworkURLString)
                 neighbour.insert(QStringLiteral("artworkUrl"), *found->artworkURLString);
-            else if (hasArtwork(musicService, found->id))
+            else if (hasArtwork(catalog, found->id))
                 neighbour.insert(QStringLiteral("artworkUrl"),
                                  QString(QStringLiteral("lirn-art://item/") + found->id));
             if (found->albumTitle)
@@ -210,20 +211,20 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
                 neighbour.insert(QStringLiteral("releaseYear"), qint64(*found->releaseYear));
             if (found->durationSeconds)
                 neighbour.insert(QStringLiteral("durationSeconds"), *found->durationSeconds);
-        } else if (hasArtwork(musicService, row.musicKitID)) {
+        } else if (hasArtwork(catalog, row.musicKitID)) {
             neighbour.insert(QStringLiteral("artworkUrl"),
                              QString(QStringLiteral("lirn-art://item/") + row.musicKitID));
         }
         neighbours.append(neighbour);
     }
 
-    if (!page || page->currentBoardID() != m_activeBoardID)
+    if (m_page.currentBoardID() != m_activeBoardID)
         co_return std::nullopt;
     if (neighbours.isEmpty())
         co_return QStringLiteral("No additional matches found.");
-    page->applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachNeighbors")},
-                                        {QStringLiteral("sourceShapeId"), source.shapeID},
-                                        {QStringLiteral("neighbors"), neighbours}});
+    m_page.applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachNeighbors")},
+                                         {QStringLiteral("sourceShapeId"), source.shapeID},
+                                         {QStringLiteral("neighbors"), neighbours}});
     co_return std::nullopt;
 }
 

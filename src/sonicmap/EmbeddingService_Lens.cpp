@@ -56,13 +56,11 @@ QString EmbeddingService::phraseKey(const QString &phrase) {
     return phrase.toLower().trimmed();
 }
 
-QCoro::Task<EmbeddingResult<QList<QList<float>>>> EmbeddingService::poleVectors(QStringList phrases,
-                                                                                QString apiKey,
-                                                                                StoreContext *workspace,
-                                                                                CancelToken cancel) {
+QCoro::Task<EmbeddingResult<QList<QList<float>>>>
+EmbeddingService::poleVectors(QStringList phrases, QString apiKey, CancelToken cancel) {
     const QStringList asked = phrases;
     const QString key = apiKey;
-    StoreContext *context = workspace;
+    const QPointer<StoreContext> context = m_workspace;
     const CancelToken token = cancel;
     if (!context)
         co_return EmbeddingFailure{QStringLiteral("The board store is not open.")};

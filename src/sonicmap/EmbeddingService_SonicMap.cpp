@@ -1,10 +1,11 @@
 // The sonic map of a board: one vector per card, projected onto three principal components.
 #include "sonicmap/EmbeddingService.h"
 
+#include "ai/MapPageContext.h"
 #include "core/BoundedTaskRunner.h"
 #include "core/NameKeys.h"
 #include "knowledge/KnowledgeAPI.h"
-#include "music/MusicService.h"
+#include "music/MusicCatalog.h"
 #include "sonicmap/CancelForwarder.h"
 #include "sonicmap/PrincipalComponents.h"
 #include "sonicmap/SonicMapConstants.h"
@@ -56,13 +57,12 @@ struct EmbedRun {
 };
 
 QCoro::Task<void> embedChild(QPointer<EmbeddingService> service, PendingEmbedJob job, bool withAudio,
-                             bool withArtwork, QString apiKey, QPointer<MusicService> music,
-                             std::shared_ptr<EmbedRun> run) {
+                             bool withArtwork, QString apiKey, std::shared_ptr<EmbedRun> run) {
     const QPointer<EmbeddingService> self = service;
     const std::shared_ptr<EmbedRun> shared = run;
     if (!self || shared->group.isCancelled())
         co_return;
-    auto embedding = self->embedJob(job, withAudio, withArtwork, apiKey, music, shared->group);
+    auto embedding = self->embedJob(job, withAudio, withArtwork, apiKey, shared->group);
     const EmbeddingResult<CompletedEmbedResult> outcome = co_await embedding;
     if (!self || shared->firstFailure)
         co_return;
@@ -80,73 +80,67 @@ QCoro::Task<void> embedChild(QPointer<EmbeddingService> service, PendingEmbedJob
 
 std::vector<TaskFactory> embedFactories(QPointer<EmbeddingService> self, const QList<PendingEmbedJob> &jobs,
                                         bool withAudio, bool withArtwork, const QString &apiKey,
-                                        QPointer<MusicService> music, const std::shared_ptr<EmbedRun> &run) {
+                                        const std::shared_ptr<EmbedRun> &run) {
     std::vector<TaskFactory> factories;
     for (const PendingEmbedJob &job : jobs)
-        factories.push_back(
-            [=] { return embedChild(self, job, withAudio, withArtwork, apiKey, music, run); });
+        factories.push_back([=] { return embedChild(self, job, withAudio, withArtwork, apiKey, run); });
     return factories;
 }
 
 } // namespace
 
-PendingEmbedJob EmbeddingService::makeEmbedJob(const WebCanvasManifestItem &item, MusicService *music,
-                                               bool withInfluences, StoreContext *knowledge) const {
+PendingEmbedJob EmbeddingService::makeEmbedJob(const WebCanvasManifestItem &item, bool withInfluences) const {
     PendingEmbedJob job;
     job.item = item;
     job.cacheKey = cacheKey(item);
     job.kind = canvasNodeKindFromRaw(item.kind).value_or(CanvasNodeKind::album);
-    if (m_includeArtwork && !item.musicKitID.isEmpty() && music) {
-        const auto found = music->catalog()->artworkCache().constFind(item.musicKitID);
-        if (found != music->catalog()->artworkCache().constEnd()) {
+    if (m_includeArtwork && !item.musicKitID.isEmpty() && m_catalog) {
+        const auto found = m_catalog->artworkCache().constFind(item.musicKitID);
+        if (found != m_catalog->artworkCache().constEnd()) {
             const QUrl url = found->url(SonicMap::artworkPixels, SonicMap::artworkPixels);
             if (url.isValid() && url.scheme().startsWith(QLatin1String("http")))
                 job.artworkURL = url;
         }
     }
     if (withInfluences)
-        job.ombrelInfluences = documentedInfluences(item, knowledge);
+        job.ombrelInfluences = documentedInfluences(item, m_knowledge);
     return job;
 }
 
-QCoro::Task<void> EmbeddingService::buildSonicMap(MapRequest request, QPointer<TldrawCanvasBridge> bridge,
-                                                  std::optional<QUuid> boardID, QString apiKey,
-                                                  QPointer<MusicService> music, StoreContext *knowledge,
-                                                  CancelToken cancel) {
-    const QPointer<TldrawCanvasBridge> page = bridge;
+QCoro::Task<void> EmbeddingService::buildSonicMap(MapRequest request, std::optional<QUuid> boardID,
+                                                  QString apiKey, CancelToken cancel) {
     const std::optional<QUuid> board = boardID;
     const CancelToken token = cancel;
-    auto building = sonicMapReply(request, page, board, apiKey, music, knowledge, token);
+    QPointer<EmbeddingService> self(this);
+    auto building = sonicMapReply(request, board, apiKey, token);
     const std::optional<QJsonObject> reply = co_await building;
+    if (!self)
+        co_return;
     if (reply)
-        sendReply(*reply, page, board, token);
+        sendReply(*reply, board, token);
     setWorking(false);
     setActiveBoardID(std::nullopt);
     setStatusMessage(QString());
 }
 
-QCoro::Task<std::optional<QJsonObject>>
-EmbeddingService::sonicMapReply(MapRequest request, QPointer<TldrawCanvasBridge> bridge,
-                                std::optional<QUuid> boardID, QString apiKey, QPointer<MusicService> music,
-                                StoreContext *knowledge, CancelToken cancel) {
+QCoro::Task<std::optional<QJsonObject>> EmbeddingService::sonicMapReply(MapRequest request,
+                                                                        std::optional<QUuid> boardID,
+                                                                        QString apiKey, CancelToken cancel) {
     const MapRequest req = request;
-    const QPointer<TldrawCanvasBridge> page = bridge;
     const std::optional<QUuid> board = boardID;
     const QString key = apiKey;
-    const QPointer<MusicService> musicService = music;
-    StoreContext *context = knowledge;
     const CancelToken token = cancel;
-    if (!page)
-        co_return std::nullopt;
+    QPointer<EmbeddingService> self(this);
 
-    auto listing = page->manifest();
+    auto listing = m_page.manifest();
     const QList<WebCanvasManifestItem> manifest = co_await listing;
     QList<WebCanvasManifestItem> cards;
     for (const WebCanvasManifestItem &item : manifest)
         if (item.kind == req.kind && req.ids.contains(item.shapeID))
             cards.append(item);
-    if (!page || page->currentBoardID() != board || token.isCancelled())
+    if (!self || m_page.currentBoardID() != board || token.isCancelled())
         co_return std::nullopt;
+    const QPointer<StoreContext> context = m_knowledge;
     if (cards.isEmpty())
         co_return errorReply(req.id, QStringLiteral("No matching cards on this board."));
     if (!context)
@@ -169,7 +163,7 @@ EmbeddingService::sonicMapReply(MapRequest request, QPointer<TldrawCanvasBridge>
             missing.insert(k);
     for (qsizetype i = 0; i < cards.size(); ++i) {
         if (missing.remove(keys.at(i)))
-            jobs.append(makeEmbedJob(cards.at(i), musicService, true, context));
+            jobs.append(makeEmbedJob(cards.at(i), true));
     }
 
     if (!jobs.isEmpty()) {
@@ -182,6 +176,8 @@ EmbeddingService::sonicMapReply(MapRequest request, QPointer<TldrawCanvasBridge>
             auto asking =
                 KnowledgeAPI::musicEmbeddings(catalogItems, QProcessEnvironment::systemEnvironment(), token);
             const KnowledgeResult<QList<SharedMusicEmbedding>> shared = co_await asking;
+            if (!self || !context)
+                co_return std::nullopt;
             if (shared && !shared->isEmpty()) {
                 QHash<QString, SharedMusicEmbedding> byKey;
                 for (const SharedMusicEmbedding &entry : shared.value())
@@ -221,12 +217,11 @@ EmbeddingService::sonicMapReply(MapRequest request, QPointer<TldrawCanvasBridge>
         run->known = table.size();
         run->total = distinct.size();
         CancelForwarder forwarder(token, run->group);
-        QPointer<EmbeddingService> self(this);
-        auto running = runBounded(embedFactories(self, jobs, withAudio, withArtwork, key, musicService, run),
+        auto running = runBounded(embedFactories(self, jobs, withAudio, withArtwork, key, run),
                                   SonicMap::maxRequestsInFlight, run->group);
         co_await running;
         table = run->table;
-        if (!self)
+        if (!self || !context)
             co_return std::nullopt;
         if (run->firstFailure)
             co_return errorReply(req.id, run->firstFailure->description);

@@ -268,7 +268,7 @@ void BoardLoadingTest::loadCancelsMapAndStopsPreview() {
     BridgeFixture f(false);
     int stops = 0;
     f.bridge->setPreviewPlayer(std::make_unique<CountingPreview>(&stops));
-    f.bridge->onMapRequest = [](const TldrawCanvasBridge::MapRequest &) -> QCoro::Task<void> { co_return; };
+    f.bridge->onMapRequest = [](const MapRequest &) -> QCoro::Task<void> { co_return; };
     f.bridge->handleMessage(QStringLiteral("mapVisible"), QJsonValue(true));
     f.bridge->handleMessage(QStringLiteral("mapRequest"),
                             objectFromText(R"({"id":"m","kind":"sonic","axes":[],"ids":[]})"));

@@ -389,7 +389,7 @@ void BridgeMessagesTest::mapRequestsRunOneAtATimeAndSkipTheSuperseded() {
     QStringList started;
     QStringList finished;
     bool overlapped = false;
-    f.bridge->onMapRequest = [&](const TldrawCanvasBridge::MapRequest &r) -> QCoro::Task<void> {
+    f.bridge->onMapRequest = [&](const MapRequest &r) -> QCoro::Task<void> {
         started << r.id;
         overlapped = overlapped || finished.size() != started.size() - 1;
         co_await QCoro::sleepFor(std::chrono::milliseconds(40));
@@ -424,7 +424,7 @@ void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask_data() {
 void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask() {
     QFETCH(QString, payload);
     BridgeFixture f;
-    f.bridge->onMapRequest = [](const TldrawCanvasBridge::MapRequest &) -> QCoro::Task<void> {
+    f.bridge->onMapRequest = [](const MapRequest &) -> QCoro::Task<void> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     };
     f.bridge->handleMessage(QStringLiteral("mapVisible"), QJsonValue(true));

@@ -1,5 +1,6 @@
 // The canvas page's messages: the envelope, then the body as every payload record the
 // dispatcher decodes (the page is ours, but it shows text from outside and may misbehave).
+#include "ai/page/MapRequest.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasCoordinator.h"
 #include "canvas/page/CanvasMenuRequest.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)Bridge::PromptPayload::fromJson(payload);
     (void)WebSelectionChange::fromJson(payload);
     (void)WebAIActionRequest::fromJson(payload);
-    (void)Bridge::MapRequest::fromJson(payload);
+    (void)MapRequest::fromJson(payload);
     (void)Bridge::Snapshot::fromJson(payload);
     return 0;
 }

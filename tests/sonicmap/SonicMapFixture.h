@@ -1,10 +1,11 @@
 #pragma once
 
-// The embedding service on a real bridge (its page a recording script runner that answers the
-// manifest), real store files, the loopback embedding service and an encyclopedia that knows
-// nothing.
+// The embedding service answering a recording page (it lists the fixture's cards and keeps
+// what the map sends), on real store files, the loopback embedding service and an
+// encyclopedia that knows nothing.
 
-#include "canvas/BridgeFixture.h"
+#include "RecordingMapPage.h"
+#include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
 #include "platform/network/SharedNetwork.h"
 #include "sonicmap/EmbeddingService.h"
@@ -12,9 +13,8 @@
 #include "store/StoreContext.h"
 #include "support/EncyclopediaFake.h"
 #include "support/GeminiEmbeddingFake.h"
+#include "support/TempXdg.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -36,48 +36,51 @@ inline WebCanvasManifestItem card(const QString &shape, const QString &kind, con
 }
 
 struct SonicMapFixture {
-    BridgeFixture page;
+    TempXdg xdg;
+    std::unique_ptr<Defaults> defaults =
+        std::make_unique<Defaults>(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     std::unique_ptr<LirnStorage> storage;
     GeminiEmbeddingFake gemini;
     EncyclopediaFake encyclopedia;
     WikipediaService wikipedia;
+    RecordingMapPage page;
+    /// The cards the page lists.
+    QList<WebCanvasManifestItem> &manifest = page.cards;
     std::unique_ptr<EmbeddingService> service;
-    QList<WebCanvasManifestItem> manifest;
     QString key = kTestKey;
     QStringList statuses;
 
     SonicMapFixture() {
-        auto opened = LirnStorage::open(page.xdg.dataHome());
+        auto opened = LirnStorage::open(xdg.dataHome());
         Q_ASSERT(opened.ok());
         storage = std::move(opened.value());
         gemini.setExpectedKey(kTestKey);
-        page.defaults->setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
+        defaults->setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
         wikipedia.setBaseURL(encyclopedia.baseURL());
         wikipedia.setEnvironmentSource([] {
             QProcessEnvironment environment;
             environment.insert(QStringLiteral("LIRN_KNOWLEDGE_DISABLE"), QStringLiteral("1"));
             return environment;
         });
-        service = std::make_unique<EmbeddingService>(*page.defaults, wikipedia, SharedNetwork::application());
-        service->setKeySource([this]() -> QCoro::Task<QString> { co_return key; });
+        service = serviceFor(page);
         QObject::connect(service.get(), &EmbeddingService::statusMessageChanged, service.get(),
                          [this] { statuses.append(service->statusMessage()); });
-        page.runner->answer = [this](const QString &script) {
-            if (!script.contains(QLatin1String("getManifest")))
-                return JavaScriptResult{};
-            QJsonArray items;
-            for (const WebCanvasManifestItem &item : manifest)
-                items.append(item.toJson());
-            return JavaScriptResult{false,
-                                    QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact))};
-        };
+    }
+
+    /// A service like the fixture's own (its stores, the loopback services, the fixture's key)
+    /// that answers another page.
+    std::unique_ptr<EmbeddingService> serviceFor(MapPageContext &other) {
+        auto made = std::make_unique<EmbeddingService>(other, nullptr, knowledge(), workspace(), *defaults,
+                                                       wikipedia, SharedNetwork::application());
+        made->setKeySource([this]() -> QCoro::Task<QString> { co_return key; });
+        return made;
     }
 
     StoreContext &knowledge() { return storage->knowledge(); }
     StoreContext &workspace() { return storage->workspace(); }
 
-    EmbeddingService::MapRequest request(const QString &kind, const QStringList &axes = {}) const {
-        EmbeddingService::MapRequest r;
+    MapRequest request(const QString &kind, const QStringList &axes = {}) const {
+        MapRequest r;
         r.id = QStringLiteral("map-1");
         r.kind = kind;
         r.axes = axes;
@@ -86,21 +89,10 @@ struct SonicMapFixture {
         return r;
     }
 
-    void map(const EmbeddingService::MapRequest &r) {
-        QCoro::waitFor(service->handleMapRequest(r, page.bridge.get(), nullptr, &knowledge(), &workspace()));
-    }
+    void map(const MapRequest &r) { QCoro::waitFor(service->handleMapRequest(r)); }
 
     /// The map replies the page was given, in order.
-    QList<QJsonObject> replies() const { return calls(QStringLiteral("mapResult")); }
-
-    QList<QJsonObject> calls(const QString &function) const {
-        const QString prefix = QStringLiteral("window.lirnBridge?.") + function + QLatin1Char('(');
-        QList<QJsonObject> found;
-        for (const QString &script : page.runner->scripts)
-            if (script.startsWith(prefix))
-                found.append(QJsonDocument::fromJson(script.mid(prefix.size()).chopped(1).toUtf8()).object());
-        return found;
-    }
+    QList<QJsonObject> replies() const { return page.mapResults; }
 };
 
 } // namespace lirn::test

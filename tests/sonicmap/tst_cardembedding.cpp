@@ -1,9 +1,11 @@
 // One card's description, its embedding request against the loopback embedding service and
 // its cover download.
+#include "RecordingMapPage.h"
 #include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
 #include "platform/network/SharedNetwork.h"
 #include "sonicmap/EmbeddingService.h"
+#include "store/LirnStorage.h"
 #include "store/VectorMath.h"
 #include "support/EncyclopediaFake.h"
 #include "support/GeminiEmbeddingFake.h"
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<EncyclopediaFake> m_encyclopedia;
     std::unique_ptr<LoopbackHttpServer> m_covers;
     std::unique_ptr<WikipediaService> m_wikipedia;
+    std::unique_ptr<LirnStorage> m_storage;
+    std::unique_ptr<RecordingMapPage> m_page;
     std::unique_ptr<EmbeddingService> m_service;
 };
 
@@ -78,11 +82,19 @@ void CardEmbeddingTest::init() {
         environment.insert(QStringLiteral("LIRN_KNOWLEDGE_DISABLE"), QStringLiteral("1"));
         return environment;
     });
-    m_service = std::make_unique<EmbeddingService>(*m_defaults, *m_wikipedia, SharedNetwork::application());
+    auto opened = LirnStorage::open(m_xdg->dataHome());
+    QVERIFY(opened.ok());
+    m_storage = std::move(opened.value());
+    m_page = std::make_unique<RecordingMapPage>();
+    m_service =
+        std::make_unique<EmbeddingService>(*m_page, nullptr, m_storage->knowledge(), m_storage->workspace(),
+                                           *m_defaults, *m_wikipedia, SharedNetwork::application());
 }
 
 void CardEmbeddingTest::cleanup() {
     m_service.reset();
+    m_page.reset();
+    m_storage.reset();
     m_wikipedia.reset();
     m_covers.reset();
     m_encyclopedia.reset();
@@ -246,7 +258,7 @@ void CardEmbeddingTest::coversAreImagesOfBoundedSize() {
 
     PendingEmbedJob card = job(u"album"_qs, u"Dusk"_qs, u"The Owls"_qs);
     card.artworkURL = m_covers->url(path);
-    const auto result = QCoro::waitFor(m_service->embedJob(card, true, true, kKey, nullptr));
+    const auto result = QCoro::waitFor(m_service->embedJob(card, true, true, kKey));
     QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().description));
     QCOMPARE(result->includedArtwork, !mimeType.isEmpty());
     QVERIFY(!result->includedAudio);

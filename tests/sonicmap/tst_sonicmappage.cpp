@@ -1,5 +1,6 @@
 // The map in the real page: opened from a board, drawn from the service's points, turned by a
 // saved lens, and find similar bringing a stored item onto the board.
+#include "canvas/BridgeMapPage.h"
 #include "canvas/CanvasHost.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/host/CanvasWebView.h"
@@ -93,15 +94,13 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
                            SemanticLensPreset::listToJson(
                                {{u"mood"_qs, u"Mood"_qs, u"dark"_qs, u"bright"_qs, u"calm"_qs, u"wild"_qs,
                                  u"dark"_qs, u"bright"_qs, u"calm"_qs, u"wild"_qs, false}}));
-    EmbeddingService service(host.defaults, wikipedia, SharedNetwork::application());
+    BridgeMapPage page(host.bridge);
+    EmbeddingService service(page, nullptr, storage->knowledge(), storage->workspace(), host.defaults,
+                             wikipedia, SharedNetwork::application());
     service.setKeySource([]() -> QCoro::Task<QString> { co_return u"AIza-page"_qs; });
     service.loadSavedLenses();
     QCOMPARE(service.savedLenses().size(), 1);
-    StoreContext *knowledge = &storage->knowledge();
-    StoreContext *workspace = &storage->workspace();
-    host.bridge.onMapRequest = [&](const EmbeddingService::MapRequest &request) {
-        return service.handleMapRequest(request, &host.bridge, nullptr, knowledge, workspace);
-    };
+    host.bridge.onMapRequest = [&](const MapRequest &request) { return service.handleMapRequest(request); };
 
     CanvasBoard board(u"Board"_qs, QString(), u"music.note"_qs);
     board.tldrawSnapshotJSON = boardDocument();
@@ -144,7 +143,7 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
     card.kind = first.kind;
     card.title = first.title;
     card.subtitle = first.subtitle;
-    QCoro::waitFor(service.findSimilar(card, 6, CurateEntityMix::albums, &host.bridge, nullptr, knowledge));
+    QCoro::waitFor(service.findSimilar(card, 6, CurateEntityMix::albums));
     QCOMPARE(service.lastError(), std::nullopt);
     QVERIFY(waitUntil([&] { return host.manifest().size() == 4; }, 10000));
     QCOMPARE(host.manifest().last().title, u"Elsewhere"_qs);
@@ -153,7 +152,7 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
 void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {
     Host host(m_root);
     // Five cards on a line across, at five depths: the nearest is n4.
-    host.bridge.onMapRequest = [&host](const TldrawCanvasBridge::MapRequest &request) -> QCoro::Task<void> {
+    host.bridge.onMapRequest = [&host](const MapRequest &request) -> QCoro::Task<void> {
         QJsonArray points;
         for (int i = 0; i < 5; ++i)
             if (request.ids.contains(u"n%1"_qs.arg(i)))
@@ -217,7 +216,7 @@ void SonicMapPageTest::theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data() {
 void SonicMapPageTest::theMapTurnsIntoPlaceUnlessTheAppReducesMotion() {
     QFETCH(bool, reduced);
     Host host(m_root);
-    host.bridge.onMapRequest = [&host](const TldrawCanvasBridge::MapRequest &request) -> QCoro::Task<void> {
+    host.bridge.onMapRequest = [&host](const MapRequest &request) -> QCoro::Task<void> {
         QJsonArray points;
         for (const QString &id : request.ids)
             points.append(

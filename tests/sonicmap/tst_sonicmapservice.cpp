@@ -1,13 +1,19 @@
-// Map requests, the sonic map, lenses, saved lenses and find similar on the real bridge and
-// real store files, against the loopback embedding and knowledge services.
+// Map requests, the sonic map, lenses, saved lenses and find similar on real store files,
+// against the loopback embedding and knowledge services; what rests on the bridge's map task
+// runs on the real bridge.
 #include "SonicMapFixture.h"
+#include "canvas/BridgeFixture.h"
+#include "canvas/BridgeMapPage.h"
 #include "canvas/CanvasTask.h"
 #include "store/AxisPoleEmbedding.h"
 #include "store/MusicEmbedding.h"
 #include "store/VectorMath.h"
 #include "support/KnowledgeServerFake.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using namespace lirn;
 using namespace lirn::test;
@@ -229,28 +235,42 @@ void SonicMapServiceTest::cancelledOrSwitchedMapSendsNothing() {
     for (int i = 0; i < 3; ++i)
         f.manifest.append(card(u"a%1"_qs.arg(i), u"album"_qs, u"Album %1"_qs.arg(i), u"Band"_qs));
     f.gemini.setDelayMs(400);
-    f.page.bridge->onMapRequest = [&f](const EmbeddingService::MapRequest &r) {
-        return f.service->handleMapRequest(r, f.page.bridge.get(), nullptr, &f.knowledge(), &f.workspace());
+    // The real bridge, its page a recording runner that answers the manifest.
+    BridgeFixture page;
+    page.runner->answer = [&f](const QString &script) {
+        if (!script.contains(QLatin1String("getManifest")))
+            return JavaScriptResult{};
+        QJsonArray items;
+        for (const WebCanvasManifestItem &item : f.manifest)
+            items.append(item.toJson());
+        return JavaScriptResult{false,
+                                QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact))};
     };
+    BridgeMapPage mapPage(*page.bridge);
+    std::unique_ptr<EmbeddingService> service = f.serviceFor(mapPage);
+    page.bridge->onMapRequest = [&service](const MapRequest &r) { return service->handleMapRequest(r); };
     QJsonArray ids;
     for (const WebCanvasManifestItem &item : f.manifest)
         ids.append(item.shapeID);
-    f.page.bridge->handleMessage(
+    page.bridge->handleMessage(
         u"mapRequest"_qs,
         QJsonValue(QJsonObject{
             {u"id"_qs, u"m"_qs}, {u"kind"_qs, u"album"_qs}, {u"axes"_qs, QJsonArray()}, {u"ids"_qs, ids}}));
     QVERIFY(QTest::qWaitFor([&] { return f.gemini.server().requestCount() > 0; }, 10000));
     if (switchBoard) {
         CanvasBoard other(u"Other"_qs, QString(), u"square.grid.2x2"_qs);
-        f.page.bridge->loadBoard(other);
+        page.bridge->loadBoard(other);
     } else {
-        f.page.bridge->handleMessage(u"mapVisible"_qs, QJsonValue(false));
+        page.bridge->handleMessage(u"mapVisible"_qs, QJsonValue(false));
     }
-    QVERIFY(QTest::qWaitFor([&] { return f.page.bridge->mapTask()->isFinished(); }, 10000));
-    QVERIFY(f.replies().isEmpty());
-    QVERIFY(!f.service->isWorking());
-    QCOMPARE(f.service->activeBoardID(), std::nullopt);
-    QCOMPARE(f.service->statusMessage(), QString());
+    QVERIFY(QTest::qWaitFor([&] { return page.bridge->mapTask()->isFinished(); }, 10000));
+    QVERIFY(
+        std::none_of(page.runner->scripts.cbegin(), page.runner->scripts.cend(), [](const QString &script) {
+            return script.startsWith(u"window.lirnBridge?.mapResult("_qs);
+        }));
+    QVERIFY(!service->isWorking());
+    QCOMPARE(service->activeBoardID(), std::nullopt);
+    QCOMPARE(service->statusMessage(), QString());
     QVERIFY(!f.knowledge().hasChanges());
 }
 
@@ -310,13 +330,14 @@ void SonicMapServiceTest::savedLensesRoundTrip() {
     QFETCH(int, count);
     SonicMapFixture f;
     if (stored.isValid())
-        f.page.defaults->setValue(EmbeddingService::savedLensesKey(), stored);
+        f.defaults->setValue(EmbeddingService::savedLensesKey(), stored);
     f.service->loadSavedLenses();
     QCOMPARE(f.service->savedLenses().size(), count);
     if (count == 2) {
         QCOMPARE(f.service->savedLenses().at(1), preset(u"p2"_qs));
-        f.page.bridge->toggleMap(f.service->savedLenses());
-        QVERIFY(f.page.runner->scripts.last().contains(u"\"id\":\"p2\""_qs));
+        BridgeFixture page;
+        page.bridge->toggleMap(f.service->savedLenses());
+        QVERIFY(page.runner->scripts.last().contains(u"\"id\":\"p2\""_qs));
     }
 }
 
@@ -349,11 +370,10 @@ void SonicMapServiceTest::findSimilarChoosesByTheResultMix() {
     picked.kind = source.kind;
     picked.title = source.title;
     picked.subtitle = source.subtitle;
-    QCoro::waitFor(f.service->findSimilar(picked, 6, CurateEntityMix::mixed, f.page.bridge.get(), nullptr,
-                                          &f.knowledge()));
+    QCoro::waitFor(f.service->findSimilar(picked, 6, CurateEntityMix::mixed));
 
     QCOMPARE(f.service->lastError(), std::nullopt);
-    const QList<QJsonObject> generations = f.calls(u"applyAIGeneration"_qs);
+    const QList<QJsonObject> generations = f.page.generations;
     QCOMPARE(generations.size(), 1);
     QCOMPARE(generations.first().value(u"mode"_qs).toString(), u"attachNeighbors"_qs);
     QCOMPARE(generations.first().value(u"sourceShapeId"_qs).toString(), u"src"_qs);
@@ -381,13 +401,12 @@ void SonicMapServiceTest::findSimilarWithNothingToOffer() {
     picked.title = source.title;
     picked.subtitle = source.subtitle;
     // Embedded on the spot and stored, then nothing else is stored to offer.
-    QCoro::waitFor(f.service->findSimilar(picked, 6, CurateEntityMix::songs, f.page.bridge.get(), nullptr,
-                                          &f.knowledge()));
+    QCoro::waitFor(f.service->findSimilar(picked, 6, CurateEntityMix::songs));
     QCOMPARE(f.service->lastError(),
              u"No songs matches in your boards. Try another result type or open Map on more boards."_qs);
     QCOMPARE(storedRows(f.knowledge()), 1);
     QVERIFY(f.statuses.contains(u"Analyzing Dusk with Gemini…"_qs));
-    QVERIFY(f.calls(u"applyAIGeneration"_qs).isEmpty());
+    QVERIFY(f.page.generations.isEmpty());
 }
 
 QTEST_MAIN(SonicMapServiceTest)

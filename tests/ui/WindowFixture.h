@@ -2,6 +2,7 @@
 
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
+#include "canvas/BridgeMapPage.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
@@ -52,8 +53,8 @@ struct WindowFixture {
         std::make_unique<CloudLLMClient>(*defaults, SharedNetwork::application());
     std::unique_ptr<TldrawCanvasBridge> bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
     std::unique_ptr<OmbrelResearchService> research = makeResearch();
-    std::unique_ptr<EmbeddingService> embedding =
-        std::make_unique<EmbeddingService>(defaults.get(), SharedNetwork::application());
+    std::unique_ptr<BridgeMapPage> mapPage = std::make_unique<BridgeMapPage>(*bridge);
+    std::unique_ptr<EmbeddingService> embedding = makeEmbedding();
     std::unique_ptr<ContentView> view;
     QString resourceRoot;
     /// Another music service for the window (a signed-in one); none: the fixture's own.
@@ -86,6 +87,9 @@ struct WindowFixture {
         storage = LirnStorage::open(xdg.dataHome()).value();
         bridge = std::make_unique<TldrawCanvasBridge>(*defaults);
         research = makeResearch();
+        embedding.reset();
+        mapPage = std::make_unique<BridgeMapPage>(*bridge);
+        embedding = makeEmbedding();
         return window();
     }
 
@@ -93,6 +97,13 @@ struct WindowFixture {
     std::unique_ptr<OmbrelResearchService> makeResearch() {
         return std::make_unique<OmbrelResearchService>(*llmClient, *aiSettings, storage->workspace(),
                                                        storage->knowledge(), *bridge, music.get());
+    }
+
+    /// The sonic map's service as the application composes it, on this fixture's stores and page.
+    std::unique_ptr<EmbeddingService> makeEmbedding() {
+        return std::make_unique<EmbeddingService>(*mapPage, music->catalog(), storage->knowledge(),
+                                                  storage->workspace(), *defaults,
+                                                  SharedNetwork::application());
     }
 
     QString musicError() const { return music->lastError().value_or(QString()); }

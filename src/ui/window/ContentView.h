@@ -180,7 +180,7 @@ public:
     void promptAIPopulate(const QString &prompt);
     void researchPreview();
     void openAIPanel();
-    QCoro::Task<void> mapRequest(TldrawCanvasBridge::MapRequest request);
+    QCoro::Task<void> mapRequest(MapRequest request);
     void createBoardWithItem(const MusicItemSummary &item, bool research);
     void openBoardWithItem(const MusicItemSummary &item, const CanvasBoard &board, bool research);
     QCoro::Task<void> placeItemOnBoard(QUuid boardID, MusicItemSummary item, bool research);

@@ -124,8 +124,8 @@ void ContentView::wireBridge() {
         if (self)
             self->openAIPanel();
     };
-    bridge->onMapRequest = [self](const TldrawCanvasBridge::MapRequest &request) -> QCoro::Task<void> {
-        const TldrawCanvasBridge::MapRequest copy = request;
+    bridge->onMapRequest = [self](const MapRequest &request) -> QCoro::Task<void> {
+        const MapRequest copy = request;
         QPointer<ContentView> view = self;
         if (!view)
             co_return;

@@ -69,12 +69,11 @@ void ContentView::openAIPanel() {
     withAnimation(windowmotion::rightDrawer(), [this] { openRightDrawer(RightPanelTab::ai); });
 }
 
-QCoro::Task<void> ContentView::mapRequest(TldrawCanvasBridge::MapRequest request) {
-    const TldrawCanvasBridge::MapRequest copy = request;
+QCoro::Task<void> ContentView::mapRequest(MapRequest request) {
+    const MapRequest copy = request;
     if (!m_embeddingService)
         co_return;
-    QCoro::Task<void> answer =
-        m_embeddingService->handleMapRequest(copy, m_bridge, m_musicService, m_knowledge, m_env.workspace);
+    QCoro::Task<void> answer = m_embeddingService->handleMapRequest(copy);
     co_await answer;
 }
 
