@@ -221,8 +221,15 @@ signals:
     void quickSearchGenerationChanged();
 
 private:
+    using CandidatesOf = QList<Candidate> (MusicCatalog::*)(const QList<applemusic::MusicResource> &items,
+                                                            qsizetype count) const;
     QList<Candidate> albumCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
     QList<Candidate> songCandidates(const QList<applemusic::MusicResource> &items, qsizetype count) const;
+    /// preferredEditions() of the first count items of a listing: its later pages are read only
+    /// as far as those go, and a failed page leaves the first page's items. Empty without a client.
+    QCoro::Task<QList<MusicItemSummary>> leadingEditions(applemusic::ResourceCollection first,
+                                                         qsizetype count, CandidatesOf candidates,
+                                                         QSet<QString> excludedTitleKeys, int limit);
     /// The songs or albums whose artist name contains artistName (case and accents aside), in order.
     static QList<applemusic::MusicResource> creditedTo(const QList<applemusic::MusicResource> &items,
                                                        const QString &artistName);

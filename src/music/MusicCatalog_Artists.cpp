@@ -273,25 +273,20 @@ QCoro::Task<QList<MusicItemSummary>> MusicCatalog::artistCatalogMaterial(QString
         if (response && response.value() && client) {
             const Artist artist(*response.value());
             if (const std::optional<ResourceCollection> albums = artist.albums()) {
-                // Later pages only as far as the candidates go; a failed page keeps what came.
-                auto following = client->remainingBatches(*albums, AppleMusicClient::defaultMaxPages, {}, 30);
-                const auto gathered = co_await std::move(following);
+                auto choosing =
+                    leadingEditions(*albums, 30, &MusicCatalog::albumCandidates, excludedTitleKeys, limit);
+                const QList<MusicItemSummary> result = co_await std::move(choosing);
                 if (!self)
                     co_return QList<MusicItemSummary>();
-                const QList<MusicResource> items = gathered ? gathered->items() : albums->items();
-                QList<MusicItemSummary> result =
-                    preferredEditions(albumCandidates(items, 30), excludedTitleKeys, limit);
                 if (!result.isEmpty())
                     co_return result;
             }
             if (const std::optional<ResourceCollection> songs = artist.topSongs(); songs && client) {
-                auto following = client->remainingBatches(*songs, AppleMusicClient::defaultMaxPages, {}, 20);
-                const auto gathered = co_await std::move(following);
+                auto choosing =
+                    leadingEditions(*songs, 20, &MusicCatalog::songCandidates, excludedTitleKeys, limit);
+                const QList<MusicItemSummary> result = co_await std::move(choosing);
                 if (!self)
                     co_return QList<MusicItemSummary>();
-                const QList<MusicResource> items = gathered ? gathered->items() : songs->items();
-                QList<MusicItemSummary> result =
-                    preferredEditions(songCandidates(items, 20), excludedTitleKeys, limit);
                 if (!result.isEmpty())
                     co_return result;
             }

@@ -73,6 +73,27 @@ QList<MusicItemSummary> MusicCatalog::preferredEditions(const QList<Candidate> &
     return result;
 }
 
+QCoro::Task<QList<MusicItemSummary>> MusicCatalog::leadingEditions(ResourceCollection first, qsizetype count,
+                                                                   CandidatesOf candidates,
+                                                                   QSet<QString> excludedTitleKeys,
+                                                                   int limit) {
+    const ResourceCollection listing = first;
+    const qsizetype enough = count;
+    const CandidatesOf make = candidates;
+    const QSet<QString> excluded = excludedTitleKeys;
+    const int most = limit;
+    QPointer<MusicCatalog> self(this);
+    QPointer<AppleMusicClient> client = m_music->client();
+    if (!client)
+        co_return QList<MusicItemSummary>();
+    auto following = client->remainingBatches(listing, AppleMusicClient::defaultMaxPages, {}, enough);
+    const auto gathered = co_await std::move(following);
+    if (!self)
+        co_return QList<MusicItemSummary>();
+    const QList<MusicResource> items = gathered ? gathered->items() : listing.items();
+    co_return preferredEditions((this->*make)(items, enough), excluded, most);
+}
+
 std::optional<MusicCatalog::Candidate> MusicCatalog::albumTrackCandidate(const MusicResource &track,
                                                                          const Album &album) const {
     if (track.kind() != ResourceKind::song)
@@ -179,14 +200,12 @@ QCoro::Task<QList<MusicItemSummary>> MusicCatalog::artistTopSongs(QString artist
             co_return QList<MusicItemSummary>();
         if (response && response.value() && client) {
             if (const std::optional<ResourceCollection> top = Artist(*response.value()).topSongs()) {
-                // The view comes in pages too; read on as far as the candidates go.
-                auto following = client->remainingBatches(*top, AppleMusicClient::defaultMaxPages, {}, 25);
-                const auto gathered = co_await std::move(following);
+                // The view comes in pages too.
+                auto choosing =
+                    leadingEditions(*top, 25, &MusicCatalog::songCandidates, excludedTitleKeys, limit);
+                const QList<MusicItemSummary> result = co_await std::move(choosing);
                 if (!self)
                     co_return QList<MusicItemSummary>();
-                const QList<MusicResource> items = gathered ? gathered->items() : top->items();
-                QList<MusicItemSummary> result =
-                    preferredEditions(songCandidates(items, 25), excludedTitleKeys, limit);
                 if (!result.isEmpty())
                     co_return result;
             }

@@ -46,6 +46,8 @@ private slots:
     void artistAlbumsNewestFirstAcrossPages();
     void pagedRelationshipsAreReadWhole();
     void endlessPagesAreBounded();
+    void aFailedLaterPageKeepsTheFirstPage_data();
+    void aFailedLaterPageKeepsTheFirstPage();
     void portraitFetchEndsWithTheService();
     void trackListings();
     void trackPreviewsShareOneLoad();
@@ -457,6 +459,36 @@ void MusicServiceCatalogTest::endlessPagesAreBounded() {
         QCoro::waitFor(m_music->service->catalog()->libraryAlbumTracksViaWebAPI(QStringLiteral("l.LA2001")))
             .error(),
         AppleMusicError::repeatedPage);
+}
+
+void MusicServiceCatalogTest::aFailedLaterPageKeepsTheFirstPage_data() {
+    QTest::addColumn<bool>("material");
+    QTest::addColumn<QString>("listing");
+    QTest::newRow("an artist's albums as research material")
+        << true << QStringLiteral("/v1/catalog/gb/artists/3001/albums");
+    QTest::newRow("an artist's top songs")
+        << false << QStringLiteral("/v1/catalog/gb/artists/3001/view/top-songs");
+}
+
+void MusicServiceCatalogTest::aFailedLaterPageKeepsTheFirstPage() {
+    QFETCH(bool, material);
+    QFETCH(QString, listing);
+    QVERIFY(QCoro::waitFor(m_music->client->refreshStorefront()).ok());
+    MusicCatalog *catalog = m_music->service->catalog();
+    const auto read = [&] {
+        const QString artist = QStringLiteral("Nova Quartet");
+        const QString id = QStringLiteral("3001");
+        return ids(QCoro::waitFor(material ? catalog->artistCatalogMaterial(artist, id, {}, 10)
+                                           : catalog->artistTopSongs(artist, id, {}, 10)));
+    };
+    const QStringList whole = read();
+    QVERIFY(!whole.isEmpty());
+    // One item a page, and every later page of the listing fails: what the first page held.
+    m_music->fake->setRelationshipPageSize(1);
+    m_music->fake->respond("GET", listing, test::CannedResponse::json(QJsonObject{}, 500));
+    m_music->fake->clearRequests();
+    QCOMPARE(read(), whole.first(1));
+    QVERIFY(!m_music->fake->requestsTo(listing).isEmpty());
 }
 
 void MusicServiceCatalogTest::portraitFetchEndsWithTheService() {
