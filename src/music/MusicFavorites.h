@@ -12,8 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
+
+class QJsonArray;
 
 namespace lirn {
 
@@ -81,8 +84,15 @@ signals:
     void isLoadingFavoritesChanged();
 
 private:
+    /// Handed each page's "data" array; false ends the walk.
+    using PageVisitor = std::function<bool(const QJsonArray &page)>;
+
     /// Recomputes favoriteSubtitlesByTitle from favoriteSongs.
     void rebuildFavoriteIndex();
+    /// Walks a paged listing of the account from path, bounded like every listing, until the
+    /// pages end or the visitor stops it; a page that fails or does not decode ends it with
+    /// its error.
+    QCoro::Task<applemusic::AppleMusicResult<void>> walkPages(QString path, PageVisitor onPage);
 
     MusicService *m_music;
     QList<MusicItemSummary> m_favoriteSongs;

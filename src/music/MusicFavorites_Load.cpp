@@ -98,10 +98,11 @@ bool isFavoritesName(const QString &lowered) {
 
 } // namespace
 
-QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicFavorites::favoritesPlaylistID() {
+QCoro::Task<AppleMusicResult<void>> MusicFavorites::walkPages(QString path, PageVisitor onPage) {
+    const PageVisitor visit = onPage;
     QPointer<MusicFavorites> self(this);
     PageTrail trail(maxFavoritePages);
-    QString next = QStringLiteral("/v1/me/library/playlists?limit=100");
+    QString next = path;
     while (!next.isEmpty()) {
         auto request = fetchPage(m_music->client(), &trail, next);
         const auto response = co_await std::move(request);
@@ -112,20 +113,36 @@ QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicFavorites::favoritesP
         const auto page = dataAndNext(response->body);
         if (!page)
             co_return page.error();
-        for (const QJsonValue &value : page->first) {
-            const QJsonObject element = value.toObject();
-            if (!element.value(u"id").isString() || !element.value(u"attributes").isObject())
-                continue;
-            const QJsonObject attributes = element.value(u"attributes").toObject();
-            const QString name = attributes.value(u"name").toString().toLower();
-            const QJsonValue canEdit = attributes.value(u"canEdit");
-            const bool editable = canEdit.isBool() ? canEdit.toBool() : true;
-            if (isFavoritesName(name) || (!editable && name.contains(QLatin1String("favorite"))))
-                co_return std::optional<QString>(element.value(u"id").toString());
-        }
+        if (!visit(page->first))
+            break;
         next = page->second;
     }
-    co_return std::optional<QString>();
+    co_return AppleMusicResult<void>();
+}
+
+QCoro::Task<AppleMusicResult<std::optional<QString>>> MusicFavorites::favoritesPlaylistID() {
+    std::optional<QString> found;
+    auto walking =
+        walkPages(QStringLiteral("/v1/me/library/playlists?limit=100"), [&found](const QJsonArray &page) {
+            for (const QJsonValue &value : page) {
+                const QJsonObject element = value.toObject();
+                if (!element.value(u"id").isString() || !element.value(u"attributes").isObject())
+                    continue;
+                const QJsonObject attributes = element.value(u"attributes").toObject();
+                const QString name = attributes.value(u"name").toString().toLower();
+                const QJsonValue canEdit = attributes.value(u"canEdit");
+                const bool editable = canEdit.isBool() ? canEdit.toBool() : true;
+                if (isFavoritesName(name) || (!editable && name.contains(QLatin1String("favorite")))) {
+                    found = element.value(u"id").toString();
+                    return false;
+                }
+            }
+            return true;
+        });
+    const AppleMusicResult<void> walked = co_await std::move(walking);
+    if (!walked)
+        co_return walked.error();
+    co_return found;
 }
 
 QCoro::Task<AppleMusicResult<QList<std::pair<MusicItemSummary, QString>>>>
@@ -133,25 +150,12 @@ MusicFavorites::favoritesPlaylistTracks(QString playlistID) {
     const QString id = playlistID;
     if (!isSafeResourceID(id))
         co_return AppleMusicError::invalidAddress;
-    QPointer<MusicFavorites> self(this);
     QList<std::pair<MusicItemSummary, QString>> entries;
-    PageTrail trail(maxFavoritePages);
-    QString next = QStringLiteral("/v1/me/library/playlists/") +
-                   applemusic::AppleMusicClient::encodePathSegment(id) + QStringLiteral("/tracks?limit=100");
-    while (!next.isEmpty()) {
-        auto request = fetchPage(m_music->client(), &trail, next);
-        const auto response = co_await std::move(request);
-        if (!self)
-            co_return AppleMusicError::cancelled;
-        // A playlist without entries answers 404 on its tracks.
-        if (!response && response.error() == AppleMusicError::notFound && entries.isEmpty())
-            co_return entries;
-        if (!response)
-            co_return response.error();
-        const auto page = dataAndNext(response->body);
-        if (!page)
-            co_return page.error();
-        for (const QJsonValue &value : page->first) {
+    const QString path = QStringLiteral("/v1/me/library/playlists/") +
+                         applemusic::AppleMusicClient::encodePathSegment(id) +
+                         QStringLiteral("/tracks?limit=100");
+    auto walking = walkPages(path, [this, &entries](const QJsonArray &page) {
+        for (const QJsonValue &value : page) {
             const QJsonObject element = value.toObject();
             if (std::optional<MusicItemSummary> summary = favoriteEntrySummary(element))
                 entries.append({*summary, element.value(u"id").toString()});
@@ -159,8 +163,14 @@ MusicFavorites::favoritesPlaylistTracks(QString playlistID) {
         if (m_music->library()->isLoadingLibrary())
             m_music->library()->setImportStage(
                 QStringLiteral("Loading favorites · %1 songs").arg(QLocale().toString(entries.size())));
-        next = page->second;
-    }
+        return true;
+    });
+    const AppleMusicResult<void> walked = co_await std::move(walking);
+    // A playlist without entries answers 404 on its tracks.
+    if (!walked && walked.error() == AppleMusicError::notFound && entries.isEmpty())
+        co_return entries;
+    if (!walked)
+        co_return walked.error();
     co_return entries;
 }
 

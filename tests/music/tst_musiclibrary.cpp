@@ -62,6 +62,8 @@ private slots:
     void idsOfTheServiceCanBeFavourited();
     void genreListsAreReadWholeOrNotAtAll_data();
     void genreListsAreReadWholeOrNotAtAll();
+    void favouritesPlaylistAnswering404_data();
+    void favouritesPlaylistAnswering404();
     void titleFallbackIsForSongsOnly();
     void sections_data();
     void sections();
@@ -428,6 +430,41 @@ void MusicLibraryTest::genreListsAreReadWholeOrNotAtAll() {
     QVERIFY(page.ok());
     QCOMPARE(page->items.size(), 1);
     QCOMPARE(page->items.first().genreNames, expected);
+}
+
+void MusicLibraryTest::favouritesPlaylistAnswering404_data() {
+    QTest::addColumn<int>("pagesBefore");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("a playlist without entries reads as empty") << 0 << true;
+    QTest::newRow("a 404 after entries fails the read") << 1 << false;
+}
+
+void MusicLibraryTest::favouritesPlaylistAnswering404() {
+    QFETCH(int, pagesBefore);
+    QFETCH(bool, ok);
+    const QString tracks = QStringLiteral("/v1/me/library/playlists/p.G/tracks");
+    const QJsonObject entry{
+        {QStringLiteral("id"), QStringLiteral("i.G1")},
+        {QStringLiteral("type"), QStringLiteral("library-songs")},
+        {QStringLiteral("attributes"),
+         QJsonObject{{QStringLiteral("name"), QStringLiteral("Blue")},
+                     {QStringLiteral("playParams"),
+                      QJsonObject{{QStringLiteral("catalogId"), QStringLiteral("77")}}}}}};
+    QList<test::CannedResponse> answers;
+    for (int page = 0; page < pagesBefore; ++page)
+        answers.append(test::CannedResponse::json(QJsonObject{
+            {QStringLiteral("data"), QJsonArray{entry}},
+            {QStringLiteral("next"), QString(tracks + QStringLiteral("?offset=%1").arg(page + 1))}}));
+    answers.append(test::CannedResponse::json(QJsonObject{{QStringLiteral("errors"), QJsonArray()}}, 404));
+    fake().respondInTurn("GET", tracks, answers);
+    const auto entries =
+        QCoro::waitFor(service().favorites()->favoritesPlaylistTracks(QStringLiteral("p.G")));
+    QCOMPARE(entries.ok(), ok);
+    if (ok)
+        QVERIFY(entries->isEmpty());
+    else
+        QCOMPARE(entries.error(), applemusic::AppleMusicError::notFound);
+    QCOMPARE(fake().requestsTo(tracks).size(), pagesBefore + 1);
 }
 
 void MusicLibraryTest::titleFallbackIsForSongsOnly() {
