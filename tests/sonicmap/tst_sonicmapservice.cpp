@@ -60,6 +60,7 @@ private slots:
     void busyAndAxisCountRefusals();
     void cancelledOrSwitchedMapSendsNothing_data();
     void cancelledOrSwitchedMapSendsNothing();
+    void aRequestAfterThePageWentDoesNothing();
     void lensDirectionsAreStoredForNextTime();
     void lensWithoutKeyFails();
     void savedLensesRoundTrip_data();
@@ -271,6 +272,25 @@ void SonicMapServiceTest::cancelledOrSwitchedMapSendsNothing() {
     QVERIFY(!service->isWorking());
     QCOMPARE(service->activeBoardID(), std::nullopt);
     QCOMPARE(service->statusMessage(), QString());
+    QVERIFY(!f.knowledge().hasChanges());
+}
+
+void SonicMapServiceTest::aRequestAfterThePageWentDoesNothing() {
+    SonicMapFixture f;
+    f.manifest = {card(u"a"_qs, u"album"_qs, u"A"_qs, u"X"_qs)};
+    auto page = std::make_unique<BridgeFixture>();
+    BridgeMapPage mapPage(*page->bridge);
+    std::unique_ptr<EmbeddingService> service = f.serviceFor(mapPage);
+    QSignalSpy statuses(service.get(), &EmbeddingService::statusMessageChanged);
+    page.reset();
+    QVERIFY(mapPage.mapCancelToken().isCancelled());
+    QCOMPARE(mapPage.currentBoardID(), std::nullopt);
+    QVERIFY(QCoro::waitFor(mapPage.manifest()).isEmpty());
+    QCoro::waitFor(service->handleMapRequest(f.request(u"album"_qs)));
+    QCoro::waitFor(service->handleMapRequest(f.request(u"album"_qs, {u"dark"_qs, u"bright"_qs})));
+    QCOMPARE(f.gemini.server().requestCount(), 0);
+    QVERIFY(statuses.isEmpty());
+    QVERIFY(!service->isWorking());
     QVERIFY(!f.knowledge().hasChanges());
 }
 
