@@ -64,6 +64,21 @@ bool SoakCycle::run() {
            closeTabs();
 }
 
+std::optional<CanvasBoard> SoakCycle::storedBoard(const QUuid &boardID) const {
+    for (const CanvasBoard &board : m_world.view().saving().boards())
+        if (board.id == boardID)
+            return board;
+    return std::nullopt;
+}
+
+bool SoakCycle::deleteItsBoards() {
+    for (const QUuid &id : {m_board, m_curated})
+        if (const std::optional<CanvasBoard> board = storedBoard(id))
+            m_world.view().saving().deleteBoard(*board);
+    return expectDone(!storedBoard(m_board) && !storedBoard(m_curated),
+                      QStringLiteral("the round's boards were not deleted"));
+}
+
 bool SoakCycle::newBoard(QUuid *boardID, const QString &step) {
     ContentView &view = m_world.view();
     const std::optional<QUuid> before = view.tabs().selectedBoardID();
@@ -195,12 +210,10 @@ bool SoakCycle::curateBoard() {
 }
 
 bool SoakCycle::switchTab() {
-    m_world.view().openBoard(*[&] {
-        for (const CanvasBoard &board : m_world.view().saving().boards())
-            if (board.id == m_board)
-                return std::optional<CanvasBoard>(board);
-        return std::optional<CanvasBoard>();
-    }());
+    const std::optional<CanvasBoard> board = storedBoard(m_board);
+    if (!expectDone(board.has_value(), QStringLiteral("the tab switch: the new board was not stored")))
+        return false;
+    m_world.view().openBoard(*board);
     return m_world.waitUntilShowing(m_board, QStringLiteral("the tab switch"));
 }
 

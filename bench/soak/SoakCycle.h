@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/page/WebCanvasCard.h"
+#include "store/CanvasBoard.h"
 
 #include <QList>
 #include <QString>
@@ -23,6 +24,9 @@ public:
 
     /// Runs the round; false when a step did not finish.
     bool run();
+    /// Deletes the two boards the round made (after run), so the number of stored boards stays
+    /// the same from round to round; false when one is still stored.
+    bool deleteItsBoards();
 
 private:
     bool newBoard(QUuid *boardID, const QString &step);
@@ -37,6 +41,7 @@ private:
     bool closeAndReopenTab();
     bool closeTabs();
 
+    std::optional<CanvasBoard> storedBoard(const QUuid &boardID) const;
     QList<WebCanvasCard> pageCards() const;
     std::optional<WebCanvasCard> cardOfKind(const QString &kind) const;
     bool waitForResearch(qsizetype requestsBefore, const QString &step);

@@ -13,7 +13,9 @@
 // step did not finish, or, over 10 rounds or more, when memory grows by more than 1 MB, handles by more than
 // 0.1 or the app's CPU by more than 1 % per round.
 //
-// Usage: bench_soak [--cycles N]   (default 100; a short count proves it works)
+// Usage: bench_soak [--cycles N] [--keep-boards]   (default 100; a short count proves it works;
+// --keep-boards deletes the boards each round made, so that what grows with the number of stored
+// boards can be told from what grows with the work)
 //
 // Runs as it is from any folder: it starts a private keyring for the fake's tokens, and the
 // fake's fixtures are built into it.
@@ -66,7 +68,7 @@ void judge(const char *what, const QList<double> &values, double limit, const ch
                        .arg(QLatin1String(unit)));
 }
 
-int run(int cycles) {
+int run(int cycles, bool keepBoards) {
     SoakWorld world;
     if (!world.launch())
         return benchExitStatus();
@@ -83,7 +85,7 @@ int run(int cycles) {
         QElapsedTimer clock;
         clock.start();
         SoakCycle cycle(world, anchor);
-        if (!cycle.run())
+        if (!cycle.run() || (keepBoards && !cycle.deleteItsBoards()))
             return benchExitStatus();
         const double seconds = double(clock.elapsed()) / 1000.0;
         const ProcessFigures now = ProcessFigures::now();
@@ -128,9 +130,12 @@ int run(int cycles) {
 
 int main(int argc, char **argv) {
     int cycles = 100;
+    bool keepBoards = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
             cycles = QByteArray(argv[++i]).toInt();
+        else if (qstrcmp(argv[i], "--keep-boards") == 0)
+            keepBoards = true;
     }
-    return runInPrivateSession(argc, argv, [&] { return run(cycles); });
+    return runInPrivateSession(argc, argv, [&] { return run(cycles, keepBoards); });
 }
