@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -48,6 +50,40 @@ std::pair<double, double> pssMB(qint64 pid) {
     return sizes;
 }
 
+// Adds the page frames of the process's resident pages of mapped files (libraries, fonts,
+// resources; not shared memory, which the set sizes already split between the processes); false
+// when the frame numbers read as zero, as they do without the right to see them.
+bool addFilePages(qint64 pid, QSet<quint64> &frames) {
+    QFile pagemap(QStringLiteral("/proc/%1/pagemap").arg(pid));
+    if (!pagemap.open(QIODevice::ReadOnly))
+        return false;
+    constexpr quint64 present = 1ULL << 63;
+    constexpr quint64 frameBits = (1ULL << 55) - 1;
+    const quint64 pageSize = quint64(sysconf(_SC_PAGESIZE));
+    for (const QByteArray &line : readProc(QStringLiteral("/proc/%1/maps").arg(pid)).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || !fields.at(5).startsWith('/') || fields.at(5).startsWith("/dev/") ||
+            fields.at(5).startsWith("/memfd:"))
+            continue;
+        const QList<QByteArray> range = fields.at(0).split('-');
+        const quint64 start = range.value(0).toULongLong(nullptr, 16);
+        const quint64 end = range.value(1).toULongLong(nullptr, 16);
+        if (end <= start || !pagemap.seek(qint64(start / pageSize * sizeof(quint64))))
+            continue;
+        const QByteArray entries = pagemap.read(qint64((end - start) / pageSize * sizeof(quint64)));
+        for (qsizetype at = 0; at + qsizetype(sizeof(quint64)) <= entries.size(); at += sizeof(quint64)) {
+            quint64 entry = 0;
+            std::memcpy(&entry, entries.constData() + at, sizeof(entry));
+            if (!(entry & present))
+                continue;
+            if ((entry & frameBits) == 0)
+                return false;
+            frames.insert(entry & frameBits);
+        }
+    }
+    return true;
+}
+
 QList<qint64> descendantsOf(qint64 root) {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -79,15 +115,20 @@ ProcessFigures ProcessFigures::now() {
     std::tie(figures.appPssMB, figures.appFilePssMB) = pssMB(self);
     figures.appCpuSeconds = cpuSeconds(self);
     figures.appHandles = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size());
+    QSet<quint64> filePages;
+    bool framesKnown = addFilePages(self, filePages);
     for (qint64 pid : descendantsOf(self)) {
         if (!readProc(QStringLiteral("/proc/%1/comm").arg(pid)).startsWith("QtWebEngine"))
             continue;
         ++figures.engineProcesses;
+        framesKnown = addFilePages(pid, filePages) && framesKnown;
         const auto [pss, filePss] = pssMB(pid);
         figures.enginePssMB += pss;
         figures.engineFilePssMB += filePss;
         figures.engineCpuSeconds += cpuSeconds(pid);
     }
+    if (framesKnown)
+        figures.uniqueFileMB = double(filePages.size()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
     return figures;
 }
 

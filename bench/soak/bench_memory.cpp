@@ -4,8 +4,11 @@
 // to settle.
 //
 // Prints the proportional set size of the app and of the web engine's processes and their sum
-// (goal with the big board: under 290 MB). Never fails on the figure; a board that was not
-// stored or not drawn fails the run.
+// (goal with the big board: under 290 MB), then that sum taken apart: the memory of their own
+// (not in mapped files), which does not move with what else runs, and their share of the
+// libraries and other files they map, which shrinks as other programs map the same files; beside
+// it those files' resident pages counted once, whoever maps them. Never fails on the figures; a
+// board that was not stored or not drawn fails the run.
 //
 // Usage: bench_memory [cards]   (default 1000)
 
@@ -33,8 +36,16 @@ void print(const char *what, const ProcessFigures &figures, const char *goal) {
     std::printf("%-24s app %6.1f MB  web engine %6.1f MB (%d processes)  total %6.1f MB%s\n", what,
                 figures.appPssMB, figures.enginePssMB, figures.engineProcesses,
                 figures.appPssMB + figures.enginePssMB, goal);
-    std::printf("%-24s of which in shared library files %5.1f MB (fewer when other programs map them)\n", "",
-                figures.appFilePssMB + figures.engineFilePssMB);
+    const double share = figures.appFilePssMB + figures.engineFilePssMB;
+    const double appOwn = figures.appPssMB - figures.appFilePssMB;
+    const double engineOwn = figures.enginePssMB - figures.engineFilePssMB;
+    if (figures.uniqueFileMB < 0)
+        std::printf("%-24s own %6.1f MB (app %5.1f, engine %5.1f) + share of mapped files %5.1f MB\n", "",
+                    figures.ownMB(), appOwn, engineOwn, share);
+    else
+        std::printf("%-24s own %6.1f MB (app %5.1f, engine %5.1f) + share of mapped files %5.1f MB "
+                    "(%5.1f MB counted once: %6.1f MB alone)\n",
+                    "", figures.ownMB(), appOwn, engineOwn, share, figures.uniqueFileMB, figures.aloneMB());
 }
 
 int run(int cards) {
