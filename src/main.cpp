@@ -1,6 +1,7 @@
 #include "app/DisplayCheck.h"
 #include "app/LirnApp.h"
 #include "canvas/host/CanvasUrlSchemes.h"
+#include "canvas/host/WebEngineProcesses.h"
 
 #include <QApplication>
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[]) {
     }
     // The canvas's URL schemes must be known to the web engine before the application exists.
     lirn::registerCanvasUrlSchemes();
+    lirn::prepareWebEngineProcesses();
     QApplication application(argc, argv);
     nameApplication();
     // The desktop entry's id: the session matches the window to its entry and icon by it.

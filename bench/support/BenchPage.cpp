@@ -1,5 +1,6 @@
 #include "support/BenchPage.h"
 
+#include "canvas/host/WebEngineProcesses.h"
 #include "store/CanvasEdge.h"
 #include "store/CanvasNode.h"
 #include "support/BenchWait.h"
@@ -20,6 +21,8 @@ void prepareWebEngineEnvironment() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The canvas page installs its measuring hook only when asked.
     qputenv("LIRN_CANVAS_BENCHMARK", "1");
+    // The engine's processes run as they do in the app.
+    prepareWebEngineProcesses();
 }
 
 QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs) {

@@ -15,7 +15,7 @@ inline constexpr int kPollMs = 2;
 
 /// Before QApplication: the offscreen platform unless one is chosen, and no web engine sandbox
 /// for root (it cannot start as root; only the benchmarks and the tests turn it off), and the
-/// canvas page's measuring hook asked for.
+/// canvas page's measuring hook asked for; the engine's processes prepared as the app prepares them.
 void prepareWebEngineEnvironment();
 
 /// Evaluates a script in the page and waits for its (synchronous) value.
