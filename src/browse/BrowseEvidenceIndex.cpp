@@ -1,6 +1,6 @@
 #include "browse/BrowseEvidenceIndex.h"
 
-#include "core/LinkRules.h"
+#include "browse/BrowseSourceLinks.h"
 #include "core/NameKeys.h"
 
 #include <QHash>
@@ -8,9 +8,11 @@
 namespace lirn {
 
 BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
-    QHash<QString, int> names;
+    // A name as written to its number and its key's index.
+    QHash<QString, std::pair<int, int>> names;
     QHash<QString, int> keyIndexes;
     QHash<QString, std::optional<QUrl>> sources;
+    BrowseSourceLinks links;
     const auto indexOf = [&](const QString &name) {
         auto it = names.constFind(name);
         if (it == names.cend()) {
@@ -20,7 +22,7 @@ BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
                 known = keyIndexes.insert(key, int(keys.size()));
                 keys.push_back(key);
             }
-            it = names.insert(name, *known);
+            it = names.insert(name, {nameCount++, *known});
         }
         return *it;
     };
@@ -29,8 +31,10 @@ BrowseEvidenceIndex::BrowseEvidenceIndex(const QList<EvidenceDTO> &evidence) {
     for (const EvidenceDTO &row : evidence) {
         auto source = sources.constFind(row.sourceURL);
         if (source == sources.cend())
-            source = sources.insert(row.sourceURL, publicSourceLink(row.sourceURL));
-        rows.push_back(Row{indexOf(row.subjectArtist), indexOf(row.influencedArtist), *source});
+            source = sources.insert(row.sourceURL, links.link(row.sourceURL));
+        const auto [subjectName, subject] = indexOf(row.subjectArtist);
+        const auto [influenceName, influence] = indexOf(row.influencedArtist);
+        rows.push_back(Row{subject, influence, subjectName, influenceName, *source});
     }
 }
 

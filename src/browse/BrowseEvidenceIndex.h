@@ -18,6 +18,9 @@ struct BrowseEvidenceIndex {
         /// Indexes into `keys`.
         int subject = 0;
         int influence = 0;
+        /// Indexes into the distinct names as written: rows that spell a name alike share it.
+        int subjectName = 0;
+        int influenceName = 0;
         /// The source when it is a public https link.
         std::optional<QUrl> source;
     };
@@ -27,6 +30,8 @@ struct BrowseEvidenceIndex {
     /// Every distinct name key of the rows, each once; equal keys have equal indexes.
     std::vector<QString> keys;
     std::vector<Row> rows;
+    /// How many distinct names as written the rows hold.
+    int nameCount = 0;
 };
 
 } // namespace lirn

@@ -2,8 +2,10 @@
 
 #include "browse/BrowseEvidenceIndex.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <iterator>
 #include <vector>
 
 namespace lirn {
@@ -77,19 +79,25 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
     }
     QSet<quint64> listed;
     listed.reserve(2 * evidence.size());
-    // The reason is made only for an entry that is kept: prefix + name + suffix.
-    const auto add = [&](int page, int shown, const QString &shownName, QLatin1StringView prefix,
-                         const QString &name, QLatin1StringView suffix, const QUrl &url,
+    // The reason is made only for an entry that is kept: prefix + name + suffix. Names recur
+    // across rows, so each wording of a name is made once and shared by the entries that say it.
+    QHash<quint64, QString> reasons;
+    const auto add = [&](int page, int shown, const QString &shownName, int wording, QLatin1StringView prefix,
+                         int name, const QString &nameText, QLatin1StringView suffix, const QUrl &url,
                          const QString &sourceTitle) {
         const quint64 pair = quint64(quint32(page)) << 32 | quint32(shown);
         const qsizetype before = listed.size();
         listed.insert(pair);
         if (listed.size() == before)
             return;
+        auto reason = reasons.find(quint64(quint32(wording)) << 32 | quint32(name));
+        if (reason == reasons.end())
+            reason =
+                reasons.insert(quint64(quint32(wording)) << 32 | quint32(name), prefix + nameText + suffix);
         const Artist *const artist = known[size_t(shown)];
         lists[size_t(page)].append(
             RelatedArtist{artist ? *artist : Artist{shownName, index.keys[size_t(shown)], {}, {}, {}, {}},
-                          prefix + name + suffix, url, sourceTitle});
+                          *reason, url, sourceTitle});
     };
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -105,10 +113,14 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
             if (index.keys[size_t(keys.subject)].isEmpty() || index.keys[size_t(keys.influence)].isEmpty() ||
                 keys.subject == keys.influence)
                 continue;
-            add(keys.subject, keys.influence, row.influencedArtist, wording->onSubjectPage, row.subjectArtist,
-                {}, *keys.source, row.sourceTitle);
-            add(keys.influence, keys.subject, row.subjectArtist, wording->onInfluencePage,
-                row.influencedArtist, wording->onInfluencePageSuffix, *keys.source, row.sourceTitle);
+            // Two wordings a relation, one for each page; the tables are told apart by the pass.
+            const int number =
+                2 * int(pass == 0 ? wording - kStrong : std::size(kStrong) + (wording - kWeak));
+            add(keys.subject, keys.influence, row.influencedArtist, number, wording->onSubjectPage,
+                keys.subjectName, row.subjectArtist, {}, *keys.source, row.sourceTitle);
+            add(keys.influence, keys.subject, row.subjectArtist, number + 1, wording->onInfluencePage,
+                keys.influenceName, row.influencedArtist, wording->onInfluencePageSuffix, *keys.source,
+                row.sourceTitle);
         }
     }
     for (size_t i = 0; i < keyCount; ++i) {

@@ -1,5 +1,7 @@
 #include "BrowseFixtures.h"
 #include "browse/BoardCardsCache.h"
+#include "browse/BrowseSourceLinks.h"
+#include "core/LinkRules.h"
 
 #include <QTest>
 
@@ -33,6 +35,9 @@ private slots:
     void unusableCardsAndBoardsContributeNothing();
     void evidenceBecomesSourcesAndCitedLibraryAlbums();
     void relatedArtistsByRelationPass();
+    void relatedReasonsSayEachRowsWordingAndSpelling();
+    void sourceLinksAreTheWholeParse_data();
+    void sourceLinksAreTheWholeParse();
     void shelvesFromTheLibrary();
     void fromYourLibraryWhenFewShelves();
     void artistsSortedByName();
@@ -228,6 +233,76 @@ void TestBrowseCollection::relatedArtistsByRelationPass() {
     QCOMPARE(collection.related.value(u"ike"_s)[0].reason, u"Named Ike a favorite"_s);
     QCOMPARE(collection.related.value(u"oda"_s)[0].reason, u"A favorite of Oda"_s);
     QVERIFY(!collection.related.contains(u"chloe"_s));
+}
+
+void TestBrowseCollection::relatedReasonsSayEachRowsWordingAndSpelling() {
+    // One name on both sides of a relation, and a name written two ways under one key: each
+    // entry says its own row's wording and spelling.
+    const QList<EvidenceDTO> rows{
+        evidence(u"Mara"_s, u"Ike"_s, u"explicit_influence"_s),
+        evidence(u"Ike"_s, u"Oda"_s, u"explicit_influence"_s),
+        evidence(u"MARA"_s, u"Oda"_s, u"admiration"_s),
+    };
+    BrowseCollection collection;
+    collection.relatedArtists(rows);
+
+    const auto reasons = [&](const QString &page) {
+        QStringList said;
+        for (const BrowseRelatedArtist &related : collection.related.value(page))
+            said.append(related.person.name + u": "_s + related.reason);
+        return said;
+    };
+    QCOMPARE(reasons(u"mara"_s), QStringList({u"Ike: Inspired Mara"_s, u"Oda: Admired by MARA"_s}));
+    QCOMPARE(reasons(u"ike"_s), QStringList({u"Mara: Inspired by Ike"_s, u"Oda: Inspired Ike"_s}));
+    QCOMPARE(reasons(u"oda"_s), QStringList({u"Ike: Inspired by Oda"_s, u"MARA: Admires Oda"_s}));
+}
+
+void TestBrowseCollection::sourceLinksAreTheWholeParse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("path") << u"https://press.example/review/2"_s;
+    QTest::newRow("root") << u"https://press.example/"_s;
+    QTest::newRow("no path") << u"https://press.example"_s;
+    QTest::newRow("host in capitals") << u"https://Press.Example/Review"_s;
+    QTest::newRow("sub-delimiters") << u"https://press.example/a;b=c/d,e@f:g!'()*+$&~"_s;
+    QTest::newRow("dot segments") << u"https://press.example/a/../b/./c"_s;
+    QTest::newRow("escapes") << u"https://press.example/a%2Fb%41"_s;
+    QTest::newRow("bad escape") << u"https://press.example/a%zz"_s;
+    QTest::newRow("query") << u"https://press.example/a?utm_source=x"_s;
+    QTest::newRow("fragment") << u"https://press.example/a#part"_s;
+    QTest::newRow("space in path") << u"https://press.example/a b"_s;
+    QTest::newRow("space after host") << u"https://press.example /a"_s;
+    QTest::newRow("trailing space") << u"https://press.example/a "_s;
+    QTest::newRow("user") << u"https://user@press.example/a"_s;
+    QTest::newRow("empty user") << u"https://@press.example/a"_s;
+    QTest::newRow("port") << u"https://press.example:8443/a"_s;
+    QTest::newRow("host without a dot") << u"https://localhost/a"_s;
+    QTest::newRow("empty host") << u"https:///a"_s;
+    QTest::newRow("empty label") << u"https://press..example/a"_s;
+    QTest::newRow("address") << u"https://127.0.0.1/a"_s;
+    QTest::newRow("international host") << u"https://prèss.example/a"_s;
+    QTest::newRow("punycode host") << u"https://xn--prss-bpa.example/a"_s;
+    QTest::newRow("bad punycode") << u"https://xn--.example/a"_s;
+    QTest::newRow("unicode path") << u"https://press.example/caf\u00e9"_s;
+    QTest::newRow("http") << u"http://press.example/a"_s;
+    QTest::newRow("scheme in capitals") << u"HTTPS://press.example/a"_s;
+}
+
+void TestBrowseCollection::sourceLinksAreTheWholeParse() {
+    QFETCH(QString, text);
+    BrowseSourceLinks links;
+    // Once with the host not yet seen, once with it known from another link.
+    const std::optional<QUrl> expected = publicSourceLink(text);
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::optional<QUrl> link = links.link(text);
+        QCOMPARE(link.has_value(), expected.has_value());
+        if (link) {
+            QCOMPARE(*link, *expected);
+            QCOMPARE(link->toString(QUrl::FullyEncoded), expected->toString(QUrl::FullyEncoded));
+            QCOMPARE(link->path(), expected->path());
+        }
+        const qsizetype hostEnd = text.indexOf(u'/', 8);
+        links.link((hostEnd < 0 ? text : text.first(hostEnd)) + u"/other"_s);
+    }
 }
 
 void TestBrowseCollection::shelvesFromTheLibrary() {
