@@ -161,6 +161,11 @@ void BoardsHomeDelegate::paintBoard(QPainter &painter, const QStyleOptionViewIte
     const QRectF square(option.rect.topLeft(), QSizeF(option.rect.width(), option.rect.width()));
 
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The shadow, collage and border are made at the tile's size and pixel ratio, so they are
+    // copied pixel for pixel: smoothing changes nothing there, yet it keeps the raster engine
+    // off its plain blend and makes it hand every picture to worker threads, which costs a
+    // scroll more than the copy itself.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(
         square.topLeft() - QPointF(kShadowMargin, kShadowMargin),
         decoration(hovered ? Decoration::hoveredShadow : Decoration::shadow, square.size(), ratio));
