@@ -90,10 +90,10 @@ void BrowseCollection::relatedArtists(const QList<EvidenceDTO> &evidence, const 
         listed.insert(pair);
         if (listed.size() == before)
             return;
-        auto reason = reasons.find(quint64(quint32(wording)) << 32 | quint32(name));
-        if (reason == reasons.end())
-            reason =
-                reasons.insert(quint64(quint32(wording)) << 32 | quint32(name), prefix + nameText + suffix);
+        const quint64 said = quint64(quint32(wording)) << 32 | quint32(name);
+        auto reason = reasons.constFind(said);
+        if (reason == reasons.cend())
+            reason = reasons.insert(said, prefix + nameText + suffix);
         const Artist *const artist = known[size_t(shown)];
         lists[size_t(page)].append(
             RelatedArtist{artist ? *artist : Artist{shownName, index.keys[size_t(shown)], {}, {}, {}, {}},
