@@ -59,7 +59,9 @@ public:
                 {"references"_L1, "essay"_L1, "findings"_L1, "sourceShapeId"_L1, "influences"_L1, "steps"_L1,
                  "targetShapeId"_L1, "finalEvidence"_L1, "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
         const Span referencePassages = addPassages(references);
-        QList<StringRef> selection = m_cards.values();
+        Refs selection;
+        for (const StringRef card : std::as_const(m_cards))
+            selection.append(card);
         std::sort(selection.begin(), selection.end(),
                   [this](StringRef a, StringRef b) { return text(a) < text(b); });
         addText(Index::TextKind::liner, essay, selection, referencePassages);
@@ -238,7 +240,7 @@ private:
         const auto [ids, itemValue, evidenceValue, participants, detail, listen, relationType] =
             finding.template members<7>({"ids"_L1, "item"_L1, "evidence"_L1, "participants"_L1, "detail"_L1,
                                          "listen"_L1, "relationType"_L1});
-        QList<StringRef> cards;
+        Refs cards;
         for (const StringRef id : stringList(ids)) {
             const auto it = m_cards.constFind(text(id));
             if (it != m_cards.cend())
@@ -246,7 +248,7 @@ private:
         }
         const std::optional<StringRef> item = addEntity(itemValue);
         const Span evidence = addPassages(evidenceValue);
-        QList<StringRef> targets = cards;
+        Refs targets = cards;
         if (item)
             targets.append(*item);
         addParticipants(participants, targets, evidence);

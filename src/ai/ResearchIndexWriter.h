@@ -8,6 +8,7 @@
 #include "core/JsonView.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <array>
 #include <string_view>
@@ -24,6 +25,9 @@ using Relation = ResearchIndex::Relation;
 using StringRef = ResearchIndex::StringRef;
 using Span = ResearchIndex::Span;
 constexpr StringRef none = ResearchIndex::none;
+// The few references a part names (its cards, targets, ids): kept on the stack, as a run names
+// thousands of them.
+using Refs = QVarLengthArray<StringRef, 8>;
 
 // A list is used only when every element has the expected shape; otherwise it counts as empty
 // (an absent view, over which nothing iterates).
@@ -131,20 +135,21 @@ protected:
     }
 
     // A list of texts, used only when every element is one.
-    template <typename View> QList<StringRef> stringList(const View &value) {
-        QList<StringRef> list;
+    template <typename View> Refs stringList(const View &value) {
+        Refs list;
         const bool texts = value.allElements([&](const View &element) {
             if (!element.isString())
                 return false;
             list.append(string(element));
             return true;
         });
-        return texts ? list : QList<StringRef>();
+        return texts ? list : Refs();
     }
 
-    Span keepNumbers(const QList<StringRef> &numbers) {
+    Span keepNumbers(const Refs &numbers) {
         const Span span{qint32(m_index.numbers.size()), qint32(numbers.size())};
-        m_index.numbers.append(numbers);
+        for (const StringRef number : numbers)
+            m_index.numbers.append(number);
         return span;
     }
 
@@ -208,7 +213,7 @@ protected:
 
     // The people and places taking part in a connection, each linked to every target but itself.
     template <typename View>
-    void addParticipants(const View &participants, const QList<StringRef> &targets, Span evidence) {
+    void addParticipants(const View &participants, const Refs &targets, Span evidence) {
         participantArray(participants).forEachElement([&](const View &participant) {
             const auto [kindValue, name, roleValue] =
                 participant.template members<3>({"kind"_L1, "name"_L1, "role"_L1});
@@ -230,7 +235,7 @@ protected:
 
     // A prose text of the run, kept when it says something.
     template <typename View>
-    void addText(Index::TextKind kind, const View &value, const QList<StringRef> &about, Span evidence) {
+    void addText(Index::TextKind kind, const View &value, const Refs &about, Span evidence) {
         const StringRef body = nonEmptyString(value);
         if (body != none)
             m_index.texts.append({kind, body, keepNumbers(about), evidence});
