@@ -1,6 +1,7 @@
 #include "music/LocalLibraryIndex.h"
 
 #include "music/LibraryKeys.h"
+#include "music/LocalLibraryBlockBound.h"
 #include "music/LocalLibrarySearchData.h"
 
 #include <QSemaphore>
@@ -47,7 +48,7 @@ template <typename Work> void forEachChunk(qsizetype count, const Work &work) {
 // fill(i, block) prepares entry i with its texts in `block`.
 template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
     const std::size_t n = std::size_t(count);
-    static_assert(kChunkSize % 64 == 0, "chunks must own whole slice words");
+    static_assert(kChunkSize % (64 * 64) == 0, "chunks must own whole slice words and block set words");
     data.count = n;
     data.sliceWords = (n + 63) / 64;
     // Zeroed arrays cost nothing until written, so each chunk's worker pays for its own part.
@@ -56,6 +57,9 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.titleLengths = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
     data.titleHeads = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
     data.boundInfo = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
+    data.blockSetWords = (data.sliceWords + 63) / 64;
+    data.blockBonuses = ZeroedArray<LocalLibraryBlockBonus>(data.sliceWords);
+    data.blockSets = ZeroedArray<std::uint64_t>(blocksets::kCount * data.blockSetWords);
     data.textRefs = ZeroedArray<LocalLibraryTextRef>(n);
     data.fingerprints = ZeroedArray<LocalLibraryRecentFingerprints>(n);
     data.rows = ZeroedArray<LocalLibrarySearchRow>(n);
@@ -99,6 +103,7 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
         std::string().swap(block);
         for (qsizetype i = begin; i < end; ++i)
             placeEntry(base, data, std::size_t(i));
+        summariseBlocks(data, std::size_t(begin) / 64, (std::size_t(end) + 63) / 64);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 #include "music/LibraryKeys.h"
+#include "music/LocalLibraryBlockBound.h"
 #include "music/LocalLibraryScoreRules.h"
 #include "music/LocalLibrarySearchData.h"
 #include "music/RecentKeyMatcher.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +159,12 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                                  severalTerms ? kAllTermsInTitleAndSubtitle : kTitleContains[1]};
     // Title lengths are capped, so the bound reads them only for queries below the cap.
     const bool titleBound = bytewise && queryLength < LocalLibrarySearchData::kTitleLengthCap;
+    // A whole block is bounded by the best its titles can do: a title shorter than the query
+    // reaches no more than one that only contains it, and that no more than one starting like it.
+    static_assert(kSubtitleEquals <= kTitleContains[0] && kAllTermsInTitleAndSubtitle <= kTitlePrefix[0]);
+    std::optional<LocalLibraryBlockBound> blockBound;
+    if (titleBound)
+        blockBound.emplace(data, q, containsBase);
     const auto boundBase = [&](std::size_t i) -> int {
         const std::uint16_t info = data.boundInfo[i];
         const bool artist = info & BoundArtist;
@@ -169,10 +177,13 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
             return containsBase[artist];
         return titleLength == queryLength ? kTitleEquals[artist] : kTitlePrefix[artist];
     };
-    // Whether an entry may score above the cut, told without reading its text; its reference
-    // is read only when the recent bonus decides.
+    // Whether an entry may score above the cut, told without reading its text (where no title
+    // of its block starts like the query, by its flags alone); its reference is read only when
+    // the recent bonus decides.
     const auto mayPassCut = [&](std::size_t i) {
-        const int best = boundBase(i) + (data.boundInfo[i] & BoundBonusMask);
+        const int best = blockBound && !blockBound->startsLike(i / 64)
+                             ? blockBound->otherTitleBest(allFlags[i])
+                             : boundBase(i) + (data.boundInfo[i] & BoundBonusMask);
         return best > cut || (best + kRecentBonus > cut && recent.mayHold(data.textRefs[i]));
     };
 #if defined(__SSE2__)
@@ -297,14 +308,28 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
 #endif
     // The candidates of a word, less those the scope or the bound turns away without reading
     // their references.
-    const auto narrowed = [&](std::size_t word) {
+    const auto narrowed = [&](std::size_t word) -> std::uint64_t {
+        // A block none of whose entries can beat the cut is not read at all.
+        if (blockBound && cut >= 0 && blockBound->best(word) <= cut)
+            return 0;
         std::uint64_t candidates = candidatesOf(word);
 #if defined(__SSE2__)
         if (flagMask && candidates)
             candidates &= scopeMask(word);
-        if (titleBound && cut >= 0 && candidates)
+#endif
+        if (!titleBound || cut < 0 || !candidates)
+            return candidates;
+        if (blockBound->startsLike(word)) {
+#if defined(__SSE2__)
             candidates &= boundMask(word);
 #endif
+            return candidates;
+        }
+        for (std::uint64_t left = candidates; left; left &= left - 1) {
+            const int b = __builtin_ctzll(left);
+            if (blockBound->otherTitleBest(allFlags[word * 64 + std::size_t(b)]) + kRecentBonus <= cut)
+                candidates &= ~(std::uint64_t(1) << b);
+        }
         return candidates;
     };
     // An entry is admitted to the text test when it is in scope and can still score above the

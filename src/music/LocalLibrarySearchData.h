@@ -115,6 +115,16 @@ struct LocalLibraryKeySlot {
     std::uint32_t entry = 0;
 };
 
+/// The highest bonuses (LocalLibraryBoundBit's bonus part) of a block of 64 entries, for the
+/// artists and for the other entries; kNone when the block has no such entry, kUnbounded when
+/// one of its titles gives no bound at all.
+struct LocalLibraryBlockBonus {
+    static constexpr std::int16_t kNone = -0x4000;
+    static constexpr std::int16_t kUnbounded = 0x3fff;
+    std::int16_t other = kNone;
+    std::int16_t artist = kNone;
+};
+
 struct LocalLibrarySearchData {
     /// Zero bytes after the last text, so that block-wise searches may read past a text's end.
     static constexpr std::size_t kTextPadding = 16;
@@ -152,6 +162,13 @@ struct LocalLibrarySearchData {
     ZeroedArray<std::uint16_t> titleLengths;
     ZeroedArray<std::uint16_t> titleHeads;
     ZeroedArray<std::uint16_t> boundInfo;
+    // What bounds the scores of a whole block of 64 entries (one slice word), so that a search
+    // can pass over a block without reading its slices or its entries' bound data: the
+    // block's highest bonuses, and sets of blocks (one bit per block, blockSetWords words long)
+    // by the title starts and the title lengths of their entries (LocalLibraryBlockBound.h).
+    std::size_t blockSetWords = 0;
+    ZeroedArray<LocalLibraryBlockBonus> blockBonuses;
+    ZeroedArray<std::uint64_t> blockSets;
     ZeroedArray<LocalLibraryTextRef> textRefs;
     ZeroedArray<LocalLibraryRecentFingerprints> fingerprints;
     ZeroedArray<LocalLibrarySearchRow> rows;
@@ -175,6 +192,7 @@ struct LocalLibrarySearchData {
     const QList<IndexedLibraryItem> &entries() const;
 
     const std::uint64_t *slice(int bit) const { return slices.data() + std::size_t(bit) * sliceWords; }
+    const std::uint64_t *blockSet(std::size_t set) const { return blockSets.data() + set * blockSetWords; }
     std::string_view combined(const LocalLibrarySearchRow &row) const {
         return std::string_view(text).substr(row.combinedOffset, row.combinedLength);
     }

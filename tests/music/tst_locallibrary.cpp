@@ -551,6 +551,107 @@ private slots:
         }
     }
 
+    void searchPassesOverBlocksExactly_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("filler");
+        QTest::addColumn<bool>("fillerFavourite"); // with artwork
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("favourite");
+        QTest::addColumn<bool>("artwork");
+        QTest::addColumn<bool>("recent"); // the second copy
+        QTest::addColumn<bool>("reordered");
+        QTest::addColumn<QString>("scope");
+        const auto row = [](const char *name, const char *query, const char *filler, bool fillerFavourite,
+                            const char *title, CanvasNodeKind kind, bool favourite, bool artwork, bool recent,
+                            bool reordered = false, const char *scope = "") {
+            QTest::newRow(name) << query << filler << fillerFavourite << title << int(kind) << favourite
+                                << artwork << recent << reordered << scope;
+        };
+        const CanvasNodeKind song = CanvasNodeKind::song, artist = CanvasNodeKind::artist;
+        row("equal title, favourite", "love", "Love", false, "Love", song, true, true, false);
+        row("title starts like it, favourite artist", "love", "Love", false, "Lovers", artist, true, true,
+            false);
+        row("recent, equal title", "love", "Love", true, "Love", artist, false, true, true);
+        row("recent, title starts like it", "love", "Lovely", true, "Lovers", artist, false, false, true);
+        row("recent, title only contains it", "love", "Lovely", false, "A Love", song, true, true, true);
+        row("one byte", "l", "L", false, "L", song, true, true, false);
+        row("one byte, longer title", "l", "L", false, "Lo", artist, true, true, true);
+        row("three bytes", "lov", "Lov", false, "Lova", artist, true, true, false);
+        row("two terms", "love me", "Love Me", false, "Love Me", song, true, true, false);
+        row("two terms, title starts like it", "love me", "Love Me", false, "Love Me Do", artist, true, true,
+            true);
+        row("two terms apart", "love me", "Love Mex", false, "Me Love", artist, true, true, false);
+        row("recent, two terms apart", "love me", "Love Mex", true, "Me Love", song, true, false, true);
+        row("no title to bound by", "love", "Love", false, "Love", song, true, false, false, true);
+        row("in scope", "love", "Love", false, "Love", song, true, true, false, false, "Songs");
+        row("out of scope", "love", "Love", false, "Lovers", artist, true, true, true, false, "Songs");
+    }
+
+    void searchPassesOverBlocksExactly() {
+        // 45 equal titles fill the result early, so that the search passes over whole blocks of
+        // 64 entries that cannot beat them; two copies of one entry lie in later blocks among
+        // titles that only contain the query, and must come out exactly as the plain search
+        // finds them, in index order.
+        QFETCH(QString, query);
+        QFETCH(QString, filler);
+        QFETCH(bool, fillerFavourite);
+        QFETCH(QString, title);
+        QFETCH(int, kind);
+        QFETCH(bool, favourite);
+        QFETCH(bool, artwork);
+        QFETCH(bool, recent);
+        QFETCH(bool, reordered);
+        QFETCH(QString, scope);
+        QList<MusicItemSummary> items;
+        LocalLibraryInputs inputs;
+        const auto add = [&](MusicItemSummary s) {
+            // One list keeps the built index in the same order.
+            items << s;
+            inputs.librarySongs << s;
+            if (s.isFavorite)
+                inputs.favoriteIDs << s.id;
+        };
+        for (int i = 0; i < 45; ++i) {
+            MusicItemSummary s = item(CanvasNodeKind::song, QStringLiteral("filler%1").arg(i), filler,
+                                      QStringLiteral("Band %1").arg(i), std::nullopt, fillerFavourite);
+            s.isFavorite = fillerFavourite;
+            add(s);
+        }
+        const int specials[] = {300, 777};
+        for (int i = 45; i < 900; ++i) {
+            if (std::find(std::begin(specials), std::end(specials), i) != std::end(specials)) {
+                MusicItemSummary s = item(CanvasNodeKind(kind), QStringLiteral("special%1").arg(i), title,
+                                          QStringLiteral("Special %1").arg(i), std::nullopt, artwork);
+                s.isFavorite = favourite;
+                add(s);
+            } else {
+                // Titles that only contain the query, and titles without it.
+                add(song(QStringLiteral("other%1").arg(i),
+                         (i % 3 ? QStringLiteral("qq %1") : QStringLiteral("qq %1 ") + filler).arg(i),
+                         QStringLiteral("Other")));
+            }
+        }
+        QSet<QString> recentKeys{QStringLiteral("song|qq 3")};
+        if (recent)
+            recentKeys << recentArtistKey(items[specials[1]]);
+        QList<IndexedLibraryItem> entries;
+        for (const MusicItemSummary &s : items) {
+            IndexedLibraryItem e = IndexedLibraryItem::make(s);
+            if (reordered && s.id.startsWith(QLatin1String("special")))
+                e.normCombined = e.normSubtitle + QLatin1Char(' ') + e.normTitle;
+            entries << e;
+        }
+        const LocalLibraryIndex given(entries);
+        const LocalLibraryIndex built = buildLocalLibraryIndex(inputs);
+        for (const LocalLibraryIndex *index : {&given, &built}) {
+            const QList<MusicItemSummary> expected =
+                referenceSearch(index->items(), query, recentKeys, scope);
+            QCOMPARE(idsOf(searchLocalLibrary(*index, query, scope, recentKeys)), idsOf(expected));
+            QCOMPARE(searchLocalLibrary(*index, query, scope, recentKeys), expected);
+        }
+    }
+
     void searchHandlesUnusualEntries() {
         // Entries made by hand need not have title + " " + subtitle at the start of their
         // combined text, and a huge title does not fit the short text references: both take
