@@ -140,10 +140,12 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
         neededSlices.push_back(data.slice(bit));
     const std::uint8_t *allFlags = data.flags.data();
 
-    // Every score up to `cut` is out of the results for good: the kept matches scoring above it
-    // fill the whole list already. `above` counts those kept matches. An entry that cannot
-    // score above the cut is passed over without reading its text or its recent keys.
-    int cut = -1;
+    // The kept matches scoring above `listCut` fill the whole list already; `above` counts them.
+    // Every score up to `cut` is out of the results for good: that is every score up to the
+    // list's cut, and the one above it too, since a later match ties after the kept ones of its
+    // score and so comes after all of them. An entry that cannot score above the cut is passed
+    // over without reading its text or its recent keys.
+    int listCut = -1, cut = -1;
     qsizetype above = 0;
     // The highest score an entry can reach, from its flags and its title's length alone: the
     // title rules need a title at least as long as the query, equal length to be equal.
@@ -398,11 +400,13 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
                 continue;
             group.push_back(qsizetype(i));
             ++above;
-            while (cut < kHighestScore &&
-                   above - qsizetype(groups[std::size_t(cut + 1)].size()) >= kLocalSearchLimit) {
-                ++cut;
-                above -= qsizetype(groups[std::size_t(cut)].size());
+            while (listCut < kHighestScore &&
+                   above - qsizetype(groups[std::size_t(listCut + 1)].size()) >= kLocalSearchLimit) {
+                ++listCut;
+                above -= qsizetype(groups[std::size_t(listCut)].size());
             }
+            if (above >= kLocalSearchLimit)
+                cut = listCut + 1;
         }
     }
 

@@ -652,6 +652,64 @@ private slots:
         }
     }
 
+    void searchStopsOnlyWhenTheListIsFull_data() {
+        QTest::addColumn<int>("better");
+        QTest::addColumn<int>("tied");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("tiedTitle");
+        QTest::addColumn<QString>("album");
+        QTest::addColumn<QString>("lateTitle");
+        const int song = int(CanvasNodeKind::song), playlist = int(CanvasNodeKind::playlist);
+        QTest::newRow("room for both late ties") << 0 << 38 << song << "Love %1" << QString() << "Love X";
+        QTest::newRow("room for one late tie") << 1 << 38 << song << "Love %1" << QString() << "Love X";
+        QTest::newRow("no room for a late tie") << 1 << 39 << song << "Love %1" << QString() << "Love X";
+        QTest::newRow("full of ties") << 0 << 45 << song << "Love %1" << QString() << "Love X";
+        QTest::newRow("late ones score better") << 0 << 45 << song << "Love %1" << QString() << "Love";
+        QTest::newRow("late ones score lower") << 3 << 30 << song << "Love %1" << QString() << "A Love";
+        QTest::newRow("matches that score nothing")
+            << 0 << 30 << playlist << "Mix %1" << QStringLiteral("Love") << "Mix X";
+        QTest::newRow("full of matches that score nothing")
+            << 0 << 45 << playlist << "Mix %1" << QStringLiteral("Love") << "Mix X";
+    }
+
+    void searchStopsOnlyWhenTheListIsFull() {
+        // A match found late comes after the kept ones of its score: once the kept matches of
+        // its score and above fill the list it cannot enter, and until then it must.
+        QFETCH(int, better);
+        QFETCH(int, tied);
+        QFETCH(int, kind);
+        QFETCH(QString, tiedTitle);
+        QFETCH(QString, album);
+        QFETCH(QString, lateTitle);
+        const std::optional<QString> albumTitle =
+            album.isEmpty() ? std::nullopt : std::optional<QString>(album);
+        QList<MusicItemSummary> items;
+        for (int i = 0; i < better; ++i)
+            items << song(QStringLiteral("better%1").arg(i), QStringLiteral("Love"),
+                          QStringLiteral("Band %1").arg(i));
+        for (int i = 0; i < tied; ++i) {
+            items << item(CanvasNodeKind(kind), QStringLiteral("tied%1").arg(i), tiedTitle.arg(i),
+                          QStringLiteral("Band"), albumTitle);
+        }
+        for (int i = 0; i < 300; ++i) {
+            if (i == 150 || i == 250)
+                items << item(CanvasNodeKind(kind), QStringLiteral("late%1").arg(i), lateTitle,
+                              QStringLiteral("Late %1").arg(i), albumTitle);
+            items << song(QStringLiteral("other%1").arg(i), QStringLiteral("qq %1").arg(i),
+                          QStringLiteral("Other"));
+        }
+        LocalLibraryInputs inputs;
+        inputs.librarySongs = items;
+        const LocalLibraryIndex given = indexOf(items);
+        const LocalLibraryIndex built = buildLocalLibraryIndex(inputs);
+        for (const LocalLibraryIndex *index : {&given, &built}) {
+            const QList<MusicItemSummary> expected =
+                referenceSearch(index->items(), QStringLiteral("love"), {});
+            QCOMPARE(idsOf(searchLocalLibrary(*index, QStringLiteral("love"), QString(), {})),
+                     idsOf(expected));
+        }
+    }
+
     void searchHandlesUnusualEntries() {
         // Entries made by hand need not have title + " " + subtitle at the start of their
         // combined text, and a huge title does not fit the short text references: both take
