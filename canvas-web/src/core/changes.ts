@@ -26,3 +26,48 @@ export function classifyNodeChanges(changes: readonly NodeChangeLike[]): {
   }
   return { edit, record };
 }
+
+/** Each item's place in its list, kept beside the list. */
+const placesByList = new WeakMap<readonly { id: string }[], Map<string, number>>();
+
+function placesOf(items: readonly { id: string }[]): Map<string, number> {
+  let places = placesByList.get(items);
+  if (!places) {
+    places = new Map();
+    for (let i = 0; i < items.length; i++) places.set(items[i].id, i);
+    placesByList.set(items, places);
+  }
+  return places;
+}
+
+/**
+ * The list after changes that only alter items already in it (a drag frame moves a card or
+ * two), worked out by applying each item's changes to that item alone: the rest is copied as it
+ * is, without looking at it, and the places of the items carry over to the new list. Null when
+ * a change adds, removes or replaces an item, or names one not in the list: `apply` takes the
+ * whole list then.
+ */
+export function applyInPlace<T extends { id: string }, C extends { type: string }>(
+  changes: readonly C[],
+  items: readonly T[],
+  apply: (changes: C[], items: T[]) => T[],
+): T[] | null {
+  const places = placesOf(items);
+  const byPlace = new Map<number, C[]>();
+  for (const c of changes) {
+    if (c.type === 'add' || c.type === 'remove' || c.type === 'replace') return null;
+    const at = places.get((c as { id?: string }).id ?? '');
+    if (at === undefined) return null;
+    const list = byPlace.get(at);
+    if (list) list.push(c);
+    else byPlace.set(at, [c]);
+  }
+  const next = items.slice();
+  for (const [at, list] of byPlace) {
+    const [item] = apply(list, [items[at]]);
+    if (!item || item.id !== items[at].id) return null;
+    next[at] = item;
+  }
+  placesByList.set(next, places);
+  return next;
+}

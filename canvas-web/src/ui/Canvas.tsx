@@ -13,7 +13,7 @@ import {
   useReactFlow,
   useStoreApi,
 } from '@xyflow/react';
-import { classifyNodeChanges } from '../core/changes';
+import { applyInPlace, classifyNodeChanges } from '../core/changes';
 import { boundsOf } from '../core/layout';
 import { nodeSize } from '../core/records';
 import { SectionDrag, carry, sectionDrag, settle } from '../core/sectionDrag';
@@ -143,10 +143,10 @@ export function Canvas() {
     (changes: NodeChange[]) => {
       const current = page.model.getState();
       const { edit, record } = classifyNodeChanges(changes);
-      let next = applyNodeChanges(
-        changes as NodeChange<Node>[],
-        current.nodes as Node[],
-      ) as BoardNode[];
+      // A drag frame changes a card or two of thousands: only those are looked at.
+      const all = current.nodes as Node[];
+      let next = (applyInPlace(changes as NodeChange<Node>[], all, applyNodeChanges) ??
+        applyNodeChanges(changes as NodeChange<Node>[], all)) as BoardNode[];
       // A resized card gets its handle places worked out again for its new size.
       const resized = new Set(
         changes
