@@ -188,7 +188,7 @@ export const EvidenceEdge = memo(function EvidenceEdge({
               )}
             </text>
           </g>,
-          layer.labelHost(),
+          layer.labelHost(own),
         )}
     </g>
   );
@@ -204,8 +204,9 @@ export const EdgeLabels = memo(function EdgeLabels() {
   const domNode = useStore(viewElement);
   useLayoutEffect(() => {
     const host = domNode?.querySelector('.react-flow__viewport-portal');
-    const labels = layer.labelHost();
-    if (host && labels.parentNode !== host) host.appendChild(labels);
+    if (!host) return;
+    for (const labels of [layer.labelHost(), layer.labelHost(true)])
+      if (labels.parentNode !== host) host.appendChild(labels);
   }, [layer, domNode]);
   return null;
 });

@@ -27,7 +27,7 @@ export class LineLayer {
     paths: { lines: [], arrows: '' },
   };
 
-  private labels: SVGSVGElement | null = null;
+  private readonly labels: SVGSVGElement[] = [];
   private readonly spots = new Map<string, LabelSpot>();
   private readonly labelListeners = new Set<() => void>();
   private placesVersion = -1;
@@ -36,16 +36,21 @@ export class LineLayer {
   private places = new Map<string, LabelPlace>();
 
   /**
-   * The one drawing the connections' labels go into, above the cards so a label that crosses a
-   * card stays readable; each connection draws its own label there. Made on first use.
+   * The drawing the connections' labels go into, above the cards so a label that crosses a card
+   * stays readable; each connection draws its own label there. The labels of connections that
+   * move (an end selected or dragged) have a drawing of their own, drawn last: a drag frame then
+   * changes only that small one, and the engine keeps what it drew of the other. Made on first
+   * use.
    */
-  labelHost(): SVGSVGElement {
-    if (!this.labels) {
-      this.labels = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
-      this.labels.setAttribute('class', 'edge-labels');
-      this.labels.setAttribute('aria-hidden', 'true');
+  labelHost(moving = false): SVGSVGElement {
+    const at = moving ? 1 : 0;
+    if (!this.labels[at]) {
+      const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+      svg.setAttribute('class', 'edge-labels');
+      svg.setAttribute('aria-hidden', 'true');
+      this.labels[at] = svg;
     }
-    return this.labels;
+    return this.labels[at];
   }
 
   subscribe = (fn: () => void): (() => void) => {
