@@ -1,5 +1,7 @@
 #include "store/TextIDs.h"
 
+#include "core/AsciiText.h"
+
 #include <QtTest>
 
 using namespace lirn;
@@ -26,6 +28,7 @@ void TextIDsTest::unitsAtEveryPlace_data() {
     QTest::newRow("other letter") << char16_t(u'q') << char16_t(u'r') << false << false;
     QTest::newRow("e with accent") << char16_t(u'e') << char16_t(u'é') << false << false;
     QTest::newRow("Kelvin sign") << char16_t(u'k') << char16_t(0x212A) << false << false; // only A-Z fold
+    QTest::newRow("long s") << char16_t(u's') << char16_t(0x17F) << false << false;
     QTest::newRow("nothing changed") << char16_t(u'q') << char16_t(u'q') << true << true;
 }
 
@@ -52,6 +55,12 @@ void TextIDsTest::unitsAtEveryPlace() {
             if (replacement >= 0x80)
                 QVERIFY2(ignoringCase.id(changed) == TextIDs::kNotASCII, where);
             QVERIFY2(TextIDs::equalFolded(base, changed) == sameIgnoringCase, where);
+            // Outside ASCII, as QString compares ignoring case (a Kelvin sign and a long s fold
+            // to ASCII letters there).
+            QVERIFY2(TextIDs::equalIgnoringCase(base, changed) ==
+                         (base.compare(changed, Qt::CaseInsensitive) == 0),
+                     where);
+            QVERIFY2(isAscii(changed) == (replacement < 0x80), where);
             if (sameIgnoringCase)
                 QVERIFY2(TextIDs::foldedHash(base) == TextIDs::foldedHash(changed), where);
         }
