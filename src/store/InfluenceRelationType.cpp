@@ -1,5 +1,7 @@
 #include "store/InfluenceRelationType.h"
 
+#include <iterator>
+
 namespace lirn {
 
 QString rawValue(InfluenceRelationType type) {
@@ -18,8 +20,18 @@ QString rawValue(InfluenceRelationType type) {
     return QString();
 }
 
+namespace {
+
+// Ranking reads the relation of every influence it keeps: a fixed array, not a list made anew.
+constexpr InfluenceRelationType kAllTypes[] = {
+    InfluenceRelationType::explicitInfluence, InfluenceRelationType::formativeListening,
+    InfluenceRelationType::techniqueModel, InfluenceRelationType::admiration,
+    InfluenceRelationType::favoriteOnly};
+
+} // namespace
+
 std::optional<InfluenceRelationType> influenceRelationTypeFromRaw(const QString &raw) {
-    for (InfluenceRelationType type : allInfluenceRelationTypes()) {
+    for (InfluenceRelationType type : kAllTypes) {
         if (rawValue(type) == raw)
             return type;
     }
@@ -27,9 +39,7 @@ std::optional<InfluenceRelationType> influenceRelationTypeFromRaw(const QString 
 }
 
 QList<InfluenceRelationType> allInfluenceRelationTypes() {
-    return {InfluenceRelationType::explicitInfluence, InfluenceRelationType::formativeListening,
-            InfluenceRelationType::techniqueModel, InfluenceRelationType::admiration,
-            InfluenceRelationType::favoriteOnly};
+    return QList<InfluenceRelationType>(std::begin(kAllTypes), std::end(kAllTypes));
 }
 
 } // namespace lirn
