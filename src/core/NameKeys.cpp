@@ -59,13 +59,19 @@ bool isAsciiLetterOrDigit(char16_t c) {
 
 QString normaliseAscii(QStringView text) {
     QString out(text.size(), Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *end = begin;
+    out.truncate(normaliseAsciiName(text, reinterpret_cast<char16_t *>(out.data())));
+    return out;
+}
+
+} // namespace
+
+qsizetype normaliseAsciiName(QStringView text, char16_t *out) {
+    char16_t *end = out;
     bool pendingSpace = false;
     for (QChar qc : text) {
         const char16_t c = asciiLower(qc.unicode());
         if (!isAsciiLetterOrDigit(c)) {
-            pendingSpace = end != begin;
+            pendingSpace = end != out;
             continue;
         }
         if (pendingSpace) {
@@ -74,11 +80,8 @@ QString normaliseAscii(QStringView text) {
         }
         *end++ = c;
     }
-    out.truncate(end - begin);
-    return out;
+    return end - out;
 }
-
-} // namespace
 
 QString foldCaseAndDiacritics(const QString &text) {
     if (!text.isEmpty() && isAscii(text)) // the general path gives empty text a non-null result

@@ -17,4 +17,8 @@ QString foldCaseAndDiacritics(const QString &text);
 /// space replaced by a space, then split on white space and joined with single spaces.
 QString normaliseName(const QString &text);
 
+/// normaliseName of a text whose code units are all below 0x80, written to `out` (room for as
+/// many units as the text has) without a string of its own; returns its length.
+qsizetype normaliseAsciiName(QStringView text, char16_t *out);
+
 } // namespace lirn

@@ -1,12 +1,12 @@
 #include "store/ScoredInfluence.h"
 
 #include "core/NameKeys.h"
+#include "store/GroupTally.h"
+#include "store/RepeatedStatements.h"
 #include "store/StatementKeyReader.h"
 
-#include <QSet>
-#include <QVarLengthArray>
-
 #include <algorithm>
+#include <numeric>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -17,138 +17,11 @@ namespace {
 
 using Keys = StatementKeyReader::Keys;
 
-// A set that is usually small, where a linear scan beats hashing; it turns into a hash set
-// when it grows.
-template <typename T> class SmallSet {
-public:
-    /// False when the value was in the set already.
-    bool insert(const T &value) {
-        if (!m_set.isEmpty()) {
-            const qsizetype before = m_set.size();
-            m_set.insert(value);
-            return m_set.size() != before;
-        }
-        if (m_few.contains(value))
-            return false;
-        m_few.append(value);
-        if (m_few.size() > 16)
-            m_set = QSet<T>(m_few.cbegin(), m_few.cend());
-        return true;
-    }
-    int count() const { return int(m_set.isEmpty() ? m_few.size() : m_set.size()); }
-
-private:
-    QVarLengthArray<T, 16> m_few;
-    QSet<T> m_set;
-};
-
-// Equal to QString::compare(a, b, Qt::CaseInsensitive) == 0, sooner: that comparison folds one
-// code unit at a time, so equal texts have equal lengths, and ASCII units fold to ASCII alone.
-bool equalIgnoringCase(QStringView a, QStringView b) {
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (lower(x) != lower(y))
-            return false;
-    }
-    return true;
-}
-
-// Distinct works in order of first mention, compared ignoring case; the first spelling stays.
-void appendWork(QStringList &works, const std::optional<QString> &work) {
-    if (!work || work->isEmpty())
-        return;
-    for (const QString &taken : std::as_const(works)) {
-        if (equalIgnoringCase(taken, *work))
-            return;
-    }
-    works.append(*work);
-}
-
-// What a group's confidence and place in the ranking come from.
-struct GroupCounts {
-    int statements = 0;
-    int sources = 0;
-    int speakers = 0; // distinct named speakers
-    int directQuotes = 0;
-    int media = 0;
-
-    /// The confidence in hundredths.
-    int hundredths() const {
-        if (statements == 0)
-            return 28;
-        const int n = statements;
-        const int s = sources;
-        // Every term is a whole number of hundredths; summing hundredths keeps the result exact.
-        const int sum = 20 + std::min(38, 13 * s) + std::min(20, 8 * std::max(1, speakers)) +
-                        std::min(12, 4 * directQuotes) + std::min(6, 3 * std::max(0, media - 1)) +
-                        std::min(4, std::max(0, n - s));
-        return std::clamp(sum, 0, 99);
-    }
-};
-
-// One group's counts, taken statement by statement in group order.
-class GroupTally {
-public:
-    void add(const Keys &keys) {
-        ++m_statements;
-        if (keys.speaker != StatementKeyReader::kNone)
-            m_speakers.insert(keys.speaker);
-        m_sources.insert(keys.source);
-        m_media.insert(keys.media);
-        m_directQuotes += keys.directQuote ? 1 : 0;
-    }
-
-    GroupCounts counts() const {
-        return {m_statements, m_sources.count(), m_speakers.count(), m_directQuotes, m_media.count()};
-    }
-
-private:
-    int m_statements = 0;
-    SmallSet<int> m_speakers;
-    SmallSet<int> m_sources;
-    SmallSet<int> m_media;
-    int m_directQuotes = 0;
-};
-
-// The distinct works the statements cite, in order of first mention, compared ignoring case;
-// the first spelling stays.
-QStringList citedWorks(const EvidenceRows &evidence, StatementKeyReader &reader,
-                       std::optional<QString> EvidenceDTO::*work) {
-    QStringList works;
-    QVarLengthArray<int, 16> ids;
-    for (const EvidenceDTO &statement : evidence) {
-        const int id = reader.workKey(statement.*work);
-        if (id == StatementKeyReader::kUnicodeWork)
-            break;
-        ids.append(id);
-    }
-    if (ids.size() == evidence.size()) {
-        SmallSet<int> taken;
-        QVarLengthArray<qsizetype, 16> firstMentions;
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (ids.at(i) != StatementKeyReader::kNone && taken.insert(ids.at(i)))
-                firstMentions.append(i);
-        }
-        if (firstMentions.isEmpty())
-            return works; // without allocating
-        works.reserve(firstMentions.size());
-        for (const qsizetype i : firstMentions)
-            works.append(*(evidence.at(i).*work));
-        return works;
-    }
-    for (const EvidenceDTO &statement : evidence)
-        appendWork(works, statement.*work);
-    return works;
-}
-
-// The scored influence of a group with these counts, whose statements are `evidence`.
-ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence, StatementKeyReader &reader) {
+// The scored influence of a group with these counts, whose statements are `evidence` (at
+// `members` in the list the tally counts).
+ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence,
+                            std::span<const qsizetype> members, GroupTally &tally,
+                            StatementKeyReader &reader) {
     Q_ASSERT(evidence.size() == counts.statements);
     ScoredInfluence result;
     result.evidenceCount = counts.statements;
@@ -164,43 +37,28 @@ ScoredInfluence scoredGroup(const GroupCounts &counts, EvidenceRows evidence, St
     result.independentSourceCount = counts.sources;
     result.speakerCount = std::max(1, counts.speakers);
     result.directQuoteCount = counts.directQuotes;
-    result.citedArtistWorks = citedWorks(evidence, reader, &EvidenceDTO::artistWork);
-    result.citedSubjectWorks = citedWorks(evidence, reader, &EvidenceDTO::subjectWork);
+    result.citedArtistWorks = tally.citedWorks(members, &EvidenceDTO::artistWork, reader);
+    result.citedSubjectWorks = tally.citedWorks(members, &EvidenceDTO::subjectWork, reader);
     result.evidence = std::move(evidence);
     return result;
 }
 
 ScoredInfluence score(const QList<EvidenceDTO> &group) {
     StatementKeyReader reader;
-    GroupTally tally;
+    std::vector<Keys> keys;
+    keys.reserve(size_t(group.size()));
     for (const EvidenceDTO &statement : group)
-        tally.add(reader.read(statement));
-    return scoredGroup(tally.counts(), EvidenceRows(group), reader);
+        keys.push_back(reader.read(statement));
+    std::vector<qsizetype> members(size_t(group.size()));
+    std::iota(members.begin(), members.end(), 0);
+    GroupTally tally(group, keys, reader);
+    return scoredGroup(tally.count(members), EvidenceRows(group), members, tally, reader);
 }
 
 // Higher confidence first, then more independent sources, then more evidence.
 bool ranksBefore(const ScoredInfluence &a, const ScoredInfluence &b) {
     return std::tuple(a.confidence, a.independentSourceCount, a.evidenceCount) >
            std::tuple(b.confidence, b.independentSourceCount, b.evidenceCount);
-}
-
-// The parts of evidenceDedupeKey other than the influence, which a group shares. Comparing the
-// parts tells apart exactly what comparing the joined key does: no name key holds the "|" that
-// joins them.
-struct DedupeKey {
-    int subject = 0;
-    int speaker = 0;
-    std::uint64_t linkHash = 0; // compared before the link itself
-    QStringView link;
-
-    bool operator==(const DedupeKey &other) const {
-        return subject == other.subject && speaker == other.speaker && linkHash == other.linkHash &&
-               StatementKeyReader::sameLoweredLink(link, other.link);
-    }
-};
-
-size_t qHash(const DedupeKey &key, size_t seed = 0) {
-    return qHashMulti(seed, key.subject, key.speaker, key.linkHash);
 }
 
 // A statement's texts lie in blocks of their own all over memory. Asking for them a few
@@ -211,13 +69,14 @@ void prefetch(const void *address) {
 
 // The texts StatementKeyReader reads.
 void prefetchKeyTexts(const EvidenceDTO &statement) {
-    for (const QString *text :
-         {&statement.relationType, &statement.influencedArtist, &statement.subjectArtist, &statement.speaker,
-          &statement.canonicalSourceURL, &statement.sourceHost, &statement.mediaType, &statement.directness})
+    for (const QString *text : {&statement.relationType, &statement.influencedArtist, &statement.speaker,
+                                &statement.sourceHost, &statement.directness})
         prefetch(text->constData());
-    // Links run longer than one cache line, and all of each link is read.
-    for (qsizetype unit = 32; unit < statement.canonicalSourceURL.size(); unit += 32)
-        prefetch(statement.canonicalSourceURL.constData() + unit);
+}
+
+// The links a group's repeats are told by.
+void prefetchLink(const EvidenceDTO &statement) {
+    prefetch(statement.canonicalSourceURL.constData());
 }
 
 // The fields and texts an influence is built from.
@@ -234,6 +93,12 @@ void prefetchWorkTexts(const EvidenceDTO &statement) {
             prefetch(reinterpret_cast<const char *>((*text)->constData()) - 16);
     }
 }
+
+// A spelling of a speaker and its key.
+struct SpeakerMet {
+    QStringView spelling;
+    int key = StatementKeyReader::kUnread;
+};
 
 // A group's counts and number, before its influence is built. Confidence only depends on the
 // hundredths, so ranking by them ranks exactly as ranking the built influences does.
@@ -277,6 +142,8 @@ void sortScoredInfluences(QList<ScoredInfluence> &influences) {
 QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int limit) {
     constexpr qsizetype kAhead = 6;
     const qsizetype count = statements.size();
+    // Read through a plain pointer: the list's own reads fetch its data anew after every write.
+    const EvidenceDTO *const rows = statements.constData();
 
     // First pass, in input order, which is also about the order the texts lie in memory: every
     // statement's texts read into numbers, and the group it joins (-1: left out). Groups are
@@ -284,29 +151,40 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     StatementKeyReader reader;
     // Plain vectors: writing to a QList checks on every write whether it is shared.
     std::vector<Keys> keys(count);
-    std::vector<qsizetype> groupOf(count, -1);
-    std::vector<qsizetype> groupOfInfluence;
+    std::vector<int> groupOf(count, -1);
+    std::vector<int> groupOfInfluence;
     std::vector<qsizetype> groupSizes;
+    // The speaker of each group's last statement: one person often says several things about
+    // one influence, and comparing with that spelling costs less than looking it up.
+    std::vector<SpeakerMet> lastSpeakers;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + kAhead < count)
-            prefetchKeyTexts(statements.at(i + kAhead));
-        const EvidenceDTO &statement = statements.at(i);
+            prefetchKeyTexts(rows[i + kAhead]);
+        const EvidenceDTO &statement = rows[i];
         if (statement.relationType == QLatin1String("admiration") ||
             statement.relationType == QLatin1String("favorite_only"))
             continue;
-        const Keys &read = keys[i] = reader.read(statement);
-        if (read.influence == StatementKeyReader::kNone)
+        const int influence = reader.influenceKey(statement);
+        if (influence == StatementKeyReader::kNone)
             continue;
         // Name keys are numbered from 0 in order of first sight, so a list indexes them.
-        if (size_t(read.influence) >= groupOfInfluence.size())
-            groupOfInfluence.resize(read.influence + 1, -1);
-        qsizetype &group = groupOfInfluence[read.influence];
+        if (size_t(influence) >= groupOfInfluence.size())
+            groupOfInfluence.resize(std::max(size_t(influence) + 1, groupOfInfluence.size() * 2), -1);
+        int &group = groupOfInfluence[influence];
         if (group < 0) {
-            group = qsizetype(groupSizes.size());
+            group = int(groupSizes.size());
             groupSizes.push_back(0);
+            lastSpeakers.push_back({});
         }
         groupOf[i] = group;
         ++groupSizes[group];
+        Keys &read = keys[i];
+        read.influence = influence;
+        SpeakerMet &last = lastSpeakers[group];
+        if (last.key == StatementKeyReader::kUnread || !TextIDs::equalExact(statement.speaker, last.spelling))
+            last = {statement.speaker, reader.speakerKey(statement)};
+        read.speaker = last.key;
+        reader.readSource(statement, read);
     }
 
     // The members of every group, group after group, each group in input order.
@@ -320,30 +198,26 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     {
         std::vector<qsizetype> filled = groupStart;
         for (qsizetype i = 0; i < count; ++i) {
-            if (const qsizetype g = groupOf[i]; g >= 0)
+            if (const int g = groupOf[i]; g >= 0)
                 memberAt[filled[g]++] = i;
         }
     }
+    const auto membersOf = [&](qsizetype g) { return std::span(memberAt + groupStart[g], groupSizes[g]); };
 
-    // Second pass, one group at a time, on numbers only (links are compared only when their
-    // hashes match). A repeated statement names the same influence, so repeats are found within
-    // the group; the statements kept move up within the group's stretch of `members`, which the
-    // influences then share.
-    QList<RankedGroup> ranked(groupCount);
+    // Second pass, one group at a time, on numbers only. A repeated statement names the same
+    // influence, so repeats are found within the group; the statements kept move up within the
+    // group's stretch of `members`, which the influences then share.
+    RepeatedStatements repeats(statements, keys, reader);
+    GroupTally tally(statements, keys, reader);
+    std::vector<RankedGroup> ranked(groupCount);
     for (qsizetype g = 0; g < groupCount; ++g) {
-        GroupTally tally;
-        SmallSet<DedupeKey> seen;
-        qsizetype write = groupStart[g];
-        for (qsizetype m = groupStart[g]; m < groupStart[g + 1]; ++m) {
-            const qsizetype index = memberAt[m];
-            const Keys &statementKeys = keys[index];
-            if (seen.insert(DedupeKey{statementKeys.subject, statementKeys.speaker, statementKeys.linkHash,
-                                      statements.at(index).canonicalSourceURL})) {
-                tally.add(statementKeys);
-                memberAt[write++] = index;
-            }
+        // The groups' statements lie all over the list, as in the last pass below.
+        if (g + 1 < groupCount) {
+            for (const qsizetype index : membersOf(g + 1))
+                prefetchLink(rows[index]);
         }
-        const GroupCounts counts = tally.counts();
+        groupSizes[g] = repeats.dropRepeats(membersOf(g));
+        const GroupCounts counts = tally.count(membersOf(g));
         ranked[g] = RankedGroup{counts.hundredths(), counts, g};
     }
 
@@ -353,25 +227,21 @@ QList<ScoredInfluence> rankInfluences(const QList<EvidenceDTO> &statements, int 
     const qsizetype kept = std::min<qsizetype>(std::max(0, limit), groupCount);
     QList<ScoredInfluence> scored;
     scored.reserve(kept);
-    const auto membersOf = [&](qsizetype r) {
-        const RankedGroup &group = ranked.at(r);
-        return std::span(members.constData() + groupStart[group.group], group.counts.statements);
-    };
     for (qsizetype r = 0; r < kept; ++r) {
         // The groups lie all over the list; fetch the records two groups ahead and the works
         // they cite one group ahead, so that the loads overlap.
         if (r + 2 < kept) {
-            for (const qsizetype index : membersOf(r + 2))
-                prefetchWorkFields(statements.at(index));
+            for (const qsizetype index : membersOf(ranked[r + 2].group))
+                prefetchWorkFields(rows[index]);
         }
         if (r + 1 < kept) {
-            for (const qsizetype index : membersOf(r + 1))
-                prefetchWorkTexts(statements.at(index));
+            for (const qsizetype index : membersOf(ranked[r + 1].group))
+                prefetchWorkTexts(rows[index]);
         }
-        const RankedGroup &group = ranked.at(r);
-        scored.append(scoredGroup(
-            group.counts, EvidenceRows(statements, members, groupStart[group.group], group.counts.statements),
-            reader));
+        const qsizetype g = ranked[r].group;
+        scored.append(scoredGroup(ranked[r].counts,
+                                  EvidenceRows(statements, members, groupStart[g], groupSizes[g]),
+                                  membersOf(g), tally, reader));
     }
     return scored;
 }

@@ -5,45 +5,23 @@
 
 namespace lirn {
 
-StatementKeyReader::Keys StatementKeyReader::read(const EvidenceDTO &statement) {
-    Keys keys;
-    keys.influence = nameKey(statement.influencedArtist);
-    keys.subject = nameKey(statement.subjectArtist);
-    keys.speaker = nameKey(statement.speaker);
+void StatementKeyReader::readSource(const EvidenceDTO &statement, Keys &keys) {
     keys.source =
         m_sources.id(statement.sourceHost.isEmpty() ? statement.canonicalSourceURL : statement.sourceHost);
-    keys.media = m_media.id(statement.mediaType);
-    keys.directQuote = statement.directness == QLatin1String("direct_quote");
-    // Lowering plain ASCII only folds A-Z. Any other link is lowered first; folding A-Z again
-    // leaves a lowered text as it is, so both kinds hash alike.
-    bool ascii = false;
-    keys.linkHash = TextIDs::foldedHash(statement.canonicalSourceURL, &ascii);
-    if (!ascii)
-        keys.linkHash = TextIDs::foldedHash(statement.canonicalSourceURL.toLower());
-    return keys;
-}
-
-bool StatementKeyReader::sameLoweredLink(QStringView a, QStringView b) {
-    if (TextIDs::equalFolded(a, b))
-        return true;
-    // Outside ASCII, other units lower to A-Z and a-z (a Kelvin sign to k).
-    return (!isAscii(a) || !isAscii(b)) && a.toString().toLower() == b.toString().toLower();
-}
-
-int StatementKeyReader::nameKey(const QString &name) {
-    const int spelling = m_spellings.id(name);
-    // Most spellings were seen before; a new one is keyed out of line, so this stays small.
-    return size_t(spelling) < m_keyOfSpelling.size() ? m_keyOfSpelling[spelling] : newNameKey(name);
+    static constexpr QStringView kDirectQuote = u"direct_quote";
+    keys.directQuote = TextIDs::equalExact(statement.directness, kDirectQuote);
 }
 
 int StatementKeyReader::newNameKey(const QString &name) {
-    const QString key = normaliseName(name);
     int id = kNone;
-    if (!key.isEmpty()) {
-        auto found = m_nameKeys.constFind(key);
-        if (found == m_nameKeys.cend())
-            found = m_nameKeys.insert(key, int(m_nameKeys.size()));
-        id = *found;
+    if (name.size() <= kNameOnStack && isAscii(name)) {
+        // Most names are short and plain: keyed without a string of their own.
+        char16_t key[kNameOnStack];
+        const qsizetype size = normaliseAsciiName(name, key);
+        if (size > 0)
+            id = m_names.id(QStringView(key, size));
+    } else if (const QString key = normaliseName(name); !key.isEmpty()) {
+        id = m_names.id(key);
     }
     m_keyOfSpelling.push_back(id);
     return id;

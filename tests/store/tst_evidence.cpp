@@ -3,6 +3,8 @@
 
 #include "core/NameKeys.h"
 
+#include "PlainGrouping.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -336,27 +338,9 @@ void EvidenceTest::rankingOrderAndLimit() {
 // Ranking as plainly described: skip admiration and favourites, group by normalised influence,
 // drop statements whose dedupe key was seen, score each group, sort, cut.
 static QList<ScoredInfluence> plainRanking(const QList<EvidenceDTO> &statements, int limit) {
-    QStringList order;
-    QHash<QString, QList<EvidenceDTO>> groups;
-    QSet<QString> seen;
-    for (const EvidenceDTO &s : statements) {
-        if (s.relationType == QLatin1String("admiration") || s.relationType == QLatin1String("favorite_only"))
-            continue;
-        const QString key = normaliseName(s.influencedArtist);
-        if (key.isEmpty())
-            continue;
-        const QString dedupe =
-            evidenceDedupeKey(s.subjectArtist, s.canonicalSourceURL, s.influencedArtist, s.speaker);
-        if (seen.contains(dedupe))
-            continue;
-        seen.insert(dedupe);
-        if (!groups.contains(key))
-            order.append(key);
-        groups[key].append(s);
-    }
     QList<ScoredInfluence> scored;
-    for (const QString &key : order)
-        scored.append(ScoredInfluence::fromEvidence(groups.value(key)));
+    for (const QList<EvidenceDTO> &group : test::plainGroups(statements))
+        scored.append(ScoredInfluence::fromEvidence(group));
     mergeSortScoredInfluences(scored);
     return scored.mid(0, limit);
 }
