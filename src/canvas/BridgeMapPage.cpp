@@ -1,9 +1,9 @@
 #include "canvas/BridgeMapPage.h"
 
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "canvas/CanvasTask.h"
-#include "canvas/CurateEntityMix.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/page/WebCanvasManifestItem.h"
 
 namespace lirn {
 

@@ -6,15 +6,15 @@
 // "reactflow-1". See CONTRIBUTING.md for the words used around the bridge.
 
 #include "ai/ResearchAction.h"
+#include "ai/page/CurateEntityMix.h"
 #include "ai/page/MapRequest.h"
-#include "canvas/CurateEntityMix.h"
-#include "canvas/ResearchJob.h"
+#include "ai/page/ResearchJob.h"
+#include "ai/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "canvas/host/JavaScriptRunner.h"
 #include "canvas/page/CanvasMenuRequest.h"
 #include "canvas/page/SeedLayout.h"
-#include "canvas/page/WebCanvasCard.h"
 #include "canvas/page/WebCanvasEdgeSelection.h"
-#include "canvas/page/WebCanvasManifestItem.h"
 #include "canvas/page/WebCardContext.h"
 
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ai/ResearchAction.h"
-#include "canvas/CurateEntityMix.h"
-#include "canvas/ResearchJob.h"
-#include "canvas/page/WebCanvasCard.h"
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/ResearchJob.h"
+#include "ai/page/WebCanvasCard.h"
 #include "core/CancelToken.h"
 #include "core/Result.h"
 #include "research/CurateCountOption.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ai/ResearchAction.h"
-#include "canvas/CurateEntityMix.h"
-#include "canvas/page/WebCanvasCard.h"
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/WebCanvasCard.h"
 #include "research/CurateCountOption.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas/CurateEntityMix.h"
-#include "canvas/EntityMixSelection.h"
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/EntityMixSelection.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasNodeKind.h"
 

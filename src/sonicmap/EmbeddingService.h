@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ai/page/CurateEntityMix.h"
 #include "ai/page/MapRequest.h"
-#include "canvas/CurateEntityMix.h"
-#include "canvas/page/WebCanvasCard.h"
-#include "canvas/page/WebCanvasManifestItem.h"
+#include "ai/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
 #include "knowledge/WikipediaSummary.h"
 #include "platform/network/ServiceLimits.h"

@@ -2,7 +2,7 @@
 #include "sonicmap/EmbeddingService.h"
 
 #include "ai/MapPageContext.h"
-#include "canvas/EntityMixSelection.h"
+#include "ai/page/EntityMixSelection.h"
 #include "core/NameKeys.h"
 #include "music/MusicCatalog.h"
 #include "sonicmap/SonicMapConstants.h"

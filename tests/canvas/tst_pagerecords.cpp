@@ -1,9 +1,9 @@
 // Strict decoding, equality and identity of the records the page sends.
 
+#include "ai/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "canvas/page/CanvasMenuRequest.h"
-#include "canvas/page/WebCanvasCard.h"
 #include "canvas/page/WebCanvasEdgeSelection.h"
-#include "canvas/page/WebCanvasManifestItem.h"
 #include "canvas/page/WebCardContext.h"
 #include "support/ClusterSamples.h"
 

@@ -1,11 +1,11 @@
 // The canvas page's messages: the envelope, then the body as every payload record the
 // dispatcher decodes (the page is ours, but it shows text from outside and may misbehave).
 #include "ai/page/MapRequest.h"
+#include "ai/page/WebCanvasCard.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasCoordinator.h"
 #include "canvas/page/CanvasMenuRequest.h"
 #include "canvas/page/WebAIActionRequest.h"
-#include "canvas/page/WebCanvasCard.h"
 #include "canvas/page/WebPlaySequenceRequest.h"
 #include "canvas/page/WebPlayWorksRequest.h"
 #include "canvas/page/WebSelectionChange.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ai/MapPageContext.h"
-#include "canvas/CurateEntityMix.h"
-#include "canvas/page/WebCanvasManifestItem.h"
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/WebCanvasManifestItem.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 // The projection against an SVD of the same centred data, up to the sign of each component.
-#include "canvas/page/WebCanvasManifestItem.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "sonicmap/EmbeddingService.h"
 #include "sonicmap/PrincipalComponents.h"
 #include "store/VectorMath.h"

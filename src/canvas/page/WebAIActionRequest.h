@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/ResearchAction.h"
-#include "canvas/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasCard.h"
 
 #include <QJsonObject>
 #include <QList>

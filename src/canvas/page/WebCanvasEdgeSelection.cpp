@@ -1,6 +1,6 @@
 #include "canvas/page/WebCanvasEdgeSelection.h"
 
-#include "canvas/page/PageRecordHash.h"
+#include "ai/page/PageRecordHash.h"
 #include "core/Json.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "canvas/page/WebEdgeEvidence.h"
 
-#include "canvas/page/PageRecordHash.h"
+#include "ai/page/PageRecordHash.h"
 #include "core/Json.h"
 #include "core/TextLimits.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasCard.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "ai/AIProviderKind.h"
 #include "ai/AISettingsStore.h"
+#include "ai/page/WebCanvasCard.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/page/WebCanvasCard.h"
 #include "knowledge/KnowledgeAPI.h"
 #include "research/OmbrelResearchService.h"
 #include "ui/window/SymbolImages.h"

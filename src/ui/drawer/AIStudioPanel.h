@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasCard.h"
 #include "research/CurateCountOption.h"
 #include "store/CanvasBoard.h"
 #include "ui/drawer/ResearchTopics.h"

@@ -2,7 +2,7 @@
 // keyboard (arrows and Tab move between controls, left and right change a row's value, Space
 // flips the switch, Return runs the topic once).
 
-#include "canvas/CurateEntityMix.h"
+#include "ai/page/CurateEntityMix.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/window/SymbolImages.h"

@@ -1,8 +1,8 @@
 // Running a topic: the drawer closes first, then the request goes to the research service,
 // which picks the flow and registers the job.
 
+#include "ai/page/WebCanvasCard.h"
 #include "canvas/TldrawCanvasBridge.h"
-#include "canvas/page/WebCanvasCard.h"
 #include "core/Detach.h"
 #include "research/OmbrelResearchService.h"
 #include "ui/drawer/AIStudioPanel.h"

@@ -1,6 +1,6 @@
 #include "ui/drawer/ResearchTopics.h"
 
-#include "canvas/page/WebCanvasCard.h"
+#include "ai/page/WebCanvasCard.h"
 #include "store/CanvasNodeKind.h"
 
 namespace lirn {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/page/WebCanvasManifestItem.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "music/MusicItemSummary.h"
 
 #include <QList>

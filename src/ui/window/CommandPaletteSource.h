@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/page/WebCanvasManifestItem.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
 #include "music/MusicItemSummary.h"
 

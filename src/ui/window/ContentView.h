@@ -1,9 +1,9 @@
 #pragma once
 
-#include "canvas/CurateEntityMix.h"
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/WebCanvasCard.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/LirnArtworkSchemeHandler.h"
-#include "canvas/page/WebCanvasCard.h"
 #include "music/MusicItemSummary.h"
 #include "store/CanvasBoard.h"
 #include "ui/window/Motion.h"

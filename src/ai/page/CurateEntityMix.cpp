@@ -1,5 +1,5 @@
-#include "canvas/CurateEntityMix.h"
-#include "canvas/EntityMixSelection.h"
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/EntityMixSelection.h"
 
 namespace lirn {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/CurateEntityMix.h"
+#include "ai/page/CurateEntityMix.h"
 
 #include <QList>
 #include <QStringList>

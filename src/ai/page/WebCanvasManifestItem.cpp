@@ -1,4 +1,4 @@
-#include "canvas/page/WebCanvasManifestItem.h"
+#include "ai/page/WebCanvasManifestItem.h"
 
 #include "core/Json.h"
 
