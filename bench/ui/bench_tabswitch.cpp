@@ -13,6 +13,7 @@
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
 #include "canvas/BridgeMapPage.h"
+#include "canvas/BridgeResearchPage.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "canvas/host/CanvasWebPage.h"
@@ -55,7 +56,8 @@ int run(const Settings &settings) {
     AISettingsStore aiSettings(defaults);
     CloudLLMClient llmClient(defaults, SharedNetwork::application());
     TldrawCanvasBridge bridge(defaults);
-    OmbrelResearchService research(llmClient, aiSettings, storage->workspace(), storage->knowledge(), bridge,
+    OmbrelResearchService research(llmClient, aiSettings, storage->workspace(), storage->knowledge(),
+                                   std::make_shared<BridgeResearchPage>(bridge, storage->workspace()),
                                    nullptr);
     BridgeMapPage mapPage(bridge);
     EmbeddingService embedding(mapPage, nullptr, storage->knowledge(), storage->workspace(), defaults,

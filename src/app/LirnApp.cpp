@@ -8,6 +8,7 @@
 #include "app/QuitController.h"
 #include "app/WebEngineCheck.h"
 #include "canvas/BridgeMapPage.h"
+#include "canvas/BridgeResearchPage.h"
 #include "canvas/MusicServiceCanvasSource.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/MusicArtworkLookup.h"
@@ -146,8 +147,9 @@ void LirnApp::createReplaceableServices() {
     m_bridge = std::make_unique<TldrawCanvasBridge>(*m_defaults);
     m_musicSource = std::make_unique<MusicServiceCanvasSource>(m_music.get());
     m_bridge->setPreviewService(m_musicSource.get());
-    m_research = std::make_unique<OmbrelResearchService>(*m_llmClient, *m_aiSettings, m_storage->workspace(),
-                                                         m_storage->knowledge(), *m_bridge, m_music.get());
+    m_research = std::make_unique<OmbrelResearchService>(
+        *m_llmClient, *m_aiSettings, m_storage->workspace(), m_storage->knowledge(),
+        std::make_shared<BridgeResearchPage>(*m_bridge, m_storage->workspace()), m_music.get());
     m_mapPage = std::make_unique<BridgeMapPage>(*m_bridge);
     m_embedding = std::make_unique<EmbeddingService>(*m_mapPage, m_music->catalog(), m_storage->knowledge(),
                                                      m_storage->workspace(), *m_defaults, *m_network);

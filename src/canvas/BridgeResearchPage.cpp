@@ -39,6 +39,33 @@ void BridgeResearchPage::sendResearchResult(const QJsonObject &payload) {
         m_bridge->sendResearchResult(payload);
 }
 
+CurateEntityMix BridgeResearchPage::resultMix() const {
+    return m_bridge ? m_bridge->resultMix() : CurateEntityMix::mixed;
+}
+
+QCoro::Task<QList<WebCanvasManifestItem>> BridgeResearchPage::manifest() {
+    QPointer<TldrawCanvasBridge> bridge = m_bridge;
+    if (!bridge)
+        co_return QList<WebCanvasManifestItem>();
+    QCoro::Task<QList<WebCanvasManifestItem>> listing = bridge->manifest();
+    QList<WebCanvasManifestItem> items = co_await listing;
+    co_return items;
+}
+
+void BridgeResearchPage::applyAIGeneration(const QJsonObject &payload) {
+    if (m_bridge)
+        m_bridge->applyAIGeneration(payload);
+}
+
+QStringList BridgeResearchPage::heardShapeIDs(const QUuid &boardID) const {
+    return m_bridge ? m_bridge->heardShapeIDs(boardID) : QStringList();
+}
+
+void BridgeResearchPage::showResearchLibrary() {
+    if (m_bridge)
+        m_bridge->showResearchLibrary();
+}
+
 void BridgeResearchPage::connectHistory(TldrawCanvasBridge &bridge, StoreContext &workspace) {
     QPointer<TldrawCanvasBridge> weakBridge(&bridge);
     QPointer<StoreContext> store(&workspace);

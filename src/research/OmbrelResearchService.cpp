@@ -1,9 +1,8 @@
 #include "research/OmbrelResearchService.h"
 
 #include "ai/AISettingsStore.h"
+#include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
-#include "canvas/BridgeResearchPage.h"
-#include "canvas/TldrawCanvasBridge.h"
 #include "music/MusicService.h"
 #include "store/StoreContext.h"
 
@@ -11,9 +10,10 @@ namespace lirn {
 
 OmbrelResearchService::OmbrelResearchService(LLMClient &client, AISettingsStore &settings,
                                              StoreContext &workspace, StoreContext &knowledge,
-                                             TldrawCanvasBridge &bridge, MusicService *music, QObject *parent)
+                                             std::shared_ptr<ResearchPageContext> page, MusicService *music,
+                                             QObject *parent)
     : QObject(parent), m_client(client), m_settings(settings), m_workspace(&workspace),
-      m_knowledge(&knowledge), m_bridge(&bridge), m_music(music) {}
+      m_knowledge(&knowledge), m_page(std::move(page)), m_music(music) {}
 
 OmbrelResearchService::~OmbrelResearchService() {
     // Flows still waiting stop at their next check instead of resuming into a gone service.
@@ -60,8 +60,7 @@ QCoro::Task<std::optional<QByteArray>> OmbrelResearchService::askModel(ResearchS
 ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,
                                                const std::optional<QString> &edgeID) {
     setLastError(std::nullopt);
-    ResearchJob job{QUuid::createUuid(), message, nodeIDs, edgeID,
-                    m_bridge ? m_bridge->currentBoardID() : std::nullopt};
+    ResearchJob job{QUuid::createUuid(), message, nodeIDs, edgeID, m_page->currentBoardID()};
     m_activeJobs.append(job);
     emit activeJobsChanged();
     m_runningTasks.insert(job.id, CancelToken());
@@ -83,13 +82,12 @@ OmbrelResearchService::beginJob(const QUuid &jobID, ResearchAction action,
                                 const std::optional<QStringList> &selection) {
     const auto job = std::find_if(m_activeJobs.cbegin(), m_activeJobs.cend(),
                                   [&](const ResearchJob &j) { return j.id == jobID; });
-    if (job == m_activeJobs.cend() || !job->boardID || !m_bridge ||
-        job->boardID != m_bridge->currentBoardID() || !m_workspace)
+    if (job == m_activeJobs.cend() || !job->boardID || job->boardID != m_page->currentBoardID() ||
+        !m_workspace)
         return nullptr;
-    auto page = std::make_shared<BridgeResearchPage>(*m_bridge, *m_workspace);
     auto session =
         std::make_unique<ResearchSession>(jobID, action, m_settings.configuration(), *job->boardID,
-                                          selection.value_or(job->nodeIDs), page, m_client, tokenOf(jobID));
+                                          selection.value_or(job->nodeIDs), m_page, m_client, tokenOf(jobID));
     if (!m_useWebSearch)
         session->withholdSearch();
     return session;

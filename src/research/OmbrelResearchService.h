@@ -34,8 +34,8 @@ class LLMClient;
 class MusicService;
 class ResearchSession;
 struct ResearchError;
+class ResearchPageContext;
 class StoreContext;
-class TldrawCanvasBridge;
 
 /// The one object through which the application runs music research: the running jobs, the
 /// cancel token of each, the last research failure and the status line the window shows.
@@ -48,12 +48,13 @@ class OmbrelResearchService : public QObject {
     Q_OBJECT
 public:
     /// workspace holds the boards whose research histories the sessions extend, knowledge the
-    /// saved influence evidence; bridge is the page the results go to, music the catalog the
-    /// results are matched in (none: nothing matches). client and settings must outlive the
-    /// service; the others are held weakly.
+    /// saved influence evidence; page is the canvas page the results go to (shared with the
+    /// sessions, which may outlive the service), music the catalog the results are matched in
+    /// (none: nothing matches). client and settings must outlive the service; the stores and
+    /// music are held weakly.
     OmbrelResearchService(LLMClient &client, AISettingsStore &settings, StoreContext &workspace,
-                          StoreContext &knowledge, TldrawCanvasBridge &bridge, MusicService *music,
-                          QObject *parent = nullptr);
+                          StoreContext &knowledge, std::shared_ptr<ResearchPageContext> page,
+                          MusicService *music, QObject *parent = nullptr);
     ~OmbrelResearchService() override;
 
     // ---- Observed state -----------------------------------------------------------------------
@@ -154,27 +155,23 @@ private:
     /// The job's token; a cancelled token once the job is gone.
     CancelToken tokenOf(const QUuid &jobID) const;
 
-    QCoro::Task<void> runFindingsResearch(QUuid jobID, ResearchAction action, TldrawCanvasBridge *bridge,
-                                          QList<WebCanvasCard> cards, bool mixRuleApplies,
-                                          CurateEntityMix mix, MusicService *music);
+    QCoro::Task<void> runFindingsResearch(QUuid jobID, ResearchAction action, QList<WebCanvasCard> cards,
+                                          bool mixRuleApplies, CurateEntityMix mix);
     QCoro::Task<void> runInfluenceResearch(QUuid jobID, WebCanvasCard card, QString subject, QString target,
-                                           int passes, int resultLimit, CurateEntityMix mix, bool refresh,
-                                           TldrawCanvasBridge *bridge, MusicService *music,
-                                           StoreContext *knowledge);
+                                           int passes, int resultLimit, CurateEntityMix mix, bool refresh);
     QCoro::Task<void> runBridgeResearch(QUuid jobID, WebCanvasCard start, WebCanvasCard destination,
-                                        int steps, TldrawCanvasBridge *bridge, MusicService *music);
+                                        int steps);
     QCoro::Task<void> runCuration(QUuid jobID, QString prompt, bool scene, CurateEntityMix mix,
-                                  CurateCountOption count, TldrawCanvasBridge *bridge, MusicService *music);
+                                  CurateCountOption count);
     QCoro::Task<void> deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked, WebCanvasCard card,
                                               QString subject, CurateEntityMix mix,
-                                              std::optional<QUuid> startBoard, ResearchSession *session,
-                                              TldrawCanvasBridge *bridge, MusicService *music);
+                                              std::optional<QUuid> startBoard, ResearchSession *session);
 
     LLMClient &m_client;
     AISettingsStore &m_settings;
     QPointer<StoreContext> m_workspace;
     QPointer<StoreContext> m_knowledge;
-    QPointer<TldrawCanvasBridge> m_bridge;
+    std::shared_ptr<ResearchPageContext> m_page;
     QPointer<MusicService> m_music;
     QList<ResearchJob> m_activeJobs;
     std::optional<QString> m_lastError;

@@ -1,7 +1,7 @@
 // The research archive: the artists that link several boards, research connections and saved
 // influence evidence, built from the stores on the spot and sent to the page.
 
-#include "canvas/TldrawCanvasBridge.h"
+#include "ai/ResearchPageContext.h"
 #include "core/NameKeys.h"
 #include "research/OmbrelResearchService.h"
 #include "store/CanvasBoard.h"
@@ -17,9 +17,9 @@
 namespace lirn {
 
 void OmbrelResearchService::sendArchive() {
-    if (!m_bridge || !m_bridge->currentBoardID())
+    if (!m_page->currentBoardID())
         return;
-    TldrawCanvasBridge &bridge = *m_bridge;
+    ResearchPageContext &page = *m_page;
     StoreContext *workspace = m_workspace.data();
     StoreContext *knowledge = m_knowledge.data();
     QList<InfluenceEvidence> evidence;
@@ -46,7 +46,7 @@ void OmbrelResearchService::sendArchive() {
         const QJsonArray nodes = document.object().value(QStringLiteral("nodes")).toArray();
         if (!std::all_of(nodes.begin(), nodes.end(), [](const QJsonValue &v) { return v.isObject(); }))
             continue;
-        const QStringList heardList = bridge.heardShapeIDs(board.id);
+        const QStringList heardList = page.heardShapeIDs(board.id);
         const QSet<QString> heard(heardList.begin(), heardList.end());
         QHash<QString, QString> nodeArtist;
         for (const QJsonValue &value : nodes) {
@@ -123,7 +123,7 @@ void OmbrelResearchService::sendArchive() {
                                 {QStringLiteral("artists"), QJsonArray::fromStringList(artists)},
                                 {QStringLiteral("heard"), heardArtists.contains(key)}});
     }
-    bridge.sendResearchResult(
+    page.sendResearchResult(
         QJsonObject{{QStringLiteral("action"), QStringLiteral("archive")}, {QStringLiteral("rows"), rows}});
 }
 

@@ -1,8 +1,8 @@
 // The lineage bridge: a listening path of a fixed number of steps from one card to another,
 // taken from the shared server's ready-made bridges when it has one, else from the model.
 
+#include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
-#include "canvas/TldrawCanvasBridge.h"
 #include "knowledge/KnowledgeAPI.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
@@ -109,41 +109,35 @@ std::optional<KnowledgeRequest> sharedBridgeRequest(const WebCanvasCard &a, cons
 
 QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, WebCanvasCard destination,
                                                         int steps, std::optional<QString> edgeID) {
-    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     const WebCanvasCard a = start;
     const WebCanvasCard b = destination;
     const int count = steps;
     const std::optional<QString> edge = edgeID;
-    if (!bridge)
-        co_return;
     const ResearchJob job = registerJob(QStringLiteral("Researching bridge ") + a.title +
                                             QStringLiteral(" \u2192 ") + b.title + QStringLiteral("\u2026"),
                                         {a.shapeID, b.shapeID}, edge);
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runBridgeResearch(job.id, a, b, count, bridge, m_music.data());
+    QCoro::Task<void> flow = runBridgeResearch(job.id, a, b, count);
     co_await flow;
     if (self)
         finishJob(job.id);
 }
 
 QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanvasCard start,
-                                                           WebCanvasCard destination, int steps,
-                                                           TldrawCanvasBridge *bridge, MusicService *music) {
+                                                           WebCanvasCard destination, int steps) {
     const QUuid id = jobID;
     const WebCanvasCard a = start;
     const WebCanvasCard b = destination;
     const int count = steps;
     const QString countText = QString::number(count);
-    QPointer<TldrawCanvasBridge> theBridge(bridge);
-    QPointer<MusicService> theMusic(music);
+    const std::shared_ptr<ResearchPageContext> page = m_page;
+    QPointer<MusicService> theMusic = m_music;
     const CancelToken token = tokenOf(id);
-    if (!theBridge)
-        co_return;
     std::unique_ptr<ResearchSession> session = beginJob(id, ResearchAction::bridge);
     if (!session)
         co_return;
-    const CurateEntityMix mix = theBridge->resultMix();
-    const std::optional<QUuid> startBoard = theBridge->currentBoardID();
+    const CurateEntityMix mix = page->resultMix();
+    const std::optional<QUuid> startBoard = page->currentBoardID();
     const QString system = bridgePartOne + countText + QStringLiteral(" stepping stones.\n") +
                            entityMixRule(mix) + bridgePartTwo;
     const QString objective =
@@ -154,7 +148,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
     if (const std::optional<KnowledgeRequest> request = sharedBridgeRequest(a, b, count, mix)) {
         QCoro::Task<KnowledgeResult<KnowledgeResponse>> asking = KnowledgeAPI::perform(*request, token);
         const KnowledgeResult<KnowledgeResponse> answer = co_await asking;
-        if (token.isCancelled() || !theBridge)
+        if (token.isCancelled())
             co_return;
         if (answer && answer.value().status == 200)
             replyBytes = answer.value().body;
@@ -235,7 +229,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
                 object.insert(QStringLiteral("evidence"), QJsonArray{*evidence});
         stepObjects.append(object);
     }
-    if (!theBridge || theBridge->currentBoardID() != startBoard || token.isCancelled())
+    if (page->currentBoardID() != startBoard || token.isCancelled())
         co_return;
     QJsonArray finalEvidence;
     if (decoded.value().finalEvidence)

@@ -2,8 +2,8 @@
 // the items that fit the mix are looked up in the catalog (at most three at a time), those
 // already on the board are left out, and the rest go to the board through the session.
 
+#include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
-#include "canvas/TldrawCanvasBridge.h"
 #include "core/BoundedTaskRunner.h"
 #include "core/TextLimits.h"
 #include "music/MusicService.h"
@@ -119,44 +119,40 @@ QString capitalised(const QString &word) {
 
 QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene, CurateEntityMix mix,
                                                      CurateCountOption count) {
-    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     const QString trimmed = prompt.trimmed();
     const bool isScene = scene;
     const CurateEntityMix theMix = mix;
     const CurateCountOption size = count;
-    if (trimmed.isEmpty() || !bridge)
+    if (trimmed.isEmpty())
         co_return;
     const ResearchJob job = registerJob(QStringLiteral("Curating \u201c") + firstCharacters(trimmed, 38) +
                                             QStringLiteral("\u201d\u2026"),
                                         {}, std::nullopt);
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runCuration(job.id, trimmed, isScene, theMix, size, bridge, m_music.data());
+    QCoro::Task<void> flow = runCuration(job.id, trimmed, isScene, theMix, size);
     co_await flow;
     if (self)
         finishJob(job.id);
 }
 
 QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt, bool scene,
-                                                     CurateEntityMix mix, CurateCountOption count,
-                                                     TldrawCanvasBridge *bridge, MusicService *music) {
+                                                     CurateEntityMix mix, CurateCountOption count) {
     const QUuid id = jobID;
     const QString thePrompt = prompt;
     const CurateEntityMix theMix = mix;
     const CurateCountOption size = count;
-    QPointer<TldrawCanvasBridge> theBridge(bridge);
-    QPointer<MusicService> theMusic(music);
+    const std::shared_ptr<ResearchPageContext> page = m_page;
+    QPointer<MusicService> theMusic = m_music;
     const CancelToken token = tokenOf(id);
-    if (!theBridge)
-        co_return;
-    const std::optional<QUuid> startBoard = theBridge->currentBoardID();
+    const std::optional<QUuid> startBoard = page->currentBoardID();
     std::unique_ptr<ResearchSession> session =
         beginJob(id, scene ? ResearchAction::scene : ResearchAction::curate, QStringList());
     if (!session)
         co_return;
 
-    QCoro::Task<QList<WebCanvasManifestItem>> manifest = theBridge->manifest();
+    QCoro::Task<QList<WebCanvasManifestItem>> manifest = page->manifest();
     const QList<WebCanvasManifestItem> cards = co_await manifest;
-    if (token.isCancelled() || !theBridge)
+    if (token.isCancelled())
         co_return;
 
     QString objective = QStringLiteral("Board prompt: ") + thePrompt;
@@ -221,7 +217,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
     }
     QCoro::Task<void> lookingUp = runBounded(std::move(lookups), maxLookupsInFlight, token);
     co_await lookingUp;
-    if (token.isCancelled() || !theBridge)
+    if (token.isCancelled())
         co_return;
 
     QSet<QString> taken;
@@ -305,7 +301,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
             object.insert(QStringLiteral("curatorNote"), *edge.curatorNote);
         edges.append(object);
     }
-    if (!theBridge || theBridge->currentBoardID() != startBoard)
+    if (page->currentBoardID() != startBoard)
         co_return;
     QCoro::Task<Result<void, ResearchError>> finishing =
         session->finish(QJsonObject{{QStringLiteral("mode"), QStringLiteral("curateBoard")},

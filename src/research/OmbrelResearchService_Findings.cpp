@@ -2,8 +2,8 @@
 // liner-notes essay: one model call, every finding checked against the inputs, new items
 // matched in the catalog, one result through the session.
 
+#include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
-#include "canvas/TldrawCanvasBridge.h"
 #include "core/CountText.h"
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
@@ -134,13 +134,12 @@ QCoro::Task<void> OmbrelResearchService::researchFindings(ResearchAction action,
                                                           std::optional<CurateEntityMix> mix) {
     const ResearchAction theAction = action;
     const QList<WebCanvasCard> inputs = cards;
-    QPointer<TldrawCanvasBridge> bridge = m_bridge;
-    if (!bridge || !bridge->currentBoardID())
+    if (!m_page->currentBoardID())
         co_return;
     const bool isLiner = theAction == ResearchAction::liner;
     if ((!isLiner && findingsGoal(theAction).isEmpty()) || inputs.isEmpty())
         co_return;
-    const CurateEntityMix theMix = mix.value_or(bridge->resultMix());
+    const CurateEntityMix theMix = mix.value_or(m_page->resultMix());
     const bool mixRule = theAction == ResearchAction::roots || theAction == ResearchAction::legacy ||
                          theAction == ResearchAction::credits;
     QStringList nodeIDs;
@@ -149,34 +148,30 @@ QCoro::Task<void> OmbrelResearchService::researchFindings(ResearchAction action,
             nodeIDs << card.shapeID;
     const ResearchJob job = registerJob(findingsJobMessage(theAction, inputs), nodeIDs, std::nullopt);
     const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow =
-        runFindingsResearch(job.id, theAction, bridge, inputs, mixRule, theMix, m_music.data());
+    QCoro::Task<void> flow = runFindingsResearch(job.id, theAction, inputs, mixRule, theMix);
     co_await flow;
     if (self)
         finishJob(job.id);
 }
 
 QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, ResearchAction action,
-                                                             TldrawCanvasBridge *bridge,
                                                              QList<WebCanvasCard> cards, bool mixRuleApplies,
-                                                             CurateEntityMix mix, MusicService *music) {
+                                                             CurateEntityMix mix) {
     const QUuid id = jobID;
     const ResearchAction theAction = action;
     const QList<WebCanvasCard> inputs = cards;
     const bool withRule = mixRuleApplies;
     const CurateEntityMix theMix = mix;
-    QPointer<TldrawCanvasBridge> theBridge(bridge);
-    QPointer<MusicService> theMusic(music);
+    const std::shared_ptr<ResearchPageContext> page = m_page;
+    QPointer<MusicService> theMusic = m_music;
     const CancelToken token = tokenOf(id);
-    if (!theBridge)
-        co_return;
     QStringList selection;
     for (const WebCanvasCard &card : inputs)
         selection << card.shapeID;
     std::unique_ptr<ResearchSession> session = beginJob(id, theAction, selection);
     if (!session)
         co_return;
-    const std::optional<QUuid> board = theBridge->currentBoardID();
+    const std::optional<QUuid> board = page->currentBoardID();
     const bool isLiner = theAction == ResearchAction::liner;
     const bool pair = theAction == ResearchAction::missing || theAction == ResearchAction::guide;
     const QString system = isLiner ? linerNotesPrompt
@@ -277,7 +272,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
             continue;
         }
         // A new item: named, of a card kind, by another artist than the inputs, found in the catalog.
-        if (!theBridge || theBridge->currentBoardID() != board || token.isCancelled())
+        if (page->currentBoardID() != board || token.isCancelled())
             co_return;
         const QString title = finding.title.value_or(QString());
         const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(finding.kind.value_or(QString()));
@@ -323,7 +318,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
             ++aside.repeated;
         }
     }
-    if (!theBridge || theBridge->currentBoardID() != board || token.isCancelled())
+    if (page->currentBoardID() != board || token.isCancelled())
         co_return;
     // Each reason a finding was set aside is said with its count; liner notes use no findings.
     aside.report(*session);

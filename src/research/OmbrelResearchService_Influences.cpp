@@ -3,8 +3,8 @@
 // influences are matched in the catalog and sent to the board with their evidence.
 
 #include "ai/AISettingsStore.h"
+#include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
-#include "canvas/TldrawCanvasBridge.h"
 #include "core/CountText.h"
 #include "core/IDText.h"
 #include "core/LinkRules.h"
@@ -111,19 +111,17 @@ QList<InfluenceEvidence> OmbrelResearchService::savedInfluenceEvidence(const QSt
 QCoro::Task<void> OmbrelResearchService::researchInfluences(WebCanvasCard card, int passes,
                                                             std::optional<CurateEntityMix> mix,
                                                             bool refresh) {
-    QPointer<TldrawCanvasBridge> bridge = m_bridge;
     const WebCanvasCard target = card;
     const QString subject = influenceSubject(target);
-    if (subject.trimmed().isEmpty() || !bridge)
+    if (subject.trimmed().isEmpty())
         co_return;
     const int clamped = std::clamp(passes, 1, 3);
     const ResearchJob job =
         registerJob(QStringLiteral("Researching ") + subject + ellipsis, {target.shapeID}, std::nullopt);
-    const CurateEntityMix resolvedMix = mix.value_or(bridge->resultMix());
+    const CurateEntityMix resolvedMix = mix.value_or(m_page->resultMix());
     const QPointer<OmbrelResearchService> self(this);
     QCoro::Task<void> flow = runInfluenceResearch(job.id, target, subject, influenceTarget(target, subject),
-                                                  clamped, influenceResultLimit, resolvedMix, refresh, bridge,
-                                                  m_music.data(), m_knowledge.data());
+                                                  clamped, influenceResultLimit, resolvedMix, refresh);
     co_await flow;
     if (self)
         finishJob(job.id);
@@ -132,8 +130,7 @@ QCoro::Task<void> OmbrelResearchService::researchInfluences(WebCanvasCard card, 
 QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCanvasCard card,
                                                               QString subject, QString target, int passes,
                                                               int resultLimit, CurateEntityMix mix,
-                                                              bool refresh, TldrawCanvasBridge *bridge,
-                                                              MusicService *music, StoreContext *knowledge) {
+                                                              bool refresh) {
     const QUuid id = jobID;
     const WebCanvasCard theCard = card;
     const QString theSubject = subject;
@@ -142,10 +139,10 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     const int limit = resultLimit;
     const CurateEntityMix theMix = mix;
     const bool wantsRefresh = refresh;
-    QPointer<TldrawCanvasBridge> theBridge(bridge);
-    QPointer<StoreContext> store(knowledge);
+    const std::shared_ptr<ResearchPageContext> page = m_page;
+    QPointer<StoreContext> store = m_knowledge;
 
-    std::unique_ptr<ResearchSession> session = theBridge ? beginJob(id, ResearchAction::influences) : nullptr;
+    std::unique_ptr<ResearchSession> session = beginJob(id, ResearchAction::influences);
     if (!session)
         co_return;
     if (!store) {
@@ -156,7 +153,7 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     const QString subjectKey = normaliseName(theSubject);
     const bool workFlag = isWorkCard(theCard);
     QList<InfluenceEvidence> rows = savedInfluenceEvidence(subjectKey, *store, workFlag, theCard);
-    const std::optional<QUuid> startBoard = theBridge->currentBoardID();
+    const std::optional<QUuid> startBoard = page->currentBoardID();
 
     std::optional<KnowledgeAPI> shared;
     const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(theCard.kind);
@@ -171,10 +168,10 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
         QCoro::Task<KnowledgeResult<QList<SharedFinding>>> lookup =
             shared->fetchFindings(theSubject, work, token);
         KnowledgeResult<QList<SharedFinding>> findings = co_await lookup;
-        if (token.isCancelled() || !theBridge || !store)
+        if (token.isCancelled() || !store)
             co_return;
         if (findings) {
-            if (theBridge->currentBoardID() != startBoard)
+            if (page->currentBoardID() != startBoard)
                 co_return;
             QSet<QString> keys;
             for (const InfluenceEvidence &row : savedInfluenceEvidence(subjectKey, *store, workFlag, theCard))
@@ -286,30 +283,30 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     if (!setAside.isEmpty())
         session->addWarning(setAside);
     updateJob(id, QStringLiteral("Matching influences in Apple Music") + ellipsis);
-    QCoro::Task<void> delivery = deliverInfluenceResults(id, ranked, theCard, theSubject, theMix, startBoard,
-                                                         session.get(), theBridge, music);
+    QCoro::Task<void> delivery =
+        deliverInfluenceResults(id, ranked, theCard, theSubject, theMix, startBoard, session.get());
     co_await delivery;
 }
 
-QCoro::Task<void>
-OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked, WebCanvasCard card,
-                                               QString subject, CurateEntityMix mix,
-                                               std::optional<QUuid> startBoard, ResearchSession *session,
-                                               TldrawCanvasBridge *bridge, MusicService *music) {
+QCoro::Task<void> OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked,
+                                                                 WebCanvasCard card, QString subject,
+                                                                 CurateEntityMix mix,
+                                                                 std::optional<QUuid> startBoard,
+                                                                 ResearchSession *session) {
     const QList<ScoredInfluence> influences = ranked;
     const WebCanvasCard theCard = card;
     const QString theSubject = subject;
     const CurateEntityMix theMix = mix;
     const std::optional<QUuid> board = startBoard;
     const CancelToken token = tokenOf(jobID);
-    QPointer<TldrawCanvasBridge> theBridge(bridge);
-    QPointer<MusicService> theMusic(music);
+    const std::shared_ptr<ResearchPageContext> page = m_page;
+    QPointer<MusicService> theMusic = m_music;
     const QStringList kinds = entityMixKinds(theMix);
 
     QJsonArray entries;
     int unmatched = 0;
     for (const ScoredInfluence &influence : influences) {
-        if (token.isCancelled() || !theBridge || theBridge->currentBoardID() != board)
+        if (token.isCancelled() || page->currentBoardID() != board)
             co_return;
         const QString wanted = kinds.at(entries.size() % kinds.size());
         std::optional<MusicItemSummary> matchedArtist;
@@ -371,7 +368,7 @@ OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluenc
             {QStringLiteral("evidence"), evidence},
         });
     }
-    if (token.isCancelled() || !theBridge || theBridge->currentBoardID() != board)
+    if (token.isCancelled() || page->currentBoardID() != board)
         co_return;
     if (entries.isEmpty()) {
         setLastError(QStringLiteral("No matching recordings found for these influences."));

@@ -1,6 +1,6 @@
 // The key songs or key albums of a card, placed around it; no model call and no session.
 
-#include "canvas/TldrawCanvasBridge.h"
+#include "ai/ResearchPageContext.h"
 #include "music/CatalogText.h"
 #include "music/MusicService.h"
 #include "research/OmbrelResearchService.h"
@@ -13,10 +13,8 @@ namespace lirn {
 QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool keySongs) {
     const WebCanvasCard theCard = card;
     const bool songs = keySongs;
-    QPointer<TldrawCanvasBridge> theBridge = m_bridge;
+    const std::shared_ptr<ResearchPageContext> page = m_page;
     QPointer<MusicService> theMusic = m_music;
-    if (!theBridge)
-        co_return;
     const QString phrase = songs ? QStringLiteral("key songs") : QStringLiteral("key albums");
     const ResearchJob job = registerJob(QStringLiteral("Loading ") + phrase + QStringLiteral(" for ") +
                                             theCard.title + QStringLiteral("\u2026"),
@@ -30,9 +28,9 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
         finishJob(job.id);
         co_return;
     }
-    QCoro::Task<QList<WebCanvasManifestItem>> manifest = theBridge->manifest();
+    QCoro::Task<QList<WebCanvasManifestItem>> manifest = page->manifest();
     const QList<WebCanvasManifestItem> cards = co_await manifest;
-    if (!self || !theBridge || !theMusic)
+    if (!self || !theMusic)
         co_return;
     QSet<QString> excluded;
     for (const WebCanvasManifestItem &item : cards)
@@ -47,7 +45,7 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     const QList<MusicItemSummary> works = co_await lookup;
     if (!self)
         co_return;
-    if (token.isCancelled() || !theBridge || theBridge->currentBoardID() != job.boardID) {
+    if (token.isCancelled() || page->currentBoardID() != job.boardID) {
         finishJob(job.id);
         co_return;
     }
@@ -60,9 +58,9 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     QJsonArray satellites;
     for (const MusicItemSummary &work : works)
         satellites.append(resultCardDictionary(work, QString()));
-    theBridge->applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachCluster")},
-                                             {QStringLiteral("centerShapeId"), theCard.shapeID},
-                                             {QStringLiteral("satellites"), satellites}});
+    page->applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachCluster")},
+                                        {QStringLiteral("centerShapeId"), theCard.shapeID},
+                                        {QStringLiteral("satellites"), satellites}});
     finishJob(job.id);
 }
 

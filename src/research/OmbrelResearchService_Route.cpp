@@ -1,8 +1,7 @@
 // The one route of a research request: which flow an action runs, with which cards and numbers.
 // The page's menus, the drawer's launcher and the window all come through here.
 
-#include "canvas/TldrawCanvasBridge.h"
-#include "core/Detach.h"
+#include "ai/ResearchPageContext.h"
 #include "research/OmbrelResearchService.h"
 
 #include <QPointer>
@@ -39,11 +38,9 @@ QString OmbrelResearchService::scenePrompt(const QString &scene) {
 }
 
 QCoro::Task<QList<WebCanvasCard>> OmbrelResearchService::boardCards() {
-    QPointer<TldrawCanvasBridge> bridge = m_bridge;
+    const std::shared_ptr<ResearchPageContext> page = m_page;
     const QPointer<OmbrelResearchService> self(this);
-    if (!bridge)
-        co_return QList<WebCanvasCard>();
-    QCoro::Task<QList<WebCanvasManifestItem>> listing = bridge->manifest();
+    QCoro::Task<QList<WebCanvasManifestItem>> listing = page->manifest();
     const QList<WebCanvasManifestItem> items = co_await listing;
     QList<WebCanvasCard> cards;
     if (!self)
@@ -113,15 +110,14 @@ QCoro::Task<void> OmbrelResearchService::run(ResearchRequest request) {
     case ResearchAction::curate:
     case ResearchAction::scene: {
         const bool scene = request.action == ResearchAction::scene;
-        if (request.prompt.trimmed().isEmpty() || !m_bridge)
+        if (request.prompt.trimmed().isEmpty())
             break;
-        const CurateEntityMix mix = request.mix.value_or(m_bridge->resultMix());
+        const CurateEntityMix mix = request.mix.value_or(m_page->resultMix());
         return curateBoard(scene ? scenePrompt(request.prompt) : request.prompt.trimmed(), scene, mix,
                            scene ? CurateCountOption::automatic : request.count);
     }
     case ResearchAction::library:
-        if (m_bridge)
-            m_bridge->showResearchLibrary();
+        m_page->showResearchLibrary();
         break;
     }
     return nothingToRun();

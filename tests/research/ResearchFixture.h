@@ -4,6 +4,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
+#include "canvas/BridgeResearchPage.h"
 #include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "store/CanvasBoard.h"
@@ -65,7 +66,7 @@ struct ResearchFixture {
         settle();
         client = std::make_unique<CloudLLMClient>(*page.defaults, SharedNetwork::application());
         service = std::make_unique<OmbrelResearchService>(*client, *settings, workspace(), knowledge(),
-                                                          *page.bridge, music.service.get());
+                                                          researchPage(), music.service.get());
     }
 
     void settle() {
@@ -76,6 +77,9 @@ struct ResearchFixture {
     }
 
     StoreContext &workspace() const { return storage->workspace(); }
+    std::shared_ptr<ResearchPageContext> researchPage() const {
+        return std::make_shared<BridgeResearchPage>(*page.bridge, workspace());
+    }
     StoreContext &knowledge() const { return storage->knowledge(); }
 
     /// The researchResult payloads the page received since the last call.

@@ -70,7 +70,7 @@ void ResearchJobsTest::keyWorks() {
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
     // Without a signed-in catalog the key works cannot load.
-    OmbrelResearchService signedOut(*f.client, *f.settings, f.workspace(), f.knowledge(), *f.page.bridge,
+    OmbrelResearchService signedOut(*f.client, *f.settings, f.workspace(), f.knowledge(), f.researchPage(),
                                     nullptr);
     QCoro::waitFor(signedOut.attachKeyWorks(card, false));
     QCOMPARE(signedOut.lastError(), std::optional<QString>(QStringLiteral(

@@ -3,6 +3,7 @@
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
 #include "canvas/BridgeMapPage.h"
+#include "canvas/BridgeResearchPage.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
@@ -95,8 +96,9 @@ struct WindowFixture {
 
     /// The research service as the application composes it, on this fixture's stores and bridge.
     std::unique_ptr<OmbrelResearchService> makeResearch() {
-        return std::make_unique<OmbrelResearchService>(*llmClient, *aiSettings, storage->workspace(),
-                                                       storage->knowledge(), *bridge, music.get());
+        return std::make_unique<OmbrelResearchService>(
+            *llmClient, *aiSettings, storage->workspace(), storage->knowledge(),
+            std::make_shared<BridgeResearchPage>(*bridge, storage->workspace()), music.get());
     }
 
     /// The sonic map's service as the application composes it, on this fixture's stores and page.

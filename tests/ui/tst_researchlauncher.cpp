@@ -5,6 +5,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
+#include "canvas/BridgeResearchPage.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/LirnArtworkSchemeHandler.h"
 #include "core/Defaults.h"
@@ -81,7 +82,12 @@ struct Fixture {
     bool hostsSet = pointProvidersAtLoopback(defaults);
     AISettingsStore ai{defaults};
     CloudLLMClient llm{defaults, SharedNetwork::application()};
-    OmbrelResearchService research{llm, ai, storage->workspace(), storage->knowledge(), bridge, nullptr};
+    OmbrelResearchService research{llm,
+                                   ai,
+                                   storage->workspace(),
+                                   storage->knowledge(),
+                                   std::make_shared<BridgeResearchPage>(bridge, storage->workspace()),
+                                   nullptr};
     CanvasBoard board;
     QStringList jobMessages;
     QStringList actions;
