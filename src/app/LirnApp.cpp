@@ -17,6 +17,7 @@
 #include "core/StateKeys.h"
 #include "knowledge/WikipediaService.h"
 #include "music/MusicService.h"
+#include "music/MusicServiceResearchCatalog.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
@@ -149,7 +150,8 @@ void LirnApp::createReplaceableServices() {
     m_bridge->setPreviewService(m_musicSource.get());
     m_research = std::make_unique<OmbrelResearchService>(
         *m_llmClient, *m_aiSettings, m_storage->workspace(), m_storage->knowledge(),
-        std::make_shared<BridgeResearchPage>(*m_bridge, m_storage->workspace()), m_music.get());
+        std::make_shared<BridgeResearchPage>(*m_bridge, m_storage->workspace()),
+        std::make_shared<MusicServiceResearchCatalog>(m_music.get()));
     m_mapPage = std::make_unique<BridgeMapPage>(*m_bridge);
     m_embedding = std::make_unique<EmbeddingService>(*m_mapPage, m_music->catalog(), m_storage->knowledge(),
                                                      m_storage->workspace(), *m_defaults, *m_network);

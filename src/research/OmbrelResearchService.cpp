@@ -3,17 +3,17 @@
 #include "ai/AISettingsStore.h"
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
-#include "music/MusicService.h"
+#include "music/ResearchCatalog.h"
 #include "store/StoreContext.h"
 
 namespace lirn {
 
 OmbrelResearchService::OmbrelResearchService(LLMClient &client, AISettingsStore &settings,
                                              StoreContext &workspace, StoreContext &knowledge,
-                                             std::shared_ptr<ResearchPageContext> page, MusicService *music,
-                                             QObject *parent)
+                                             std::shared_ptr<ResearchPageContext> page,
+                                             std::shared_ptr<ResearchCatalog> catalog, QObject *parent)
     : QObject(parent), m_client(client), m_settings(settings), m_workspace(&workspace),
-      m_knowledge(&knowledge), m_page(std::move(page)), m_music(music) {}
+      m_knowledge(&knowledge), m_page(std::move(page)), m_catalog(std::move(catalog)) {}
 
 OmbrelResearchService::~OmbrelResearchService() {
     // Flows still waiting stop at their next check instead of resuming into a gone service.

@@ -31,7 +31,7 @@ namespace lirn {
 class AISettingsStore;
 class KnowledgeAPI;
 class LLMClient;
-class MusicService;
+class ResearchCatalog;
 class ResearchSession;
 struct ResearchError;
 class ResearchPageContext;
@@ -49,12 +49,12 @@ class OmbrelResearchService : public QObject {
 public:
     /// workspace holds the boards whose research histories the sessions extend, knowledge the
     /// saved influence evidence; page is the canvas page the results go to (shared with the
-    /// sessions, which may outlive the service), music the catalog the results are matched in
-    /// (none: nothing matches). client and settings must outlive the service; the stores and
-    /// music are held weakly.
+    /// sessions, which may outlive the service), catalog the one the results are matched in
+    /// (none: nothing matches). client and settings must outlive the service; the stores are
+    /// held weakly.
     OmbrelResearchService(LLMClient &client, AISettingsStore &settings, StoreContext &workspace,
                           StoreContext &knowledge, std::shared_ptr<ResearchPageContext> page,
-                          MusicService *music, QObject *parent = nullptr);
+                          std::shared_ptr<ResearchCatalog> catalog, QObject *parent = nullptr);
     ~OmbrelResearchService() override;
 
     // ---- Observed state -----------------------------------------------------------------------
@@ -172,7 +172,7 @@ private:
     QPointer<StoreContext> m_workspace;
     QPointer<StoreContext> m_knowledge;
     std::shared_ptr<ResearchPageContext> m_page;
-    QPointer<MusicService> m_music;
+    std::shared_ptr<ResearchCatalog> m_catalog;
     QList<ResearchJob> m_activeJobs;
     std::optional<QString> m_lastError;
     bool m_useWebSearch = true;

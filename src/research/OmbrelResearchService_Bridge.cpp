@@ -4,7 +4,7 @@
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
 #include "knowledge/KnowledgeAPI.h"
-#include "music/MusicService.h"
+#include "music/ResearchCatalog.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
 #include "research/ResultMatching.h"
@@ -131,7 +131,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
     const int count = steps;
     const QString countText = QString::number(count);
     const std::shared_ptr<ResearchPageContext> page = m_page;
-    QPointer<MusicService> theMusic = m_music;
+    const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
     const CancelToken token = tokenOf(id);
     std::unique_ptr<ResearchSession> session = beginJob(id, ResearchAction::bridge);
     if (!session)
@@ -197,9 +197,9 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
         }
         taken.insert(key);
         std::optional<MusicItemSummary> found;
-        if (theMusic) {
+        if (catalog) {
             QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                theMusic->catalog()->resolve(kind, name, kind == CanvasNodeKind::artist ? QString() : artist);
+                catalog->resolve(kind, name, kind == CanvasNodeKind::artist ? QString() : artist);
             found = co_await lookup;
         }
         if (token.isCancelled())

@@ -6,7 +6,7 @@
 #include "ai/ResearchSession.h"
 #include "core/BoundedTaskRunner.h"
 #include "core/TextLimits.h"
-#include "music/MusicService.h"
+#include "music/ResearchCatalog.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
 #include "research/ResultMatching.h"
@@ -90,13 +90,14 @@ struct CurationCandidate {
 
 using LookupResults = std::shared_ptr<QHash<int, MusicItemSummary>>;
 
-QCoro::Task<void> lookUp(QPointer<MusicService> music, CurationCandidate candidate, LookupResults results) {
-    if (!music)
+QCoro::Task<void> lookUp(std::shared_ptr<ResearchCatalog> catalog, CurationCandidate candidate,
+                         LookupResults results) {
+    if (!catalog)
         co_return;
     const CurationCandidate c = candidate;
     const LookupResults into = results;
     QCoro::Task<std::optional<MusicItemSummary>> lookup =
-        music->catalog()->resolve(c.kind, c.title, c.kind == CanvasNodeKind::artist ? QString() : c.artist);
+        catalog->resolve(c.kind, c.title, c.kind == CanvasNodeKind::artist ? QString() : c.artist);
     const std::optional<MusicItemSummary> found = co_await lookup;
     if (found)
         into->insert(c.position, *found);
@@ -142,7 +143,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
     const CurateEntityMix theMix = mix;
     const CurateCountOption size = count;
     const std::shared_ptr<ResearchPageContext> page = m_page;
-    QPointer<MusicService> theMusic = m_music;
+    const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
     const CancelToken token = tokenOf(id);
     const std::optional<QUuid> startBoard = page->currentBoardID();
     std::unique_ptr<ResearchSession> session =
@@ -213,7 +214,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
     std::vector<TaskFactory> lookups;
     for (const CurationCandidate &candidate : candidates) {
         const CurationCandidate c = candidate;
-        lookups.push_back([theMusic, c, found]() { return lookUp(theMusic, c, found); });
+        lookups.push_back([catalog, c, found]() { return lookUp(catalog, c, found); });
     }
     QCoro::Task<void> lookingUp = runBounded(std::move(lookups), maxLookupsInFlight, token);
     co_await lookingUp;

@@ -7,7 +7,7 @@
 #include "core/CountText.h"
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
-#include "music/MusicService.h"
+#include "music/ResearchCatalog.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
 #include "research/ResultMatching.h"
@@ -163,7 +163,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
     const bool withRule = mixRuleApplies;
     const CurateEntityMix theMix = mix;
     const std::shared_ptr<ResearchPageContext> page = m_page;
-    QPointer<MusicService> theMusic = m_music;
+    const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
     const CancelToken token = tokenOf(id);
     QStringList selection;
     for (const WebCanvasCard &card : inputs)
@@ -300,9 +300,8 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
         }
         updateJob(id, QStringLiteral("Checking ") + title + QStringLiteral(" in Apple Music\u2026"));
         std::optional<MusicItemSummary> found;
-        if (theMusic) {
-            QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                theMusic->catalog()->resolve(*kind, title, artist);
+        if (catalog) {
+            QCoro::Task<std::optional<MusicItemSummary>> lookup = catalog->resolve(*kind, title, artist);
             found = co_await lookup;
         }
         const std::optional<MusicItemSummary> match = bestCatalogMatch(found, title, artist, *kind);

@@ -10,7 +10,7 @@
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
 #include "knowledge/KnowledgeAPI.h"
-#include "music/MusicService.h"
+#include "music/ResearchCatalog.h"
 #include "research/InfluencePass.h"
 #include "research/InfluenceResults.h"
 #include "research/OmbrelResearchService.h"
@@ -300,7 +300,7 @@ QCoro::Task<void> OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QL
     const std::optional<QUuid> board = startBoard;
     const CancelToken token = tokenOf(jobID);
     const std::shared_ptr<ResearchPageContext> page = m_page;
-    QPointer<MusicService> theMusic = m_music;
+    const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
     const QStringList kinds = entityMixKinds(theMix);
 
     QJsonArray entries;
@@ -310,9 +310,9 @@ QCoro::Task<void> OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QL
             co_return;
         const QString wanted = kinds.at(entries.size() % kinds.size());
         std::optional<MusicItemSummary> matchedArtist;
-        if (theMusic) {
+        if (catalog) {
             QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                theMusic->catalog()->resolve(CanvasNodeKind::artist, influence.artist, QString());
+                catalog->resolve(CanvasNodeKind::artist, influence.artist, QString());
             const std::optional<MusicItemSummary> found = co_await lookup;
             if (found)
                 matchedArtist = InfluenceResults::artistMatch(*found, influence);
@@ -326,23 +326,23 @@ QCoro::Task<void> OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QL
             const CanvasNodeKind wantedKind =
                 wanted == u"album" ? CanvasNodeKind::album : CanvasNodeKind::song;
             std::optional<MusicItemSummary> work;
-            for (qsizetype w = 0; w < std::min<qsizetype>(2, influence.citedArtistWorks.size()) && theMusic;
+            for (qsizetype w = 0; w < std::min<qsizetype>(2, influence.citedArtistWorks.size()) && catalog;
                  ++w) {
                 const QString title = influence.citedArtistWorks.at(w);
                 QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                    theMusic->catalog()->resolve(wantedKind, title, influence.artist);
+                    catalog->resolve(wantedKind, title, influence.artist);
                 const std::optional<MusicItemSummary> found = co_await lookup;
                 work = bestCatalogMatch(found, title, influence.artist, wantedKind);
                 if (work)
                     break;
             }
-            if (!work && theMusic) {
+            if (!work && catalog) {
                 const std::optional<QString> artistID =
                     matchedArtist ? std::optional<QString>(matchedArtist->id) : std::nullopt;
                 QCoro::Task<QList<MusicItemSummary>> fallback =
                     wantedKind == CanvasNodeKind::album
-                        ? theMusic->catalog()->artistCatalogMaterial(influence.artist, artistID, {}, 1)
-                        : theMusic->catalog()->artistTopSongs(influence.artist, artistID, {}, 1);
+                        ? catalog->artistCatalogMaterial(influence.artist, artistID, {}, 1)
+                        : catalog->artistTopSongs(influence.artist, artistID, {}, 1);
                 const QList<MusicItemSummary> list = co_await fallback;
                 if (!list.isEmpty())
                     work = list.first();

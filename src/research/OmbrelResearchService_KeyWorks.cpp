@@ -2,7 +2,7 @@
 
 #include "ai/ResearchPageContext.h"
 #include "music/CatalogText.h"
-#include "music/MusicService.h"
+#include "music/ResearchCatalog.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResultMatching.h"
 
@@ -14,7 +14,7 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     const WebCanvasCard theCard = card;
     const bool songs = keySongs;
     const std::shared_ptr<ResearchPageContext> page = m_page;
-    QPointer<MusicService> theMusic = m_music;
+    const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
     const QString phrase = songs ? QStringLiteral("key songs") : QStringLiteral("key albums");
     const ResearchJob job = registerJob(QStringLiteral("Loading ") + phrase + QStringLiteral(" for ") +
                                             theCard.title + QStringLiteral("\u2026"),
@@ -22,7 +22,7 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     // The job's token lets the launcher's Cancel stop the expansion before its cards are sent.
     const CancelToken token = tokenOf(job.id);
     const QPointer<OmbrelResearchService> self(this);
-    if (!theMusic || !theMusic->isAuthorized()) {
+    if (!catalog || !catalog->isAuthorized()) {
         setLastError(QStringLiteral("Connect Apple Music first to load ") + phrase + QStringLiteral(" for ") +
                      theCard.title + QLatin1Char('.'));
         finishJob(job.id);
@@ -30,7 +30,7 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     }
     QCoro::Task<QList<WebCanvasManifestItem>> manifest = page->manifest();
     const QList<WebCanvasManifestItem> cards = co_await manifest;
-    if (!self || !theMusic)
+    if (!self)
         co_return;
     QSet<QString> excluded;
     for (const WebCanvasManifestItem &item : cards)
@@ -38,10 +38,10 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
 
     const std::optional<QString> catalogID = theCard.musicKitID;
     QCoro::Task<QList<MusicItemSummary>> lookup =
-        !songs ? theMusic->catalog()->artistCatalogMaterial(theCard.title, catalogID, excluded, 4)
+        !songs ? catalog->artistCatalogMaterial(theCard.title, catalogID, excluded, 4)
         : canvasNodeKindFromRaw(theCard.kind) == CanvasNodeKind::album
-            ? theMusic->catalog()->catalogAlbumTracks(theCard.title, theCard.subtitle, catalogID, excluded, 4)
-            : theMusic->catalog()->artistTopSongs(theCard.title, catalogID, excluded, 4);
+            ? catalog->catalogAlbumTracks(theCard.title, theCard.subtitle, catalogID, excluded, 4)
+            : catalog->artistTopSongs(theCard.title, catalogID, excluded, 4);
     const QList<MusicItemSummary> works = co_await lookup;
     if (!self)
         co_return;

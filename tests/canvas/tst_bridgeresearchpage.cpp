@@ -1,6 +1,7 @@
 // A research session over the real bridge (scripts answered by a recording runner), a real
 // store file and the loopback chat fake: the context comes from the page, the result is stored
-// on the board and reaches the page, and the page's history request lists it.
+// on the board and reaches the page, and the page's history request lists it. The rest of the
+// research port reaches the bridge too, and answers nothing once the bridge is gone.
 #include "BridgeFixture.h"
 #include "ai/CloudLLMClient.h"
 #include "ai/ResearchSession.h"
@@ -23,6 +24,7 @@ class BridgeResearchPageTest : public QObject {
 
 private slots:
     void sessionRoundTrip();
+    void portReachesTheBridge();
 };
 
 void BridgeResearchPageTest::sessionRoundTrip() {
@@ -84,6 +86,55 @@ void BridgeResearchPageTest::sessionRoundTrip() {
     QVERIFY(!late.ok());
     QCOMPARE(late.error().kind, ResearchError::Kind::boardChanged);
     QVERIFY(f.runner->take().filter(QStringLiteral("researchResult")).isEmpty());
+}
+
+void BridgeResearchPageTest::portReachesTheBridge() {
+    BridgeFixture f;
+    QTemporaryDir dir;
+    auto storage = LirnStorage::open(dir.path());
+    QVERIFY(storage.ok());
+    StoreContext &workspace = storage.value()->workspace();
+    CanvasBoard board(QStringLiteral("Jazz"), QString(), QStringLiteral("square.grid.2x2"));
+    workspace.insert(board);
+    QVERIFY(workspace.save().ok());
+    f.bridge->loadBoard(board);
+    f.runner->answer = [](const QString &script) {
+        if (script == QLatin1String("JSON.stringify(window.lirnBridge?.getManifest() ?? [])"))
+            return JavaScriptResult{
+                false, QVariant(QStringLiteral(R"([{"shapeId":"s1","musicKitId":"2001","kind":"album",)"
+                                               R"("title":"Harbour Lights","subtitle":"Nova Quartet",)"
+                                               R"("x":0,"y":0,"w":1,"h":1}])"))};
+        return JavaScriptResult{};
+    };
+    BridgeResearchPage page(*f.bridge, workspace);
+
+    QCOMPARE(page.currentBoardID(), std::optional<QUuid>(board.id));
+    const QList<WebCanvasManifestItem> cards = QCoro::waitFor(page.manifest());
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.first().title, QStringLiteral("Harbour Lights"));
+    f.bridge->setResultMix(CurateEntityMix::albums);
+    QCOMPARE(page.resultMix(), CurateEntityMix::albums);
+    f.bridge->recordListening(board.id, QStringLiteral("s1"), {});
+    QCOMPARE(page.heardShapeIDs(board.id), QStringList{QStringLiteral("s1")});
+    f.runner->take();
+    page.applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachCluster")}});
+    page.showResearchLibrary();
+    const QStringList sent = f.runner->take();
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(0).startsWith(QLatin1String("window.lirnBridge?.applyAIGeneration(")));
+    QVERIFY(sent.at(0).contains(QLatin1String("\"mode\":\"attachCluster\"")));
+    QVERIFY(sent.at(1).startsWith(QLatin1String("window.lirnBridge?.researchResult(")));
+    QVERIFY(sent.at(1).contains(QLatin1String("\"action\":\"history\"")));
+
+    // Once the bridge is gone the page shows nothing and lists nothing.
+    f.bridge.reset();
+    QCOMPARE(page.currentBoardID(), std::optional<QUuid>());
+    QVERIFY(QCoro::waitFor(page.manifest()).isEmpty());
+    QVERIFY(page.heardShapeIDs(board.id).isEmpty());
+    QCOMPARE(page.resultMix(), CurateEntityMix::mixed);
+    page.applyAIGeneration(QJsonObject());
+    page.showResearchLibrary();
+    QVERIFY(f.runner->take().isEmpty());
 }
 
 QTEST_MAIN(BridgeResearchPageTest)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "../canvas/BridgeFixture.h"
+#include "../ai/FakeResearchPage.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
-#include "canvas/BridgeResearchPage.h"
+#include "core/Defaults.h"
+#include "music/MusicServiceResearchCatalog.h"
 #include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "store/CanvasBoard.h"
@@ -13,22 +14,28 @@
 #include "support/KnowledgeServerFake.h"
 #include "support/OpenAIChatFake.h"
 #include "support/SignedInMusicService.h"
+#include "support/TempXdg.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace lirn::test {
 
-/// The research service as the application composes it: the real bridge (scripts answered by
-/// a recording runner), real store files with a board on screen, the real music service signed
-/// in against the Apple Music fake, OpenRouter pointed at the loopback chat fake and the shared
-/// knowledge server at its fake. Start with start(); a failed step fails the running test.
+/// The research service on its two ports: a plain page (a board shown, the research context
+/// answered, every result and generation kept) and the catalog of the real music service
+/// signed in against the Apple Music fake; real store files, OpenRouter pointed at the loopback
+/// chat fake and the shared knowledge server at its fake. Start with start(); a failed step
+/// fails the running test. What the bridge makes of these calls is tested with the bridge.
 struct ResearchFixture {
-    BridgeFixture page;
+    TempXdg xdg;
+    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    std::shared_ptr<FakeResearchPage> page = std::make_shared<FakeResearchPage>();
     QTemporaryDir dir;
     std::unique_ptr<LirnStorage> storage;
     SignedInMusicService music;
+    std::shared_ptr<ResearchCatalog> catalog;
     OpenAIChatFake chat{QStringLiteral("/api/v1/chat/completions")};
     KnowledgeServerFake knowledgeServer;
     std::unique_ptr<AISettingsStore> settings;
@@ -47,26 +54,23 @@ struct ResearchFixture {
         workspace().insert(board);
         workspace().insert(other);
         QVERIFY(workspace().save().ok());
-        page.bridge->loadBoard(board);
-        page.runner->answer = [](const QString &script) {
-            if (script.startsWith(QLatin1String("JSON.stringify(window.lirnBridge?.researchContext(")))
-                return JavaScriptResult{false,
-                                        QVariant(QStringLiteral(R"({"entities":[],"references":[]})"))};
-            return JavaScriptResult{};
-        };
-        music.start(*page.defaults, keychainService);
+        page->store = &workspace();
+        page->contextAnswer = QStringLiteral(R"({"entities":[],"references":[]})");
+        page->show(board.id);
+        music.start(defaults, keychainService);
         if (QTest::currentTestFailed())
             return;
-        page.defaults->setValue(AISettingsKeys::openRouterBaseURL(), QString(chat.baseURL() + u'/'));
+        catalog = std::make_shared<MusicServiceResearchCatalog>(music.service.get());
+        defaults.setValue(AISettingsKeys::openRouterBaseURL(), QString(chat.baseURL() + u'/'));
         chat.setExpectedKey(QStringLiteral("or-key"));
-        settings = std::make_unique<AISettingsStore>(*page.defaults);
+        settings = std::make_unique<AISettingsStore>(defaults);
         settle();
         settings->setProvider(AIProviderKind::openRouter);
         settings->setApiKey(QStringLiteral("or-key"));
         settle();
-        client = std::make_unique<CloudLLMClient>(*page.defaults, SharedNetwork::application());
-        service = std::make_unique<OmbrelResearchService>(*client, *settings, workspace(), knowledge(),
-                                                          researchPage(), music.service.get());
+        client = std::make_unique<CloudLLMClient>(defaults, SharedNetwork::application());
+        service = std::make_unique<OmbrelResearchService>(*client, *settings, workspace(), knowledge(), page,
+                                                          catalog);
     }
 
     void settle() {
@@ -77,22 +81,19 @@ struct ResearchFixture {
     }
 
     StoreContext &workspace() const { return storage->workspace(); }
-    std::shared_ptr<ResearchPageContext> researchPage() const {
-        return std::make_shared<BridgeResearchPage>(*page.bridge, workspace());
-    }
     StoreContext &knowledge() const { return storage->knowledge(); }
 
     /// The researchResult payloads the page received since the last call.
     QList<QJsonObject> takeResults() {
-        QList<QJsonObject> results;
-        const QString prefix = QStringLiteral("window.lirnBridge?.researchResult(");
-        for (const QString &script : page.runner->take()) {
-            if (!script.startsWith(prefix))
-                continue;
-            const QString json = script.mid(prefix.size(), script.lastIndexOf(u')') - prefix.size());
-            results.append(QJsonDocument::fromJson(json.toUtf8()).object());
-        }
+        QList<QJsonObject> results = page->sent;
+        page->sent.clear();
         return results;
+    }
+
+    /// The cards the page lists, from the page's own manifest text.
+    void listCards(const QString &manifest) {
+        page->cards = WebCanvasManifestItem::listFromJson(QJsonDocument::fromJson(manifest.toUtf8()).array())
+                          .value_or(QList<WebCanvasManifestItem>());
     }
 };
 

@@ -1,4 +1,4 @@
-// Board curation against the loopback chat fake and the Apple Music fake, over the real bridge.
+// Board curation against the loopback chat fake and the Apple Music fake, on the research page port.
 #include "CurationReplies.h"
 #include "ResearchFixture.h"
 #include "support/ClusterSamples.h"
@@ -8,19 +8,6 @@
 
 using namespace lirn;
 using namespace lirn::test;
-
-namespace {
-
-void answerManifest(ResearchFixture &f) {
-    const auto context = f.page.runner->answer;
-    f.page.runner->answer = [context](const QString &script) {
-        if (script.contains(QLatin1String("getManifest")))
-            return JavaScriptResult{false, QVariant(manifestWithOneAlbum)};
-        return context(script);
-    };
-}
-
-} // namespace
 
 class CurationTest : public QObject {
     Q_OBJECT
@@ -39,7 +26,7 @@ void CurationTest::curatedBoardReachesThePage() {
     f.start(QStringLiteral("lirn.test.curation"));
     if (QTest::currentTestFailed())
         return;
-    answerManifest(f);
+    f.listCards(manifestWithOneAlbum);
     f.chat.setReplyText(curatedReply);
     QCoro::waitFor(f.service->curateBoard(QStringLiteral("  late bossa  "), false, CurateEntityMix::mixed,
                                           CurateCountOption::automatic));
@@ -109,8 +96,8 @@ void CurationTest::failures() {
         return;
     f.chat.setReplyText(reply);
     if (switchBoard)
-        QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.page.bridge.get(),
-                         [&f] { f.page.bridge->loadBoard(f.other); });
+        QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.service.get(),
+                         [&f] { f.page->show(f.other.id); });
     QCoro::waitFor(f.service->curateBoard(QStringLiteral("bossa"), false, CurateEntityMix::mixed,
                                           CurateCountOption::eight));
     if (error == u"*")

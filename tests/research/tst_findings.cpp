@@ -1,4 +1,4 @@
-// The findings actions and the research archive over the real bridge, the chat fake, the
+// The findings actions and the research archive on the research page port, the chat fake, the
 // Apple Music fake and real store files.
 #include "CurationReplies.h"
 #include "ResearchFixture.h"
@@ -136,8 +136,8 @@ void FindingsTest::endings() {
     f.service->setUseWebSearch(webSearch);
     f.chat.setReplyText(reply);
     if (switchBoard)
-        QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.page.bridge.get(),
-                         [&f] { f.page.bridge->loadBoard(f.other); });
+        QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.service.get(),
+                         [&f] { f.page->show(f.other.id); });
     const QList<WebCanvasCard> cards{
         artistCard(QStringLiteral("a"), QStringLiteral("Nova Quartet"), QStringLiteral("3001")),
         artistCard(QStringLiteral("b"), QStringLiteral("The Paper Moons"), QStringLiteral("3003"))};
@@ -177,8 +177,7 @@ void FindingsTest::archive() {
     init.relationType = InfluenceRelationType::admiration;
     f.knowledge().insert(InfluenceEvidence(init));
     QVERIFY(f.knowledge().save().ok());
-    f.page.bridge->recordListening(f.board.id, QStringLiteral("n2"), {});
-    f.page.runner->take();
+    f.page->heard.insert(f.board.id, {QStringLiteral("n2")});
 
     QCoro::waitFor(f.service->run(ResearchRequest{ResearchAction::archive}));
     QVERIFY(f.service->activeJobs().isEmpty());

@@ -1,6 +1,6 @@
-// Influence research end to end: the real service over the bridge, real store files, the
-// signed-in music service against the Apple Music fake, OpenRouter's loopback fake and the
-// shared knowledge server's fake.
+// Influence research end to end: the real service on the research page port, real store
+// files, the catalog of the music service signed in against the Apple Music fake, OpenRouter's
+// loopback fake and the shared knowledge server's fake.
 #include "ResearchFixture.h"
 #include "research/InfluencePass.h"
 #include "store/FindingOrigin.h"
@@ -184,8 +184,8 @@ void InfluenceResearchTest::boardSwitchDuringModelCallIsSilent() {
     if (QTest::currentTestFailed())
         return;
     f.chat.setReplyText(passReply());
-    QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.page.bridge.get(),
-                     [&f] { f.page.bridge->loadBoard(f.other); });
+    QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.service.get(),
+                     [&f] { f.page->show(f.other.id); });
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
     QCoro::waitFor(f.service->researchInfluences(card, 2, std::nullopt, false));

@@ -91,8 +91,8 @@ void LineageBridgeTest::modelBridge() {
         return;
     f.chat.setReplyText(bridgeReply);
     if (switchBoard)
-        QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.page.bridge.get(),
-                         [&f] { f.page.bridge->loadBoard(f.other); });
+        QObject::connect(&f.chat.server(), &LoopbackHttpServer::requestReceived, f.service.get(),
+                         [&f] { f.page->show(f.other.id); });
     // A library card has no catalog id: the shared server is not asked.
     WebCanvasCard a = songCard(QStringLiteral("a"), QStringLiteral("Harbour Lights"),
                                QStringLiteral("Nova Quartet"), QStringLiteral("i.lib1"));

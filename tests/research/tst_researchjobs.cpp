@@ -58,7 +58,7 @@ void ResearchJobsTest::sessionsFollowTheBoardOnScreen() {
     QVERIFY(session->search()); // OpenRouter offers web search
     QVERIFY(!f.service->beginJob(job.id, ResearchAction::liner)->search());
     QVERIFY(!f.service->beginJob(QUuid::createUuid(), ResearchAction::guide));
-    f.page.bridge->loadBoard(f.other);
+    f.page->show(f.other.id);
     QVERIFY(!f.service->beginJob(job.id, ResearchAction::guide));
 }
 
@@ -69,24 +69,28 @@ void ResearchJobsTest::keyWorks() {
         return;
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
-    // Without a signed-in catalog the key works cannot load.
-    OmbrelResearchService signedOut(*f.client, *f.settings, f.workspace(), f.knowledge(), f.researchPage(),
-                                    nullptr);
-    QCoro::waitFor(signedOut.attachKeyWorks(card, false));
-    QCOMPARE(signedOut.lastError(), std::optional<QString>(QStringLiteral(
-                                        "Connect Apple Music first to load key albums for Nova Quartet.")));
-    QVERIFY(signedOut.activeJobs().isEmpty());
+    // Without a signed-in catalog the key works cannot load: none at all, or one whose music
+    // service is gone.
+    for (std::shared_ptr<ResearchCatalog> catalog :
+         {std::shared_ptr<ResearchCatalog>(),
+          std::shared_ptr<ResearchCatalog>(std::make_shared<MusicServiceResearchCatalog>(nullptr))}) {
+        OmbrelResearchService signedOut(*f.client, *f.settings, f.workspace(), f.knowledge(), f.page,
+                                        catalog);
+        QCoro::waitFor(signedOut.attachKeyWorks(card, false));
+        QCOMPARE(signedOut.lastError(),
+                 std::optional<QString>(
+                     QStringLiteral("Connect Apple Music first to load key albums for Nova Quartet.")));
+        QVERIFY(signedOut.activeJobs().isEmpty());
+    }
 
-    f.page.runner->take();
     QCoro::waitFor(f.service->attachKeyWorks(card, true));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.service->activeJobs().isEmpty());
-    const QStringList sent =
-        f.page.runner->take().filter(QStringLiteral("window.lirnBridge?.applyAIGeneration("));
-    QCOMPARE(sent.size(), 1);
-    QVERIFY(sent.first().contains(QLatin1String("\"mode\":\"attachCluster\"")));
-    QVERIFY(sent.first().contains(QLatin1String("\"centerShapeId\":\"shape-1\"")));
-    QVERIFY(sent.first().contains(QLatin1String("Harbour Lights")));
+    QCOMPARE(f.page->generations.size(), 1);
+    const QJsonObject sent = f.page->generations.first();
+    QCOMPARE(sent.value(QStringLiteral("mode")).toString(), QStringLiteral("attachCluster"));
+    QCOMPARE(sent.value(QStringLiteral("centerShapeId")).toString(), QStringLiteral("shape-1"));
+    QVERIFY(QString::fromUtf8(QJsonDocument(sent).toJson()).contains(QLatin1String("Harbour Lights")));
 }
 
 void ResearchJobsTest::keyWorksCancelledSendsNothing() {
@@ -98,11 +102,10 @@ void ResearchJobsTest::keyWorksCancelledSendsNothing() {
                      [&f] { f.service->cancelAll(); });
     const WebCanvasCard card =
         artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
-    f.page.runner->take();
     QCoro::waitFor(f.service->attachKeyWorks(card, true));
     QVERIFY(f.service->activeJobs().isEmpty());
     QCOMPARE(f.service->lastError(), std::optional<QString>());
-    QVERIFY(f.page.runner->take().filter(QStringLiteral("applyAIGeneration")).isEmpty());
+    QVERIFY(f.page->generations.isEmpty());
 }
 
 QTEST_MAIN(ResearchJobsTest)

@@ -7,6 +7,7 @@
 #include "canvas/TldrawCanvasBridge.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
+#include "music/MusicServiceResearchCatalog.h"
 #include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
@@ -98,7 +99,8 @@ struct WindowFixture {
     std::unique_ptr<OmbrelResearchService> makeResearch() {
         return std::make_unique<OmbrelResearchService>(
             *llmClient, *aiSettings, storage->workspace(), storage->knowledge(),
-            std::make_shared<BridgeResearchPage>(*bridge, storage->workspace()), music.get());
+            std::make_shared<BridgeResearchPage>(*bridge, storage->workspace()),
+            std::make_shared<MusicServiceResearchCatalog>(music.get()));
     }
 
     /// The sonic map's service as the application composes it, on this fixture's stores and page.

@@ -1,6 +1,8 @@
-// An influence result reaching the real canvas page: the cards it proposes are drawn on the
-// board that asked for them.
-#include "ResearchFixture.h"
+// An influence result reaching the real canvas page through the bridge: the cards it proposes
+// are drawn on the board that asked for them.
+#include "../research/ResearchFixture.h"
+#include "canvas/BridgeResearchPage.h"
+#include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "support/BuiltCanvasPage.h"
 
@@ -57,22 +59,26 @@ void ResearchOnPageTest::influencesAreDrawnOnTheBoard() {
     f.board.tldrawSnapshotJSON = boardWithOneArtist();
     f.workspace().update(f.board);
     QVERIFY(f.workspace().save().ok());
-    TldrawCanvasView view(f.page.bridge.get(), LirnArtworkSchemeHandler::ArtworkLookup(), nullptr,
-                          builtCanvasPageRoot());
+    // The service as the application composes it: on the bridge of the page shown.
+    TldrawCanvasBridge bridge(f.defaults);
+    f.service = std::make_unique<OmbrelResearchService>(
+        *f.client, *f.settings, f.workspace(), f.knowledge(),
+        std::make_shared<BridgeResearchPage>(bridge, f.workspace()), f.catalog);
+    TldrawCanvasView view(&bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr, builtCanvasPageRoot());
     view.resize(1200, 800);
     view.setBoard(f.board);
     view.show();
-    QVERIFY(waitFor([&] { return f.page.bridge->isReady(); }));
-    QVERIFY(waitFor([&] { return QCoro::waitFor(f.page.bridge->manifest()).size() == 1; }));
+    QVERIFY(waitFor([&] { return bridge.isReady(); }));
+    QVERIFY(waitFor([&] { return QCoro::waitFor(bridge.manifest()).size() == 1; }));
 
     f.chat.setReplyText(QString::fromUtf8(reply));
     WebCanvasCard card =
         artistCard(QStringLiteral("n1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
     QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::artists, false));
     QCOMPARE(f.service->lastError(), std::optional<QString>());
-    QVERIFY(waitFor([&] { return QCoro::waitFor(f.page.bridge->manifest()).size() == 4; }));
+    QVERIFY(waitFor([&] { return QCoro::waitFor(bridge.manifest()).size() == 4; }));
     QStringList titles;
-    for (const WebCanvasManifestItem &item : QCoro::waitFor(f.page.bridge->manifest()))
+    for (const WebCanvasManifestItem &item : QCoro::waitFor(bridge.manifest()))
         titles << item.title;
     titles.sort();
     QCOMPARE(titles, (QStringList{QStringLiteral("Bossa Nova Trio"), QStringLiteral("Harbour Static"),
