@@ -20,7 +20,7 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "platform/network/SharedNetwork.h"
-#include "research/OmbrelResearchService.h"
+#include "research/InfluenceFlow.h"
 #include "store/CanvasBoard.h"
 #include "store/LirnStorage.h"
 #include "store/ScoredInfluence.h"
@@ -76,8 +76,8 @@ void rankEvidence(const Settings &settings, StoreContext &knowledge) {
     for (int round = 0; round < settings.rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        const QList<InfluenceEvidence> rows = OmbrelResearchService::savedInfluenceEvidence(
-            QStringLiteral("nova quartet"), knowledge, false, card);
+        const QList<InfluenceEvidence> rows =
+            InfluenceFlow::savedInfluenceEvidence(QStringLiteral("nova quartet"), knowledge, false, card);
         fetchMs.append(clock.nsecsElapsed() / 1e6);
         QList<EvidenceDTO> dtos;
         dtos.reserve(rows.size());

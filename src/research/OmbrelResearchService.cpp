@@ -4,6 +4,12 @@
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
 #include "music/ResearchCatalog.h"
+#include "research/ArchiveFlow.h"
+#include "research/CurationFlow.h"
+#include "research/FindingsFlow.h"
+#include "research/InfluenceFlow.h"
+#include "research/KeyWorksFlow.h"
+#include "research/LineageBridgeFlow.h"
 #include "store/StoreContext.h"
 
 namespace lirn {
@@ -13,7 +19,12 @@ OmbrelResearchService::OmbrelResearchService(LLMClient &client, AISettingsStore 
                                              std::shared_ptr<ResearchPageContext> page,
                                              std::shared_ptr<ResearchCatalog> catalog, QObject *parent)
     : QObject(parent), m_client(client), m_settings(settings), m_workspace(&workspace),
-      m_knowledge(&knowledge), m_page(std::move(page)), m_catalog(std::move(catalog)) {}
+      m_page(std::move(page)), m_findings(std::make_unique<FindingsFlow>(*this, m_page, catalog)),
+      m_influences(std::make_unique<InfluenceFlow>(*this, m_page, catalog, knowledge)),
+      m_lineageBridge(std::make_unique<LineageBridgeFlow>(*this, m_page, catalog)),
+      m_curation(std::make_unique<CurationFlow>(*this, m_page, catalog)),
+      m_keyWorks(std::make_unique<KeyWorksFlow>(*this, m_page, catalog)),
+      m_archive(std::make_unique<ArchiveFlow>(m_page, workspace, knowledge)) {}
 
 OmbrelResearchService::~OmbrelResearchService() {
     // Flows still waiting stop at their next check instead of resuming into a gone service.
@@ -33,28 +44,6 @@ void OmbrelResearchService::setLastError(const std::optional<QString> &error) {
         return;
     m_lastError = error;
     emit lastErrorChanged();
-}
-
-void OmbrelResearchService::reportAskFailure(const ResearchError &error) {
-    if (!error.isAbandoned())
-        setLastError(error.description());
-}
-
-QCoro::Task<std::optional<QByteArray>> OmbrelResearchService::askModel(ResearchSession &session,
-                                                                       QString system, QString objective,
-                                                                       CancelToken token) {
-    const CancelToken cancel = token;
-    const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<Result<QByteArray, ResearchError>> asking = session.ask(system, objective);
-    const Result<QByteArray, ResearchError> reply = co_await asking;
-    if (!self || cancel.isCancelled())
-        co_return std::nullopt;
-    if (!reply) {
-        reportAskFailure(reply.error());
-        co_return std::nullopt;
-    }
-    std::optional<QByteArray> bytes = reply.value();
-    co_return bytes;
 }
 
 ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,

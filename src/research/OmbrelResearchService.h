@@ -5,12 +5,8 @@
 #include "ai/page/ResearchJob.h"
 #include "ai/page/WebCanvasCard.h"
 #include "core/CancelToken.h"
-#include "core/Result.h"
 #include "research/CurateCountOption.h"
-#include "research/ResearchReplyError.h"
 #include "research/ResearchRequest.h"
-#include "store/InfluenceEvidence.h"
-#include "store/ScoredInfluence.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -29,16 +25,23 @@
 namespace lirn {
 
 class AISettingsStore;
-class KnowledgeAPI;
+class ArchiveFlow;
+class CurationFlow;
+class FindingsFlow;
+class InfluenceFlow;
+class KeyWorksFlow;
+class LineageBridgeFlow;
 class LLMClient;
 class ResearchCatalog;
-class ResearchSession;
-struct ResearchError;
 class ResearchPageContext;
+class ResearchSession;
 class StoreContext;
 
 /// The one object through which the application runs music research: the running jobs, the
-/// cancel token of each, the last research failure and the status line the window shows.
+/// cancel token of each, the last research failure and the status line the window shows, and
+/// the one route from a request to the flow of its action. Each flow is a class of its own
+/// (FindingsFlow, InfluenceFlow, LineageBridgeFlow, CurationFlow, KeyWorksFlow, ArchiveFlow)
+/// that keeps its jobs here.
 ///
 /// Every entry operation registers its own job (callers register nothing), runs the action's
 /// flow and returns when the flow is over. A flow opens its research session with beginJob();
@@ -71,6 +74,11 @@ public:
     AISettingsStore &settings() const { return m_settings; }
 
     // ---- Job operations -----------------------------------------------------------------------
+    /// Clears lastError, appends a job for the board the page shows and gives it a token.
+    ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
+                            const std::optional<QString> &edgeID);
+    /// The job's token; a cancelled token once the job is gone.
+    CancelToken tokenOf(const QUuid &jobID) const;
     /// The session of an active job whose board is still on screen; none otherwise. selection
     /// none means the job's own cards.
     std::unique_ptr<ResearchSession> beginJob(const QUuid &jobID, ResearchAction action,
@@ -112,71 +120,32 @@ public:
     /// What a scene request asks the model to curate.
     static QString scenePrompt(const QString &scene);
 
-    // ---- Influence research pieces (also used by the tests and benchmarks) ----------------------
-    /// The saved rows of a subject that concern this card.
-    static QList<InfluenceEvidence> savedInfluenceEvidence(const QString &subjectKey, StoreContext &knowledge,
-                                                           bool workFlag, const WebCanvasCard &card);
-    /// checkLink false: the caller has already found the row's link public.
-    static bool isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
-                                        const WebCanvasCard &card, bool checkLink = true);
-    /// The subject (the artist researched) of a card, and what a pass tells the model to research.
-    static QString influenceSubject(const WebCanvasCard &card);
-    static QString influenceTarget(const WebCanvasCard &card, const QString &subject);
-
 signals:
     void activeJobsChanged();
     void lastErrorChanged();
     void runningTasksChanged();
 
 private:
-    /// Shows why a model call failed; a call abandoned by a board switch ends as quietly as a cancel.
-    void reportAskFailure(const ResearchError &error);
-    /// The model's reply to one question of a flow; none when the job was cancelled meanwhile or
-    /// the call failed (which is reported).
-    QCoro::Task<std::optional<QByteArray>> askModel(ResearchSession &session, QString system,
-                                                    QString objective, CancelToken token);
-    /// The reply read as Reply; none when it does not decode (which is reported).
-    template <class Reply> std::optional<Reply> decodeReply(const QByteArray &bytes) {
-        Result<Reply, ResearchReplyFailure> decoded = Reply::decode(bytes);
-        if (!decoded) {
-            setLastError(decoded.error().message());
-            return std::nullopt;
-        }
-        return std::move(decoded.value());
-    }
-    /// Clears lastError, appends a job for the bridge's current board and gives it a token.
-    ResearchJob registerJob(const QString &message, const QStringList &nodeIDs,
-                            const std::optional<QString> &edgeID);
     /// The first music cards of the board shown, for a whole-board action; none on an empty
     /// board (which is said in lastError).
     QCoro::Task<QList<WebCanvasCard>> boardCards();
     /// missing or liner over the board's first music cards.
     QCoro::Task<void> researchWholeBoard(ResearchAction action, std::optional<CurateEntityMix> mix);
-    /// The job's token; a cancelled token once the job is gone.
-    CancelToken tokenOf(const QUuid &jobID) const;
-
-    QCoro::Task<void> runFindingsResearch(QUuid jobID, ResearchAction action, QList<WebCanvasCard> cards,
-                                          bool mixRuleApplies, CurateEntityMix mix);
-    QCoro::Task<void> runInfluenceResearch(QUuid jobID, WebCanvasCard card, QString subject, QString target,
-                                           int passes, int resultLimit, CurateEntityMix mix, bool refresh);
-    QCoro::Task<void> runBridgeResearch(QUuid jobID, WebCanvasCard start, WebCanvasCard destination,
-                                        int steps);
-    QCoro::Task<void> runCuration(QUuid jobID, QString prompt, bool scene, CurateEntityMix mix,
-                                  CurateCountOption count);
-    QCoro::Task<void> deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked, WebCanvasCard card,
-                                              QString subject, CurateEntityMix mix,
-                                              std::optional<QUuid> startBoard, ResearchSession *session);
 
     LLMClient &m_client;
     AISettingsStore &m_settings;
     QPointer<StoreContext> m_workspace;
-    QPointer<StoreContext> m_knowledge;
     std::shared_ptr<ResearchPageContext> m_page;
-    std::shared_ptr<ResearchCatalog> m_catalog;
     QList<ResearchJob> m_activeJobs;
     std::optional<QString> m_lastError;
     bool m_useWebSearch = true;
     QHash<QUuid, CancelToken> m_runningTasks;
+    std::unique_ptr<FindingsFlow> m_findings;
+    std::unique_ptr<InfluenceFlow> m_influences;
+    std::unique_ptr<LineageBridgeFlow> m_lineageBridge;
+    std::unique_ptr<CurationFlow> m_curation;
+    std::unique_ptr<KeyWorksFlow> m_keyWorks;
+    std::unique_ptr<ArchiveFlow> m_archive;
 };
 
 } // namespace lirn

@@ -1,7 +1,14 @@
 // The one route of a research request: which flow an action runs, with which cards and numbers.
-// The page's menus, the drawer's launcher and the window all come through here.
+// The page's menus, the drawer's launcher and the window all come through here. The entry
+// operations hand back their flow's task; none of them awaits it.
 
 #include "ai/ResearchPageContext.h"
+#include "research/ArchiveFlow.h"
+#include "research/CurationFlow.h"
+#include "research/FindingsFlow.h"
+#include "research/InfluenceFlow.h"
+#include "research/KeyWorksFlow.h"
+#include "research/LineageBridgeFlow.h"
 #include "research/OmbrelResearchService.h"
 
 #include <QPointer>
@@ -35,6 +42,35 @@ QString OmbrelResearchService::scenePrompt(const QString &scene) {
     return QStringLiteral("Research the music scene: ") + scene +
            QStringLiteral(". Group by roots, defining recordings, collaborators and legacy. "
                           "Include dates and places.");
+}
+
+QCoro::Task<void> OmbrelResearchService::researchFindings(ResearchAction action, QList<WebCanvasCard> cards,
+                                                          std::optional<CurateEntityMix> mix) {
+    return m_findings->research(action, std::move(cards), mix);
+}
+
+void OmbrelResearchService::sendArchive() {
+    m_archive->send();
+}
+
+QCoro::Task<void> OmbrelResearchService::researchInfluences(WebCanvasCard card, int passes,
+                                                            std::optional<CurateEntityMix> mix,
+                                                            bool refresh) {
+    return m_influences->research(std::move(card), passes, mix, refresh);
+}
+
+QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, WebCanvasCard destination,
+                                                        int steps, std::optional<QString> edgeID) {
+    return m_lineageBridge->research(std::move(start), std::move(destination), steps, std::move(edgeID));
+}
+
+QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene, CurateEntityMix mix,
+                                                     CurateCountOption count) {
+    return m_curation->curate(std::move(prompt), scene, mix, count);
+}
+
+QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool keySongs) {
+    return m_keyWorks->attach(std::move(card), keySongs);
 }
 
 QCoro::Task<QList<WebCanvasCard>> OmbrelResearchService::boardCards() {

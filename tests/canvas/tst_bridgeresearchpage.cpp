@@ -19,24 +19,46 @@
 using namespace lirn;
 using namespace lirn::test;
 
+namespace {
+
+/// A bridge showing a board of a real store file.
+struct BoardOnBridge {
+    BridgeFixture f;
+    QTemporaryDir dir;
+    std::unique_ptr<LirnStorage> storage;
+    CanvasBoard board{QStringLiteral("Jazz"), QString(), QStringLiteral("square.grid.2x2")};
+
+    /// Fails the running test when the store cannot be made.
+    BoardOnBridge() {
+        auto opened = LirnStorage::open(dir.path());
+        QVERIFY(opened.ok());
+        storage = std::move(opened.value());
+        workspace().insert(board);
+        QVERIFY(workspace().save().ok());
+        f.bridge->loadBoard(board);
+    }
+
+    StoreContext &workspace() const { return storage->workspace(); }
+};
+
+} // namespace
+
 class BridgeResearchPageTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { m_shown = std::make_unique<BoardOnBridge>(); }
     void sessionRoundTrip();
     void portReachesTheBridge();
+
+private:
+    std::unique_ptr<BoardOnBridge> m_shown;
 };
 
 void BridgeResearchPageTest::sessionRoundTrip() {
-    BridgeFixture f;
-    QTemporaryDir dir;
-    auto storage = LirnStorage::open(dir.path());
-    QVERIFY(storage.ok());
-    StoreContext &workspace = storage.value()->workspace();
-    CanvasBoard board(QStringLiteral("Jazz"), QString(), QStringLiteral("square.grid.2x2"));
-    workspace.insert(board);
-    QVERIFY(workspace.save().ok());
-    f.bridge->loadBoard(board);
+    BridgeFixture &f = m_shown->f;
+    StoreContext &workspace = m_shown->workspace();
+    const CanvasBoard &board = m_shown->board;
     BridgeResearchPage::connectHistory(*f.bridge, workspace);
 
     const QString context =
@@ -89,15 +111,9 @@ void BridgeResearchPageTest::sessionRoundTrip() {
 }
 
 void BridgeResearchPageTest::portReachesTheBridge() {
-    BridgeFixture f;
-    QTemporaryDir dir;
-    auto storage = LirnStorage::open(dir.path());
-    QVERIFY(storage.ok());
-    StoreContext &workspace = storage.value()->workspace();
-    CanvasBoard board(QStringLiteral("Jazz"), QString(), QStringLiteral("square.grid.2x2"));
-    workspace.insert(board);
-    QVERIFY(workspace.save().ok());
-    f.bridge->loadBoard(board);
+    BridgeFixture &f = m_shown->f;
+    StoreContext &workspace = m_shown->workspace();
+    const CanvasBoard &board = m_shown->board;
     f.runner->answer = [](const QString &script) {
         if (script == QLatin1String("JSON.stringify(window.lirnBridge?.getManifest() ?? [])"))
             return JavaScriptResult{

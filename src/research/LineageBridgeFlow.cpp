@@ -1,10 +1,13 @@
 // The lineage bridge: a listening path of a fixed number of steps from one card to another,
 // taken from the shared server's ready-made bridges when it has one, else from the model.
 
+#include "research/LineageBridgeFlow.h"
+
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
 #include "knowledge/KnowledgeAPI.h"
 #include "music/ResearchCatalog.h"
+#include "research/ModelQuestion.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
 #include "research/ResultMatching.h"
@@ -107,24 +110,29 @@ std::optional<KnowledgeRequest> sharedBridgeRequest(const WebCanvasCard &a, cons
 
 } // namespace
 
-QCoro::Task<void> OmbrelResearchService::researchBridge(WebCanvasCard start, WebCanvasCard destination,
-                                                        int steps, std::optional<QString> edgeID) {
+LineageBridgeFlow::LineageBridgeFlow(OmbrelResearchService &jobs, std::shared_ptr<ResearchPageContext> page,
+                                     std::shared_ptr<ResearchCatalog> catalog)
+    : m_jobs(jobs), m_page(std::move(page)), m_catalog(std::move(catalog)) {}
+
+QCoro::Task<void> LineageBridgeFlow::research(WebCanvasCard start, WebCanvasCard destination, int steps,
+                                              std::optional<QString> edgeID) {
     const WebCanvasCard a = start;
     const WebCanvasCard b = destination;
     const int count = steps;
     const std::optional<QString> edge = edgeID;
-    const ResearchJob job = registerJob(QStringLiteral("Researching bridge ") + a.title +
-                                            QStringLiteral(" \u2192 ") + b.title + QStringLiteral("\u2026"),
-                                        {a.shapeID, b.shapeID}, edge);
-    const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runBridgeResearch(job.id, a, b, count);
+    const ResearchJob job =
+        m_jobs.registerJob(QStringLiteral("Researching bridge ") + a.title + QStringLiteral(" \u2192 ") +
+                               b.title + QStringLiteral("\u2026"),
+                           {a.shapeID, b.shapeID}, edge);
+    const QPointer<OmbrelResearchService> self(&m_jobs);
+    QCoro::Task<void> flow = run(job.id, a, b, count);
     co_await flow;
     if (self)
-        finishJob(job.id);
+        m_jobs.finishJob(job.id);
 }
 
-QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanvasCard start,
-                                                           WebCanvasCard destination, int steps) {
+QCoro::Task<void> LineageBridgeFlow::run(QUuid jobID, WebCanvasCard start, WebCanvasCard destination,
+                                         int steps) {
     const QUuid id = jobID;
     const WebCanvasCard a = start;
     const WebCanvasCard b = destination;
@@ -132,8 +140,8 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
     const QString countText = QString::number(count);
     const std::shared_ptr<ResearchPageContext> page = m_page;
     const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
-    const CancelToken token = tokenOf(id);
-    std::unique_ptr<ResearchSession> session = beginJob(id, ResearchAction::bridge);
+    const CancelToken token = m_jobs.tokenOf(id);
+    std::unique_ptr<ResearchSession> session = m_jobs.beginJob(id, ResearchAction::bridge);
     if (!session)
         co_return;
     const CurateEntityMix mix = page->resultMix();
@@ -154,23 +162,24 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
             replyBytes = answer.value().body;
     }
     if (!replyBytes) {
-        QCoro::Task<std::optional<QByteArray>> asking = askModel(*session, system, objective, token);
+        QCoro::Task<std::optional<QByteArray>> asking = askModel(m_jobs, *session, system, objective, token);
         replyBytes = co_await asking;
         if (!replyBytes)
             co_return;
     }
-    const std::optional<LineageBridgeResponse> decoded = decodeReply<LineageBridgeResponse>(*replyBytes);
+    const std::optional<LineageBridgeResponse> decoded =
+        decodeReply<LineageBridgeResponse>(m_jobs, *replyBytes);
     if (!decoded)
         co_return;
     const QList<LineageBridgeResponse::Step> kept = selectByEntityMix(
         decoded.value().steps.value_or(QList<LineageBridgeResponse::Step>()), count, mix,
         [](const LineageBridgeResponse::Step &step) { return step.kind.value_or(QString()); });
     if (kept.size() != count) {
-        setLastError(QStringLiteral("The bridge did not include all ") + countText +
-                     QStringLiteral(" steps. Try a shorter path."));
+        m_jobs.setLastError(QStringLiteral("The bridge did not include all ") + countText +
+                            QStringLiteral(" steps. Try a shorter path."));
         co_return;
     }
-    updateJob(id, QStringLiteral("Resolving ") + countText + QStringLiteral(" bridge picks\u2026"));
+    m_jobs.updateJob(id, QStringLiteral("Resolving ") + countText + QStringLiteral(" bridge picks\u2026"));
 
     const QString invalidStep =
         QStringLiteral("The bridge contains a repeated or invalid step. Try a shorter path.");
@@ -183,7 +192,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
             co_return;
         const QString name = step.title.value_or(step.artist.value_or(QString()));
         if (name.isEmpty()) {
-            setLastError(QStringLiteral("The bridge contains an unnamed step."));
+            m_jobs.setLastError(QStringLiteral("The bridge contains an unnamed step."));
             co_return;
         }
         const CanvasNodeKind kind =
@@ -192,7 +201,7 @@ QCoro::Task<void> OmbrelResearchService::runBridgeResearch(QUuid jobID, WebCanva
         const QString artist = step.artist.value_or(QString());
         const QString key = catalogItemKey(name, artist, rawValue(kind));
         if (!allowed.contains(rawValue(kind)) || taken.contains(key)) {
-            setLastError(invalidStep);
+            m_jobs.setLastError(invalidStep);
             co_return;
         }
         taken.insert(key);

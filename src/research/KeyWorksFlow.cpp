@@ -1,5 +1,7 @@
 // The key songs or key albums of a card, placed around it; no model call and no session.
 
+#include "research/KeyWorksFlow.h"
+
 #include "ai/ResearchPageContext.h"
 #include "music/CatalogText.h"
 #include "music/ResearchCatalog.h"
@@ -10,22 +12,26 @@
 
 namespace lirn {
 
-QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool keySongs) {
+KeyWorksFlow::KeyWorksFlow(OmbrelResearchService &jobs, std::shared_ptr<ResearchPageContext> page,
+                           std::shared_ptr<ResearchCatalog> catalog)
+    : m_jobs(jobs), m_page(std::move(page)), m_catalog(std::move(catalog)) {}
+
+QCoro::Task<void> KeyWorksFlow::attach(WebCanvasCard card, bool keySongs) {
     const WebCanvasCard theCard = card;
     const bool songs = keySongs;
     const std::shared_ptr<ResearchPageContext> page = m_page;
     const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
     const QString phrase = songs ? QStringLiteral("key songs") : QStringLiteral("key albums");
-    const ResearchJob job = registerJob(QStringLiteral("Loading ") + phrase + QStringLiteral(" for ") +
-                                            theCard.title + QStringLiteral("\u2026"),
-                                        {theCard.shapeID}, std::nullopt);
+    const ResearchJob job = m_jobs.registerJob(QStringLiteral("Loading ") + phrase + QStringLiteral(" for ") +
+                                                   theCard.title + QStringLiteral("\u2026"),
+                                               {theCard.shapeID}, std::nullopt);
     // The job's token lets the launcher's Cancel stop the expansion before its cards are sent.
-    const CancelToken token = tokenOf(job.id);
-    const QPointer<OmbrelResearchService> self(this);
+    const CancelToken token = m_jobs.tokenOf(job.id);
+    const QPointer<OmbrelResearchService> self(&m_jobs);
     if (!catalog || !catalog->isAuthorized()) {
-        setLastError(QStringLiteral("Connect Apple Music first to load ") + phrase + QStringLiteral(" for ") +
-                     theCard.title + QLatin1Char('.'));
-        finishJob(job.id);
+        m_jobs.setLastError(QStringLiteral("Connect Apple Music first to load ") + phrase +
+                            QStringLiteral(" for ") + theCard.title + QLatin1Char('.'));
+        m_jobs.finishJob(job.id);
         co_return;
     }
     QCoro::Task<QList<WebCanvasManifestItem>> manifest = page->manifest();
@@ -46,13 +52,13 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     if (!self)
         co_return;
     if (token.isCancelled() || page->currentBoardID() != job.boardID) {
-        finishJob(job.id);
+        m_jobs.finishJob(job.id);
         co_return;
     }
     if (works.isEmpty()) {
-        setLastError(QStringLiteral("No additional ") + phrase + QStringLiteral(" found for ") +
-                     theCard.title + QLatin1Char('.'));
-        finishJob(job.id);
+        m_jobs.setLastError(QStringLiteral("No additional ") + phrase + QStringLiteral(" found for ") +
+                            theCard.title + QLatin1Char('.'));
+        m_jobs.finishJob(job.id);
         co_return;
     }
     QJsonArray satellites;
@@ -61,7 +67,7 @@ QCoro::Task<void> OmbrelResearchService::attachKeyWorks(WebCanvasCard card, bool
     page->applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachCluster")},
                                         {QStringLiteral("centerShapeId"), theCard.shapeID},
                                         {QStringLiteral("satellites"), satellites}});
-    finishJob(job.id);
+    m_jobs.finishJob(job.id);
 }
 
 } // namespace lirn

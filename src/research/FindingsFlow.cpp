@@ -2,12 +2,15 @@
 // liner-notes essay: one model call, every finding checked against the inputs, new items
 // matched in the catalog, one result through the session.
 
+#include "research/FindingsFlow.h"
+
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
 #include "core/CountText.h"
 #include "core/LinkRules.h"
 #include "core/NameKeys.h"
 #include "music/ResearchCatalog.h"
+#include "research/ModelQuestion.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
 #include "research/ResultMatching.h"
@@ -130,8 +133,12 @@ QString findingsJobMessage(ResearchAction action, const QList<WebCanvasCard> &in
 
 } // namespace
 
-QCoro::Task<void> OmbrelResearchService::researchFindings(ResearchAction action, QList<WebCanvasCard> cards,
-                                                          std::optional<CurateEntityMix> mix) {
+FindingsFlow::FindingsFlow(OmbrelResearchService &jobs, std::shared_ptr<ResearchPageContext> page,
+                           std::shared_ptr<ResearchCatalog> catalog)
+    : m_jobs(jobs), m_page(std::move(page)), m_catalog(std::move(catalog)) {}
+
+QCoro::Task<void> FindingsFlow::research(ResearchAction action, QList<WebCanvasCard> cards,
+                                         std::optional<CurateEntityMix> mix) {
     const ResearchAction theAction = action;
     const QList<WebCanvasCard> inputs = cards;
     if (!m_page->currentBoardID())
@@ -146,17 +153,16 @@ QCoro::Task<void> OmbrelResearchService::researchFindings(ResearchAction action,
     if (inputs.size() <= 4)
         for (const WebCanvasCard &card : inputs)
             nodeIDs << card.shapeID;
-    const ResearchJob job = registerJob(findingsJobMessage(theAction, inputs), nodeIDs, std::nullopt);
-    const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runFindingsResearch(job.id, theAction, inputs, mixRule, theMix);
+    const ResearchJob job = m_jobs.registerJob(findingsJobMessage(theAction, inputs), nodeIDs, std::nullopt);
+    const QPointer<OmbrelResearchService> self(&m_jobs);
+    QCoro::Task<void> flow = run(job.id, theAction, inputs, mixRule, theMix);
     co_await flow;
     if (self)
-        finishJob(job.id);
+        m_jobs.finishJob(job.id);
 }
 
-QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, ResearchAction action,
-                                                             QList<WebCanvasCard> cards, bool mixRuleApplies,
-                                                             CurateEntityMix mix) {
+QCoro::Task<void> FindingsFlow::run(QUuid jobID, ResearchAction action, QList<WebCanvasCard> cards,
+                                    bool mixRuleApplies, CurateEntityMix mix) {
     const QUuid id = jobID;
     const ResearchAction theAction = action;
     const QList<WebCanvasCard> inputs = cards;
@@ -164,11 +170,11 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
     const CurateEntityMix theMix = mix;
     const std::shared_ptr<ResearchPageContext> page = m_page;
     const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
-    const CancelToken token = tokenOf(id);
+    const CancelToken token = m_jobs.tokenOf(id);
     QStringList selection;
     for (const WebCanvasCard &card : inputs)
         selection << card.shapeID;
-    std::unique_ptr<ResearchSession> session = beginJob(id, theAction, selection);
+    std::unique_ptr<ResearchSession> session = m_jobs.beginJob(id, theAction, selection);
     if (!session)
         co_return;
     const std::optional<QUuid> board = page->currentBoardID();
@@ -182,11 +188,9 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
         inputList.append(findingInput(i, inputs.at(i)));
     const QString objective = QString::fromUtf8(QJsonDocument(inputList).toJson(QJsonDocument::Compact));
 
-    QCoro::Task<std::optional<QByteArray>> asking = askModel(*session, system, objective, token);
-    const std::optional<QByteArray> reply = co_await asking;
-    if (!reply)
-        co_return;
-    const std::optional<ResearchReport> decoded = decodeReply<ResearchReport>(*reply);
+    QCoro::Task<std::optional<ResearchReport>> asking =
+        askModelFor<ResearchReport>(m_jobs, *session, system, objective, token);
+    const std::optional<ResearchReport> decoded = co_await asking;
     if (!decoded)
         co_return;
     const QList<ResearchFinding> all = decoded.value().findings.value_or(QList<ResearchFinding>());
@@ -298,7 +302,7 @@ QCoro::Task<void> OmbrelResearchService::runFindingsResearch(QUuid jobID, Resear
                 continue;
             }
         }
-        updateJob(id, QStringLiteral("Checking ") + title + QStringLiteral(" in Apple Music\u2026"));
+        m_jobs.updateJob(id, QStringLiteral("Checking ") + title + QStringLiteral(" in Apple Music\u2026"));
         std::optional<MusicItemSummary> found;
         if (catalog) {
             QCoro::Task<std::optional<MusicItemSummary>> lookup = catalog->resolve(*kind, title, artist);

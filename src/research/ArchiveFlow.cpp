@@ -1,9 +1,10 @@
 // The research archive: the artists that link several boards, research connections and saved
 // influence evidence, built from the stores on the spot and sent to the page.
 
+#include "research/ArchiveFlow.h"
+
 #include "ai/ResearchPageContext.h"
 #include "core/NameKeys.h"
-#include "research/OmbrelResearchService.h"
 #include "store/CanvasBoard.h"
 #include "store/StoreContext.h"
 
@@ -16,7 +17,11 @@
 
 namespace lirn {
 
-void OmbrelResearchService::sendArchive() {
+ArchiveFlow::ArchiveFlow(std::shared_ptr<ResearchPageContext> page, StoreContext &workspace,
+                         StoreContext &knowledge)
+    : m_page(std::move(page)), m_workspace(&workspace), m_knowledge(&knowledge) {}
+
+void ArchiveFlow::send() {
     if (!m_page->currentBoardID())
         return;
     ResearchPageContext &page = *m_page;

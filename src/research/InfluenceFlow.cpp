@@ -2,6 +2,8 @@
 // web-search passes when the evidence is thin or fresh research was asked for; the ranked
 // influences are matched in the catalog and sent to the board with their evidence.
 
+#include "research/InfluenceFlow.h"
+
 #include "ai/AISettingsStore.h"
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
@@ -57,13 +59,17 @@ QString sharedLookupWarning(const KnowledgeAPIError &error) {
 
 } // namespace
 
-QString OmbrelResearchService::influenceSubject(const WebCanvasCard &card) {
+InfluenceFlow::InfluenceFlow(OmbrelResearchService &jobs, std::shared_ptr<ResearchPageContext> page,
+                             std::shared_ptr<ResearchCatalog> catalog, StoreContext &knowledge)
+    : m_jobs(jobs), m_page(std::move(page)), m_catalog(std::move(catalog)), m_knowledge(&knowledge) {}
+
+QString InfluenceFlow::influenceSubject(const WebCanvasCard &card) {
     if (canvasNodeKindFromRaw(card.kind) == CanvasNodeKind::artist || card.subtitle.isEmpty())
         return card.title;
     return card.subtitle;
 }
 
-QString OmbrelResearchService::influenceTarget(const WebCanvasCard &card, const QString &subject) {
+QString InfluenceFlow::influenceTarget(const WebCanvasCard &card, const QString &subject) {
     const std::optional<CanvasNodeKind> kind = canvasNodeKindFromRaw(card.kind);
     const QString quoted = QLatin1Char('"') + card.title + QLatin1Char('"');
     if (!kind || *kind == CanvasNodeKind::song)
@@ -77,8 +83,8 @@ QString OmbrelResearchService::influenceTarget(const WebCanvasCard &card, const 
     return QStringLiteral("the artist ") + subject;
 }
 
-bool OmbrelResearchService::isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
-                                                    const WebCanvasCard &card, bool checkLink) {
+bool InfluenceFlow::isSavedEvidenceRelevant(const InfluenceEvidence &row, bool workFlag,
+                                            const WebCanvasCard &card, bool checkLink) {
     if (checkLink && !normalizedSourceURL(row.sourceURL))
         return false;
     if (workFlag)
@@ -87,9 +93,9 @@ bool OmbrelResearchService::isSavedEvidenceRelevant(const InfluenceEvidence &row
     return !row.subjectKind || *row.subjectKind == card.kind;
 }
 
-QList<InfluenceEvidence> OmbrelResearchService::savedInfluenceEvidence(const QString &subjectKey,
-                                                                       StoreContext &knowledge, bool workFlag,
-                                                                       const WebCanvasCard &card) {
+QList<InfluenceEvidence> InfluenceFlow::savedInfluenceEvidence(const QString &subjectKey,
+                                                               StoreContext &knowledge, bool workFlag,
+                                                               const WebCanvasCard &card) {
     FetchDescriptor descriptor;
     descriptor.where.append(Condition::equal(QStringLiteral("subjectArtistNormalized"), subjectKey));
     StoreResult<QList<InfluenceEvidence>> fetched = knowledge.fetch<InfluenceEvidence>(descriptor);
@@ -108,29 +114,26 @@ QList<InfluenceEvidence> OmbrelResearchService::savedInfluenceEvidence(const QSt
     return rows;
 }
 
-QCoro::Task<void> OmbrelResearchService::researchInfluences(WebCanvasCard card, int passes,
-                                                            std::optional<CurateEntityMix> mix,
-                                                            bool refresh) {
+QCoro::Task<void> InfluenceFlow::research(WebCanvasCard card, int passes, std::optional<CurateEntityMix> mix,
+                                          bool refresh) {
     const WebCanvasCard target = card;
     const QString subject = influenceSubject(target);
     if (subject.trimmed().isEmpty())
         co_return;
     const int clamped = std::clamp(passes, 1, 3);
-    const ResearchJob job =
-        registerJob(QStringLiteral("Researching ") + subject + ellipsis, {target.shapeID}, std::nullopt);
+    const ResearchJob job = m_jobs.registerJob(QStringLiteral("Researching ") + subject + ellipsis,
+                                               {target.shapeID}, std::nullopt);
     const CurateEntityMix resolvedMix = mix.value_or(m_page->resultMix());
-    const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runInfluenceResearch(job.id, target, subject, influenceTarget(target, subject),
-                                                  clamped, influenceResultLimit, resolvedMix, refresh);
+    const QPointer<OmbrelResearchService> self(&m_jobs);
+    QCoro::Task<void> flow = run(job.id, target, subject, influenceTarget(target, subject), clamped,
+                                 influenceResultLimit, resolvedMix, refresh);
     co_await flow;
     if (self)
-        finishJob(job.id);
+        m_jobs.finishJob(job.id);
 }
 
-QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCanvasCard card,
-                                                              QString subject, QString target, int passes,
-                                                              int resultLimit, CurateEntityMix mix,
-                                                              bool refresh) {
+QCoro::Task<void> InfluenceFlow::run(QUuid jobID, WebCanvasCard card, QString subject, QString target,
+                                     int passes, int resultLimit, CurateEntityMix mix, bool refresh) {
     const QUuid id = jobID;
     const WebCanvasCard theCard = card;
     const QString theSubject = subject;
@@ -142,14 +145,14 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     const std::shared_ptr<ResearchPageContext> page = m_page;
     QPointer<StoreContext> store = m_knowledge;
 
-    std::unique_ptr<ResearchSession> session = beginJob(id, ResearchAction::influences);
+    std::unique_ptr<ResearchSession> session = m_jobs.beginJob(id, ResearchAction::influences);
     if (!session)
         co_return;
     if (!store) {
-        setLastError(QStringLiteral("Lirn could not open its data stores."));
+        m_jobs.setLastError(QStringLiteral("Lirn could not open its data stores."));
         co_return;
     }
-    const CancelToken token = tokenOf(id);
+    const CancelToken token = m_jobs.tokenOf(id);
     const QString subjectKey = normaliseName(theSubject);
     const bool workFlag = isWorkCard(theCard);
     QList<InfluenceEvidence> rows = savedInfluenceEvidence(subjectKey, *store, workFlag, theCard);
@@ -161,7 +164,7 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
         shared =
             KnowledgeAPI::make(theCard.kind, theCard.musicKitID, QProcessEnvironment::systemEnvironment());
 
-    const bool configured = m_settings.isConfigured();
+    const bool configured = m_jobs.settings().isConfigured();
     if (shared && !(wantsRefresh && configured && session->search()) &&
         rankInfluences(dtosOf(rows), 10).size() < 3) {
         const std::optional<QString> work = workFlag ? std::optional<QString>(theCard.title) : std::nullopt;
@@ -200,7 +203,7 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
     const qsizetype known = rankInfluences(dtosOf(rows), limit).size();
     const bool webPasses = configured && session->search() && (known < 3 || wantsRefresh);
     if (!webPasses && known == 0) {
-        setLastError(noSavedInfluencesText);
+        m_jobs.setLastError(noSavedInfluencesText);
         co_return;
     }
     // Influences a pass named for another work than the card's: set aside, and said.
@@ -212,8 +215,9 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
         for (int p = 0; p < passCount; ++p) {
             if (token.isCancelled())
                 co_return;
-            updateJob(id, (p == 0 ? QStringLiteral("Researching ") : QStringLiteral("Digging deeper on ")) +
-                              theSubject + ellipsis);
+            m_jobs.updateJob(
+                id, (p == 0 ? QStringLiteral("Researching ") : QStringLiteral("Digging deeper on ")) +
+                        theSubject + ellipsis);
             const QString objective =
                 InfluencePass::objective(theTarget, p, rows, shared && shared->contributes());
             QCoro::Task<Result<QByteArray, ResearchError>> ask =
@@ -246,7 +250,7 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
             }
             if (!failure.isEmpty()) {
                 if (p == 0 && rows.isEmpty()) {
-                    setLastError(failure);
+                    m_jobs.setLastError(failure);
                     co_return;
                 }
                 session->addWarning(QStringLiteral("Pass ") + QString::number(p + 1) +
@@ -276,117 +280,16 @@ QCoro::Task<void> OmbrelResearchService::runInfluenceResearch(QUuid jobID, WebCa
                                                        QStringLiteral(" named another work than \u201c") +
                                                        theCard.title + QStringLiteral("\u201d.");
     if (ranked.isEmpty()) {
-        setLastError(QStringLiteral("No cited influences found for ") + theSubject + QLatin1Char('.') +
-                     (setAside.isEmpty() ? QString() : QLatin1Char(' ') + setAside));
+        m_jobs.setLastError(QStringLiteral("No cited influences found for ") + theSubject + QLatin1Char('.') +
+                            (setAside.isEmpty() ? QString() : QLatin1Char(' ') + setAside));
         co_return;
     }
     if (!setAside.isEmpty())
         session->addWarning(setAside);
-    updateJob(id, QStringLiteral("Matching influences in Apple Music") + ellipsis);
+    m_jobs.updateJob(id, QStringLiteral("Matching influences in Apple Music") + ellipsis);
     QCoro::Task<void> delivery =
         deliverInfluenceResults(id, ranked, theCard, theSubject, theMix, startBoard, session.get());
     co_await delivery;
-}
-
-QCoro::Task<void> OmbrelResearchService::deliverInfluenceResults(QUuid jobID, QList<ScoredInfluence> ranked,
-                                                                 WebCanvasCard card, QString subject,
-                                                                 CurateEntityMix mix,
-                                                                 std::optional<QUuid> startBoard,
-                                                                 ResearchSession *session) {
-    const QList<ScoredInfluence> influences = ranked;
-    const WebCanvasCard theCard = card;
-    const QString theSubject = subject;
-    const CurateEntityMix theMix = mix;
-    const std::optional<QUuid> board = startBoard;
-    const CancelToken token = tokenOf(jobID);
-    const std::shared_ptr<ResearchPageContext> page = m_page;
-    const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
-    const QStringList kinds = entityMixKinds(theMix);
-
-    QJsonArray entries;
-    int unmatched = 0;
-    for (const ScoredInfluence &influence : influences) {
-        if (token.isCancelled() || page->currentBoardID() != board)
-            co_return;
-        const QString wanted = kinds.at(entries.size() % kinds.size());
-        std::optional<MusicItemSummary> matchedArtist;
-        if (catalog) {
-            QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                catalog->resolve(CanvasNodeKind::artist, influence.artist, QString());
-            const std::optional<MusicItemSummary> found = co_await lookup;
-            if (found)
-                matchedArtist = InfluenceResults::artistMatch(*found, influence);
-        }
-        const QJsonObject artistCard = InfluenceResults::artistCard(influence, matchedArtist);
-        const QString note = InfluenceResults::curatorNote(influence, theSubject);
-        QJsonObject chosen;
-        if (wanted == u"artist") {
-            chosen = artistCard;
-        } else {
-            const CanvasNodeKind wantedKind =
-                wanted == u"album" ? CanvasNodeKind::album : CanvasNodeKind::song;
-            std::optional<MusicItemSummary> work;
-            for (qsizetype w = 0; w < std::min<qsizetype>(2, influence.citedArtistWorks.size()) && catalog;
-                 ++w) {
-                const QString title = influence.citedArtistWorks.at(w);
-                QCoro::Task<std::optional<MusicItemSummary>> lookup =
-                    catalog->resolve(wantedKind, title, influence.artist);
-                const std::optional<MusicItemSummary> found = co_await lookup;
-                work = bestCatalogMatch(found, title, influence.artist, wantedKind);
-                if (work)
-                    break;
-            }
-            if (!work && catalog) {
-                const std::optional<QString> artistID =
-                    matchedArtist ? std::optional<QString>(matchedArtist->id) : std::nullopt;
-                QCoro::Task<QList<MusicItemSummary>> fallback =
-                    wantedKind == CanvasNodeKind::album
-                        ? catalog->artistCatalogMaterial(influence.artist, artistID, {}, 1)
-                        : catalog->artistTopSongs(influence.artist, artistID, {}, 1);
-                const QList<MusicItemSummary> list = co_await fallback;
-                if (!list.isEmpty())
-                    work = list.first();
-            }
-            if (work && work->kind == wantedKind)
-                chosen = resultCardDictionary(*work, note);
-            else if (theMix == CurateEntityMix::mixed)
-                chosen = artistCard;
-            else {
-                ++unmatched;
-                continue;
-            }
-        }
-        QJsonArray evidence;
-        for (const EvidenceDTO &statement : influence.evidence)
-            evidence.append(InfluenceResults::evidenceEntry(statement));
-        entries.append(QJsonObject{
-            {QStringLiteral("artist"), chosen},
-            {QStringLiteral("confidence"), influence.confidence},
-            {QStringLiteral("independentSourceCount"), influence.independentSourceCount},
-            {QStringLiteral("relationLabel"), InfluenceResults::relationLabel(influence.primaryRelation)},
-            {QStringLiteral("curatorNote"), note},
-            {QStringLiteral("evidence"), evidence},
-        });
-    }
-    if (token.isCancelled() || page->currentBoardID() != board)
-        co_return;
-    if (entries.isEmpty()) {
-        setLastError(QStringLiteral("No matching recordings found for these influences."));
-        co_return;
-    }
-    if (unmatched > 0)
-        // Only the album and song mixes set an influence aside: the others fall back to its artist.
-        session->addWarning(countText(unmatched, QStringLiteral("influence"), QStringLiteral("influences")) +
-                            (theMix == CurateEntityMix::albums ? QStringLiteral(" had no album")
-                                                               : QStringLiteral(" had no song")) +
-                            QStringLiteral(" in Apple Music."));
-    const QJsonObject payload{{QStringLiteral("mode"), QStringLiteral("researchInfluences")},
-                              {QStringLiteral("sourceShapeId"), theCard.shapeID},
-                              {QStringLiteral("subjectArtist"), theSubject},
-                              {QStringLiteral("influences"), entries}};
-    QCoro::Task<Result<void, ResearchError>> finishing = session->finish(payload);
-    const Result<void, ResearchError> finished = co_await finishing;
-    Q_UNUSED(finished);
 }
 
 } // namespace lirn

@@ -2,11 +2,14 @@
 // the items that fit the mix are looked up in the catalog (at most three at a time), those
 // already on the board are left out, and the rest go to the board through the session.
 
+#include "research/CurationFlow.h"
+
 #include "ai/ResearchPageContext.h"
 #include "ai/ResearchSession.h"
 #include "core/BoundedTaskRunner.h"
 #include "core/TextLimits.h"
 #include "music/ResearchCatalog.h"
+#include "research/ModelQuestion.h"
 #include "research/OmbrelResearchService.h"
 #include "research/ResearchReplies.h"
 #include "research/ResultMatching.h"
@@ -118,36 +121,40 @@ QString capitalised(const QString &word) {
 
 } // namespace
 
-QCoro::Task<void> OmbrelResearchService::curateBoard(QString prompt, bool scene, CurateEntityMix mix,
-                                                     CurateCountOption count) {
+CurationFlow::CurationFlow(OmbrelResearchService &jobs, std::shared_ptr<ResearchPageContext> page,
+                           std::shared_ptr<ResearchCatalog> catalog)
+    : m_jobs(jobs), m_page(std::move(page)), m_catalog(std::move(catalog)) {}
+
+QCoro::Task<void> CurationFlow::curate(QString prompt, bool scene, CurateEntityMix mix,
+                                       CurateCountOption count) {
     const QString trimmed = prompt.trimmed();
     const bool isScene = scene;
     const CurateEntityMix theMix = mix;
     const CurateCountOption size = count;
     if (trimmed.isEmpty())
         co_return;
-    const ResearchJob job = registerJob(QStringLiteral("Curating \u201c") + firstCharacters(trimmed, 38) +
-                                            QStringLiteral("\u201d\u2026"),
-                                        {}, std::nullopt);
-    const QPointer<OmbrelResearchService> self(this);
-    QCoro::Task<void> flow = runCuration(job.id, trimmed, isScene, theMix, size);
+    const ResearchJob job = m_jobs.registerJob(
+        QStringLiteral("Curating \u201c") + firstCharacters(trimmed, 38) + QStringLiteral("\u201d\u2026"), {},
+        std::nullopt);
+    const QPointer<OmbrelResearchService> self(&m_jobs);
+    QCoro::Task<void> flow = run(job.id, trimmed, isScene, theMix, size);
     co_await flow;
     if (self)
-        finishJob(job.id);
+        m_jobs.finishJob(job.id);
 }
 
-QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt, bool scene,
-                                                     CurateEntityMix mix, CurateCountOption count) {
+QCoro::Task<void> CurationFlow::run(QUuid jobID, QString prompt, bool scene, CurateEntityMix mix,
+                                    CurateCountOption count) {
     const QUuid id = jobID;
     const QString thePrompt = prompt;
     const CurateEntityMix theMix = mix;
     const CurateCountOption size = count;
     const std::shared_ptr<ResearchPageContext> page = m_page;
     const std::shared_ptr<ResearchCatalog> catalog = m_catalog;
-    const CancelToken token = tokenOf(id);
+    const CancelToken token = m_jobs.tokenOf(id);
     const std::optional<QUuid> startBoard = page->currentBoardID();
     std::unique_ptr<ResearchSession> session =
-        beginJob(id, scene ? ResearchAction::scene : ResearchAction::curate, QStringList());
+        m_jobs.beginJob(id, scene ? ResearchAction::scene : ResearchAction::curate, QStringList());
     if (!session)
         co_return;
 
@@ -173,11 +180,9 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
             "and 2 songs.");
     const QString system = curationPartOne + boardSizeLine(size) + QLatin1Char('\n') + rule + curationPartTwo;
 
-    QCoro::Task<std::optional<QByteArray>> asking = askModel(*session, system, objective, token);
-    const std::optional<QByteArray> reply = co_await asking;
-    if (!reply)
-        co_return;
-    const std::optional<CurateBoardResponse> decoded = decodeReply<CurateBoardResponse>(*reply);
+    QCoro::Task<std::optional<CurateBoardResponse>> asking =
+        askModelFor<CurateBoardResponse>(m_jobs, *session, system, objective, token);
+    const std::optional<CurateBoardResponse> decoded = co_await asking;
     if (!decoded)
         co_return;
     QList<CurateBoardResponse::Item> items =
@@ -185,12 +190,12 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
     if (items.size() > maxCuratedItems)
         items.resize(maxCuratedItems);
     if (items.isEmpty()) {
-        setLastError(
+        m_jobs.setLastError(
             QStringLiteral("The AI returned no music items for that prompt. Try being a bit more specific."));
         co_return;
     }
-    updateJob(id, QStringLiteral("Resolving ") + QString::number(items.size()) +
-                      QStringLiteral(" items in Apple Music\u2026"));
+    m_jobs.updateJob(id, QStringLiteral("Resolving ") + QString::number(items.size()) +
+                             QStringLiteral(" items in Apple Music\u2026"));
 
     QList<std::pair<int, CurateBoardResponse::Item>> positioned;
     for (int i = 0; i < int(items.size()); ++i)
@@ -259,7 +264,7 @@ QCoro::Task<void> OmbrelResearchService::runCuration(QUuid jobID, QString prompt
         outputItems.append(object);
     }
     if (outputItems.isEmpty()) {
-        setLastError(QStringLiteral("No new results matched the selected music type."));
+        m_jobs.setLastError(QStringLiteral("No new results matched the selected music type."));
         co_return;
     }
     if (outputItems.size() < candidates.size())
