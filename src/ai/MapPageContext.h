@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ai/page/CurateEntityMix.h"
+#include "ai/page/WebCanvasManifestItem.h"
 #include "core/CancelToken.h"
 
 #include <QCoro/QCoroTask>
@@ -10,9 +12,6 @@
 #include <optional>
 
 namespace lirn {
-
-enum class CurateEntityMix;
-struct WebCanvasManifestItem;
 
 /// What the sonic map needs of the canvas page and its board. The canvas bridge side
 /// implements it (the map's layer cannot include the bridge); all of it runs on the main thread.
