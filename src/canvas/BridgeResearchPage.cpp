@@ -7,7 +7,10 @@
 namespace lirn {
 
 BridgeResearchPage::BridgeResearchPage(TldrawCanvasBridge &bridge, StoreContext &workspace)
-    : m_bridge(&bridge), m_workspace(&workspace) {}
+    : m_bridge(&bridge), m_workspace(&workspace) {
+    // The research library the page asks for reads the same histories the sessions write.
+    connectHistory(bridge, workspace);
+}
 
 std::optional<QUuid> BridgeResearchPage::currentBoardID() const {
     return m_bridge ? m_bridge->currentBoardID() : std::nullopt;

@@ -15,6 +15,7 @@ class TldrawCanvasBridge;
 /// gone the page shows no board, so a running session ends as abandoned.
 class BridgeResearchPage : public ResearchPageContext {
 public:
+    /// Also fills the bridge's history slots from workspace (connectHistory).
     BridgeResearchPage(TldrawCanvasBridge &bridge, StoreContext &workspace);
 
     std::optional<QUuid> currentBoardID() const override;

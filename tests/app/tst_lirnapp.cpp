@@ -3,6 +3,7 @@
 #include "app/LirnMainWindow.h"
 #include "app/WebEngineCheck.h"
 #include "canvas/CanvasPageTestMain.h"
+#include "canvas/TldrawCanvasBridge.h"
 
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -116,6 +117,8 @@ void LirnAppTest::startsWithFreshStores() {
     QVERIFY(app.window() && app.window()->isVisible());
     QVERIFY(app.window()->minimumWidth() >= 1020 && app.window()->minimumHeight() >= 680);
     QVERIFY(QFileInfo::exists(LirnStorage::workspaceStorePath(xdg.dataHome())));
+    // The research library reads the boards' histories: without them it always showed none.
+    QVERIFY(app.bridge()->researchHistoryRows && app.bridge()->sharedResearchSources);
 }
 
 void LirnAppTest::countsStoredBoards() {
