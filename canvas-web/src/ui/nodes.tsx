@@ -29,7 +29,7 @@ const KIND_LABEL: Record<string, string> = {
 
 /**
  * The card's artwork, or while there is none (or it cannot be had) a tinted tile with the
- * title's initials; the kind's glyph is drawn by the stylesheet, so the tile is one element.
+ * title's initials; the kind's glyph is drawn by the stylesheet.
  */
 function Artwork({
   src,
@@ -62,7 +62,7 @@ function Artwork({
     <div
       className={`art art-${kind} art-tile tone-${toneOf(tone)} ${initials ? 'with-initials' : ''}`}
     >
-      {initials}
+      {initials && <span className="initials">{initials}</span>}
     </div>
   );
 }
