@@ -93,13 +93,13 @@ QStringList ResearchIndex::stringList(Span span) const {
     return list;
 }
 
-namespace {
-
 // A fixed seed: the table is only ever read by the process that filled it, but a fixed one
 // keeps the layout the same from run to run.
-size_t idHash(QStringView id) {
+size_t ResearchIndex::idHash(QStringView id) {
     return qHash(id, 0);
 }
+
+namespace {
 
 // The two bits of the entity filter for a hash: bits from its top, which the slot does not use.
 std::pair<size_t, size_t> filterBits(size_t hash) {
@@ -108,7 +108,7 @@ std::pair<size_t, size_t> filterBits(size_t hash) {
 
 } // namespace
 
-void ResearchIndex::setEntities(QList<Entity> entities) {
+void ResearchIndex::setEntities(QList<Entity> entities, const std::vector<size_t> &hashes) {
     m_entities = std::move(entities);
     m_entityFilter = {};
     m_entitySlots.clear();
@@ -120,7 +120,7 @@ void ResearchIndex::setEntities(QList<Entity> entities) {
     m_entitySlots.resize(size);
     const size_t mask = size_t(size) - 1;
     for (qsizetype i = 0; i < m_entities.size(); ++i) {
-        const size_t hash = idHash(m_strings.at(m_entities.at(i).id));
+        const size_t hash = hashes[size_t(i)];
         for (const size_t bit : {filterBits(hash).first, filterBits(hash).second})
             m_entityFilter[bit / 64] |= quint64(1) << (bit % 64);
         size_t at = hash & mask;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace lirn {
 
@@ -151,7 +152,9 @@ private:
 
     // Only the writer fills the texts and the entities. It sets the entities once, when all are
     // known, and that fills the table of their ids too: the table cannot fall out of step.
-    void setEntities(QList<Entity> entities);
+    // `hashes` are the ids' hashes, entity by entity, as idHash() makes them.
+    void setEntities(QList<Entity> entities, const std::vector<size_t> &hashes);
+    static size_t idHash(QStringView id);
 
     QStringList m_strings;
     QList<Entity> m_entities;

@@ -5,6 +5,8 @@
 #include "core/JsonView.h"
 #include "core/LinkRules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -46,10 +48,9 @@ public:
             if (!cardID.isString())
                 return true;
             const QString cardKey = text(string(cardID));
-            if (const std::optional<StringRef> id = addEntity(card))
-                m_cards.insert(cardKey, *id);
-            else
-                m_cards.remove(cardKey);
+            // A card whose entity is not made no longer counts, though an earlier one of its id did.
+            const StringRef id = addEntity(card).value_or(none);
+            m_cards.findOrAdd(cardKey, [] { return none; }) = id;
             return true;
         });
 
@@ -60,8 +61,10 @@ public:
                  "targetShapeId"_L1, "finalEvidence"_L1, "finalCuratorNote"_L1, "items"_L1, "edges"_L1});
         const Span referencePassages = addPassages(references);
         Refs selection;
-        for (const StringRef card : std::as_const(m_cards))
-            selection.append(card);
+        m_cards.forEach([&selection](const QString &, StringRef card) {
+            if (card != none)
+                selection.append(card);
+        });
         std::sort(selection.begin(), selection.end(),
                   [this](StringRef a, StringRef b) { return text(a) < text(b); });
         addText(Index::TextKind::liner, essay, selection, referencePassages);
@@ -111,17 +114,15 @@ private:
         StringRef linkRef = none; // the link kept as a text, once a title needs it
     };
     LinkForms &linkForms(const QString &raw) {
-        auto it = m_links.find(raw);
-        if (it == m_links.end()) {
+        return m_links.findOrAdd(raw, [&raw] {
             LinkForms forms;
             if (std::optional<PublicSourceForms> link = publicSourceForms(raw)) {
                 if (!link->canonical.isEmpty())
                     forms.articleID = idOf(Kind::article, link->canonical);
                 forms.link = std::move(link->link);
             }
-            it = m_links.insert(raw, forms);
-        }
-        return *it;
+            return forms;
+        });
     }
 
     // The passages of a list of references, as the span of their numbers. Each reference's
@@ -150,10 +151,9 @@ private:
     const CitedReference *citedReference(const View &object) {
         if constexpr (isText) {
             // The text marks the references written alike (all views come from the payload).
-            auto known = m_cited.find(object.repeatKey());
-            if (known == m_cited.end())
-                known = m_cited.insert(object.repeatKey(), readReference(object));
-            return *known ? &**known : nullptr;
+            std::optional<CitedReference> &known =
+                m_cited.findOrAdd(object.repeatKey(), [&] { return readReference(object); });
+            return known ? &*known : nullptr;
         } else {
             // A tree has no written form: references with the same link are compared as stored.
             const View link = object.value("sourceUrl"_L1);
@@ -230,10 +230,10 @@ private:
     }
 
     std::optional<StringRef> card(const View &cardID) {
-        const auto it = m_cards.constFind(cardID.isString() ? text(string(cardID)) : QString());
-        if (it == m_cards.cend())
+        const StringRef *known = m_cards.find(cardID.isString() ? text(string(cardID)) : QString());
+        if (!known || *known == none)
             return std::nullopt;
-        return *it;
+        return *known;
     }
 
     void addFinding(const View &finding) {
@@ -242,9 +242,9 @@ private:
                                          "listen"_L1, "relationType"_L1});
         Refs cards;
         for (const StringRef id : stringList(ids)) {
-            const auto it = m_cards.constFind(text(id));
-            if (it != m_cards.cend())
-                cards.append(*it);
+            const StringRef *known = m_cards.find(text(id));
+            if (known && *known != none)
+                cards.append(*known);
         }
         const std::optional<StringRef> item = addEntity(itemValue);
         const Span evidence = addPassages(evidenceValue);
@@ -355,9 +355,10 @@ private:
     }
 
     ResearchAction m_action;
-    QHash<QString, StringRef> m_cards;
-    QHash<QString, LinkForms> m_links;
-    QHash<std::uint32_t, std::optional<CitedReference>> m_cited;
+    // Card ids to their entities, none for a card whose entity was not made.
+    Table<QString, StringRef> m_cards;
+    Table<QString, LinkForms> m_links;
+    Table<std::uint32_t, std::optional<CitedReference>> m_cited;
     QHash<QString, std::deque<std::pair<QJsonObject, std::optional<CitedReference>>>> m_citedByLink;
 };
 

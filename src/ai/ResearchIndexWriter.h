@@ -4,10 +4,10 @@
 // entity in one slot, number lists; shared by the builder's readers of stored texts and trees.
 
 #include "ai/ResearchIndex.h"
+#include "ai/ResearchIndexTable.h"
 
 #include "core/JsonView.h"
 
-#include <QHash>
 #include <QVarLengthArray>
 
 #include <array>
@@ -84,7 +84,7 @@ public:
     /// The index as written, its lists trimmed to what they hold.
     ResearchIndex finish() {
         m_index.m_strings.squeeze();
-        m_index.setEntities(QList<Index::Entity>(m_entities.begin(), m_entities.end()));
+        m_index.setEntities(QList<Index::Entity>(m_entities.begin(), m_entities.end()), m_entityHashes);
         m_index.numbers.squeeze();
         m_index.links.squeeze();
         m_index.passages.squeeze();
@@ -114,10 +114,7 @@ protected:
         if constexpr (std::is_same_v<View, JsonView>) {
             const std::string_view written = value.raw();
             const QByteArrayView key(written.data(), qsizetype(written.size()));
-            auto it = m_strings.constFind(key);
-            if (it == m_strings.cend())
-                it = m_strings.insert(key, keep(value.toString()));
-            return *it;
+            return m_strings.findOrAdd(key, [&] { return keep(value.toString()); });
         } else {
             return keep(value.toString());
         }
@@ -156,12 +153,12 @@ protected:
     // Entities are kept in slots, one an id, and gathered into the index at the end: a
     // reference cited again rewrites its entities by slot, without hashing their ids.
     qsizetype slotOf(const QString &id) {
-        auto it = m_entitySlots.constFind(id);
-        if (it == m_entitySlots.cend()) {
-            it = m_entitySlots.insert(id, qsizetype(m_entities.size()));
-            m_entities.push_back({Kind::artist, keep(id), none, none});
-        }
-        return *it;
+        const size_t hash = EntitySlots::hashOf(id);
+        if (const qsizetype *known = m_entitySlots.find(id, hash))
+            return *known;
+        m_entities.push_back({Kind::artist, keep(id), none, none});
+        m_entityHashes.push_back(hash);
+        return m_entitySlots.add(id, hash, qsizetype(m_entities.size() - 1));
     }
     StringRef idOfSlot(qsizetype slot) const { return m_entities[size_t(slot)].id; }
 
@@ -181,13 +178,9 @@ protected:
     // The slot of a named entity (person, publication, participant): the same names recur in
     // every reference and finding, so each is lowercased once per build.
     qsizetype nameSlot(Kind kind, StringRef name) {
-        QHash<QString, qsizetype> &named = m_nameSlots[size_t(kind)];
         // A copy: making the slot may grow the strings the reference points into.
         const QString key = text(name);
-        auto it = named.constFind(key);
-        if (it == named.cend())
-            it = named.insert(key, slotOf(keyedID(kind, key)));
-        return *it;
+        return m_nameSlots[size_t(kind)].findOrAdd(key, [&] { return slotOf(keyedID(kind, key)); });
     }
 
     template <typename View> std::optional<StringRef> addEntity(const View &object) {
@@ -245,10 +238,14 @@ protected:
 
 private:
     std::vector<Index::Entity> m_entities;
-    QHash<QString, qsizetype> m_entitySlots;
-    std::array<QHash<QString, qsizetype>, 11> m_nameSlots;
+    using EntitySlots = Table<QString, qsizetype>;
+    EntitySlots m_entitySlots;
+    // Each entity's id hashed as the index files it, so that its table is filled without
+    // hashing the ids again.
+    std::vector<size_t> m_entityHashes;
+    std::array<Table<QString, qsizetype>, 11> m_nameSlots;
     // Keyed by the text as written; the views point into the payload and context being read.
-    QHash<QByteArrayView, StringRef> m_strings;
+    Table<QByteArrayView, StringRef> m_strings;
 };
 
 } // namespace lirn::researchindex
