@@ -1,4 +1,5 @@
 #include "ai/ResearchIndex.h"
+#include "ai/ResearchIndexTable.h"
 
 #include <QJsonArray>
 
@@ -93,10 +94,9 @@ QStringList ResearchIndex::stringList(Span span) const {
     return list;
 }
 
-// A fixed seed: the table is only ever read by the process that filled it, but a fixed one
-// keeps the layout the same from run to run.
+// The hash the builder's tables use, so that they hand their hashes over.
 size_t ResearchIndex::idHash(QStringView id) {
-    return qHash(id, 0);
+    return researchindex::hashOf(id);
 }
 
 namespace {

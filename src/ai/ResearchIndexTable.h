@@ -5,18 +5,51 @@
 // table's first block holds a hundred and more entries and its clean-up visits every one of
 // them, which for thousands of small builds cost more than the look-ups themselves.
 
-#include <QHashFunctions>
+#include <QByteArrayView>
+#include <QStringView>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lirn::researchindex {
 
+// A hash of a few dozen bytes in a handful of steps: the keys are short texts of one run, and
+// a general text hash spent more than the rest of a look-up on them. Eight bytes a step, each
+// mixed by a multiply; the end is mixed again so that the top bits, which the index's filter
+// uses, depend on every byte.
+inline size_t hashBytes(const void *data, size_t size) {
+    const auto *at = static_cast<const unsigned char *>(data);
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ size;
+    for (; size >= 8; at += 8, size -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
+        hash ^= hash >> 31;
+    }
+    std::uint64_t rest = 0;
+    for (size_t i = 0; i < size; ++i)
+        rest |= std::uint64_t(at[i]) << (8 * i);
+    hash = (hash ^ rest) * 0x94d049bb133111ebULL;
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9ULL;
+    return size_t(hash ^ (hash >> 32));
+}
+
+inline size_t hashOf(QStringView text) {
+    return hashBytes(text.data(), size_t(text.size()) * sizeof(char16_t));
+}
+inline size_t hashOf(QByteArrayView text) {
+    return hashBytes(text.data(), size_t(text.size()));
+}
+inline size_t hashOf(std::uint32_t number) {
+    return hashBytes(&number, sizeof number);
+}
+
 template <typename Key, typename Value> class Table {
 public:
-    /// The hash the table files a key under: the same as qHash with seed 0, so that a caller
-    /// may keep it.
-    static size_t hashOf(const Key &key) { return qHash(key, 0); }
+    /// The hash the table files a key under, which a caller may keep.
+    static size_t hashOf(const Key &key) { return researchindex::hashOf(key); }
 
     Value *find(const Key &key) { return find(key, hashOf(key)); }
     Value *find(const Key &key, size_t hash) {
