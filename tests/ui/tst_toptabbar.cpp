@@ -1,6 +1,8 @@
 #include "FakeDesktopPortal.h"
 
+#include "core/Defaults.h"
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "support/TempXdg.h"
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/ChromeButton.h"
 #include "ui/window/TabStrip.h"
@@ -8,6 +10,7 @@
 #include "ui/window/TitleBarChrome.h"
 #include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowButtonsView.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,10 +39,12 @@ void drag(QWidget *from, QPoint start, QWidget *to, QPoint end) {
 }
 
 struct Window {
-    Theme theme{nullptr, nullptr};
+    Theme theme;
     QWidget window;
     TopTabBarView *bar;
-    explicit Window(DesktopPortalSettings *portal = nullptr) {
+    explicit Window(DesktopPortalSettings *portal = nullptr, Defaults *defaults = nullptr)
+        : theme(defaults, nullptr) {
+        theme.applyTo(&window);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         bar = new TopTabBarView(&theme, portal, &window);
@@ -75,6 +80,8 @@ private slots:
     void reorderByDrag();
     void toolbarFollowsTheWindow();
     void freePartsMoveAndMaximise();
+    void stripShowsTheBarsColour_data();
+    void stripShowsTheBarsColour();
     void windowButtonsFollowTheDesktop();
     void resizeEdges_data();
     void resizeEdges();
@@ -242,6 +249,27 @@ void TopTabBarTest::freePartsMoveAndMaximise() {
     QVERIFY(!w.window.isMaximized());
     QTest::mouseClick(w.bar->windowButtons()->button(WindowButtonLayout::Button::close), Qt::LeftButton);
     QVERIFY(!w.window.isVisible());
+}
+
+void TopTabBarTest::stripShowsTheBarsColour_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << QStringLiteral("Light");
+    QTest::newRow("dark: the window's colour differs from the bar's") << QStringLiteral("Dark");
+}
+
+// The free part of the tab strip is the bar itself: no band of the window's colour behind the tabs.
+void TopTabBarTest::stripShowsTheBarsColour() {
+    QFETCH(QString, appearance);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, appearance);
+    Window w(nullptr, &defaults);
+    QWidget *row = w.bar->tabStrip()->row();
+    const QPoint free(row->width() - 20, row->height() / 2);
+    QVERIFY(!row->childAt(free));
+    const QImage picture = w.bar->grab().toImage();
+    const QPoint at = row->mapTo(w.bar, free) * picture.devicePixelRatio();
+    QCOMPARE(picture.pixelColor(at).name(), w.theme.color(PaletteColor::chromeBackground).name());
 }
 
 void TopTabBarTest::windowButtonsFollowTheDesktop() {

@@ -28,13 +28,15 @@ TabStrip::TabStrip(Theme *theme, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("tabRow"));
-    row->setAutoFillBackground(false);
     m_layout = new QHBoxLayout(row);
     m_layout->setContentsMargins(0, 4, 0, 4);
     m_layout->setSpacing(5);
     m_layout->addWidget(m_newBoardButton);
     m_layout->addStretch(1);
     setWidget(row);
+    // setWidget turns the row's background fill on, which would paint a band of the window's
+    // colour over the bar's own behind the tabs (the two differ in the dark appearance).
+    row->setAutoFillBackground(false);
     m_newBoardButton->setToolTip(tr("New Board (Ctrl+T)"));
     m_newBoardButton->setAccessibleName(tr("New Board"));
     m_newBoardButton->setContextMenuPolicy(Qt::CustomContextMenu);
