@@ -43,3 +43,20 @@ describe('time the page is given', () => {
     expect(field(sent)).toBe(NOON.toISOString());
   });
 });
+
+const selected = (page: PageController) => page.nodes.filter((n) => n.selected).map((n) => n.id);
+
+describe('Escape', () => {
+  it('closes the sonic map, and tells the app, before it touches the selection', () => {
+    const { page, ofType } = loaded();
+    page.select(['a']);
+    page.map.toggle([]);
+    expect(page.ui.get().map).not.toBeNull();
+    page.dismiss();
+    expect(page.ui.get().map).toBeNull();
+    expect(ofType('mapVisible').at(-1)?.payload).toBe(false);
+    expect(selected(page)).toEqual(['a']);
+    page.dismiss();
+    expect(selected(page)).toEqual([]);
+  });
+});

@@ -432,6 +432,19 @@ export class PageController {
     this.model.redo();
   }
 
+  /**
+   * What Escape does: closes the panel on top (search, the track list, the listening panel,
+   * the sonic map, in that order), and with none open clears the selection.
+   */
+  dismiss(): void {
+    const ui = this.ui.get();
+    if (ui.search) this.search.close();
+    else if (ui.tracks) this.ui.set({ tracks: null });
+    else if (ui.listeningOpen) this.ui.set({ listeningOpen: false });
+    else if (ui.map) this.map.close();
+    else this.select([]);
+  }
+
   // ---- app functions ------------------------------------------------------
 
   setTheme(theme: unknown): void {

@@ -299,13 +299,8 @@ export function Canvas() {
       else if (mod && key === 'a')
         page.select(page.nodes.filter((n) => n.type !== 'frame').map((n) => n.id));
       else if (!mod && (e.key === 'Delete' || e.key === 'Backspace')) page.deleteSelection();
-      else if (e.key === 'Escape') {
-        const ui = page.ui.get();
-        if (ui.search) page.search.close();
-        else if (ui.tracks) page.ui.set({ tracks: null });
-        else if (ui.listeningOpen) page.ui.set({ listeningOpen: false });
-        else page.select([]);
-      } else if (!mod && e.key === '/') page.search.open('catalog');
+      else if (e.key === 'Escape') page.dismiss();
+      else if (!mod && e.key === '/') page.search.open('catalog');
       else if (!mod && key === 'n' && !e.altKey) page.addNote();
       else return;
       e.preventDefault();
