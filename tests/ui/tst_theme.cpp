@@ -39,6 +39,8 @@ private slots:
     void changesFromOtherPeersAreNotTaken();
     void windowsOpenedOverTheWindowFollow_data();
     void windowsOpenedOverTheWindowFollow();
+    void disabledMenuItemsAreNotEtched_data();
+    void disabledMenuItemsAreNotEtched();
 };
 
 // Without a portal "System" follows the application's palette; "Light" and "Dark" ignore it.
@@ -197,3 +199,40 @@ void ThemeTest::windowsOpenedOverTheWindowFollow() {
 
 QTEST_MAIN(ThemeTest)
 #include "tst_theme.moc"
+
+void ThemeTest::disabledMenuItemsAreNotEtched_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark");
+}
+
+// A disabled item's text is drawn in the tertiary text colour only: the style's etched copy
+// under it, in the palette's light colour, made it look doubled and blurred.
+void ThemeTest::disabledMenuItemsAreNotEtched() {
+    QFETCH(QString, appearance);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, appearance);
+    Theme theme(&defaults, nullptr);
+    QMenu menu;
+    theme.applyTo(&menu);
+    menu.addAction(QStringLiteral("MMMM WWWW"))->setEnabled(false);
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QImage picture = menu.grab().toImage();
+    const QColor background = picture.pixelColor(1, picture.height() / 2);
+    const QColor ink = theme.color(PaletteColor::textTertiary);
+    // Every pixel lies between the background and the ink: the etched copy is further from
+    // the background than the ink itself.
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    int furthest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            furthest = std::max(furthest, distance(picture.pixelColor(x, y), background));
+    QVERIFY2(furthest <= distance(ink, background) + 12,
+             qPrintable(QStringLiteral("a pixel %1 away from the background, the ink %2")
+                            .arg(furthest)
+                            .arg(distance(ink, background))));
+}

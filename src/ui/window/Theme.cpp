@@ -100,6 +100,9 @@ QPalette Theme::widgetPalette() const {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    // The style etches disabled text: a copy in the light colour one pixel down and right,
+    // which on these flat surfaces (and glaring white in the dark) reads as doubled text.
+    palette.setColor(QPalette::Disabled, QPalette::Light, QColor(Qt::transparent));
     return palette;
 }
 
