@@ -11,6 +11,7 @@
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/drawer/SettingsView.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,6 +57,8 @@ private slots:
     void windowIconFollowsChoice();
     void switchToLocalAdoptsServer_data();
     void switchToLocalAdoptsServer();
+    void symbolsFollowTheAppearance_data();
+    void symbolsFollowTheAppearance();
 
 private:
     bool m_noKeyring = false;
@@ -345,3 +348,58 @@ void SettingsViewTest::switchToLocalAdoptsServer() {
 
 QTEST_MAIN(SettingsViewTest)
 #include "tst_settingsview.moc"
+
+namespace {
+
+/// The colour of a symbol's most opaque pixel (its stroke), without its alpha.
+QColor inkOf(const QPixmap &pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+                ink = c;
+    ink.setAlpha(255);
+    return ink;
+}
+
+/// Whether the symbol is drawn in this colour (give or take the rounding of its alpha).
+bool drawnIn(const QPixmap &pixmap, const QColor &color) {
+    const QColor ink = inkOf(pixmap);
+    return std::abs(ink.red() - color.red()) + std::abs(ink.green() - color.green()) +
+               std::abs(ink.blue() - color.blue()) <=
+           6;
+}
+
+} // namespace
+
+void SettingsViewTest::symbolsFollowTheAppearance_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("light to dark") << QStringLiteral("Light") << QStringLiteral("Dark");
+    QTest::newRow("dark to light") << QStringLiteral("Dark") << QStringLiteral("Light");
+}
+
+// The appearance is chosen in this very panel: its symbols (the close button, the rows') take
+// the new colours at once, not only when the panel is opened again.
+void SettingsViewTest::symbolsFollowTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, from);
+    AISettingsStore store(defaults);
+    Theme theme(&defaults, nullptr);
+    SettingsPanel panel(nullptr, &store, &defaults, &theme);
+    defaults.setValue(windowkeys::appearance, to);
+    const QColor secondary = theme.color(PaletteColor::textSecondary);
+    auto *close = panel.findChild<QPushButton *>(QStringLiteral("closeSettings"));
+    QVERIFY(close);
+    QVERIFY2(drawnIn(close->icon().pixmap(QSize(12, 12)), secondary),
+             qPrintable(inkOf(close->icon().pixmap(QSize(12, 12))).name()));
+    const QList<QLabel *> icons = panel.findChildren<QLabel *>(QStringLiteral("rowIcon"));
+    QVERIFY(!icons.isEmpty());
+    for (const QLabel *icon : icons)
+        QVERIFY2(drawnIn(icon->pixmap(), secondary), qPrintable(inkOf(icon->pixmap()).name()));
+    QVERIFY(settle(store));
+}

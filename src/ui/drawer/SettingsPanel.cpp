@@ -38,8 +38,13 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     close->setObjectName(QStringLiteral("closeSettings"));
     close->setFlat(true);
     close->setToolTip(tr("Close Settings"));
-    close->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("xmark"),
-                                              theme->color(PaletteColor::textSecondary), QSize(12, 12))));
+    const auto paintClose = [close, theme] {
+        close->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("xmark"),
+                                                  theme->color(PaletteColor::textSecondary), QSize(12, 12))));
+    };
+    paintClose();
+    // The appearance is chosen in this panel, which stays open meanwhile.
+    connect(theme, &Theme::changed, close, paintClose);
     connect(close, &QPushButton::clicked, this, [this] {
         if (onClose)
             onClose();

@@ -42,6 +42,8 @@ SettingsView::SettingsView(MusicService *musicService, AISettingsStore *aiSettin
         connect(m_theme, &Theme::changed, this, [this] {
             for (QLabel *label : std::as_const(m_rowTitles))
                 styleRowTitle(label);
+            for (const auto &[icon, symbol] : std::as_const(m_rowIcons))
+                paintRowIcon(icon, symbol);
             syncGeneral();
             syncProvider();
         });
@@ -55,8 +57,9 @@ QWidget *SettingsView::settingRow(const QString &symbol, const QString &title, Q
     auto *row = new QWidget(this);
     auto *line = new SettingRowLayout(row);
     auto *icon = new QLabel(row);
-    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
-    icon->setPixmap(SymbolImages::pixmap(symbol, secondary, QSize(14, 14)));
+    icon->setObjectName(QStringLiteral("rowIcon"));
+    paintRowIcon(icon, symbol);
+    m_rowIcons.append({icon, symbol});
     icon->setFixedWidth(16);
     auto *label = new QLabel(title, row);
     label->setObjectName(QStringLiteral("rowTitle"));
@@ -65,6 +68,11 @@ QWidget *SettingsView::settingRow(const QString &symbol, const QString &title, Q
     trailing->setParent(row);
     line->setParts(icon, label, trailing);
     return row;
+}
+
+void SettingsView::paintRowIcon(QLabel *icon, const QString &symbol) const {
+    const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    icon->setPixmap(SymbolImages::pixmap(symbol, secondary, QSize(14, 14)));
 }
 
 void SettingsView::styleRowTitle(QLabel *label) const {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QFrame;
 class QLabel;
@@ -69,6 +70,7 @@ private:
     void buildProvider(QVBoxLayout *column);
     QWidget *settingRow(const QString &symbol, const QString &title, QWidget *trailing);
     void styleRowTitle(QLabel *label) const;
+    void paintRowIcon(QLabel *icon, const QString &symbol) const;
     void syncGeneral();
     void syncProvider();
     void providerChanged();
@@ -89,6 +91,8 @@ private:
     int m_scanGeneration = 0;
 
     QList<QLabel *> m_rowTitles;
+    /// Each row's symbol and its name, drawn again when the appearance changes.
+    QList<std::pair<QLabel *, QString>> m_rowIcons;
     // General group.
     QWidget *m_segments = nullptr;
     QList<QPushButton *> m_appearanceSegments;
