@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace lirn;
 
@@ -193,6 +194,8 @@ private slots:
     void scrollAreaFitsContent_data();
     void scrollAreaFitsContent();
     void outsideTextsShowAsTheyAre_data();
+    void rowClickSurvivesUpdates_data();
+    void rowClickSurvivesUpdates();
     void outsideTextsShowAsTheyAre();
 
 private:
@@ -668,6 +671,45 @@ void ResearchLauncherTest::outsideTextsShowAsTheyAre() {
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().startsWith(QStringLiteral("Curating \u201c") + text.left(10)));
     QCOMPARE(messages.first(), world.jobMessages.first());
+}
+
+void ResearchLauncherTest::rowClickSurvivesUpdates_data() {
+    QTest::addColumn<int>("countBefore");
+    QTest::addColumn<int>("countAfter");
+    QTest::newRow("the pressed row takes the highlight") << 2 << 2;
+    QTest::newRow("the board's count changes, same topics") << 2 << 3;
+    QTest::newRow("the board's count changes, a topic more") << 1 << 2;
+}
+
+// One click on a row opens it, even when the list is redrawn between the press and the release
+// (the pointer's row is highlighted, a research run just added cards).
+void ResearchLauncherTest::rowClickSurvivesUpdates() {
+    QFETCH(int, countBefore);
+    QFETCH(int, countAfter);
+    Fixture world;
+    world.configureLocal();
+    world.board.cachedItemCount = countBefore;
+    auto panel = world.panel();
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QPushButton *row = nullptr;
+    for (auto *candidate : panel->findChildren<QPushButton *>(QStringLiteral("topicRow")))
+        if (candidate->property("topicTitle").toString() == QStringLiteral("Curate music"))
+            row = candidate;
+    QVERIFY(row);
+    QVERIFY(panel->index() != row->property("position").toInt());
+    // Through the window, as a user's press comes: the row is entered and grabs the pointer.
+    const QPoint at = row->mapTo(panel.get(), row->rect().center());
+    QWindow *window = panel->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    CanvasBoard updated = world.board;
+    updated.cachedItemCount = countAfter;
+    panel->setBoard(updated);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel->choice(), std::optional<ResearchAction>(ResearchAction::curate));
 }
 
 QTEST_MAIN(ResearchLauncherTest)

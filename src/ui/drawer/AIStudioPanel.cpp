@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lirn {
 
 namespace {
@@ -74,6 +76,7 @@ AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme 
         connect(m_theme, &Theme::changed, this, [this] {
             m_formTopic.reset();
             m_summaryCards.reset();
+            m_rowTopics.reset();
             rebuild();
         });
     rebuild();
@@ -294,9 +297,7 @@ void AIStudioPanel::rebuildContent() {
     const int pad = m_choice ? 16 : 10;
     m_contentLayout->setContentsMargins(pad, pad, pad, pad);
     const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 143, 213);
-    const QColor wash = m_theme ? m_theme->color(PaletteColor::accentWash) : QColor(0, 143, 213, 28);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
-    const QColor tertiary = m_theme ? m_theme->color(PaletteColor::textTertiary) : QColor(Qt::gray);
     const QColor primary = m_theme ? m_theme->color(PaletteColor::textPrimary) : QColor(Qt::black);
 
     rebuildSummary();
@@ -307,6 +308,7 @@ void AIStudioPanel::rebuildContent() {
             m_formShared != g.sharedOnly) {
             delete m_body;
             m_rows.clear();
+            m_rowTopics.reset();
             m_formTopic = m_choice;
             m_formBlocked = g.blocked;
             m_formShared = g.sharedOnly;
@@ -319,8 +321,26 @@ void AIStudioPanel::rebuildContent() {
         return;
     }
 
-    // The topic list.
+    // The topic list. A press on a row must reach its release: while a row is held the list
+    // stays as it is, and a list that shows the same topics keeps its rows and only moves the
+    // highlight (the pointer entering a row rebuilds, and so does a board update).
     m_formTopic.reset();
+    const QList<ResearchAction> rows = matchingTopics();
+    const bool held = std::any_of(m_rows.cbegin(), m_rows.cend(), [](QWidget *row) {
+        auto *button = qobject_cast<QPushButton *>(row);
+        return button && button->isDown();
+    });
+    if (held) {
+        m_rowsStale = true;
+        return;
+    }
+    if (m_body && m_rowTopics == rows && !m_rowsStale) {
+        for (int position = 0; position < m_rows.size(); ++position)
+            styleTopicRow(m_rows.at(position), rows.at(position), position == m_index);
+        return;
+    }
+    m_rowsStale = false;
+    m_rowTopics = rows;
     delete m_body;
     m_rows.clear();
     m_fieldWidgets.clear();
@@ -329,7 +349,6 @@ void AIStudioPanel::rebuildContent() {
     auto *list = new QVBoxLayout(m_body);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(1);
-    const QList<ResearchAction> rows = matchingTopics();
     if (rows.isEmpty()) {
         auto *none = new QLabel(tr("No matching actions"), m_body);
         none->setObjectName(QStringLiteral("noMatches"));
@@ -344,10 +363,6 @@ void AIStudioPanel::rebuildContent() {
         button->setProperty("topicTitle", researchTopicTitle(topic));
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedHeight(34);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-radius: 6px; text-align: left;"
-                           " padding: 0 10px; font-size: 13px; font-weight: 500; background: %1; }")
-                .arg(position == m_index ? cssColor(wash) : QStringLiteral("transparent")));
         auto *line = new QHBoxLayout(button);
         line->setContentsMargins(10, 0, 10, 0);
         line->setSpacing(10);
@@ -359,25 +374,43 @@ void AIStudioPanel::rebuildContent() {
         // colour is given.
         title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(primary)));
         auto *trail = new QLabel(button);
-        const QString trailing =
-            position == m_index ? QStringLiteral("return")
-            : topic == ResearchAction::attachCluster || topic == ResearchAction::attachKeySongs
-                ? QStringLiteral("plus")
-                : QStringLiteral("chevron.right");
-        trail->setPixmap(SymbolImages::pixmap(trailing, tertiary, QSize(10, 10)));
+        trail->setObjectName(QStringLiteral("trail"));
         for (QLabel *part : {icon, title, trail})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(icon);
         line->addWidget(title);
         line->addStretch(1);
         line->addWidget(trail);
+        styleTopicRow(button, topic, position == m_index);
         button->installEventFilter(this);
         button->setProperty("position", position);
         connect(button, &QPushButton::clicked, this, [this, topic] { pick(topic); });
+        // A change that came while the row was held shows once it is let go.
+        connect(button, &QPushButton::released, this, [this] {
+            if (m_rowsStale)
+                QMetaObject::invokeMethod(
+                    this, [this] { rebuildContent(); }, Qt::QueuedConnection);
+        });
         m_rows.append(button);
         list->addWidget(button);
     }
     m_contentLayout->insertWidget(m_summary ? 1 : 0, m_body);
+}
+
+void AIStudioPanel::styleTopicRow(QWidget *row, ResearchAction topic, bool highlighted) const {
+    const QColor wash = m_theme ? m_theme->color(PaletteColor::accentWash) : QColor(0, 143, 213, 28);
+    const QColor tertiary = m_theme ? m_theme->color(PaletteColor::textTertiary) : QColor(Qt::gray);
+    row->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 6px; text-align: left;"
+                       " padding: 0 10px; font-size: 13px; font-weight: 500; background: %1; }")
+            .arg(highlighted ? cssColor(wash) : QStringLiteral("transparent")));
+    const QString trailing =
+        highlighted ? QStringLiteral("return")
+        : topic == ResearchAction::attachCluster || topic == ResearchAction::attachKeySongs
+            ? QStringLiteral("plus")
+            : QStringLiteral("chevron.right");
+    if (auto *trail = row->findChild<QLabel *>(QStringLiteral("trail")))
+        trail->setPixmap(SymbolImages::pixmap(trailing, tertiary, QSize(10, 10)));
 }
 
 bool AIStudioPanel::eventFilter(QObject *watched, QEvent *event) {

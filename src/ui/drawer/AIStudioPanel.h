@@ -133,6 +133,8 @@ private:
     void rebuildContent();
     void rebuildJobs();
     void rebuildSummary();
+    /// A topic row's fill and trailing symbol, highlighted or not.
+    void styleTopicRow(QWidget *row, ResearchAction topic, bool highlighted) const;
     /// Measures the content and fits the scroll area to it, following the spring when asked.
     void fitScrollArea(bool animated);
     QWidget *buildForm(ResearchAction topic);
@@ -178,6 +180,9 @@ private:
     QWidget *m_jobs = nullptr;
     QHash<int, QWidget *> m_fieldWidgets;
     QList<QWidget *> m_rows;
+    // The topics the rows show, and whether a change waits for a held row to be let go.
+    std::optional<QList<ResearchAction>> m_rowTopics;
+    bool m_rowsStale = false;
     QPointer<QPushButton> m_submit;
     QPointer<QLineEdit> m_prompt;
 };
