@@ -39,6 +39,8 @@ public:
             const QString name = describe(widget);
             if (const QString where = outside(widget); !where.isEmpty())
                 found.append(name + QStringLiteral(" lies outside ") + where);
+            if (touchesScrollBar(widget))
+                found.append(name + QStringLiteral(" touches the scroll bar"));
             if (const QString cut = cutText(widget); !cut.isEmpty())
                 found.append(name + QLatin1Char(' ') + cut);
             if (auto *label = qobject_cast<QLabel *>(widget); label && label->isEnabled()) {
@@ -131,13 +133,31 @@ private:
                     .arg(rect.height())
                     .arg(bounds.width())
                     .arg(bounds.height());
-            if (!scrollsX && !scrollsY)
-                rect = rect.intersected(bounds);
+            // What shows of it from here up; a control scrolled out of view is not looked at.
+            rect = rect.intersected(bounds);
+            if (rect.isEmpty())
+                return {};
             if (parent == m_root)
                 break;
             child = parent;
         }
         return {};
+    }
+
+    /// A control that reaches the vertical scroll bar shown beside it (within 4 pixels).
+    bool touchesScrollBar(const QWidget *widget) const {
+        if (!qobject_cast<const QAbstractButton *>(widget))
+            return false;
+        for (const QWidget *w = widget->parentWidget(); w && w != m_root; w = w->parentWidget()) {
+            auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+            if (!area || area->viewport() != w)
+                continue;
+            if (!area->verticalScrollBar()->isVisible())
+                return false;
+            const int right = widget->mapTo(w, QPoint(widget->width(), 0)).x();
+            return right > w->width() - 4;
+        }
+        return false;
     }
 
     /// A text its widget cannot show whole although nothing asks it to be shorter.

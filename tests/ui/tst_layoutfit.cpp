@@ -13,6 +13,8 @@
 #include "platform/desktop/ReduceMotion.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/drawer/SettingsView.h"
+#include "ui/home/BrowseAlbumPage.h"
+#include "ui/home/BrowseArtistPage.h"
 #include "ui/home/BrowseRelatedArtistsShelf.h"
 #include "ui/home/BrowseShelfScroller.h"
 #include "ui/home/BrowseSidebar.h"
@@ -27,6 +29,7 @@
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,10 +61,46 @@ struct ThemedWindow {
         w.defaults->setValue(windowkeys::appearance, appearance);
         theme.applyTo(&window);
     }
+    /// What a browse page needs of the window: its appearance.
+    BrowsePageServices pageServices() {
+        BrowsePageServices services;
+        services.theme = &theme;
+        return services;
+    }
     WindowFixture w;
     Theme theme{w.defaults.get(), nullptr};
     QWidget window;
 };
+
+BrowseRecord albumRecord(int number) {
+    BrowseRecord record;
+    record.title = QStringLiteral("Harbour Lights %1").arg(number);
+    record.artist = QStringLiteral("Ines Corvo");
+    record.id = record.title.toLower();
+    record.boards = {QStringLiteral("Late night listening")};
+    return record;
+}
+
+/// The most that the keyboard focus changes a pixel on each side of the control: the focused
+/// picture against the unfocused one, across the outer band of its middle row and column.
+QList<double> ringContrasts(const QImage &before, const QImage &after, const QRect &control) {
+    const auto strongest = [&](const QList<QPoint> &band) {
+        double most = 1;
+        for (const QPoint &p : band)
+            if (before.rect().contains(p))
+                most = std::max(most, LayoutAudit::contrast(before.pixelColor(p), after.pixelColor(p)));
+        return most;
+    };
+    const QPoint middle = control.center();
+    QList<QPoint> left, right, top, bottom;
+    for (int inset = -1; inset <= 3; ++inset) {
+        left.append({control.left() + inset, middle.y()});
+        right.append({control.right() - inset, middle.y()});
+        top.append({middle.x(), control.top() + inset});
+        bottom.append({middle.x(), control.bottom() - inset});
+    }
+    return {strongest(left), strongest(right), strongest(top), strongest(bottom)};
+}
 
 /// Fails with every problem the audit finds in the panel.
 #define VERIFY_FITS(panel, what)                                                                             \
@@ -87,6 +126,10 @@ private slots:
     void signInFits();
     void relatedArtistsFit_data() { addSizesAndAppearances(); }
     void relatedArtistsFit();
+    void browsePagesFit_data() { addSizesAndAppearances(); }
+    void browsePagesFit();
+    void focusRingsStandOut_data();
+    void focusRingsStandOut();
 
 private:
     QTemporaryDir m_noPage;
@@ -251,8 +294,7 @@ void LayoutFitTest::relatedArtistsFit() {
         one.reason = QStringLiteral("Inspired by Mara Lind");
         related.append(one);
     }
-    BrowsePageServices services;
-    services.theme = &themed.theme;
+    const BrowsePageServices services = themed.pageServices();
     // The page's width beside the sidebar, less its margins.
     const int width = size.width() - 298;
     auto *shelf = new BrowseRelatedArtistsShelf(related, services, {}, &themed.window);
@@ -263,6 +305,92 @@ void LayoutFitTest::relatedArtistsFit() {
     settle();
     QVERIFY2(shelf->scroller()->columns() >= 3, "the three related artists are not side by side");
     VERIFY_FITS(shelf, "the related artists");
+}
+
+// The artist page (with albums enough to scroll, its margins as the Browse screen sets them) and
+// an album page whose tracks could not be loaded, as wide as the Browse screen leaves them.
+void LayoutFitTest::browsePagesFit() {
+    QFETCH(QSize, size);
+    QFETCH(QString, appearance);
+    ThemedWindow themed(appearance);
+    const BrowsePageServices services = themed.pageServices();
+    const QSize pageSize(size.width() - 298, size.height() - 120);
+    themed.window.resize(pageSize);
+    const BrowseArtist artist{QStringLiteral("Ines Corvo"), QStringLiteral("ines corvo"), {}, {}, {}, {}};
+    auto *artistPage = new BrowseArtistPage(artist, {}, services, {}, &themed.window);
+    artistPage->setSideMargins(0);
+    QList<BrowseAlbumGroup> sections;
+    for (const char *section : {"Albums", "Singles & EPs", "Live"}) {
+        BrowseAlbumGroup group{QString::fromUtf8(section), {}};
+        for (int i = 0; i < 8; ++i)
+            group.items.append(albumRecord(int(sections.size()) * 8 + i));
+        sections.append(group);
+    }
+    artistPage->setSections(sections, QString(), true);
+    artistPage->resize(pageSize);
+    themed.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed.window));
+    settle();
+    QVERIFY2(artistPage->verticalScrollBar()->isVisible(), "the artist page does not scroll");
+    VERIFY_FITS(artistPage, "the artist page");
+    delete artistPage;
+
+    // The album page covers the whole screen beside the sidebar and its rule.
+    const QSize albumSize(size.width() - BrowseSidebar::kWidth - 1, pageSize.height());
+    themed.window.resize(albumSize);
+    auto *albumPage = new BrowseAlbumPage(albumRecord(1), {}, services, {}, &themed.window);
+    albumPage->resize(albumSize);
+    albumPage->show();
+    QVERIFY(waitUntil([&] { return albumPage->failed(); }));
+    settle();
+    VERIFY_FITS(albumPage, "the album page");
+}
+
+void LayoutFitTest::focusRingsStandOut_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QString>("control");
+    for (const char *appearance : {"Light", "Dark"})
+        for (const char *control : {"artistLink", "exploreOnBoard", "tryAgain"})
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 %2").arg(QString::fromLatin1(appearance), QString::fromLatin1(control))))
+                << QString::fromLatin1(appearance) << QString::fromLatin1(control);
+}
+
+// The keyboard focus rings the album page's link and buttons all round, 3:1 against how they
+// look without it.
+void LayoutFitTest::focusRingsStandOut() {
+    QFETCH(QString, appearance);
+    QFETCH(QString, control);
+    ThemedWindow themed(appearance);
+    const BrowsePageServices services = themed.pageServices();
+    themed.window.resize(900, 700);
+    auto *page = new BrowseAlbumPage(albumRecord(1), {}, services, {}, &themed.window);
+    page->resize(900, 700);
+    themed.window.show();
+    themed.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&themed.window));
+    QVERIFY(waitUntil([&] { return page->failed(); }));
+    settle();
+    auto *target = page->findChild<QWidget *>(control);
+    QVERIFY(target);
+    const QImage before = page->grab().toImage();
+    target->setFocus(Qt::TabFocusReason);
+    settle();
+    QVERIFY(target->hasFocus());
+    const QImage after = page->grab().toImage();
+    const qreal ratio = before.width() / qreal(page->width());
+    const QRect box(target->mapTo(page, QPoint(0, 0)), target->size());
+    const QRect pixels(QPoint(int(box.left() * ratio), int(box.top() * ratio)),
+                       QSize(int(box.width() * ratio), int(box.height() * ratio)));
+    const QList<double> sides = ringContrasts(before, after, pixels);
+    for (double side : sides)
+        QVERIFY2(side >= 3,
+                 qPrintable(QStringLiteral("the focus shows at %1:1 (left, right, top, bottom: %2)")
+                                .arg(side, 0, 'f', 2)
+                                .arg(QString::number(sides.at(0), 'f', 2) + QStringLiteral(", ") +
+                                     QString::number(sides.at(1), 'f', 2) + QStringLiteral(", ") +
+                                     QString::number(sides.at(2), 'f', 2) + QStringLiteral(", ") +
+                                     QString::number(sides.at(3), 'f', 2))));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(LayoutFitTest)

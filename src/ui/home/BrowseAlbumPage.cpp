@@ -121,6 +121,7 @@ void BrowseAlbumPage::buildPage() {
                              PaletteColor::textSecondary, m_services.theme, m_failureRow));
     auto *again = new QPushButton(QStringLiteral("Try Again"), m_failureRow);
     again->setObjectName(QStringLiteral("tryAgain"));
+    styleActionButton(again, m_services.theme);
     connect(again, &QPushButton::clicked, this, &BrowseAlbumPage::retryTracks);
     failure->addWidget(again);
     failure->addStretch(1);
@@ -226,14 +227,7 @@ QWidget *BrowseAlbumPage::buildTeaser() {
         all->setObjectName(QStringLiteral("viewAllConnections"));
         all->setIcon(
             symbolIcon(QStringLiteral("rectangle.stack"), color(m_services.theme, PaletteColor::accent)));
-        all->setFont(BrowsePageStyle::font(13, QFont::Medium));
-        all->setMinimumHeight(38);
-        all->setCursor(Qt::PointingHandCursor);
-        all->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 19px;"
-                           " padding: 0 16px; }")
-                .arg(color(m_services.theme, PaletteColor::accentInk).name(QColor::HexArgb),
-                     color(m_services.theme, PaletteColor::accentWash).name(QColor::HexArgb)));
+        styleActionButton(all, m_services.theme);
         connect(all, &QPushButton::clicked, this, [this] {
             if (m_hooks.onShowConnections)
                 m_hooks.onShowConnections(m_record);

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lirn {
 
 BrowseArtistPage::BrowseArtistPage(const BrowseArtist &artist, const QList<BrowseRelatedArtist> &related,
@@ -148,7 +150,9 @@ void BrowseArtistPage::connectTiles(BrowseTileView *tiles) const {
 }
 
 void BrowseArtistPage::setSideMargins(int side) {
-    m_column->setContentsMargins(side, 26, side, 48);
+    // The right side keeps clear of the scroll bar even where the page around sets the margins.
+    constexpr int scrollBarClearance = 16;
+    m_column->setContentsMargins(side, 26, std::max(side, scrollBarClearance), 48);
 }
 
 } // namespace lirn

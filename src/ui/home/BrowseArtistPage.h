@@ -38,7 +38,7 @@ public:
     /// refresh (or the collection rebuild) has ended, so that an empty page may say so.
     void setSections(const QList<BrowseAlbumGroup> &sections, const QString &query, bool settled);
     /// The space on either side of the page's content (38 on its own; none inside a screen
-    /// that keeps its own margins).
+    /// that keeps its own margins, though the right side always keeps clear of the scroll bar).
     void setSideMargins(int side);
 
     const BrowseArtist &artist() const { return m_artist; }

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,11 +61,39 @@ QAbstractButton *textLink(const QString &text, double pointSize, QFont::Weight w
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(font(pointSize, weight));
+    // Only the keyboard focuses a link; its ring is the accent, clear of the text, and takes no
+    // room from the line (the border is there, transparent, while the link has no focus).
+    button->setFocusPolicy(Qt::TabFocus);
+    constexpr int ring = 2;
     button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
-                       "QPushButton:hover { text-decoration: underline; }")
-            .arg(color(theme, ink).name(QColor::HexArgb)));
+        QStringLiteral("QPushButton { color: %1; border: %3px solid transparent; border-radius: 4px;"
+                       " padding: 0 %4px; text-align: left; outline: none; }"
+                       "QPushButton:hover { text-decoration: underline; }"
+                       "QPushButton:focus { border-color: %2; }")
+            .arg(color(theme, ink).name(QColor::HexArgb),
+                 color(theme, PaletteColor::accent).name(QColor::HexArgb))
+            .arg(ring)
+            .arg(kTextLinkFrame / 2 - ring));
     return button;
+}
+
+void styleActionButton(QAbstractButton *button, const Theme *theme) {
+    button->setFont(font(13, QFont::Medium));
+    button->setMinimumHeight(38);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    // The border is the focus ring, transparent until the button has focus. A menu button
+    // keeps room on the right for its arrow.
+    button->setStyleSheet(
+        QStringLiteral("QPushButton, QToolButton { color: %1; background: %2; border: 2px solid transparent;"
+                       " border-radius: 19px; padding: 0 16px; outline: none; }"
+                       "QToolButton[popupMode=\"2\"] { padding-right: 28px; }"
+                       "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                       " subcontrol-position: right center; right: 12px; }"
+                       "QPushButton:focus, QToolButton:focus { border-color: %3; }")
+            .arg(color(theme, PaletteColor::accentInk).name(QColor::HexArgb),
+                 color(theme, PaletteColor::accentWash).name(QColor::HexArgb),
+                 color(theme, PaletteColor::accent).name(QColor::HexArgb)));
 }
 
 void fillBackground(QWidget *widget, const Theme *theme, PaletteColor ink) {
@@ -110,10 +140,20 @@ QToolButton *exploreOnBoardButton(const Theme *theme, const std::function<void(Q
     auto *explore = new QToolButton(parent);
     explore->setObjectName(QStringLiteral("exploreOnBoard"));
     explore->setText(QStringLiteral("Explore on Board"));
-    explore->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
-                                                color(theme, PaletteColor::textPrimary), QSize(14, 14))));
+    // The symbol sits in a wider picture: a styled tool button sets its text right against it.
+    QPixmap spaced(QSize(21, 14));
+    spaced.fill(Qt::transparent);
+    {
+        QPainter painter(&spaced);
+        painter.drawPixmap(0, 0,
+                           SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
+                                                color(theme, PaletteColor::accentInk), QSize(14, 14)));
+    }
+    explore->setIcon(QIcon(spaced));
+    explore->setIconSize(spaced.size());
     explore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     explore->setPopupMode(QToolButton::InstantPopup);
+    styleActionButton(explore, theme);
     auto *menu = new QMenu(explore);
     QObject::connect(menu, &QMenu::aboutToShow, explore, [menu, fill] {
         menu->clear();

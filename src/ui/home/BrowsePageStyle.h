@@ -34,9 +34,16 @@ QLabel *label(const QString &text, double pointSize, QFont::Weight weight, Palet
               const Theme *theme, QWidget *parent);
 /// A symbol drawn at the given size.
 QLabel *symbol(const QString &name, double size, PaletteColor color, const Theme *theme, QWidget *parent);
+/// The width a text link takes beyond its text: its focus ring and the room inside it.
+inline constexpr int kTextLinkFrame = 12;
 /// A flat text button that underlines on hover (the artist and credit links).
 QAbstractButton *textLink(const QString &text, double pointSize, QFont::Weight weight, PaletteColor color,
                           const Theme *theme, QWidget *parent);
+
+/// The pages' secondary action buttons ("Explore on Board", "Try Again", "View all N
+/// connections"): an accent-washed pill with room around its symbol and menu arrow. Keyboard
+/// focus rings it in the accent; a click does not take focus.
+void styleActionButton(QAbstractButton *button, const Theme *theme);
 
 /// Fills the widget's background with a palette colour (sheets and panels).
 void fillBackground(QWidget *widget, const Theme *theme, PaletteColor color);

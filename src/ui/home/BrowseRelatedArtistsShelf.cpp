@@ -103,8 +103,8 @@ void BrowseRelatedArtistsShelf::relayout() {
         // A name wider than its tile is shortened, whole, beside the portrait.
         if (auto *name = one->findChild<QAbstractButton *>(QStringLiteral("relatedName"))) {
             const QString full = name->property("fullName").toString();
-            const QString shown =
-                name->fontMetrics().elidedText(full, Qt::ElideRight, tile - kPortrait - kPortraitGap);
+            const QString shown = name->fontMetrics().elidedText(
+                full, Qt::ElideRight, tile - kPortrait - kPortraitGap - BrowsePageStyle::kTextLinkFrame);
             name->setText(QString(shown).replace(u'&', QStringLiteral("&&")));
             name->setToolTip(shown == full ? QString() : plainToolTip(full));
         }
