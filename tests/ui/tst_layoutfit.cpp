@@ -30,6 +30,8 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +50,12 @@ void addSizesAndAppearances() {
                                          .arg(size.height())
                                          .arg(QString::fromLatin1(appearance))))
                 << size << QString::fromLatin1(appearance);
+}
+
+void addAppearances() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("Light") << QStringLiteral("Light");
+    QTest::newRow("Dark") << QStringLiteral("Dark");
 }
 
 void settle() {
@@ -79,6 +87,33 @@ BrowseRecord albumRecord(int number) {
     record.id = record.title.toLower();
     record.boards = {QStringLiteral("Late night listening")};
     return record;
+}
+
+/// An album record the catalog knows, so that its page offers Play.
+BrowseRecord albumWithItem(int number) {
+    BrowseRecord record = albumRecord(number);
+    MusicItemSummary album;
+    album.id = record.id;
+    album.kind = CanvasNodeKind::album;
+    album.title = record.title;
+    album.subtitle = record.artist;
+    record.album = album;
+    return record;
+}
+
+/// An artist page with albums enough to scroll in the window given.
+BrowseArtistPage *scrollingArtistPage(const BrowsePageServices &services, QWidget *window) {
+    const BrowseArtist artist{QStringLiteral("Ines Corvo"), QStringLiteral("ines corvo"), {}, {}, {}, {}};
+    auto *page = new BrowseArtistPage(artist, {}, services, {}, window);
+    QList<BrowseAlbumGroup> sections;
+    for (const char *section : {"Albums", "Singles & EPs", "Live"}) {
+        BrowseAlbumGroup group{QString::fromUtf8(section), {}};
+        for (int i = 0; i < 8; ++i)
+            group.items.append(albumRecord(int(sections.size()) * 8 + i));
+        sections.append(group);
+    }
+    page->setSections(sections, QString(), true);
+    return page;
 }
 
 /// The most that the keyboard focus changes a pixel on each side of the control: the focused
@@ -130,6 +165,10 @@ private slots:
     void browsePagesFit();
     void focusRingsStandOut_data();
     void focusRingsStandOut();
+    void playLooksLikeTheOtherActions_data() { addAppearances(); }
+    void playLooksLikeTheOtherActions();
+    void scrollBarHandleStandsOut_data() { addAppearances(); }
+    void scrollBarHandleStandsOut();
 
 private:
     QTemporaryDir m_noPage;
@@ -316,17 +355,8 @@ void LayoutFitTest::browsePagesFit() {
     const BrowsePageServices services = themed.pageServices();
     const QSize pageSize(size.width() - 298, size.height() - 120);
     themed.window.resize(pageSize);
-    const BrowseArtist artist{QStringLiteral("Ines Corvo"), QStringLiteral("ines corvo"), {}, {}, {}, {}};
-    auto *artistPage = new BrowseArtistPage(artist, {}, services, {}, &themed.window);
+    auto *artistPage = scrollingArtistPage(services, &themed.window);
     artistPage->setSideMargins(0);
-    QList<BrowseAlbumGroup> sections;
-    for (const char *section : {"Albums", "Singles & EPs", "Live"}) {
-        BrowseAlbumGroup group{QString::fromUtf8(section), {}};
-        for (int i = 0; i < 8; ++i)
-            group.items.append(albumRecord(int(sections.size()) * 8 + i));
-        sections.append(group);
-    }
-    artistPage->setSections(sections, QString(), true);
     artistPage->resize(pageSize);
     themed.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&themed.window));
@@ -350,7 +380,7 @@ void LayoutFitTest::focusRingsStandOut_data() {
     QTest::addColumn<QString>("appearance");
     QTest::addColumn<QString>("control");
     for (const char *appearance : {"Light", "Dark"})
-        for (const char *control : {"artistLink", "exploreOnBoard", "tryAgain"})
+        for (const char *control : {"artistLink", "exploreOnBoard", "tryAgain", "play"})
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 %2").arg(QString::fromLatin1(appearance), QString::fromLatin1(control))))
                 << QString::fromLatin1(appearance) << QString::fromLatin1(control);
@@ -364,7 +394,8 @@ void LayoutFitTest::focusRingsStandOut() {
     ThemedWindow themed(appearance);
     const BrowsePageServices services = themed.pageServices();
     themed.window.resize(900, 700);
-    auto *page = new BrowseAlbumPage(albumRecord(1), {}, services, {}, &themed.window);
+    const BrowseRecord record = control == QLatin1String("play") ? albumWithItem(1) : albumRecord(1);
+    auto *page = new BrowseAlbumPage(record, {}, services, {}, &themed.window);
     page->resize(900, 700);
     themed.window.show();
     themed.window.activateWindow();
@@ -391,6 +422,72 @@ void LayoutFitTest::focusRingsStandOut() {
                                      QString::number(sides.at(1), 'f', 2) + QStringLiteral(", ") +
                                      QString::number(sides.at(2), 'f', 2) + QStringLiteral(", ") +
                                      QString::number(sides.at(3), 'f', 2))));
+}
+
+// The album page's Play button wears the same pill as its "Try Again" beside it.
+void LayoutFitTest::playLooksLikeTheOtherActions() {
+    QFETCH(QString, appearance);
+    ThemedWindow themed(appearance);
+    themed.window.resize(900, 700);
+    auto *page = new BrowseAlbumPage(albumWithItem(1), {}, themed.pageServices(), {}, &themed.window);
+    page->resize(900, 700);
+    themed.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed.window));
+    QVERIFY(waitUntil([&] { return page->failed(); }));
+    settle();
+    auto *play = page->findChild<QPushButton *>(QStringLiteral("play"));
+    auto *again = page->findChild<QPushButton *>(QStringLiteral("tryAgain"));
+    QVERIFY(play && again);
+    QCOMPARE(play->text(), QStringLiteral("Play"));
+    QCOMPARE(play->height(), again->height());
+    // A point of each fill beside the text, clear of the rim.
+    const QImage picture = page->grab().toImage();
+    const qreal ratio = picture.width() / qreal(page->width());
+    const auto fill = [&](QWidget *button) {
+        const QPoint at = button->mapTo(page, QPoint(6, button->height() / 2));
+        return picture.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
+    };
+    QCOMPARE(fill(play).name(), fill(again).name());
+}
+
+// A Browse page's scroll bar shows its handle 3:1 against its track.
+void LayoutFitTest::scrollBarHandleStandsOut() {
+    QFETCH(QString, appearance);
+    ThemedWindow themed(appearance);
+    themed.window.resize(900, 600);
+    auto *page = scrollingArtistPage(themed.pageServices(), &themed.window);
+    page->resize(900, 600);
+    themed.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed.window));
+    settle();
+    QScrollBar *bar = page->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the artist page does not scroll");
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    QVERIFY(groove.bottom() > handle.bottom() + 4);
+    const QImage picture = bar->grab().toImage();
+    const qreal ratio = picture.width() / qreal(bar->width());
+    const auto pixel = [&](QPoint p) {
+        return picture.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio)));
+    };
+    const QColor handleColor = pixel(handle.center());
+    const QColor trackColor = pixel(QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2));
+    const double contrast = LayoutAudit::contrast(handleColor, trackColor);
+    QVERIFY2(contrast >= 3,
+             qPrintable(QStringLiteral("the handle (%1) shows at %2:1 on its track (%3)")
+                            .arg(handleColor.name(), QString::number(contrast, 'f', 2), trackColor.name())));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(LayoutFitTest)

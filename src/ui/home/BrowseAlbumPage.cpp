@@ -41,6 +41,7 @@ BrowseAlbumPage::BrowseAlbumPage(const BrowseRecord &record, const QHash<QString
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    BrowsePageStyle::styleScrollBar(this, m_services.theme);
     if (m_services.music && m_record.album)
         m_tracks = m_services.music->catalog()
                        ->cachedAlbumTracks(m_record.album->id)

@@ -80,8 +80,10 @@ void BrowseAlbumPage::refreshPlayControl() {
         auto *play = new QPushButton(QStringLiteral("Play"), m_playSlot);
         play->setObjectName(QStringLiteral("play"));
         play->setDefault(true);
+        // The page's other action buttons' pill, its symbol in the pill's ink.
+        styleActionButton(play, theme);
         play->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("play.fill"),
-                                                 color(theme, PaletteColor::textPrimary), QSize(14, 14))));
+                                                 color(theme, PaletteColor::accentInk), QSize(14, 14))));
         connect(play, &QPushButton::clicked, this, [this] { detach(playAlbum()); });
         m_playControl = play;
     } else if (m_failed) {

@@ -31,6 +31,7 @@ BrowseArtistPage::BrowseArtistPage(const BrowseArtist &artist, const QList<Brows
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    styleScrollBar(this, m_services.theme);
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     m_column = column;

@@ -59,6 +59,7 @@ BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    styleScrollBar(scroll, theme, PaletteColor::panelBackground);
     auto *content = new QWidget(scroll);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(28, 24, 28, 24);

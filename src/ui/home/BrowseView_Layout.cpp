@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -216,6 +217,9 @@ void BrowseView::applyColors() {
     BrowsePageStyle::fillBackground(m_sidebar, m_theme, PaletteColor::panelBackground);
     BrowsePageStyle::fillBackground(findChild<QWidget *>(QStringLiteral("browseRule")), m_theme,
                                     PaletteColor::hairline);
+    BrowsePageStyle::styleScrollBar(m_scroll, m_theme);
+    BrowsePageStyle::styleScrollBar(m_grid, m_theme);
+    BrowsePageStyle::styleScrollBar(m_sidebar->artistList(), m_theme, PaletteColor::panelBackground);
     BrowsePageStyle::fillBackground(m_banner, m_theme, PaletteColor::panelBackground);
     m_back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"),
                                                m_theme->color(PaletteColor::textSecondary), QSize(14, 14),

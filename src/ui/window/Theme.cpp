@@ -106,6 +106,18 @@ QPalette Theme::widgetPalette() const {
     return palette;
 }
 
+QString Theme::scrollBarStyleSheet(PaletteColor track) const {
+    // The style's own bar draws its handle close to the track colour, hard to find in either
+    // appearance.
+    return QStringLiteral(
+               "QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }"
+               "QScrollBar::handle:vertical { background: %2; min-height: 32px;"
+               " border-radius: 3px; margin: 2px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(color(track).name(QColor::HexArgb), color(PaletteColor::textTertiary).name(QColor::HexArgb));
+}
+
 void Theme::applyTo(QWidget *widget) {
     if (!widget)
         return;

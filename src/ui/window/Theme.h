@@ -43,6 +43,9 @@ public:
 
     /// A Qt palette for standard widgets (fields, scroll bars, tooltips) made of palette colours.
     QPalette widgetPalette() const;
+    /// A style sheet for a vertical scroll bar: a slim handle in the tertiary text colour (which
+    /// reads on every background) on a track of the background given, without arrows.
+    QString scrollBarStyleSheet(PaletteColor track = PaletteColor::appBackground) const;
     /// Gives the widget (a window, usually) widgetPalette() now and after every change.
     void applyTo(QWidget *widget);
 
