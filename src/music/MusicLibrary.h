@@ -116,6 +116,11 @@ public:
     // ---- Library (MusicLibrary_WebAPI.cpp) --------------------------------------------------
     /// One web API page under "/v1/me/", mapped to summaries.
     QCoro::Task<applemusic::AppleMusicResult<WebAPIPage>> webAPIGet(QString url);
+    /// The whole address of a web API path ("/v1/me/…"); empty without a client.
+    QString webAPIAddress(const QString &path) const;
+    /// The first page of the recently added items, as the import, the sections and the recent
+    /// activity all read it.
+    QCoro::Task<applemusic::AppleMusicResult<WebAPIPage>> recentlyAddedPage();
     /// Maps one web API reply; fails with decoding when it is not an object with "data".
     static applemusic::AppleMusicResult<WebAPIPage> mapWebAPIReply(const QByteArray &body,
                                                                    const QUrl &requestUrl);

@@ -177,12 +177,7 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
 
     std::optional<QList<MusicItemSummary>> recent = prefetched;
     if (!recent) {
-        const QString address =
-            m_music->client()
-                ->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
-                .value_or(QUrl())
-                .toString(QUrl::FullyEncoded);
-        auto reading = webAPIGet(address);
+        auto reading = recentlyAddedPage();
         const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
         if (!self)
             co_return;

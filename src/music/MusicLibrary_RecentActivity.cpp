@@ -67,17 +67,13 @@ MusicLibrary::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefe
         co_return;
     QPointer<MusicLibrary> self(this);
     const CancelToken cancel = m_importCancel;
-    const auto address = [this](const QString &path) {
-        return m_music->client()->resolveAddress(path).value_or(QUrl()).toString(QUrl::FullyEncoded);
-    };
-    auto played = webAPIGet(address(QStringLiteral("/v1/me/recent/played?limit=10")));
-    auto tracks = webAPIGet(address(QStringLiteral("/v1/me/recent/played/tracks?limit=10")));
+    auto played = webAPIGet(webAPIAddress(QStringLiteral("/v1/me/recent/played?limit=10")));
+    auto tracks = webAPIGet(webAPIAddress(QStringLiteral("/v1/me/recent/played/tracks?limit=10")));
     QList<MusicItemSummary> added;
     if (prefetched) {
         added = *prefetched;
     } else {
-        auto reading =
-            webAPIGet(address(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
+        auto reading = recentlyAddedPage();
         const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
         if (!self)
             co_return;

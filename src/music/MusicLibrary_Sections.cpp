@@ -98,12 +98,7 @@ QCoro::Task<void> MusicLibrary::refreshRecentlyAdded() {
         co_return;
     }
     QPointer<MusicLibrary> self(this);
-    const QString address =
-        m_music->client()
-            ->resolveAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog"))
-            .value_or(QUrl())
-            .toString(QUrl::FullyEncoded);
-    auto reading = webAPIGet(address);
+    auto reading = recentlyAddedPage();
     const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
     if (!self || m_isLoadingLibrary)
         co_return;

@@ -160,6 +160,15 @@ AppleMusicResult<MusicLibrary::WebAPIPage> MusicLibrary::mapWebAPIReply(const QB
     return page;
 }
 
+QString MusicLibrary::webAPIAddress(const QString &path) const {
+    const auto client = m_music->client();
+    return client ? client->resolveAddress(path).value_or(QUrl()).toString(QUrl::FullyEncoded) : QString();
+}
+
+QCoro::Task<AppleMusicResult<MusicLibrary::WebAPIPage>> MusicLibrary::recentlyAddedPage() {
+    return webAPIGet(webAPIAddress(QStringLiteral("/v1/me/library/recently-added?limit=25&include=catalog")));
+}
+
 QCoro::Task<AppleMusicResult<MusicLibrary::WebAPIPage>> MusicLibrary::webAPIGet(QString url) {
     if (!m_music->client())
         co_return AppleMusicError::cancelled;
