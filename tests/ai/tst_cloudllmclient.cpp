@@ -33,6 +33,7 @@ class CloudLLMClientTest : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void ask_data();
     void ask();
     void errors_data();
@@ -74,6 +75,14 @@ void CloudLLMClientTest::init() {
     // A base address may end in a slash.
     m_defaults->setValue(AISettingsKeys::openRouterBaseURL(), QString(m_openRouter->baseURL() + u'/'));
     m_client = std::make_unique<CloudLLMClient>(*m_defaults, SharedNetwork::application());
+}
+
+// The settings write their file when they go: before the folder, or it comes back.
+void CloudLLMClientTest::cleanup() {
+    m_client.reset();
+    m_fakes.reset();
+    m_defaults.reset();
+    m_dir.reset();
 }
 
 LLMResult CloudLLMClientTest::ask(AIProviderKind provider, bool search, const QString &key,

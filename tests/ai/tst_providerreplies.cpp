@@ -34,6 +34,7 @@ class ProviderRepliesTest : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void documentedReplies_data();
     void documentedReplies();
     void errorBodies_data();
@@ -61,6 +62,14 @@ void ProviderRepliesTest::init() {
     m_defaults = std::make_unique<Defaults>(m_dir->filePath(QStringLiteral("Lirn.conf")));
     m_fakes = std::make_unique<ProviderFakes>(*m_defaults, kKey);
     m_client = std::make_unique<CloudLLMClient>(*m_defaults, SharedNetwork::application());
+}
+
+// The settings write their file when they go: before the folder, or it comes back.
+void ProviderRepliesTest::cleanup() {
+    m_client.reset();
+    m_fakes.reset();
+    m_defaults.reset();
+    m_dir.reset();
 }
 
 LLMResult ProviderRepliesTest::ask(AIProviderKind provider, bool search, const QString &model) {

@@ -27,6 +27,7 @@ class ResearchSessionTest : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void preambleIsFixed();
     void searchGating_data();
     void searchGating();
@@ -95,6 +96,17 @@ void ResearchSessionTest::init() {
     m_page->researchBoard = m_board;
     m_page->store = &m_storage->workspace();
     m_page->contextAnswer = kContext;
+}
+
+// The settings write their file when they go: before the folder, or it comes back.
+void ResearchSessionTest::cleanup() {
+    m_page.reset();
+    m_client.reset();
+    m_openAI.reset();
+    m_anthropic.reset();
+    m_storage.reset();
+    m_defaults.reset();
+    m_dir.reset();
 }
 
 QUuid ResearchSessionTest::addBoard(const QString &name, const std::optional<QByteArray> &history) {

@@ -39,8 +39,7 @@ QString suffixFor(const QString &mimeType, const QUrl &url) {
 } // namespace
 
 AppleMusicPlayer::AppleMusicPlayer(AppleMusicClient *client, QObject *parent)
-    : QObject(parent), m_client(client), m_clipDir(std::make_unique<QTemporaryDir>()),
-      m_clipSizeCap(AppleMusicClient::defaultMediaSizeCap) {
+    : QObject(parent), m_client(client), m_clipSizeCap(AppleMusicClient::defaultMediaSizeCap) {
     // Before the first media player: without a sound device clips still play, silently.
     useNullAudioSinkWithoutAudioDevice();
     m_media = new QMediaPlayer(this);
@@ -153,6 +152,9 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::loadCurrent() {
         co_return AppleMusicError::noPreview;
     if (!m_client)
         co_return AppleMusicError::cancelled;
+    // Made on the first preview, so a session that plays nothing leaves no folder behind.
+    if (!m_clipDir)
+        m_clipDir = std::make_unique<QTemporaryDir>();
     if (!m_clipDir->isValid())
         co_return AppleMusicError::playbackFailed;
 
