@@ -86,6 +86,8 @@ private slots:
     void labelsOfConnectionsSideBySideDoNotCoverEachOther();
     void resizingByTheGripIsOneUndoStepAndStored_data();
     void resizingByTheGripIsOneUndoStepAndStored();
+    void promptHintsShowWhole_data();
+    void promptHintsShowWhole();
 
 private:
     /// A host showing the note, the section and a card, with the contrast helper installed.
@@ -435,6 +437,48 @@ void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored() {
         return size() == resized && drawn.size() == 2 && qAbs(drawn[0].toDouble() - resized.width()) < 1 &&
                qAbs(drawn[1].toDouble() - resized.height()) < 1;
     }));
+}
+
+void CanvasStylesTest::promptHintsShowWhole_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("width");
+    QTest::newRow("curate, narrow window") << "Curate from a sentence" << 1024;
+    QTest::newRow("scene, narrow window") << "Research a scene" << 1024;
+    QTest::newRow("curate, wide window") << "Curate from a sentence" << 1280;
+}
+
+void CanvasStylesTest::promptHintsShowWhole() {
+    QFETCH(QString, button);
+    QFETCH(int, width);
+    Host host(m_root);
+    host.view->resize(width, 700);
+    showDocument(host, QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})"));
+    QVERIFY(host.waitReady());
+    // The empty board's button opens the dialog; its example is what tells a user what to type.
+    const QString open = QStringLiteral(R"JS((() => {
+      const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === %1);
+      if (!b) return false;
+      b.click();
+      return true;
+    })())JS")
+                             .arg(QStringLiteral("'%1'").arg(button));
+    QVERIFY(waitUntil([&] { return host.evaluate(open).toBool(); }));
+    const QString fit = QStringLiteral(R"JS((() => {
+      const input = document.querySelector('.dialog input');
+      if (!input || !input.placeholder) return 'no dialog';
+      const s = getComputedStyle(input);
+      const ctx = document.createElement('canvas').getContext('2d');
+      ctx.font = s.font;
+      const room = input.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+      const needed = ctx.measureText(input.placeholder).width;
+      return needed <= room ? 'whole' : `cut: ${Math.ceil(needed)} px in ${Math.floor(room)} px`;
+    })())JS");
+    QString seen;
+    QVERIFY(waitUntil([&] {
+        seen = host.evaluate(fit).toString();
+        return seen != u"no dialog";
+    }));
+    QCOMPARE(seen, QStringLiteral("whole"));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasStylesTest)
