@@ -53,6 +53,7 @@ private slots:
     void dockLines_data();
     void dockLines();
     void dockControlsNeedALoadedTrack();
+    void dockHintShowsWholeInANarrowWindow();
     void playPauseShowsTheSpinnerWhileBuffering();
     void favouriteIsCapturedWholeAtTheClick();
     void upNextCountAndPopover();
@@ -172,6 +173,21 @@ void NowPlayingTest::dockControlsNeedALoadedTrack() {
     QTest::mouseClick(dock.expandButton(), Qt::LeftButton);
     QCOMPARE(focused, 2);
     QCOMPARE(toggled, 2);
+}
+
+void NowPlayingTest::dockHintShowsWholeInANarrowWindow() {
+    NowPlayingDockView dock(m_music.get());
+    dock.resize(1024, 72);
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    const QString hint = QStringLiteral("Double-click a music card to play");
+    QLabel *shown = nullptr;
+    for (QLabel *label : dock.findChildren<QLabel *>())
+        if (label->text().startsWith(hint.left(12)))
+            shown = label;
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), hint);
+    QVERIFY(dock.playPauseButton()->parentWidget()->width() >= 320);
 }
 
 void NowPlayingTest::playPauseShowsTheSpinnerWhileBuffering() {

@@ -110,9 +110,11 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
     rightRow->addWidget(m_upNext);
     rightRow->addWidget(m_expand);
 
+    // Equal shares: in a narrow window the side columns reach their widest (and the title
+    // block shows its whole line) before the centre grows past its narrowest.
     bar->addWidget(left, 1);
     bar->addStretch(0);
-    bar->addWidget(centre, 2);
+    bar->addWidget(centre, 1);
     bar->addStretch(0);
     bar->addWidget(right, 1);
 
