@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { resultCounts } from '../src/core/counts';
+import { reopenedRun } from '../src/core/results';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
 function loaded() {
@@ -193,6 +194,46 @@ describe('research results on the board', () => {
     expect(page.nodes).toBe(before.nodes);
     expect(page.edges).toBe(before.edges);
     expect(page.model.getState().canUndo).toBe(false);
+  });
+});
+
+describe('a past run opened from the research library', () => {
+  it.each([
+    [
+      'a curated board',
+      {
+        mode: 'curateBoard',
+        action: 'curate',
+        zones: [{ title: 'Roots' }],
+        items: [
+          { kind: 'album', title: 'Harbour Lights', subtitle: 'Nova Quartet', zoneTitle: 'Roots' },
+          { kind: 'song', title: 'Glasshouse', subtitle: 'The Paper Moons', notes: 'Bright.' },
+        ],
+        edges: [],
+      },
+      [
+        { title: 'Harbour Lights', detail: 'Nova Quartet' },
+        { title: 'Glasshouse', detail: 'The Paper Moons · Bright.' },
+      ],
+    ],
+    [
+      'influences',
+      {
+        mode: 'researchInfluences',
+        action: 'influences',
+        sourceShapeId: 'a',
+        influences: [{ artist: { kind: 'artist', title: 'Trio' }, relationLabel: 'Influence' }],
+      },
+      [{ title: 'Trio', detail: 'Influence' }],
+    ],
+    ['liner notes', { action: 'liner', findings: [], essay: 'Words.' }, undefined],
+  ])('shows what %s brought and counts nothing as added', (_n, row, items) => {
+    const { page } = loaded();
+    const before = page.model.getState();
+    const s = reopenedRun(row, page.nodes, page.edges);
+    expect(s.items).toEqual(items);
+    expect(resultCounts(s)).toBe('');
+    expect(page.nodes).toBe(before.nodes);
   });
 });
 

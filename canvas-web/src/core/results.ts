@@ -42,7 +42,14 @@ export interface ResultSummary {
   shared?: JsonObject[];
   error?: string;
   findings?: JsonObject[];
+  /** A past run opened from the research library: the cards it brought, as it named them. */
+  items?: RunItem[];
   payload: JsonObject;
+}
+
+export interface RunItem {
+  title: string;
+  detail: string;
 }
 
 export interface BoardChange {
@@ -458,4 +465,45 @@ export function applyResearchResult(
     return findings(payload, nodes, edges, within);
   // A kind of result this page does not know yet: show what it says, touch nothing.
   return unchanged(summary(payload, str(payload.mode) || 'unknown'));
+}
+
+/** The cards a run that changes the board brought, read from its payload; none for other runs. */
+function runItems(payload: JsonObject): RunItem[] | undefined {
+  const item = (title: unknown, ...details: unknown[]): RunItem => ({
+    title: str(title),
+    detail: details
+      .map((d) => str(d))
+      .filter(Boolean)
+      .join(' · '),
+  });
+  switch (payload.mode) {
+    case 'curateBoard':
+    case 'populate':
+      return list(payload.items).map((i) => item(i.title, i.subtitle, i.notes));
+    case 'researchInfluences':
+      return list(payload.influences)
+        .filter((e) => isObject(e.artist))
+        .map((e) => item((e.artist as JsonObject).title, e.relationLabel));
+    case 'bridge':
+      return list(payload.steps).map((st) => item(st.title, st.subtitle, st.label));
+    case 'attachCluster':
+      return list(payload.satellites).map((i) => item(i.title, i.subtitle));
+    case 'attachNeighbors':
+      return list(payload.neighbors).map((i) => item(i.title, i.subtitle, i.edgeLabel));
+    default:
+      return undefined;
+  }
+}
+
+/**
+ * A past run opened from the research library: what it said and brought, without counting
+ * anything as added (the board is left as it is).
+ */
+export function reopenedRun(
+  row: JsonObject,
+  nodes: readonly BoardNode[],
+  edges: readonly BoardEdge[],
+): ResultSummary {
+  const s = applyResearchResult(row, nodes, edges).summary;
+  return { ...s, added: 0, zones: 0, connected: 0, merged: 0, items: runItems(row) };
 }

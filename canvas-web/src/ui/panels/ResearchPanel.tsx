@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { plural, resultCounts } from '../../core/counts';
-import { applyResearchResult, researchActionTitle, ResultSummary } from '../../core/results';
+import { researchActionTitle, reopenedRun, ResultSummary } from '../../core/results';
 import { JsonObject, isObject, str } from '../../core/types';
 import { usePage, useUi } from '../context';
 import { CloseIcon } from '../icons';
@@ -91,7 +91,6 @@ function Library({ s }: { s: ResultSummary }) {
       <ul className="rows">
         {rows.map((row, i) => {
           const action = str(row.action) || str(row.mode);
-          const preview = applyResearchResult(row, page.nodes, page.edges).summary;
           return (
             <li key={i}>
               <div>
@@ -103,11 +102,7 @@ function Library({ s }: { s: ResultSummary }) {
                 </span>
               </div>
               <button
-                onClick={() =>
-                  page.ui.set({
-                    research: { ...preview, added: 0, zones: 0, connected: 0, merged: 0 },
-                  })
-                }
+                onClick={() => page.ui.set({ research: reopenedRun(row, page.nodes, page.edges) })}
               >
                 Open
               </button>
@@ -144,6 +139,21 @@ function Archive({ s }: { s: ResultSummary }) {
           </li>
         );
       })}
+    </ul>
+  );
+}
+
+function RunItems({ s }: { s: ResultSummary }) {
+  const items = s.items ?? [];
+  if (items.length === 0) return <p className="muted">This run brought no cards.</p>;
+  return (
+    <ul className="findings">
+      {items.map((item, i) => (
+        <li key={i}>
+          <strong>{item.title || 'Untitled'}</strong>
+          {item.detail && <p>{item.detail}</p>}
+        </li>
+      ))}
     </ul>
   );
 }
@@ -197,6 +207,7 @@ export function ResearchPanel() {
       )}
       {s.kind === 'essay' && <Essay s={s} />}
       {s.kind === 'findings' && <Findings s={s} />}
+      {s.items && <RunItems s={s} />}
       {s.kind === 'history' && <Library s={s} />}
       {s.kind === 'archive' && <Archive s={s} />}
       {s.kind !== 'history' && <Sources list={s.sources ?? []} />}
