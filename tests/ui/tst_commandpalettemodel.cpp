@@ -215,6 +215,12 @@ void CommandPaletteModelTest::detailLine_data() {
                                              << "Album";
     QTest::newRow("playlist") << int(CanvasNodeKind::playlist) << "Mix"
                               << "Curator" << QStringLiteral("Playlist · Curator");
+    QTest::newRow("artist whose subtitle is the kind's word") << int(CanvasNodeKind::artist) << "Nova"
+                                                              << "Artist"
+                                                              << "Artist";
+    QTest::newRow("playlist without a curator") << int(CanvasNodeKind::playlist) << "Mix"
+                                                << "Playlist"
+                                                << "Playlist";
     QTest::newRow("note") << int(CanvasNodeKind::note) << "Note"
                           << ""
                           << "";

@@ -99,9 +99,11 @@ CommandPaletteModel::Status CommandPaletteModel::status() const {
 }
 
 QString CommandPaletteModel::detailLine(const MusicItemSummary &item) {
+    // An artist without genres and a playlist without a curator carry their kind's word as
+    // subtitle: said once, not "Artist · Artist".
     QStringList parts;
     for (const QString &part : {displayLabel(item.kind), item.subtitle})
-        if (!part.isEmpty() && part != item.title)
+        if (!part.isEmpty() && part != item.title && !parts.contains(part))
             parts.append(part);
     return parts.join(QStringLiteral(" · "));
 }
