@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -62,6 +64,33 @@ public:
     static double contrast(const QColor &a, const QColor &b) {
         const double la = luminance(a), lb = luminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    /// How a vertical scroll bar's handle stands out against its track below it, as drawn;
+    /// 0 when the bar leaves no track below the handle to compare with.
+    static double scrollBarHandleContrast(QScrollBar *bar) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        if (groove.bottom() <= handle.bottom() + 4)
+            return 0;
+        const QImage picture = bar->grab().toImage();
+        const qreal ratio = picture.width() / qreal(bar->width());
+        const auto pixel = [&](QPoint p) {
+            return picture.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio)));
+        };
+        return contrast(pixel(handle.center()),
+                        pixel(QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2)));
     }
 
 private:

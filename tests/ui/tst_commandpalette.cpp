@@ -1,3 +1,4 @@
+#include "LayoutAudit.h"
 #include "browse/BrowseArtwork.h"
 #include "canvas/RecordingJavaScriptRunner.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -14,6 +15,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +165,14 @@ void CommandPaletteTest::libraryItemsByKeyboard() {
     QVERIFY(palette->rowsView()->hasArtwork(loaded));
     // It came through the one picture cache, which keeps it for every other view.
     QVERIFY(BrowseArtwork::shared().cachedCover(QUrl(loaded)).has_value());
+    // More rows than the panel shows: a scroll bar whose handle a user can find.
+    auto *rows = palette->findChild<QScrollArea *>();
+    QVERIFY(rows);
+    QScrollBar *bar = rows->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the rows do not scroll");
+    const double contrast = test::LayoutAudit::scrollBarHandleContrast(bar);
+    QVERIFY2(contrast >= 3,
+             qPrintable(QStringLiteral("the handle shows at %1:1 on its track").arg(contrast, 0, 'f', 2)));
 
     QTest::keyClick(palette->field(), Qt::Key_Down);
     QTest::keyClick(palette->field(), Qt::Key_Down);

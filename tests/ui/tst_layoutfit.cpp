@@ -462,32 +462,9 @@ void LayoutFitTest::scrollBarHandleStandsOut() {
     settle();
     QScrollBar *bar = page->verticalScrollBar();
     QVERIFY2(bar->isVisible(), "the artist page does not scroll");
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    const QRect handle =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    const QRect groove =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
-    QVERIFY(groove.bottom() > handle.bottom() + 4);
-    const QImage picture = bar->grab().toImage();
-    const qreal ratio = picture.width() / qreal(bar->width());
-    const auto pixel = [&](QPoint p) {
-        return picture.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio)));
-    };
-    const QColor handleColor = pixel(handle.center());
-    const QColor trackColor = pixel(QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2));
-    const double contrast = LayoutAudit::contrast(handleColor, trackColor);
+    const double contrast = LayoutAudit::scrollBarHandleContrast(bar);
     QVERIFY2(contrast >= 3,
-             qPrintable(QStringLiteral("the handle (%1) shows at %2:1 on its track (%3)")
-                            .arg(handleColor.name(), QString::number(contrast, 'f', 2), trackColor.name())));
+             qPrintable(QStringLiteral("the handle shows at %1:1 on its track").arg(contrast, 0, 'f', 2)));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(LayoutFitTest)

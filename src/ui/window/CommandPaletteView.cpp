@@ -95,6 +95,7 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->verticalScrollBar()->setStyleSheet(theme->scrollBarStyleSheet(PaletteColor::surfaceBackground));
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
