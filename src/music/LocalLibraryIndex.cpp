@@ -2,47 +2,21 @@
 
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryBlockBound.h"
+#include "music/LocalLibraryKeyTable.h"
+#include "music/LocalLibraryParallel.h"
 #include "music/LocalLibrarySearchData.h"
-
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <numeric>
 
 namespace lirn {
+
+using namespace localparallel;
 
 namespace {
 
 constexpr int kSignatureBits = TextSignature::kBits;
-
-// Entries per unit of parallel work: large enough to keep the hand-over cheap.
-constexpr qsizetype kChunkSize = 4096;
-
-// Runs work(chunk, begin, end) over [0, count) in chunks of kChunkSize. The calling thread takes
-// chunks itself, and the threads of the global pool that are free at the start join in. The
-// build runs in a task on that pool: waiting there for chunks queued behind itself would never
-// end when the pool has no other thread (one core), so nothing waits for a chunk no thread has
-// started.
-template <typename Work> void forEachChunk(qsizetype count, const Work &work) {
-    const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
-    std::atomic<qsizetype> next{0};
-    const auto takeChunks = [&] {
-        for (qsizetype chunk = next++; chunk < chunkCount; chunk = next++)
-            work(chunk, chunk * kChunkSize, std::min(count, (chunk + 1) * kChunkSize));
-    };
-    QSemaphore finished;
-    int helpers = 0;
-    QThreadPool *pool = QThreadPool::globalInstance();
-    while (helpers + 1 < chunkCount && pool->tryStart([&] {
-        takeChunks();
-        finished.release();
-    }))
-        ++helpers;
-    takeChunks();
-    finished.acquire(helpers);
-}
 
 // Fills the search data of entries [0, count) in chunks, in parallel where there are several.
 // fill(i, block) prepares entry i with its texts in `block`.
@@ -63,10 +37,10 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.textRefs = ZeroedArray<LocalLibraryTextRef>(n);
     data.fingerprints = ZeroedArray<LocalLibraryRecentFingerprints>(n);
     data.rows = ZeroedArray<LocalLibrarySearchRow>(n);
-    const qsizetype chunkCount = (count + kChunkSize - 1) / kChunkSize;
-    std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount));
+    const qsizetype chunks = chunkCount(count);
+    std::vector<std::string> blocks(static_cast<std::size_t>(chunks));
     using SliceCounts = std::array<std::uint32_t, kSignatureBits>;
-    std::vector<SliceCounts> chunkSliceCounts(static_cast<std::size_t>(chunkCount));
+    std::vector<SliceCounts> chunkSliceCounts(static_cast<std::size_t>(chunks));
     forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         std::string &block = blocks[std::size_t(chunk)];
         block.reserve(std::size_t(end - begin) * 48);
@@ -89,9 +63,9 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     }
 
     // The blocks laid end to end, each copied and its entries placed by its own worker.
-    std::vector<std::size_t> bases(static_cast<std::size_t>(chunkCount));
+    std::vector<std::size_t> bases(static_cast<std::size_t>(chunks));
     std::size_t total = 0;
-    for (qsizetype chunk = 0; chunk < chunkCount; ++chunk) {
+    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
         bases[std::size_t(chunk)] = total;
         total += blocks[std::size_t(chunk)].size();
     }
@@ -107,51 +81,6 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     });
 }
 
-// Follows the probe sequence of a key's fingerprint through the table of item keys: gives the
-// slot of the entry whose key equals key(), or the free slot that ends the sequence. A key is
-// told apart from the keys in the table by its fingerprint and, when the fingerprints agree,
-// by the key texts themselves, so the test is exact.
-template <typename Key>
-std::size_t probeKey(const LocalLibrarySearchData &data, const KeyFingerprint &fingerprint, const Key &key) {
-    std::size_t slot = fingerprint.a & data.keyMask;
-    for (; data.keySlots[slot].entry; slot = (slot + 1) & data.keyMask) {
-        const LocalLibraryKeySlot &held = data.keySlots[slot];
-        if (held.check == fingerprint.b && data.key(held.entry - 1) == key())
-            break;
-    }
-    return slot;
-}
-
-// The table of item keys, filled in entry order.
-class KeyTable {
-public:
-    KeyTable(LocalLibrarySearchData &data, std::size_t expected) : m_data(data) {
-        std::size_t size = 64;
-        while (size < expected * 2)
-            size *= 2;
-        m_data.keySlots = ZeroedArray<LocalLibraryKeySlot>(size);
-        m_data.keyMask = size - 1;
-    }
-
-    void prefetch(const KeyFingerprint &fingerprint) const {
-        __builtin_prefetch(&m_data.keySlots[fingerprint.a & m_data.keyMask]);
-    }
-
-    // Adds the key as entry `entry` unless an earlier entry has it; key() gives its text for
-    // the rare case of agreeing fingerprints.
-    template <typename Key>
-    bool insert(const KeyFingerprint &fingerprint, std::uint32_t entry, const Key &key) {
-        const std::size_t slot = probeKey(m_data, fingerprint, key);
-        if (m_data.keySlots[slot].entry)
-            return false;
-        m_data.keySlots[slot] = {fingerprint.b, entry + 1};
-        return true;
-    }
-
-private:
-    LocalLibrarySearchData &m_data;
-};
-
 } // namespace
 
 LocalLibraryIndex::LocalLibraryIndex() : m_data(std::make_shared<LocalLibrarySearchData>()) {}
@@ -163,11 +92,14 @@ LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     prepareAll(*data, entries.size(), [&](qsizetype i, std::string &block) {
         prepareGivenEntry(block, entries.at(i), *data, std::size_t(i));
     });
-    KeyTable keys(*data, std::size_t(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString &key = entries.at(i).key;
-        keys.insert(keyFingerprint(key), std::uint32_t(i), [&]() -> const QString & { return key; });
-    }
+    // Every entry is kept; the table names the first of each key.
+    ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(entries.size()));
+    forEachChunk(entries.size(), [&](qsizetype, qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            fingerprints[std::size_t(i)] = keyFingerprint(entries.at(i).key);
+    });
+    fillKeyTable(*data, fingerprints.data(), std::size_t(entries.size()),
+                 [&](std::uint32_t j, std::uint32_t k) { return entries.at(j).key == entries.at(k).key; });
     m_data = std::move(data);
 }
 
@@ -186,7 +118,8 @@ bool LocalLibraryIndex::containsKey(const QString &key) const {
     const LocalLibrarySearchData &data = *m_data;
     if (data.keySlots.empty())
         return false;
-    const std::size_t slot = probeKey(data, keyFingerprint(key), [&]() -> const QString & { return key; });
+    const std::size_t slot =
+        probeKey(data, keyFingerprint(key), [&](std::uint32_t entry) { return data.key(entry) == key; });
     return data.keySlots[slot].entry != 0;
 }
 
@@ -207,8 +140,8 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     }
     const auto sourceOf = [&](std::uint32_t ref) -> const MusicItemSummary & { return data->source(ref); };
 
-    // The key fingerprints of every item, in parallel; then, in order, the duplicate test,
-    // which decides which items are kept and needs no text but for agreeing fingerprints.
+    // The key fingerprints of every item, then the duplicate test, which decides which items
+    // are kept and needs no text but for agreeing fingerprints; both in parallel.
     ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(total));
     std::vector<std::uint32_t> refs(static_cast<std::size_t>(total));
     for (std::size_t l = 0; l < std::size(lists); ++l) {
@@ -219,21 +152,35 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
         for (qsizetype k = begin; k < end; ++k)
             fingerprints[std::size_t(k)] = itemKeyFingerprint(sourceOf(refs[std::size_t(k)]));
     });
-    KeyTable keys(*data, static_cast<std::size_t>(total));
-    std::vector<std::uint8_t> fromFavourites;
-    fromFavourites.reserve(std::size_t(total));
-    data->sourceRefs.reserve(std::size_t(total));
-    constexpr std::size_t kPrefetchDistance = 8;
-    for (std::size_t k = 0; k < std::size_t(total); ++k) {
-        if (k + kPrefetchDistance < std::size_t(total))
-            keys.prefetch(fingerprints[k + kPrefetchDistance]);
-        const std::uint32_t ref = refs[k];
-        if (keys.insert(fingerprints[k], std::uint32_t(data->sourceRefs.size()),
-                        [&] { return libraryItemKey(sourceOf(ref)); })) {
-            data->sourceRefs.push_back(ref);
-            fromFavourites.push_back(lists[ref >> LocalLibrarySearchData::kSourceListShift].second);
+    const std::vector<std::uint8_t> first =
+        fillKeyTable(*data, fingerprints.data(), std::size_t(total), [&](std::uint32_t j, std::uint32_t k) {
+            return libraryItemKey(sourceOf(refs[j])) == libraryItemKey(sourceOf(refs[k]));
+        });
+
+    // The first items, in order, are the entries: each chunk counts its own, then numbers them
+    // from the count of the chunks before it.
+    const qsizetype chunks = chunkCount(total);
+    std::vector<std::uint32_t> keptBefore(static_cast<std::size_t>(chunks) + 1);
+    forEachChunk(total, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+        keptBefore[std::size_t(chunk) + 1] =
+            std::uint32_t(std::count(first.begin() + begin, first.begin() + end, std::uint8_t(1)));
+    });
+    std::partial_sum(keptBefore.begin(), keptBefore.end(), keptBefore.begin());
+    data->sourceRefs.resize(keptBefore.back());
+    std::vector<std::uint8_t> fromFavourites(keptBefore.back());
+    std::vector<std::uint32_t> entryOf(static_cast<std::size_t>(total));
+    forEachChunk(total, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+        std::uint32_t entry = keptBefore[std::size_t(chunk)];
+        for (qsizetype k = begin; k < end; ++k) {
+            if (!first[std::size_t(k)])
+                continue;
+            const std::uint32_t ref = refs[std::size_t(k)];
+            data->sourceRefs[entry] = ref;
+            fromFavourites[entry] = lists[ref >> LocalLibrarySearchData::kSourceListShift].second;
+            entryOf[std::size_t(k)] = entry++;
         }
-    }
+    });
+    renumberKeyTable(*data, entryOf);
 
     // Then everything else, entry by entry and independent of each other.
     prepareAll(*data, qsizetype(data->sourceRefs.size()), [&](qsizetype i, std::string &block) {

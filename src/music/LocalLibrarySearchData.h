@@ -139,9 +139,13 @@ struct LocalLibrarySearchData {
     std::vector<std::uint32_t> sourceRefs;
     mutable std::once_flag itemsMade;
     mutable QList<IndexedLibraryItem> items;
-    // The item keys, in an open-addressing table by their fingerprints.
+    // The item keys, in an open-addressing table by their fingerprints. The table is split into
+    // regions of equal size, picked by a fingerprint's top bits, and a probe sequence stays
+    // within its region, so that the regions can be filled in parallel (LocalLibraryKeyTable.h).
     ZeroedArray<LocalLibraryKeySlot> keySlots;
-    std::size_t keyMask = 0;
+    std::size_t keyRegions = 1;
+    /// The slots of a region (a power of two) - 1.
+    std::size_t keyRegionMask = 0;
     // The entries' signatures, stored bit-sliced: slice b holds bit b of every entry's
     // signature, one bit per entry, sliceWords words long. A search reads only the slices of
     // its terms' bits and ANDs them, 64 entries per word.
@@ -190,6 +194,19 @@ struct LocalLibrarySearchData {
     LocalLibraryFoldedTexts foldedTexts(std::size_t i) const;
     /// Every entry, made once for a built index.
     const QList<IndexedLibraryItem> &entries() const;
+
+    /// The region of the key table that holds a key.
+    std::size_t keyRegion(const KeyFingerprint &fingerprint) const {
+        return std::size_t((fingerprint.a >> 32) * keyRegions >> 32);
+    }
+    /// The slot where a key's probe sequence starts.
+    std::size_t keyHome(const KeyFingerprint &fingerprint) const {
+        return keyRegion(fingerprint) * (keyRegionMask + 1) + std::size_t(fingerprint.a & keyRegionMask);
+    }
+    /// The slot after this one in a probe sequence, which wraps within its region.
+    std::size_t nextKeySlot(std::size_t slot) const {
+        return (slot & ~keyRegionMask) | ((slot + 1) & keyRegionMask);
+    }
 
     const std::uint64_t *slice(int bit) const { return slices.data() + std::size_t(bit) * sliceWords; }
     const std::uint64_t *blockSet(std::size_t set) const { return blockSets.data() + set * blockSetWords; }

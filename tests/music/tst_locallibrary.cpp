@@ -184,6 +184,79 @@ private slots:
                  QStringList{QStringLiteral("9999")});
     }
 
+    void indexKeepsTheFirstOfEachKeyAcrossChunks_data() {
+        // Item j repeats the key of item j - distance (one in five does), so that an item and its
+        // repeat fall into different parts of a build split into runs of a few thousand.
+        QTest::addColumn<int>("distance");
+        QTest::newRow("each repeats the item before it") << 1;
+        QTest::newRow("repeats 4,095 items later") << 4095;
+        QTest::newRow("repeats 4,096 items later") << 4096;
+        QTest::newRow("repeats 9,001 items later") << 9001;
+        QTest::newRow("every song one key, every album another") << 0;
+    }
+
+    void indexKeepsTheFirstOfEachKeyAcrossChunks() {
+        QFETCH(int, distance);
+        const auto original = [&](int j) {
+            if (distance == 0)
+                return 0;
+            return j >= distance && (j - distance) % 5 == 0 ? j - distance : j;
+        };
+        // Read in list order: favourite songs, recently played songs, library albums, library
+        // songs. A repeat is spelled in other case, which the key ignores.
+        LocalLibraryInputs in;
+        for (int j = 0; j < 14000; ++j) {
+            const int n = original(j);
+            QString title = (n % 3 ? QStringLiteral("Song %1") : QStringLiteral("Café %1")).arg(n);
+            QString subtitle = QStringLiteral("Band %1").arg(n % 7);
+            if (j != n)
+                title = title.toUpper(), subtitle = subtitle.toUpper();
+            const CanvasNodeKind kind = j >= 3200 && j < 5000 ? CanvasNodeKind::album : CanvasNodeKind::song;
+            const MusicItemSummary s = item(kind, QString::number(j), title, subtitle);
+            (j < 3000   ? in.favoriteSongs
+             : j < 3200 ? in.recentlyPlayed
+             : j < 5000 ? in.libraryAlbums
+                        : in.librarySongs)
+                << s;
+        }
+        // The rule done plainly: every item in order, the first of each key kept.
+        QSet<QString> seen;
+        QStringList keys, ids, favourites;
+        for (const QList<MusicItemSummary> *list :
+             {&in.favoriteSongs, &in.recentlyPlayed, &in.libraryAlbums, &in.librarySongs}) {
+            for (const MusicItemSummary &s : *list) {
+                const QString key = libraryItemKey(s);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                keys << key;
+                ids << s.id;
+                if (list == &in.favoriteSongs)
+                    favourites << s.id;
+            }
+        }
+
+        const LocalLibraryIndex built = buildLocalLibraryIndex(in);
+        QStringList builtIDs, builtFavourites;
+        for (const IndexedLibraryItem &e : built.items()) {
+            builtIDs << e.summary.id;
+            if (e.summary.isFavorite)
+                builtFavourites << e.summary.id;
+        }
+        QCOMPARE(builtIDs, ids);
+        QCOMPARE(builtFavourites, favourites);
+        // An index made from every item, repeats included, names the first of each key too. A key
+        // is found only where the table leads to an entry with that very key.
+        QList<MusicItemSummary> all =
+            in.favoriteSongs + in.recentlyPlayed + in.libraryAlbums + in.librarySongs;
+        const LocalLibraryIndex given = indexOf(all);
+        for (const QString &key : keys) {
+            QVERIFY2(built.containsKey(key), qPrintable(key));
+            QVERIFY2(given.containsKey(key), qPrintable(key));
+        }
+        QVERIFY(!built.containsKey(QStringLiteral("song|song 14000|band 0")));
+    }
+
     void recentKeysAndFavouriteTitles() {
         const QList<MusicItemSummary> played{
             song(QStringLiteral("1"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"))};
