@@ -69,11 +69,12 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
         bases[std::size_t(chunk)] = total;
         total += blocks[std::size_t(chunk)].size();
     }
-    data.text.resize(total + LocalLibrarySearchData::kTextPadding, '\0');
+    // Fresh zero pages, written by the workers: no serial pass clears them first.
+    data.text = ZeroedArray<char>(total + LocalLibrarySearchData::kTextPadding);
     forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         std::string &block = blocks[std::size_t(chunk)];
         const std::size_t base = bases[std::size_t(chunk)];
-        std::copy(block.begin(), block.end(), data.text.begin() + std::ptrdiff_t(base));
+        std::copy(block.begin(), block.end(), data.text.data() + base);
         std::string().swap(block);
         for (qsizetype i = begin; i < end; ++i)
             placeEntry(base, data, std::size_t(i));

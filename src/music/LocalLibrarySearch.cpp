@@ -239,7 +239,7 @@ QList<MusicItemSummary> searchLocalLibrary(const LocalLibraryIndex &index, const
             std::size_t titleLength = 0, subtitleLength = 0;
             if (!(flags & EntryLongText)) {
                 const LocalLibraryTextRef &ref = data.textRefs[i];
-                combined = std::string_view(data.text).substr(ref.offset, ref.length);
+                combined = data.textView().substr(ref.offset, ref.length);
                 titleLength = ref.titleLength;
                 subtitleLength = ref.subtitleLength;
             } else {

@@ -176,7 +176,8 @@ struct LocalLibrarySearchData {
     ZeroedArray<LocalLibraryTextRef> textRefs;
     ZeroedArray<LocalLibraryRecentFingerprints> fingerprints;
     ZeroedArray<LocalLibrarySearchRow> rows;
-    std::string text;
+    /// The prepared texts, padded (kTextPadding).
+    ZeroedArray<char> text;
 
     bool isBuilt() const { return !sources.empty(); }
     static std::uint32_t sourceRef(std::size_t list, qsizetype position) {
@@ -210,12 +211,12 @@ struct LocalLibrarySearchData {
 
     const std::uint64_t *slice(int bit) const { return slices.data() + std::size_t(bit) * sliceWords; }
     const std::uint64_t *blockSet(std::size_t set) const { return blockSets.data() + set * blockSetWords; }
+    std::string_view textView() const { return {text.data(), text.size()}; }
     std::string_view combined(const LocalLibrarySearchRow &row) const {
-        return std::string_view(text).substr(row.combinedOffset, row.combinedLength);
+        return textView().substr(row.combinedOffset, row.combinedLength);
     }
     std::string_view titleSubtitle(const LocalLibrarySearchRow &row) const {
-        return std::string_view(text).substr(row.titleSubtitleOffset,
-                                             row.titleLength + 1 + row.subtitleLength);
+        return textView().substr(row.titleSubtitleOffset, row.titleLength + 1 + row.subtitleLength);
     }
 };
 
