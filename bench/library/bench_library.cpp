@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QRandomGenerator>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -225,7 +227,16 @@ double benchSize(int itemCount, const QStringList &queries) {
         QElapsedTimer timer;
         const double cpuStart = processCpuMs();
         timer.start();
-        index = QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }).result();
+        // Awaited on the event loop, as the service awaits it: a blocking wait would take the task
+        // over when no pool thread had started it yet, and the build would then have the four
+        // pool threads besides the main thread.
+        QFutureWatcher<LocalLibraryIndex> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([&inputs] { return buildLocalLibraryIndex(inputs); }));
+        if (!watcher.isFinished())
+            loop.exec();
+        index = watcher.result();
         buildTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         buildCpu.push_back(processCpuMs() - cpuStart);
         if (!expectCount(index.size(), itemCount, QStringLiteral("entries in the rebuilt index")))
