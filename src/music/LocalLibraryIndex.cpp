@@ -144,6 +144,7 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     // The key fingerprints of every item, then the duplicate test, which decides which items
     // are kept and needs no text but for agreeing fingerprints; both in parallel.
     ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(total));
+    ZeroedArray<LocalLibraryRecentFingerprints> recent(static_cast<std::size_t>(total));
     std::vector<std::uint32_t> refs(static_cast<std::size_t>(total));
     for (std::size_t l = 0; l < std::size(lists); ++l) {
         for (qsizetype p = 0; p < lists[l].first->size(); ++p)
@@ -151,7 +152,8 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     }
     forEachChunk(total, [&](qsizetype, qsizetype begin, qsizetype end) {
         for (qsizetype k = begin; k < end; ++k)
-            fingerprints[std::size_t(k)] = itemKeyFingerprint(sourceOf(refs[std::size_t(k)]));
+            itemFingerprints(sourceOf(refs[std::size_t(k)]), fingerprints[std::size_t(k)],
+                             recent[std::size_t(k)]);
     });
     const std::vector<std::uint8_t> first =
         fillKeyTable(*data, fingerprints.data(), std::size_t(total), [&](std::uint32_t j, std::uint32_t k) {
@@ -169,7 +171,7 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     std::partial_sum(keptBefore.begin(), keptBefore.end(), keptBefore.begin());
     data->sourceRefs.resize(keptBefore.back());
     std::vector<std::uint8_t> fromFavourites(keptBefore.back());
-    std::vector<std::uint32_t> entryOf(static_cast<std::size_t>(total));
+    std::vector<std::uint32_t> entryOf(static_cast<std::size_t>(total)), itemOf(keptBefore.back());
     forEachChunk(total, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         std::uint32_t entry = keptBefore[std::size_t(chunk)];
         for (qsizetype k = begin; k < end; ++k) {
@@ -178,6 +180,7 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
             const std::uint32_t ref = refs[std::size_t(k)];
             data->sourceRefs[entry] = ref;
             fromFavourites[entry] = lists[ref >> LocalLibrarySearchData::kSourceListShift].second;
+            itemOf[entry] = std::uint32_t(k);
             entryOf[std::size_t(k)] = entry++;
         }
     });
@@ -197,7 +200,7 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
             favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
                         subtitles->contains(summary.subtitle.toLower());
         }
-        prepareBuiltEntry(block, summary, favourite, *data, std::size_t(i));
+        prepareBuiltEntry(block, summary, favourite, recent[itemOf[std::size_t(i)]], *data, std::size_t(i));
     });
     return LocalLibraryIndex(std::move(data));
 }

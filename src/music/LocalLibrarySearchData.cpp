@@ -75,9 +75,34 @@ void addLowered(KeyFingerprint &fingerprint, const QString &text) {
         fingerprint.add(asciiLower(c.unicode()));
 }
 
+// The same for two fingerprints at once, in one reading of the text.
+void addLowered(KeyFingerprint &first, KeyFingerprint &second, const QString &text) {
+    if (!isAscii(text)) {
+        const QString lowered = text.toLower();
+        first.add(lowered);
+        second.add(lowered);
+        return;
+    }
+    for (QChar c : text) {
+        const char16_t lowered = asciiLower(c.unicode());
+        first.add(lowered);
+        second.add(lowered);
+    }
+}
+
+// The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
+LocalLibraryRecentFingerprints recentFingerprints(const MusicItemSummary &summary) {
+    LocalLibraryRecentFingerprints fingerprints;
+    fingerprints.item.add(libraryKindWord(summary.kind)).add(u'|');
+    addLowered(fingerprints.item, summary.title);
+    fingerprints.artist.add(u"artist|");
+    addLowered(fingerprints.artist, summary.subtitle);
+    return fingerprints;
+}
+
 // The rest of an entry's search data, once its texts are in `block` (offsets relative to it).
 void finishEntry(const std::string &block, const MusicItemSummary &summary, bool favourite, bool libraryItem,
-                 LocalLibrarySearchData &data, std::size_t i) {
+                 const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data, std::size_t i) {
     const LocalLibrarySearchRow &row = data.rows[i];
     TextSignature signature;
     signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
@@ -90,16 +115,10 @@ void finishEntry(const std::string &block, const MusicItemSummary &summary, bool
         }
     }
 
-    // The fingerprints of recentItemKey() and recentArtistKey(), without building the texts.
-    LocalLibraryRecentFingerprints &fingerprints = data.fingerprints[i];
-    fingerprints = {}; // the array starts as zero bytes, not as fresh fingerprints
-    fingerprints.item.add(libraryKindWord(summary.kind)).add(u'|');
-    addLowered(fingerprints.item, summary.title);
-    fingerprints.artist.add(u"artist|");
-    addLowered(fingerprints.artist, summary.subtitle);
+    data.fingerprints[i] = recent;
     LocalLibraryTextRef &ref = data.textRefs[i];
-    ref.itemTag = recentKeyTag(fingerprints.item);
-    ref.artistTag = recentKeyTag(fingerprints.artist);
+    ref.itemTag = recentKeyTag(recent.item);
+    ref.artistTag = recentKeyTag(recent.artist);
 
     data.titleLengths[i] = std::uint16_t(std::min<std::size_t>(row.titleLength, data.kTitleLengthCap));
     std::uint16_t head = 0;
@@ -123,14 +142,15 @@ void finishEntry(const std::string &block, const MusicItemSummary &summary, bool
 
 } // namespace
 
-// The fingerprint of libraryItemKey(summary), without building the key.
-KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary) {
-    KeyFingerprint fingerprint;
-    fingerprint.add(libraryKindWord(summary.kind)).add(u'|');
-    addLowered(fingerprint, summary.title);
-    fingerprint.add(u'|');
-    addLowered(fingerprint, summary.subtitle);
-    return fingerprint;
+void itemFingerprints(const MusicItemSummary &summary, KeyFingerprint &key,
+                      LocalLibraryRecentFingerprints &recent) {
+    key = KeyFingerprint(); // the arrays start as zero bytes, not as fresh fingerprints
+    key.add(libraryKindWord(summary.kind)).add(u'|');
+    addLowered(key, summary.title);
+    recent.item = key;
+    key.add(u'|');
+    recent.artist = KeyFingerprint().add(u"artist|");
+    addLowered(key, recent.artist, summary.subtitle);
 }
 
 // Prepares an entry made by hand from its own texts.
@@ -154,13 +174,15 @@ void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, Local
         block.push_back(' ');
         row.subtitleLength = appendUtf8(block, item.normSubtitle);
     }
-    finishEntry(block, item.summary, item.summary.isFavorite, item.summary.isLibraryItem, data, i);
+    finishEntry(block, item.summary, item.summary.isFavorite, item.summary.isLibraryItem,
+                recentFingerprints(item.summary), data, i);
 }
 
 // Prepares a built entry from its summary: the folded title, subtitle and album title are
 // written to the block as normCombined's UTF-8 form, with no text made on the way.
 void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
-                       LocalLibrarySearchData &data, std::size_t i) {
+                       const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
+                       std::size_t i) {
     LocalLibrarySearchRow &row = data.rows[i];
     row.combinedOffset = row.titleSubtitleOffset = block.size();
     row.titleLength = appendFoldedUtf8(block, summary.title);
@@ -170,7 +192,7 @@ void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool
     if (summary.albumTitle)
         appendFoldedUtf8(block, *summary.albumTitle);
     row.combinedLength = block.size() - row.combinedOffset;
-    finishEntry(block, summary, favourite, true, data, i);
+    finishEntry(block, summary, favourite, true, recent, data, i);
 }
 
 // Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the

@@ -220,17 +220,21 @@ struct LocalLibrarySearchData {
     }
 };
 
-/// The fingerprint of libraryItemKey(summary), without building the key.
-KeyFingerprint itemKeyFingerprint(const MusicItemSummary &summary);
+/// The fingerprints of libraryItemKey(summary) and of its two recent keys, without building
+/// the keys: the item's recent key is the start of its item key, so one reading of the title
+/// and the subtitle serves all three.
+void itemFingerprints(const MusicItemSummary &summary, KeyFingerprint &key,
+                      LocalLibraryRecentFingerprints &recent);
 
 // Preparing the search data of entry i: its texts go to `block`, a chunk of the text whose
 // offsets placeEntry() later makes absolute.
 /// An entry made by hand, from its own texts.
 void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
                        std::size_t i);
-/// A built entry, from its summary and whether it is a favourite.
+/// A built entry, from its summary, whether it is a favourite and its recent fingerprints.
 void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
-                       LocalLibrarySearchData &data, std::size_t i);
+                       const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
+                       std::size_t i);
 /// Moves an entry's texts to `base` in the index's text.
 void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i);
 
