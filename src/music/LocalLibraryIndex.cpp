@@ -18,6 +18,16 @@ namespace {
 
 constexpr int kSignatureBits = TextSignature::kBits;
 
+// The texts of the summaries lie all over the heap: asking for the next entries' texts early
+// keeps the workers from waiting on each in turn.
+constexpr qsizetype kTextPrefetchDistance = 6;
+void prefetchTexts(const MusicItemSummary &summary) {
+    __builtin_prefetch(summary.title.constData());
+    __builtin_prefetch(summary.subtitle.constData());
+    if (summary.albumTitle)
+        __builtin_prefetch(summary.albumTitle->constData());
+}
+
 // Fills the search data of entries [0, count) in chunks, in parallel where there are several.
 // fill(i, block) prepares entry i with its texts in `block`.
 template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
@@ -188,6 +198,8 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
 
     // Then everything else, entry by entry and independent of each other.
     prepareAll(*data, qsizetype(data->sourceRefs.size()), [&](qsizetype i, std::string &block) {
+        if (i + kTextPrefetchDistance < qsizetype(data->sourceRefs.size()))
+            prefetchTexts(sourceOf(data->sourceRefs[std::size_t(i + kTextPrefetchDistance)]));
         const MusicItemSummary &summary = sourceOf(data->sourceRefs[std::size_t(i)]);
         // Flags are only ever raised: a summary that is a favourite stays one.
         bool favourite =
