@@ -29,7 +29,7 @@ void prefetchTexts(const MusicItemSummary &summary) {
 }
 
 // Fills the search data of entries [0, count) in chunks, in parallel where there are several.
-// fill(i, block) prepares entry i with its texts in `block`.
+// fill(i, block) prepares entry i with its texts in `block` and gives its signature.
 template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
     const std::size_t n = std::size_t(count);
     static_assert(kChunkSize % (64 * 64) == 0, "chunks must own whole slice words and block set words");
@@ -54,8 +54,15 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         std::string &block = blocks[std::size_t(chunk)];
         block.reserve(std::size_t(end - begin) * 48);
-        for (qsizetype i = begin; i < end; ++i)
-            fill(i, block);
+        // Each chunk owns whole words of every slice: the signatures of each word's entries
+        // are gathered and written together.
+        for (qsizetype first = begin; first < end; first += 64) {
+            TextSignature signatures[64];
+            const qsizetype group = std::min<qsizetype>(64, end - first);
+            for (qsizetype e = 0; e < group; ++e)
+                signatures[e] = fill(first + e, block);
+            writeSlices(data, std::size_t(first) / 64, signatures, std::size_t(group));
+        }
         // The chunk's words of every slice are its own: count their entries here.
         SliceCounts &counts = chunkSliceCounts[std::size_t(chunk)];
         const std::size_t firstWord = std::size_t(begin) / 64, endWord = (std::size_t(end) + 63) / 64;
@@ -101,7 +108,7 @@ LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     data->items = std::move(items);
     const QList<IndexedLibraryItem> &entries = data->items;
     prepareAll(*data, entries.size(), [&](qsizetype i, std::string &block) {
-        prepareGivenEntry(block, entries.at(i), *data, std::size_t(i));
+        return prepareGivenEntry(block, entries.at(i), *data, std::size_t(i));
     });
     // Every entry is kept; the table names the first of each key.
     ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(entries.size()));
@@ -212,7 +219,8 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
             favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
                         subtitles->contains(summary.subtitle.toLower());
         }
-        prepareBuiltEntry(block, summary, favourite, recent[itemOf[std::size_t(i)]], *data, std::size_t(i));
+        return prepareBuiltEntry(block, summary, favourite, recent[itemOf[std::size_t(i)]], *data,
+                                 std::size_t(i));
     });
     return LocalLibraryIndex(std::move(data));
 }

@@ -100,20 +100,25 @@ LocalLibraryRecentFingerprints recentFingerprints(const MusicItemSummary &summar
     return fingerprints;
 }
 
+// Transposes a 64 x 64 bit matrix: bit j of row i goes to bit i of row j.
+void transpose(std::uint64_t (&rows)[64]) {
+    std::uint64_t mask = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
+        for (int k = 0; k < 64; k = (k + j + 1) & ~j) {
+            const std::uint64_t swapped = ((rows[k] >> j) ^ rows[k + j]) & mask;
+            rows[k + j] ^= swapped;
+            rows[k] ^= swapped << j;
+        }
+    }
+}
+
 // The rest of an entry's search data, once its texts are in `block` (offsets relative to it).
-void finishEntry(const std::string &block, const MusicItemSummary &summary, bool favourite, bool libraryItem,
-                 const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data, std::size_t i) {
+TextSignature finishEntry(const std::string &block, const MusicItemSummary &summary, bool favourite,
+                          bool libraryItem, const LocalLibraryRecentFingerprints &recent,
+                          LocalLibrarySearchData &data, std::size_t i) {
     const LocalLibrarySearchRow &row = data.rows[i];
     TextSignature signature;
     signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
-    // Each chunk of entries owns whole words of every slice, so chunks may run in parallel.
-    const std::uint64_t entryBit = std::uint64_t(1) << (i % 64);
-    for (int w = 0; w < TextSignature::Words; ++w) {
-        for (std::uint64_t bits = signature.bits[std::size_t(w)]; bits; bits &= bits - 1) {
-            const int bit = w * 64 + __builtin_ctzll(bits);
-            data.slices[std::size_t(bit) * data.sliceWords + i / 64] |= entryBit;
-        }
-    }
 
     data.fingerprints[i] = recent;
     LocalLibraryTextRef &ref = data.textRefs[i];
@@ -138,6 +143,7 @@ void finishEntry(const std::string &block, const MusicItemSummary &summary, bool
                   BoundBonusMask);
     data.boundInfo[i] = std::uint16_t(localscore::localEntryBonuses(flags) |
                                       (summary.kind == CanvasNodeKind::artist ? BoundArtist : 0));
+    return signature;
 }
 
 } // namespace
@@ -154,8 +160,8 @@ void itemFingerprints(const MusicItemSummary &summary, KeyFingerprint &key,
 }
 
 // Prepares an entry made by hand from its own texts.
-void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
-                       std::size_t i) {
+TextSignature prepareGivenEntry(std::string &block, const IndexedLibraryItem &item,
+                                LocalLibrarySearchData &data, std::size_t i) {
     LocalLibrarySearchRow &row = data.rows[i];
     row.combinedOffset = block.size();
     row.combinedLength = appendUtf8(block, item.normCombined);
@@ -174,15 +180,15 @@ void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, Local
         block.push_back(' ');
         row.subtitleLength = appendUtf8(block, item.normSubtitle);
     }
-    finishEntry(block, item.summary, item.summary.isFavorite, item.summary.isLibraryItem,
-                recentFingerprints(item.summary), data, i);
+    return finishEntry(block, item.summary, item.summary.isFavorite, item.summary.isLibraryItem,
+                       recentFingerprints(item.summary), data, i);
 }
 
 // Prepares a built entry from its summary: the folded title, subtitle and album title are
 // written to the block as normCombined's UTF-8 form, with no text made on the way.
-void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
-                       const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
-                       std::size_t i) {
+TextSignature prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+                                const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
+                                std::size_t i) {
     LocalLibrarySearchRow &row = data.rows[i];
     row.combinedOffset = row.titleSubtitleOffset = block.size();
     row.titleLength = appendFoldedUtf8(block, summary.title);
@@ -192,7 +198,22 @@ void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool
     if (summary.albumTitle)
         appendFoldedUtf8(block, *summary.albumTitle);
     row.combinedLength = block.size() - row.combinedOffset;
-    finishEntry(block, summary, favourite, true, recent, data, i);
+    return finishEntry(block, summary, favourite, true, recent, data, i);
+}
+
+// Each signature word of the group is a 64 x 64 bit matrix of entries by bits; turned over, its
+// rows are the group's words of 64 slices. Every slice word is written once, not once per entry
+// with a bit in it.
+void writeSlices(LocalLibrarySearchData &data, std::size_t word, const TextSignature *signatures,
+                 std::size_t count) {
+    for (int w = 0; w < TextSignature::Words; ++w) {
+        std::uint64_t rows[64];
+        for (std::size_t e = 0; e < 64; ++e)
+            rows[e] = e < count ? signatures[e].bits[std::size_t(w)] : 0;
+        transpose(rows);
+        for (std::size_t bit = 0; bit < 64; ++bit)
+            data.slices[(std::size_t(w) * 64 + bit) * data.sliceWords + word] = rows[bit];
+    }
 }
 
 // Moves an entry's texts to `base` in the index's text: the offsets become absolute, and the

@@ -227,14 +227,18 @@ void itemFingerprints(const MusicItemSummary &summary, KeyFingerprint &key,
                       LocalLibraryRecentFingerprints &recent);
 
 // Preparing the search data of entry i: its texts go to `block`, a chunk of the text whose
-// offsets placeEntry() later makes absolute.
+// offsets placeEntry() later makes absolute; its signature is given back for writeSlices().
 /// An entry made by hand, from its own texts.
-void prepareGivenEntry(std::string &block, const IndexedLibraryItem &item, LocalLibrarySearchData &data,
-                       std::size_t i);
+TextSignature prepareGivenEntry(std::string &block, const IndexedLibraryItem &item,
+                                LocalLibrarySearchData &data, std::size_t i);
 /// A built entry, from its summary, whether it is a favourite and its recent fingerprints.
-void prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
-                       const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
-                       std::size_t i);
+TextSignature prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+                                const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
+                                std::size_t i);
+/// Writes the signatures of the entries of one slice word (64 entries, or the last few) to
+/// every slice. Each word is written whole, so workers must fill whole words.
+void writeSlices(LocalLibrarySearchData &data, std::size_t word, const TextSignature *signatures,
+                 std::size_t count);
 /// Moves an entry's texts to `base` in the index's text.
 void placeEntry(std::size_t base, LocalLibrarySearchData &data, std::size_t i);
 
