@@ -85,11 +85,10 @@ std::vector<std::uint8_t> fillKeyTable(LocalLibrarySearchData &data, const KeyFi
     forEachPart(qsizetype(data.keyRegions), [&](qsizetype region) {
         constexpr std::size_t kPrefetchDistance = 8;
         const std::size_t end = regionStarts[std::size_t(region) + 1];
-        for (std::size_t position = regionStarts[std::size_t(region)]; position < end; ++position) {
-            if (position + kPrefetchDistance < end)
-                __builtin_prefetch(
-                    &data.keySlots[data.keyHome(fingerprints[order[position + kPrefetchDistance]])]);
-            const std::uint32_t k = order[position];
+        for (std::size_t at = regionStarts[std::size_t(region)]; at < end; ++at) {
+            if (at + kPrefetchDistance < end)
+                __builtin_prefetch(&data.keySlots[data.keyHome(fingerprints[order[at + kPrefetchDistance]])]);
+            const std::uint32_t k = order[at];
             const KeyFingerprint &fingerprint = fingerprints[k];
             const std::size_t slot =
                 probeKey(data, fingerprint, [&](std::uint32_t j) { return sameKey(j, k); });
