@@ -18,24 +18,12 @@ namespace {
 
 constexpr int kSignatureBits = TextSignature::kBits;
 
-// The texts of the summaries lie all over the heap: asking for the next entries' texts early
-// keeps the workers from waiting on each in turn.
-constexpr qsizetype kTextPrefetchDistance = 6;
-void prefetchTexts(const MusicItemSummary &summary) {
-    __builtin_prefetch(summary.title.constData());
-    __builtin_prefetch(summary.subtitle.constData());
-    if (summary.albumTitle)
-        __builtin_prefetch(summary.albumTitle->constData());
-}
-
-// Fills the search data of entries [0, count) in chunks, in parallel where there are several.
-// fill(i, block) prepares entry i with its texts in `block` and gives its signature.
-template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype count, const Fill &fill) {
-    const std::size_t n = std::size_t(count);
+// The arrays of entries [0, n), zeroed: arrays from the system cost nothing until written, so
+// each chunk's worker pays for its own part.
+void allocateEntries(LocalLibrarySearchData &data, std::size_t n) {
     static_assert(kChunkSize % (64 * 64) == 0, "chunks must own whole slice words and block set words");
     data.count = n;
     data.sliceWords = (n + 63) / 64;
-    // Zeroed arrays cost nothing until written, so each chunk's worker pays for its own part.
     data.slices = ZeroedArray<std::uint64_t>(std::size_t(kSignatureBits) * data.sliceWords);
     data.flags = ZeroedArray<std::uint8_t>(data.sliceWords * 64);
     data.titleLengths = ZeroedArray<std::uint16_t>(data.sliceWords * 64);
@@ -47,23 +35,42 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
     data.textRefs = ZeroedArray<LocalLibraryTextRef>(n);
     data.fingerprints = ZeroedArray<LocalLibraryRecentFingerprints>(n);
     data.rows = ZeroedArray<LocalLibrarySearchRow>(n);
-    const qsizetype chunks = chunkCount(count);
-    std::vector<std::string> blocks(static_cast<std::size_t>(chunks));
-    using SliceCounts = std::array<std::uint32_t, kSignatureBits>;
-    std::vector<SliceCounts> chunkSliceCounts(static_cast<std::size_t>(chunks));
-    forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+}
+
+// Lays the chunks' text blocks end to end as the index's text, each copied (and freed) by a
+// worker; gives where each block starts.
+std::vector<std::size_t> layOutText(LocalLibrarySearchData &data, std::vector<std::string> &blocks) {
+    std::vector<std::size_t> bases(blocks.size());
+    std::size_t total = 0;
+    for (std::size_t chunk = 0; chunk < blocks.size(); ++chunk) {
+        bases[chunk] = total;
+        total += blocks[chunk].size();
+    }
+    // Fresh zero pages, written by the workers: no serial pass clears them first.
+    data.text = ZeroedArray<char>(total + LocalLibrarySearchData::kTextPadding);
+    forEachPart(qsizetype(blocks.size()), [&](qsizetype chunk) {
         std::string &block = blocks[std::size_t(chunk)];
-        block.reserve(std::size_t(end - begin) * 48);
-        // Each chunk owns whole words of every slice: the signatures of each word's entries
-        // are gathered and written together.
+        std::copy(block.begin(), block.end(), data.text.data() + bases[std::size_t(chunk)]);
+        std::string().swap(block);
+    });
+    return bases;
+}
+
+// Fills every entry's search data in chunks, in parallel where there are several: fill(i)
+// prepares entry i and gives its signature. Each chunk owns whole words of every slice: the
+// signatures of each word's entries are gathered and written together, and counted there.
+template <typename Fill> void fillEntries(LocalLibrarySearchData &data, const Fill &fill) {
+    const qsizetype count = qsizetype(data.count);
+    using SliceCounts = std::array<std::uint32_t, kSignatureBits>;
+    std::vector<SliceCounts> chunkSliceCounts(static_cast<std::size_t>(chunkCount(count)));
+    forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         for (qsizetype first = begin; first < end; first += 64) {
             TextSignature signatures[64];
             const qsizetype group = std::min<qsizetype>(64, end - first);
             for (qsizetype e = 0; e < group; ++e)
-                signatures[e] = fill(first + e, block);
+                signatures[e] = fill(first + e);
             writeSlices(data, std::size_t(first) / 64, signatures, std::size_t(group));
         }
-        // The chunk's words of every slice are its own: count their entries here.
         SliceCounts &counts = chunkSliceCounts[std::size_t(chunk)];
         const std::size_t firstWord = std::size_t(begin) / 64, endWord = (std::size_t(end) + 63) / 64;
         for (int bit = 0; bit < kSignatureBits; ++bit) {
@@ -78,26 +85,10 @@ template <typename Fill> void prepareAll(LocalLibrarySearchData &data, qsizetype
         for (int bit = 0; bit < kSignatureBits; ++bit)
             data.sliceCounts[std::size_t(bit)] += counts[std::size_t(bit)];
     }
-
-    // The blocks laid end to end, each copied and its entries placed by its own worker.
-    std::vector<std::size_t> bases(static_cast<std::size_t>(chunks));
-    std::size_t total = 0;
-    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
-        bases[std::size_t(chunk)] = total;
-        total += blocks[std::size_t(chunk)].size();
-    }
-    // Fresh zero pages, written by the workers: no serial pass clears them first.
-    data.text = ZeroedArray<char>(total + LocalLibrarySearchData::kTextPadding);
-    forEachChunk(count, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
-        std::string &block = blocks[std::size_t(chunk)];
-        const std::size_t base = bases[std::size_t(chunk)];
-        std::copy(block.begin(), block.end(), data.text.data() + base);
-        std::string().swap(block);
-        for (qsizetype i = begin; i < end; ++i)
-            placeEntry(base, data, std::size_t(i));
-        summariseBlocks(data, std::size_t(begin) / 64, (std::size_t(end) + 63) / 64);
-    });
 }
+
+// A chunk's text block holds about this many bytes an entry.
+constexpr std::size_t kBlockBytesPerEntry = 48;
 
 } // namespace
 
@@ -107,8 +98,19 @@ LocalLibraryIndex::LocalLibraryIndex(QList<IndexedLibraryItem> items) {
     auto data = std::make_shared<LocalLibrarySearchData>();
     data->items = std::move(items);
     const QList<IndexedLibraryItem> &entries = data->items;
-    prepareAll(*data, entries.size(), [&](qsizetype i, std::string &block) {
+    allocateEntries(*data, std::size_t(entries.size()));
+    std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount(entries.size())));
+    fillEntries(*data, [&](qsizetype i) {
+        std::string &block = blocks[std::size_t(i / kChunkSize)];
+        if (i % kChunkSize == 0)
+            block.reserve(std::size_t(kChunkSize) * kBlockBytesPerEntry);
         return prepareGivenEntry(block, entries.at(i), *data, std::size_t(i));
+    });
+    const std::vector<std::size_t> bases = layOutText(*data, blocks);
+    forEachChunk(entries.size(), [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            placeEntry(bases[std::size_t(chunk)], *data, std::size_t(i));
+        summariseBlocks(*data, std::size_t(begin) / 64, (std::size_t(end) + 63) / 64);
     });
     // Every entry is kept; the table names the first of each key.
     ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(entries.size()));
@@ -158,22 +160,46 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     }
     const auto sourceOf = [&](std::uint32_t ref) -> const MusicItemSummary & { return data->source(ref); };
 
-    // The key fingerprints of every item, then the duplicate test, which decides which items
-    // are kept and needs no text but for agreeing fingerprints; both in parallel.
-    ZeroedArray<KeyFingerprint> fingerprints(static_cast<std::size_t>(total));
-    ZeroedArray<LocalLibraryRecentFingerprints> recent(static_cast<std::size_t>(total));
-    std::vector<std::uint32_t> refs(static_cast<std::size_t>(total));
+    // What an item needs its texts for, in one reading of them while they are at hand: its key
+    // fingerprints, its folded texts in its chunk's block and whether it is a favourite. Then
+    // the duplicate test, which decides which items are kept and needs no text but for
+    // agreeing fingerprints. All in parallel.
+    const std::size_t items = std::size_t(total);
+    ZeroedArray<KeyFingerprint> fingerprints(items);
+    ZeroedArray<LocalLibraryRecentFingerprints> recent(items);
+    ZeroedArray<LocalLibraryItemTexts> texts(items);
+    std::vector<std::uint8_t> favourites(items);
+    std::vector<std::uint32_t> refs(items);
     for (std::size_t l = 0; l < std::size(lists); ++l) {
         for (qsizetype p = 0; p < lists[l].first->size(); ++p)
             refs[std::size_t(listStarts[l] + p)] = LocalLibrarySearchData::sourceRef(l, p);
     }
-    forEachChunk(total, [&](qsizetype, qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k)
-            itemFingerprints(sourceOf(refs[std::size_t(k)]), fingerprints[std::size_t(k)],
-                             recent[std::size_t(k)]);
+    std::vector<std::string> blocks(static_cast<std::size_t>(chunkCount(total)));
+    forEachChunk(total, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+        std::string &block = blocks[std::size_t(chunk)];
+        block.reserve(std::size_t(end - begin) * kBlockBytesPerEntry);
+        for (qsizetype k = begin; k < end; ++k) {
+            const std::uint32_t ref = refs[std::size_t(k)];
+            const MusicItemSummary &summary = sourceOf(ref);
+            itemFingerprints(summary, fingerprints[std::size_t(k)], recent[std::size_t(k)]);
+            texts[std::size_t(k)] = appendBuiltTexts(block, summary);
+            // Flags are only ever raised: a summary that is a favourite stays one.
+            bool favourite = summary.isFavorite ||
+                             lists[ref >> LocalLibrarySearchData::kSourceListShift].second ||
+                             inputs.favoriteIDs.contains(summary.id);
+            // The title fallback stands for songs only: an album named after its title track is
+            // not a favourite because the song is.
+            if (!favourite && summary.kind == CanvasNodeKind::song &&
+                !inputs.favoriteSubtitlesByTitle.isEmpty()) {
+                const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(summary.title.toLower());
+                favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
+                            subtitles->contains(summary.subtitle.toLower());
+            }
+            favourites[std::size_t(k)] = favourite;
+        }
     });
     const std::vector<std::uint8_t> first =
-        fillKeyTable(*data, fingerprints.data(), std::size_t(total), [&](std::uint32_t j, std::uint32_t k) {
+        fillKeyTable(*data, fingerprints.data(), items, [&](std::uint32_t j, std::uint32_t k) {
             return libraryItemKey(sourceOf(refs[j])) == libraryItemKey(sourceOf(refs[k]));
         });
 
@@ -187,40 +213,30 @@ LocalLibraryIndex buildLocalLibraryIndex(const LocalLibraryInputs &inputs) {
     });
     std::partial_sum(keptBefore.begin(), keptBefore.end(), keptBefore.begin());
     data->sourceRefs.resize(keptBefore.back());
-    std::vector<std::uint8_t> fromFavourites(keptBefore.back());
-    std::vector<std::uint32_t> entryOf(static_cast<std::size_t>(total)), itemOf(keptBefore.back());
+    std::vector<std::uint32_t> entryOf(items), itemOf(keptBefore.back());
     forEachChunk(total, [&](qsizetype chunk, qsizetype begin, qsizetype end) {
         std::uint32_t entry = keptBefore[std::size_t(chunk)];
         for (qsizetype k = begin; k < end; ++k) {
             if (!first[std::size_t(k)])
                 continue;
-            const std::uint32_t ref = refs[std::size_t(k)];
-            data->sourceRefs[entry] = ref;
-            fromFavourites[entry] = lists[ref >> LocalLibrarySearchData::kSourceListShift].second;
+            data->sourceRefs[entry] = refs[std::size_t(k)];
             itemOf[entry] = std::uint32_t(k);
             entryOf[std::size_t(k)] = entry++;
         }
     });
     renumberKeyTable(*data, entryOf);
 
-    // Then everything else, entry by entry and independent of each other.
-    prepareAll(*data, qsizetype(data->sourceRefs.size()), [&](qsizetype i, std::string &block) {
-        if (i + kTextPrefetchDistance < qsizetype(data->sourceRefs.size()))
-            prefetchTexts(sourceOf(data->sourceRefs[std::size_t(i + kTextPrefetchDistance)]));
-        const MusicItemSummary &summary = sourceOf(data->sourceRefs[std::size_t(i)]);
-        // Flags are only ever raised: a summary that is a favourite stays one.
-        bool favourite =
-            summary.isFavorite || fromFavourites[std::size_t(i)] || inputs.favoriteIDs.contains(summary.id);
-        // The title fallback stands for songs only: an album named after its title track is not
-        // a favourite because the song is.
-        if (!favourite && summary.kind == CanvasNodeKind::song &&
-            !inputs.favoriteSubtitlesByTitle.isEmpty()) {
-            const auto subtitles = inputs.favoriteSubtitlesByTitle.constFind(summary.title.toLower());
-            favourite = subtitles != inputs.favoriteSubtitlesByTitle.cend() &&
-                        subtitles->contains(summary.subtitle.toLower());
-        }
-        return prepareBuiltEntry(block, summary, favourite, recent[itemOf[std::size_t(i)]], *data,
-                                 std::size_t(i));
+    // The items' blocks are the index's text (a dropped item's texts stay unread in it); then
+    // everything else, entry by entry and independent of each other.
+    const std::vector<std::size_t> bases = layOutText(*data, blocks);
+    allocateEntries(*data, data->sourceRefs.size());
+    fillEntries(*data, [&](qsizetype i) {
+        const std::uint32_t k = itemOf[std::size_t(i)];
+        return prepareBuiltEntry(bases[k / std::size_t(kChunkSize)], texts[k], sourceOf(refs[k]),
+                                 favourites[k], recent[k], *data, std::size_t(i));
+    });
+    forEachChunk(qsizetype(data->count), [&](qsizetype, qsizetype begin, qsizetype end) {
+        summariseBlocks(*data, std::size_t(begin) / 64, (std::size_t(end) + 63) / 64);
     });
     return LocalLibraryIndex(std::move(data));
 }

@@ -113,12 +113,12 @@ void transpose(std::uint64_t (&rows)[64]) {
 }
 
 // The rest of an entry's search data, once its texts are in `block` (offsets relative to it).
-TextSignature finishEntry(const std::string &block, const MusicItemSummary &summary, bool favourite,
+TextSignature finishEntry(std::string_view block, const MusicItemSummary &summary, bool favourite,
                           bool libraryItem, const LocalLibraryRecentFingerprints &recent,
                           LocalLibrarySearchData &data, std::size_t i) {
     const LocalLibrarySearchRow &row = data.rows[i];
     TextSignature signature;
-    signature.add(std::string_view(block).substr(row.combinedOffset, row.combinedLength));
+    signature.add(block.substr(row.combinedOffset, row.combinedLength));
 
     data.fingerprints[i] = recent;
     LocalLibraryTextRef &ref = data.textRefs[i];
@@ -184,21 +184,32 @@ TextSignature prepareGivenEntry(std::string &block, const IndexedLibraryItem &it
                        recentFingerprints(item.summary), data, i);
 }
 
-// Prepares a built entry from its summary: the folded title, subtitle and album title are
-// written to the block as normCombined's UTF-8 form, with no text made on the way.
-TextSignature prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
-                                const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
-                                std::size_t i) {
-    LocalLibrarySearchRow &row = data.rows[i];
-    row.combinedOffset = row.titleSubtitleOffset = block.size();
-    row.titleLength = appendFoldedUtf8(block, summary.title);
+LocalLibraryItemTexts appendBuiltTexts(std::string &block, const MusicItemSummary &summary) {
+    LocalLibraryItemTexts texts;
+    texts.offset = block.size();
+    texts.titleLength = appendFoldedUtf8(block, summary.title);
     block.push_back(' ');
-    row.subtitleLength = appendFoldedUtf8(block, summary.subtitle);
+    texts.subtitleLength = appendFoldedUtf8(block, summary.subtitle);
     block.push_back(' ');
     if (summary.albumTitle)
         appendFoldedUtf8(block, *summary.albumTitle);
-    row.combinedLength = block.size() - row.combinedOffset;
-    return finishEntry(block, summary, favourite, true, recent, data, i);
+    texts.combinedLength = block.size() - texts.offset;
+    return texts;
+}
+
+TextSignature prepareBuiltEntry(std::size_t base, const LocalLibraryItemTexts &texts,
+                                const MusicItemSummary &summary, bool favourite,
+                                const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
+                                std::size_t i) {
+    LocalLibrarySearchRow &row = data.rows[i];
+    row.combinedOffset = row.titleSubtitleOffset = texts.offset;
+    row.titleLength = texts.titleLength;
+    row.subtitleLength = texts.subtitleLength;
+    row.combinedLength = texts.combinedLength;
+    const TextSignature signature =
+        finishEntry(data.textView().substr(base), summary, favourite, true, recent, data, i);
+    placeEntry(base, data, i);
+    return signature;
 }
 
 // Each signature word of the group is a 64 x 64 bit matrix of entries by bits; turned over, its

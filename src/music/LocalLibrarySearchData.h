@@ -226,13 +226,28 @@ struct LocalLibrarySearchData {
 void itemFingerprints(const MusicItemSummary &summary, KeyFingerprint &key,
                       LocalLibraryRecentFingerprints &recent);
 
-// Preparing the search data of entry i: its texts go to `block`, a chunk of the text whose
-// offsets placeEntry() later makes absolute; its signature is given back for writeSlices().
-/// An entry made by hand, from its own texts.
+/// Where a built item's folded texts lie in the text block of its chunk of items: normCombined's
+/// UTF-8 form, which starts with the title and the subtitle, each followed by a space.
+struct LocalLibraryItemTexts {
+    std::size_t offset = 0;
+    std::size_t titleLength = 0;
+    std::size_t subtitleLength = 0;
+    std::size_t combinedLength = 0;
+};
+
+/// Appends a built item's folded title, subtitle and album title to `block`, with no text made
+/// on the way for ASCII texts.
+LocalLibraryItemTexts appendBuiltTexts(std::string &block, const MusicItemSummary &summary);
+
+// Preparing the search data of entry i; its signature is given back for writeSlices().
+/// An entry made by hand, from its own texts: they go to `block`, a chunk of the text whose
+/// offsets placeEntry() later makes absolute.
 TextSignature prepareGivenEntry(std::string &block, const IndexedLibraryItem &item,
                                 LocalLibrarySearchData &data, std::size_t i);
-/// A built entry, from its summary, whether it is a favourite and its recent fingerprints.
-TextSignature prepareBuiltEntry(std::string &block, const MusicItemSummary &summary, bool favourite,
+/// A built entry, from its summary, its texts (at `base` in the index's text, which is laid out
+/// already), whether it is a favourite and its recent fingerprints.
+TextSignature prepareBuiltEntry(std::size_t base, const LocalLibraryItemTexts &texts,
+                                const MusicItemSummary &summary, bool favourite,
                                 const LocalLibraryRecentFingerprints &recent, LocalLibrarySearchData &data,
                                 std::size_t i);
 /// Writes the signatures of the entries of one slice word (64 entries, or the last few) to

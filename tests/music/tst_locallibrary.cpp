@@ -4,6 +4,7 @@
 #include "music/LibraryKeys.h"
 #include "music/LocalLibraryIndex.h"
 #include "music/LocalLibrarySearch.h"
+#include "music/LocalLibrarySearchData.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -245,6 +246,16 @@ private slots:
         }
         QCOMPARE(builtIDs, ids);
         QCOMPARE(builtFavourites, favourites);
+        // Each entry's prepared texts, which the search reads, are its own item's.
+        for (qsizetype i = 0; i < built.size(); ++i) {
+            const IndexedLibraryItem &e = built.items().at(i);
+            const LocalLibraryFoldedTexts prepared = built.searchData().foldedTexts(std::size_t(i));
+            if (prepared.combined != e.normCombined || prepared.title != e.normTitle ||
+                prepared.subtitle != e.normSubtitle)
+                QFAIL(qPrintable(QStringLiteral("entry %1 (%2) has the texts \"%3\"")
+                                     .arg(i)
+                                     .arg(e.summary.id, prepared.combined)));
+        }
         // An index made from every item, repeats included, names the first of each key too. A key
         // is found only where the table leads to an entry with that very key.
         QList<MusicItemSummary> all =
