@@ -268,6 +268,22 @@ private slots:
         QVERIFY(!built.containsKey(QStringLiteral("song|song 14000|band 0")));
     }
 
+    void indexTakesKeysThatCrowdOnePartOfTheTable() {
+        // Keys whose fingerprints share their top bits, which split the table of keys into parts
+        // filled apart: far more of them than one part holds.
+        LocalLibraryInputs in;
+        for (int n = 0; in.librarySongs.size() < 3000; ++n) {
+            const MusicItemSummary s =
+                song(QString::number(n), QStringLiteral("Song %1").arg(n), QStringLiteral("Band"));
+            if (keyFingerprint(libraryItemKey(s)).a >> 58 == 0)
+                in.librarySongs << s;
+        }
+        const LocalLibraryIndex index = buildLocalLibraryIndex(in);
+        QCOMPARE(index.size(), 3000);
+        for (const MusicItemSummary &s : in.librarySongs)
+            QVERIFY2(index.containsKey(libraryItemKey(s)), qPrintable(s.title));
+    }
+
     void recentKeysAndFavouriteTitles() {
         const QList<MusicItemSummary> played{
             song(QStringLiteral("1"), QStringLiteral("Angel"), QStringLiteral("Massive Attack"))};
