@@ -2,9 +2,11 @@
 // the tiles' clicks and menus reaching the window, rename in place, the empty state, and the
 // collages read from the boards' documents with pictures from a loopback image host.
 
+#include "LayoutAudit.h"
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
+#include "canvas/host/TldrawCanvasView.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/home/BoardCollage.h"
 #include "ui/home/BoardsHomeGrid.h"
@@ -13,18 +15,24 @@
 #include "ui/home/BoardsHomeRenameField.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseEmpty.h"
+#include "ui/window/CommandCenter.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWindow>
 
 using namespace lirn;
 using namespace lirn::test;
@@ -73,6 +81,25 @@ CanvasBoard addBoard(WindowFixture &w, const QString &name, int minutesAgo,
     return board;
 }
 
+/// How much the focus changes the page just outside each side of the square (left, right, top,
+/// bottom), where the focus ring goes: the strongest contrast between the two pictures along
+/// the middle of the side, from 1 to 7 pixels out.
+QList<double> ringContrasts(const QImage &before, const QImage &after, const QRectF &square) {
+    const qreal ratio = before.devicePixelRatio();
+    const auto strongest = [&](QPointF from, QPointF step) {
+        double most = 1;
+        for (int out = 1; out <= 7; ++out) {
+            const QPoint p = ((from + step * out) * ratio).toPoint();
+            if (before.rect().contains(p))
+                most = std::max(most, LayoutAudit::contrast(before.pixelColor(p), after.pixelColor(p)));
+        }
+        return most;
+    };
+    const QPointF middle = square.center();
+    return {strongest({square.left(), middle.y()}, {-1, 0}), strongest({square.right(), middle.y()}, {1, 0}),
+            strongest({middle.x(), square.top()}, {0, -1}), strongest({middle.x(), square.bottom()}, {0, 1})};
+}
+
 QStringList cellNames(BoardsHomeModel *model) {
     QStringList names;
     for (int row = 0; row < model->rowCount(); ++row)
@@ -102,9 +129,17 @@ private slots:
     void hoverFollowsThePointer();
     void collageShowsTheDocumentsPictures();
     void onlyTheNewestDocumentsCollageShows();
+    void keysMoveAndOpenTheCurrentTile_data();
+    void keysMoveAndOpenTheCurrentTile();
+    void menuKeyOpensTheCurrentTilesMenu_data();
+    void menuKeyOpensTheCurrentTilesMenu();
+    void focusRingOnlyWithTheKeyboard_data();
+    void focusRingOnlyWithTheKeyboard();
 
 private:
     BoardsHomeView *showHome(ContentView &view);
+    /// The home shown by its keyboard command from an open board, in an active window.
+    BoardsHomeView *showHomeByCommand(ContentView &view, const CanvasBoard &open);
     QPoint centreOf(BoardsHomeView *home, int row);
     QMenu *openMenu(BoardsHomeView *home, int row);
     QTemporaryDir m_noPage;
@@ -397,6 +432,8 @@ void BoardsHomeTest::renameInPlace() {
     QCOMPARE(after->name, stored);
     QCOMPARE(after->updatedAt > board.updatedAt, moved);
     QCOMPARE(home->model()->index(1).data().toString(), stored);
+    // The key that ended the rename opens nothing.
+    QVERIFY(view.isBoardsHomeVisible());
 }
 
 void BoardsHomeTest::renameGivesWayToOtherTiles() {
@@ -535,6 +572,194 @@ void BoardsHomeTest::onlyTheNewestDocumentsCollageShows() {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(model->index(1).data(BoardsHomeModel::artURLsRole).toStringList(), QStringList{art(3)});
+}
+
+BoardsHomeView *BoardsHomeTest::showHomeByCommand(ContentView &view, const CanvasBoard &open) {
+    view.resize(760, 800);
+    view.show();
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view))
+        return nullptr;
+    auto *home = view.findChild<BoardsHomeView *>();
+    view.openBoard(open);
+    if (!home || !waitUntil([&] { return !home->isVisible(); }))
+        return nullptr;
+    CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
+    return home->isVisible() ? home : nullptr;
+}
+
+void BoardsHomeTest::keysMoveAndOpenTheCurrentTile_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<int>("opened");
+    // Seven cells in three columns: "New Board" and boards 1 and 2; 3 to 5; 6 alone.
+    const int enter = Qt::Key_Return;
+    QTest::newRow("the first tile makes a new board") << QList<int>{} << enter << 0;
+    QTest::newRow("Right moves along the row") << QList<int>{Qt::Key_Right} << enter << 1;
+    QTest::newRow("Right at the row's end goes on to the next row")
+        << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << enter << 3;
+    QTest::newRow("Left comes back") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left} << enter << 1;
+    QTest::newRow("Down moves a row down") << QList<int>{Qt::Key_Right, Qt::Key_Down} << enter << 4;
+    QTest::newRow("Down over a short last row: its last tile")
+        << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down} << enter << 6;
+    QTest::newRow("Up from the last row") << QList<int>{Qt::Key_End, Qt::Key_Up} << enter << 3;
+    QTest::newRow("nothing before the first tile") << QList<int>{Qt::Key_Left, Qt::Key_Up} << enter << 0;
+    QTest::newRow("End, then Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << enter << 0;
+    QTest::newRow("nothing after the last tile")
+        << QList<int>{Qt::Key_End, Qt::Key_Right, Qt::Key_Down} << int(Qt::Key_Enter) << 6;
+}
+
+// From a board, the home's keyboard command gives the grid the keyboard; the keys move the
+// current tile and Return opens it as a click does.
+void BoardsHomeTest::keysMoveAndOpenTheCurrentTile() {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, confirm);
+    QFETCH(int, opened);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    QList<CanvasBoard> cells{CanvasBoard()};
+    for (int cell = 1; cell <= 6; ++cell)
+        cells.append(addBoard(w, QStringLiteral("Cell %1").arg(cell), cell * 10));
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHomeByCommand(view, cells.at(5));
+    QVERIFY(home);
+    BoardsHomeGrid *grid = home->grid();
+    QCOMPARE(grid->gridLayout().columns, 3);
+    QVERIFY(grid->hasFocus());
+    for (int key : keys)
+        QTest::keyClick(grid, Qt::Key(key));
+    QTest::keyClick(grid, Qt::Key(confirm));
+    if (opened == 0) {
+        QCOMPARE(view.saving().boards().size(), 7);
+        QCOMPARE(home->model()->rowOf(*view.tabs().selectedBoardID()), 1);
+    } else {
+        QCOMPARE(view.saving().boards().size(), 6);
+        QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(cells.at(opened).id));
+    }
+    QVERIFY(view.isBoardShowing());
+    // Once the home is gone, the keyboard is on the board.
+    QVERIFY(waitUntil([&] { return !home->isVisible(); }));
+    QVERIFY(view.focusWidget() && view.canvasView()->isAncestorOf(view.focusWidget()));
+}
+
+void BoardsHomeTest::menuKeyOpensTheCurrentTilesMenu_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("the menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    // As the window system hands the menu key on: a keyboard context menu event to the window.
+    QTest::newRow("the window's keyboard menu event") << 0 << int(Qt::NoModifier);
+}
+
+// The menu comes up at the current tile; from it a rename ends with the keyboard back there.
+void BoardsHomeTest::menuKeyOpensTheCurrentTilesMenu() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard older = addBoard(w, QStringLiteral("Older"), 20);
+    const CanvasBoard newer = addBoard(w, QStringLiteral("Newer"), 10);
+    ContentView &view = w.window();
+    BoardsHomeView *home = showHomeByCommand(view, newer);
+    QVERIFY(home);
+    BoardsHomeGrid *grid = home->grid();
+    const auto pressMenuKey = [&] {
+        if (key != 0) {
+            QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            return;
+        }
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+        QApplication::sendEvent(view.windowHandle(), &event);
+    };
+    const auto shownMenu = [&]() -> QMenu * {
+        for (QMenu *menu : home->findChildren<QMenu *>(QStringLiteral("boardTileMenu")))
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    };
+    // The "New Board" tile has no menu.
+    pressMenuKey();
+    QVERIFY(!shownMenu());
+
+    const int row = home->model()->rowOf(older.id);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().row(), row);
+    pressMenuKey();
+    QMenu *menu = shownMenu();
+    QVERIFY(menu);
+    const QRect square = grid->gridLayout().squareRect(row).toRect().translated(
+        grid->viewport()->mapToGlobal(QPoint(0, -grid->verticalScrollBar()->value())));
+    QVERIFY2(square.contains(menu->geometry().topLeft()), "the menu opens at the tile");
+    choose(menu, QStringLiteral("Rename"));
+    BoardsHomeRenameField *field = home->grid()->renameField();
+    // (The closed menu need not give the window back its activation.)
+    QVERIFY(waitUntil([&] { return view.focusWidget() == field; }, 5000));
+    QTest::keyClicks(field, QStringLiteral("Renamed"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(w.storedBoard(older.id)->name, QStringLiteral("Renamed"));
+    QVERIFY(view.isBoardsHomeVisible());
+    QCOMPARE(view.focusWidget(), grid);
+    QCOMPARE(grid->currentIndex().row(), row);
+}
+
+void BoardsHomeTest::focusRingOnlyWithTheKeyboard_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("ringed");
+    for (const char *appearance : {"Light", "Dark"}) {
+        const QString name = QString::fromLatin1(appearance);
+        QTest::newRow(qPrintable(name + QStringLiteral(": Tab"))) << name << QStringLiteral("tab") << true;
+        QTest::newRow(qPrintable(name + QStringLiteral(": a click")))
+            << name << QStringLiteral("click") << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(": Tab, then the focus elsewhere")))
+            << name << QStringLiteral("away") << false;
+    }
+}
+
+// Tab reaches the grid and rings its current tile 3:1 against the page; a click takes no
+// focus, and the ring goes with the focus.
+void BoardsHomeTest::focusRingOnlyWithTheKeyboard() {
+    QFETCH(QString, appearance);
+    QFETCH(QString, way);
+    QFETCH(bool, ringed);
+    WindowFixture w;
+    w.defaults->setValue(windowkeys::appearance, appearance);
+    Theme theme(w.defaults.get(), nullptr);
+    QWidget window;
+    theme.applyTo(&window);
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    column->addWidget(before);
+    auto *home = new BoardsHomeView(&theme, &window);
+    column->addWidget(home, 1);
+    home->setBoards({CanvasBoard(QStringLiteral("Board"), QString(), QString())});
+    window.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    QWidget *viewport = home->grid()->viewport();
+    const QImage plain = viewport->grab().toImage();
+
+    if (way == QLatin1String("click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf(home, 0));
+        QVERIFY(before->hasFocus());
+    } else {
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(home->grid()->hasFocus());
+        if (way == QLatin1String("away"))
+            before->setFocus(Qt::MouseFocusReason);
+    }
+    const QImage shown = viewport->grab().toImage();
+    const QList<double> sides = ringContrasts(plain, shown, home->grid()->gridLayout().squareRect(0));
+    const QString measured = QStringLiteral("left, right, top, bottom: %1, %2, %3, %4")
+                                 .arg(sides.at(0), 0, 'f', 2)
+                                 .arg(sides.at(1), 0, 'f', 2)
+                                 .arg(sides.at(2), 0, 'f', 2)
+                                 .arg(sides.at(3), 0, 'f', 2);
+    for (double side : sides)
+        QVERIFY2(ringed ? side >= 3 : side < 1.2, qPrintable(measured));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(BoardsHomeTest)

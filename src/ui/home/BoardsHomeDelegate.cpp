@@ -27,6 +27,10 @@ constexpr int kScaledCostLimit = 32 * 1024;
 // Composed collages and shadows, in kB.
 constexpr int kCollageCostLimit = 48 * 1024;
 constexpr double kShadowMargin = 8;
+// The keyboard focus ring: 2 wide like the other controls' rings, 3 clear of the square so that
+// it stays apart from the hover border inside the square's edge.
+constexpr double kFocusRingWidth = 2;
+constexpr double kFocusRingGap = 3;
 
 QFont sized(double pixels, QFont::Weight weight) {
     QFont font = QApplication::font();
@@ -105,6 +109,10 @@ QRectF BoardsHomeDelegate::nameLineRect(const QRectF &square) {
     return {square.left(), square.bottom() + kCaptionTop, square.width(), name};
 }
 
+double BoardsHomeDelegate::overhang() {
+    return std::max(kShadowMargin, kFocusRingGap + kFocusRingWidth);
+}
+
 bool BoardsHomeDelegate::dark() const {
     return m_theme && m_theme->isDark();
 }
@@ -118,13 +126,26 @@ void BoardsHomeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (index.data(BoardsHomeModel::isNewBoardRole).toBool()) {
-        const QRectF square(option.rect.topLeft(), QSizeF(option.rect.width(), option.rect.width()));
+    const QRectF square(option.rect.topLeft(), QSizeF(option.rect.width(), option.rect.width()));
+    if (index.data(BoardsHomeModel::isNewBoardRole).toBool())
         paintNewBoard(*painter, square, option.state.testFlag(QStyle::State_MouseOver));
-    } else {
+    else
         paintBoard(*painter, option, index);
-    }
     painter->restore();
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        paintFocusRing(*painter, square);
+}
+
+void BoardsHomeDelegate::paintFocusRing(QPainter &painter, const QRectF &square) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(paletteColor(PaletteColor::accent, dark()), kFocusRingWidth));
+    // The pen's middle line, so that the ring covers whole pixels round a square on whole pixels.
+    const double middle = kFocusRingGap + kFocusRingWidth / 2;
+    painter.drawRoundedRect(square.adjusted(-middle, -middle, middle, middle), kCorner + middle,
+                            kCorner + middle);
+    painter.restore();
 }
 
 void BoardsHomeDelegate::paintNewBoard(QPainter &painter, const QRectF &square, bool hovered) const {

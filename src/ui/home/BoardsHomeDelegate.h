@@ -15,7 +15,8 @@ class Theme;
 
 /// Paints the cells of the boards home: the "New Board" tile (State_Sunken while pressed) and
 /// the board tiles with their collage, name and card count (State_MouseOver while hovered,
-/// State_Editing while the name is being edited, when the name line is left to the field).
+/// State_Editing while the name is being edited, when the name line is left to the field); the
+/// keyboard's current tile (State_HasFocus) wears an accent ring clear of its square.
 /// Collage pictures come from the browse artwork (decoded off the main thread), scaled once
 /// to the cell and kept so that scrolling only draws.
 class BoardsHomeDelegate : public QAbstractItemDelegate {
@@ -40,6 +41,8 @@ public:
     static double captionHeight();
     /// Where the name line sits under a tile's square.
     static QRectF nameLineRect(const QRectF &square);
+    /// How far a tile's drawing reaches beyond its square: its shadow and its focus ring.
+    static double overhang();
 
 signals:
     /// A picture this delegate asked for is ready (or failed); the view repaints.
@@ -48,6 +51,7 @@ signals:
 private:
     void paintNewBoard(QPainter &painter, const QRectF &square, bool hovered) const;
     void paintBoard(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintFocusRing(QPainter &painter, const QRectF &square) const;
     QPixmap collage(const QStringList &urls, const QSizeF &size, qreal pixelRatio) const;
     enum class Decoration {
         shadow,

@@ -7,6 +7,8 @@
 #include "ui/window/Theme.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,7 +25,8 @@ BoardsHomeGrid::BoardsHomeGrid(Theme *theme, BrowseArtwork *artwork, QWidget *pa
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard's only: a click opens a tile and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(ScrollPerPixel);
@@ -63,7 +66,12 @@ void BoardsHomeGrid::setHomeModel(BoardsHomeModel *model) {
     setModel(model);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, this, [this] { relayout(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        // A reset forgets the current tile; the keyboard, if here, starts again at the first.
+        if (hasFocus() && m_model->rowCount() > 0)
+            setCurrentIndex(m_model->index(0));
+        relayout();
+    });
     connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
     relayout();
 }
@@ -156,8 +164,62 @@ QModelIndex BoardsHomeGrid::indexAt(const QPoint &point) const {
     return m_model->index(row);
 }
 
-QModelIndex BoardsHomeGrid::moveCursor(CursorAction, Qt::KeyboardModifiers) {
-    return currentIndex();
+int BoardsHomeGrid::rowsAway(int row, int rows) const {
+    const int columns = m_layout.columns;
+    const int count = m_layout.count;
+    const int target = row + rows * columns;
+    if (target < 0)
+        return row % columns;
+    if (target < count)
+        return target;
+    // Past the end: the lowest tile of the column, or the last tile when the last row is too
+    // short to reach under this one.
+    const int lowestInColumn = row + (count - 1 - row) / columns * columns;
+    if (lowestInColumn > row)
+        return lowestInColumn;
+    return (count - 1) / columns > row / columns ? count - 1 : row;
+}
+
+QModelIndex BoardsHomeGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+    const int count = m_model ? m_model->rowCount() : 0;
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return m_model->index(0);
+    const int row = current.row();
+    const double pitch = m_layout.rowHeight() + BoardsHomeLayout::rowSpacing;
+    const int page = std::max(1, int(viewport()->height() / pitch));
+    int target = row;
+    switch (cursorAction) {
+    case MoveLeft:
+    case MovePrevious:
+        target = std::max(0, row - 1);
+        break;
+    case MoveRight:
+    case MoveNext:
+        target = std::min(count - 1, row + 1);
+        break;
+    case MoveUp:
+        target = rowsAway(row, -1);
+        break;
+    case MoveDown:
+        target = rowsAway(row, 1);
+        break;
+    case MovePageUp:
+        target = rowsAway(row, -page);
+        break;
+    case MovePageDown:
+        target = rowsAway(row, page);
+        break;
+    case MoveHome:
+        target = 0;
+        break;
+    case MoveEnd:
+        target = count - 1;
+        break;
+    }
+    return m_model->index(target);
 }
 
 int BoardsHomeGrid::horizontalOffset() const {
@@ -186,7 +248,10 @@ void BoardsHomeGrid::paintEvent(QPaintEvent *event) {
     const double bottom = verticalOffset() + event->rect().bottom() + 1;
     int first = 0;
     int last = -1;
-    m_layout.cellsIn(top, bottom, first, last);
+    // Tiles just outside the band still reach into it with their shadow and focus ring.
+    m_layout.cellsIn(top - BoardsHomeDelegate::overhang(), bottom + BoardsHomeDelegate::overhang(), first,
+                     last);
+    const int focused = hasFocus() ? currentIndex().row() : -1;
     for (int row = first; row <= last; ++row) {
         // Only tiles in sight ask for their collage; the rest is read when they scroll in.
         if (row > 0)
@@ -200,6 +265,8 @@ void BoardsHomeGrid::paintEvent(QPaintEvent *event) {
             option.state |= QStyle::State_MouseOver;
         if (board && m_renamingBoardID == board->id)
             option.state |= QStyle::State_Editing;
+        if (row == focused)
+            option.state |= QStyle::State_HasFocus;
         m_delegate->paint(&painter, option, m_model->index(row));
     }
 }
@@ -278,6 +345,12 @@ void BoardsHomeGrid::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void BoardsHomeGrid::contextMenuEvent(QContextMenuEvent *event) {
+    // From the keyboard the menu is the current tile's, wherever the pointer is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        requestMenuOfCurrent();
+        return;
+    }
     // In viewport coordinates, as every event the viewport hands on.
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid() || index.row() == 0) {
@@ -288,10 +361,68 @@ void BoardsHomeGrid::contextMenuEvent(QContextMenuEvent *event) {
     emit boardMenuRequested(index.row(), event->globalPos());
 }
 
+void BoardsHomeGrid::requestMenuOfCurrent() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() == 0)
+        return;
+    scrollTo(current);
+    const QPointF square = m_layout.squareRect(current.row()).translated(0, -verticalOffset()).center();
+    emit boardMenuRequested(current.row(), viewport()->mapToGlobal(square.toPoint()));
+}
+
 bool BoardsHomeGrid::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::Leave)
         clearHover();
+    // A key reaches the viewport only from the rename field, which has done with it (Return
+    // has committed the name): it is not for the tile under the field.
+    if (event->type() == QEvent::KeyPress) {
+        event->accept();
+        return true;
+    }
     return QAbstractItemView::viewportEvent(event);
+}
+
+void BoardsHomeGrid::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+        event->accept();
+        if (currentIndex().isValid())
+            emit cellClicked(currentIndex().row());
+        return;
+    }
+    if ((event->key() == Qt::Key_Menu && plain) ||
+        (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        event->accept();
+        requestMenuOfCurrent();
+        return;
+    }
+    static const QHash<int, CursorAction> moves{
+        {Qt::Key_Left, MoveLeft},     {Qt::Key_Right, MoveRight},       {Qt::Key_Up, MoveUp},
+        {Qt::Key_Down, MoveDown},     {Qt::Key_Home, MoveHome},         {Qt::Key_End, MoveEnd},
+        {Qt::Key_PageUp, MovePageUp}, {Qt::Key_PageDown, MovePageDown},
+    };
+    if (const auto move = moves.constFind(event->key()); move != moves.constEnd() && plain) {
+        event->accept();
+        const QModelIndex target = moveCursor(*move, modifiers);
+        if (target.isValid())
+            setCurrentIndex(target);
+        return;
+    }
+    // Typing a name's first letters finds that board.
+    QAbstractItemView::keyPressEvent(event);
+}
+
+void BoardsHomeGrid::focusInEvent(QFocusEvent *event) {
+    QAbstractItemView::focusInEvent(event);
+    if (!currentIndex().isValid() && m_model && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0));
+}
+
+void BoardsHomeGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    // The focus ring reaches beyond the cell that the base class repaints.
+    viewport()->update();
 }
 
 } // namespace lirn

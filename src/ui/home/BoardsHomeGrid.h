@@ -20,7 +20,11 @@ class Theme;
 /// The scrolling grid of the boards home, an item view over BoardsHomeModel that lays out and
 /// paints only the cells in sight, so hundreds of boards scroll smoothly. It keeps the hover
 /// (one board id, or the "New Board" tile) and places the rename field over the name line of
-/// the board being renamed; what a click or a context menu means is the home's.
+/// the board being renamed; what a click or a context menu means is the home's. The keyboard
+/// reaches it by Tab (a click never focuses it): the arrow keys, Home, End and the page keys move
+/// its current tile in reading order, Return opens that tile as a click does, and the menu key
+/// or Shift+F10 opens that tile's context menu; the current tile wears a focus ring while the
+/// grid has the keyboard.
 class BoardsHomeGrid : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -45,7 +49,7 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
 
 signals:
-    /// A single click on a cell (row 0 is the "New Board" tile).
+    /// A single click on a cell, or Return on the current one (row 0 is the "New Board" tile).
     void cellClicked(int row);
     /// The context menu of a board tile, at a global position.
     void boardMenuRequested(int row, const QPoint &globalPosition);
@@ -68,6 +72,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void relayout();
@@ -75,6 +82,11 @@ private:
     void placeRenameField();
     void followPointer(const QPoint &point);
     void pressNewBoard(bool pressed);
+    /// The context menu of the current tile, at the tile (the "New Board" tile has none).
+    void requestMenuOfCurrent();
+    /// The cell the given number of rows below (negative: above) in the same column, kept
+    /// within the grid.
+    int rowsAway(int row, int rows) const;
     /// The cell rectangle in viewport coordinates; the "New Board" tile is its square only.
     QRectF cellInViewport(int row) const;
 

@@ -44,7 +44,10 @@ BoardsHomeView::BoardsHomeView(Theme *theme, QWidget *parent, BrowseArtwork *art
         if (const std::optional<CanvasBoard> board = boardWithID(*m_renamingBoardID))
             commitRename(*board);
     });
-    connect(field, &BoardsHomeRenameField::cancelled, this, &BoardsHomeView::cancelRename);
+    connect(field, &BoardsHomeRenameField::cancelled, this, [this] {
+        returnFocusFromField();
+        cancelRename();
+    });
     if (m_theme)
         connect(m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -123,7 +126,24 @@ void BoardsHomeView::beginRename(const CanvasBoard &board) {
     });
 }
 
+void BoardsHomeView::takeKeyboardFocus(Qt::FocusReason reason) {
+    QWidget *target = showsEmptyState() ? m_empty->findChild<QWidget *>(QStringLiteral("emptyAction"))
+                                        : static_cast<QWidget *>(m_grid);
+    if (target)
+        target->setFocus(reason);
+}
+
+void BoardsHomeView::returnFocusFromField() {
+    // Rather than to whatever follows the hidden field in the window's focus chain.
+    BoardsHomeRenameField *field = m_grid->renameField();
+    if (!m_renamingBoardID || field->window()->focusWidget() != field)
+        return;
+    m_grid->setCurrentIndex(m_model->index(m_model->rowOf(*m_renamingBoardID)));
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
 void BoardsHomeView::commitRename(const CanvasBoard &board) {
+    returnFocusFromField();
     const QString trimmed = m_renameDraft.trimmed();
     m_renamingBoardID.reset();
     m_grid->setRenamingBoardID(std::nullopt);

@@ -52,6 +52,8 @@ public:
     BrowseEmpty *emptyState() const { return m_empty; }
     /// The context menu of the board's tile, not yet shown; it deletes itself when closed.
     QMenu *makeBoardMenu(const CanvasBoard &board);
+    /// Gives the keyboard to the grid, or to the invitation's button when there are no boards.
+    void takeKeyboardFocus(Qt::FocusReason reason);
 
     std::function<void(const CanvasBoard &)> onOpenBoard;
     std::function<void()> onCreateBoard;
@@ -65,6 +67,8 @@ protected:
 
 private:
     void cellClicked(int row);
+    /// After a rename from the keyboard, the keyboard goes back to the renamed tile.
+    void returnFocusFromField();
     void createBoard();
     std::optional<CanvasBoard> boardWithID(const QUuid &id) const;
 

@@ -2,8 +2,10 @@
 
 #include "core/Detach.h"
 #include "music/MusicService.h"
+#include "ui/home/BoardsHomeView.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/ContentViewWidgets.h"
 #include "ui/window/WindowMotions.h"
 
 #include <QShortcut>
@@ -40,10 +42,14 @@ void ContentView::subscribeToCommands() {
         withAnimation(windowmotion::rightDrawer(), [this] { openRightDrawer(RightPanelTab::settings); });
     });
     connect(center, &CommandCenter::newBoard, this, [this] { createBoard(); });
-    connect(center, &CommandCenter::showHome, this,
-            [this] { withAnimation(windowmotion::homeArea(), [this] { toggleHome(); }); });
-    connect(center, &CommandCenter::toggleSidebar, this,
-            [this] { withAnimation(windowmotion::homeArea(), [this] { toggleHome(); }); });
+    for (auto command : {&CommandCenter::showHome, &CommandCenter::toggleSidebar})
+        connect(center, command, this, [this] {
+            withAnimation(windowmotion::homeArea(), [this] { toggleHome(); });
+            // Shown from the keyboard, the boards home takes the keyboard from the board it
+            // covers.
+            if (isBoardsHomeVisible() && m_widgets)
+                m_widgets->boardsHome()->takeKeyboardFocus(Qt::ShortcutFocusReason);
+        });
     connect(center, &CommandCenter::browse, this, [this] { showBrowse(); });
     connect(center, &CommandCenter::closeTab, this, [this] { closeSelectedTab(); });
     connect(center, &CommandCenter::reopenTab, this, [this] { reopenClosedTab(); });
