@@ -48,6 +48,10 @@ export class LineLayer {
       const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
       svg.setAttribute('class', 'edge-labels');
       svg.setAttribute('aria-hidden', 'true');
+      // React listens for focus on what a portal draws into, and the engine makes a drawing
+      // with focus listeners a stop of the keyboard's Tab: the labels are read with their
+      // connections instead.
+      svg.setAttribute('tabindex', '-1');
       this.labels[at] = svg;
     }
     return this.labels[at];
