@@ -82,6 +82,7 @@ private slots:
     void longNoteTextScrolls();
     void longEssayKeepsItsActionsInSight();
     void aClickBesideAConnectionSelectsIt();
+    void aConnectionLabelIsDrawnAboveACardItCrosses_data();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
     void labelsOfConnectionsSideBySideDoNotCoverEachOther();
     void resizingByTheGripIsOneUndoStepAndStored_data();
@@ -242,15 +243,27 @@ void CanvasStylesTest::longNoteTextScrolls() {
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() == QLatin1String("auto true true"); }));
 }
 
+void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses_data() {
+    QTest::addColumn<int>("secondX");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<QString>("expected");
+    const QString card = QStringLiteral(
+        R"(,{"id":"m","type":"music","position":{"x":%1,"y":%2},"width":%3,"height":%4,"data":{"kind":"song","title":"Between","subtitle":"C","musicKitId":""}})");
+    QTest::newRow("a card at the middle of a long connection: the label slides off it")
+        << 900 << card.arg(450).arg(10).arg(248).arg(88) << QStringLiteral("beside the cards, label on top");
+    QTest::newRow("a card under every place the label may take: it stays, drawn above")
+        << 900 << card.arg(250).arg(-100).arg(648).arg(300) << QStringLiteral("on a card, label on top");
+    QTest::newRow("a connection shorter than its label: shown by its middle, off the cards")
+        << 268 << QString() << QStringLiteral("beside the cards, label on top");
+}
+
 void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
+    QFETCH(int, secondX);
+    QFETCH(QString, more);
+    QFETCH(QString, expected);
     Host host(m_root);
-    // A card in the middle of a long connection, where its label is drawn.
-    showDocument(
-        host,
-        linkedSongs(
-            900, QStringLiteral(R"({"label":"Sampled"})"), QStringLiteral(R"({"x":40,"y":200,"zoom":1})"),
-            QStringLiteral(
-                R"(,{"id":"m","type":"music","position":{"x":450,"y":10},"width":248,"height":88,"data":{"kind":"song","title":"Between","subtitle":"C","musicKitId":""}})")));
+    showDocument(host, linkedSongs(secondX, QStringLiteral(R"({"label":"Sampled"})"),
+                                   QStringLiteral(R"({"x":40,"y":200,"zoom":1})"), more));
     QVERIFY(host.waitReady());
     // What the pointer would meet at the label's middle if the label took it: what is drawn on top.
     const QString top = QStringLiteral(R"JS((() => {
@@ -261,16 +274,16 @@ void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
       for (const el of parts) el.style.pointerEvents = 'visiblePainted';
       const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
       for (const el of parts) el.style.pointerEvents = '';
-      const card = document.querySelector('.react-flow__node[data-id="m"]').getBoundingClientRect();
-      const crosses = r.left >= card.left && r.right <= card.right && r.top >= card.top && r.bottom <= card.bottom;
-      return (crosses ? 'on the card, ' : 'beside the card, ') + (tag.contains(hit) ? 'label on top' : 'covered');
+      const cards = [...document.querySelectorAll('.react-flow__node')].map((n) => n.getBoundingClientRect());
+      const crosses = cards.some((c) => r.left < c.right && c.left < r.right && r.top < c.bottom && c.top < r.bottom);
+      return (crosses ? 'on a card, ' : 'beside the cards, ') + (tag.contains(hit) ? 'label on top' : 'covered');
     })())JS");
     QString seen;
     QVERIFY(waitUntil([&] {
         seen = host.evaluate(top).toString();
         return seen != u"no label";
     }));
-    QCOMPARE(seen, QStringLiteral("on the card, label on top"));
+    QCOMPARE(seen, expected);
 }
 
 void CanvasStylesTest::labelsOfConnectionsSideBySideDoNotCoverEachOther() {

@@ -1,4 +1,12 @@
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from 'react';
 import {
   ConnectionMode,
   Edge,
@@ -230,6 +238,8 @@ export function Canvas() {
       (windowState.current = nextWindow(windowState.current, state.nodes, state.edges, win)).shown,
     [state.nodes, state.edges, win],
   );
+  // The connections' labels keep clear of the cards on show.
+  useLayoutEffect(() => lineLayer.labelCards(shown.nodes), [lineLayer, shown.nodes]);
 
   const openMenu = useCallback(
     (e: React.MouseEvent | MouseEvent, items: ReturnType<typeof paneMenu>) => {

@@ -10,6 +10,7 @@ import {
 } from 'react';
 import { EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
 import { createPortal } from 'react-dom';
+import { labelSpotOf } from '../core/labels';
 import { connectionName, endsName } from '../core/names';
 import { characterCount, shortened } from '../core/text';
 import { useOutOfTabOrder, useWrapperName } from './a11y';
@@ -35,8 +36,6 @@ const ACTION_CLASS: Record<string, string> = {
   findSimilar: 'similar',
   attachCluster: 'cluster',
 };
-
-const LABEL_HEIGHT = 16;
 
 export const LineLayerContext = createContext<LineLayer | null>(null);
 
@@ -118,23 +117,18 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   useOutOfTabOrder(ref, '.react-flow__edge', !!geometry);
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
   const text = shortened(label, 42, 40);
-  const labelWidth = (characterCount(text) + (evidence > 0 ? 4 : 0)) * 6.1 + 12;
-  const len = geometry?.len ?? 0;
-  // A label longer than its connection would only sit on the cards.
-  const showLabel = (!!text || evidence > 0) && len > labelWidth + 24;
-  // Labels are placed together, so that one does not cover another; each may slide along its
-  // line as far as it stays clear of the cards.
+  // Labels are placed together, so that one covers neither another nor a card where it can.
+  const spot = useMemo(
+    () =>
+      geometry
+        ? labelSpotOf(id, characterCount(text), evidence, geometry.curve, geometry.len)
+        : null,
+    [id, text, evidence, geometry],
+  );
   useLayoutEffect(() => {
-    if (geometry && showLabel)
-      layer.putLabel({
-        id,
-        w: labelWidth,
-        h: LABEL_HEIGHT,
-        curve: geometry.curve,
-        room: Math.max(0, (len - labelWidth) / 2 - 12),
-      });
+    if (spot) layer.putLabel(spot);
     else layer.dropLabel(id);
-  }, [layer, id, geometry, showLabel, labelWidth, len]);
+  }, [layer, id, spot]);
   useLayoutEffect(() => () => layer.dropLabel(id), [layer, id]);
   const placeOf = useCallback(() => layer.labelAt(id), [layer, id]);
   const place = useSyncExternalStore(layer.subscribeLabels, placeOf);
@@ -161,16 +155,16 @@ export const EvidenceEdge = memo(function EvidenceEdge({
         strokeOpacity={0}
         strokeWidth={18}
       />
-      {showLabel &&
+      {spot &&
         createPortal(
           <g className={`edge-tag ${selected ? 'selected' : ''}`}>
             {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
             <rect
               className="edge-label-bg"
-              x={mx - labelWidth / 2}
-              y={my - LABEL_HEIGHT / 2}
-              width={labelWidth}
-              height={LABEL_HEIGHT}
+              x={mx - spot.w / 2}
+              y={my - spot.h / 2}
+              width={spot.w}
+              height={spot.h}
               rx={4}
             />
             <text

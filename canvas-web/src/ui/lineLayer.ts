@@ -3,7 +3,9 @@
 // unseen stroke for the pointer; only a connection that is selected, busy or has a moving end
 // draws its line itself, so a drag changes only those and not the shared paths.
 
-import { LabelPlace, LabelSpot, spreadLabels } from '../core/labels';
+import { LabelBoard } from '../core/labelBoard';
+import { LabelPlace, LabelSpot } from '../core/labels';
+import { BoardNode } from '../core/types';
 
 export interface RestingLine {
   /** The kind of line (its colour and dashes), a class name. */
@@ -28,12 +30,9 @@ export class LineLayer {
   };
 
   private readonly labels: SVGSVGElement[] = [];
-  private readonly spots = new Map<string, LabelSpot>();
+  private readonly labelBoard = new LabelBoard();
   private readonly labelListeners = new Set<() => void>();
-  private placesVersion = -1;
-  private labelVersion = 0;
   private labelsTold = true;
-  private places = new Map<string, LabelPlace>();
 
   /**
    * The drawing the connections' labels go into, above the cards so a label that crosses a card
@@ -96,25 +95,20 @@ export class LineLayer {
   }
 
   /**
-   * A connection's label, to be placed among the others so that none covers another; a label
-   * drawn again the same is no change.
+   * A connection's label, to be placed among the others and the cards so that it covers neither;
+   * a label drawn again the same is no change.
    */
   putLabel(spot: LabelSpot): void {
-    const old = this.spots.get(spot.id);
-    if (
-      old &&
-      old.w === spot.w &&
-      old.h === spot.h &&
-      old.room === spot.room &&
-      old.curve.every((v, i) => v === spot.curve[i])
-    )
-      return;
-    this.spots.set(spot.id, spot);
-    this.labelsChanged();
+    if (this.labelBoard.put(spot)) this.labelsChanged();
   }
 
   dropLabel(id: string): void {
-    if (this.spots.delete(id)) this.labelsChanged();
+    if (this.labelBoard.drop(id)) this.labelsChanged();
+  }
+
+  /** The cards on show, which the labels keep clear of. */
+  labelCards(nodes: readonly BoardNode[]): void {
+    if (this.labelBoard.setCards(nodes)) this.labelsChanged();
   }
 
   subscribeLabels = (fn: () => void): (() => void) => {
@@ -124,16 +118,7 @@ export class LineLayer {
 
   /** Where the label goes now; the same object while it stays put. None before it is put. */
   labelAt(id: string): LabelPlace | undefined {
-    if (this.placesVersion !== this.labelVersion) {
-      const next = spreadLabels([...this.spots.values()]);
-      for (const [key, p] of next) {
-        const old = this.places.get(key);
-        if (old && old.x === p.x && old.y === p.y) next.set(key, old);
-      }
-      this.places = next;
-      this.placesVersion = this.labelVersion;
-    }
-    return this.places.get(id);
+    return this.labelBoard.placeOf(id);
   }
 
   /**
@@ -142,7 +127,6 @@ export class LineLayer {
    * one, so they are told once, after the last, and the labels are placed once.
    */
   private labelsChanged(): void {
-    this.labelVersion++;
     if (!this.labelsTold) return;
     this.labelsTold = false;
     queueMicrotask(() => {
