@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace lirn::test {
 
@@ -68,6 +70,30 @@ public:
     /// How a vertical scroll bar's handle stands out against its track below it, as drawn;
     /// 0 when the bar leaves no track below the handle to compare with.
     static double scrollBarHandleContrast(QScrollBar *bar) {
+        const std::optional<std::pair<QColor, QColor>> drawn = scrollBarColours(bar);
+        return drawn ? contrast(drawn->first, drawn->second) : 0;
+    }
+    /// What a user would find wrong with a vertical scroll bar on a surface of the given colour:
+    /// a handle under 3:1 against its track, or a track that stands out from the surface as a
+    /// stripe of another colour. Empty when neither (or when there is no track to look at).
+    static QString scrollBarProblem(QScrollBar *bar, const QColor &surface) {
+        const std::optional<std::pair<QColor, QColor>> drawn = scrollBarColours(bar);
+        if (!drawn)
+            return QStringLiteral("the bar leaves no track below its handle");
+        const auto [handle, track] = *drawn;
+        if (const double ratio = contrast(handle, track); ratio < 3)
+            return QStringLiteral("the handle shows at %1:1 on its track").arg(ratio, 0, 'f', 2);
+        const int apart =
+            std::max({std::abs(track.red() - surface.red()), std::abs(track.green() - surface.green()),
+                      std::abs(track.blue() - surface.blue())});
+        if (apart > 2)
+            return QStringLiteral("the track is %1 on a surface of %2").arg(track.name(), surface.name());
+        return {};
+    }
+
+private:
+    /// The drawn colours of a vertical bar's handle and of its track below the handle.
+    static std::optional<std::pair<QColor, QColor>> scrollBarColours(QScrollBar *bar) {
         QStyleOptionSlider option;
         option.initFrom(bar);
         option.subControls = QStyle::SC_All;
@@ -83,17 +109,16 @@ public:
         const QRect groove =
             bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
         if (groove.bottom() <= handle.bottom() + 4)
-            return 0;
+            return std::nullopt;
         const QImage picture = bar->grab().toImage();
         const qreal ratio = picture.width() / qreal(bar->width());
         const auto pixel = [&](QPoint p) {
             return picture.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio)));
         };
-        return contrast(pixel(handle.center()),
-                        pixel(QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2)));
+        return std::pair{pixel(handle.center()),
+                         pixel(QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2))};
     }
 
-private:
     static bool matters(const QWidget *widget) {
         if (auto *label = qobject_cast<const QLabel *>(widget))
             return !label->text().trimmed().isEmpty();

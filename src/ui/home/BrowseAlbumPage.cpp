@@ -10,6 +10,7 @@
 #include "ui/home/DelayedTrackProgress.h"
 #include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -41,7 +42,8 @@ BrowseAlbumPage::BrowseAlbumPage(const BrowseRecord &record, const QHash<QString
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    BrowsePageStyle::styleScrollBar(this, m_services.theme);
+    if (m_services.theme)
+        m_services.theme->styleScrollBar(this);
     if (m_services.music && m_record.album)
         m_tracks = m_services.music->catalog()
                        ->cachedAlbumTracks(m_record.album->id)

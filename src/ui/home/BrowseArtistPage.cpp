@@ -8,6 +8,7 @@
 #include "ui/home/BrowseSourceLink.h"
 #include "ui/home/BrowseTileView.h"
 #include "ui/window/SymbolImages.h"
+#include "ui/window/Theme.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -31,7 +32,8 @@ BrowseArtistPage::BrowseArtistPage(const BrowseArtist &artist, const QList<Brows
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    styleScrollBar(this, m_services.theme);
+    if (m_services.theme)
+        m_services.theme->styleScrollBar(this);
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     m_column = column;

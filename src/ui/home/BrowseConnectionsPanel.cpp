@@ -3,6 +3,7 @@
 #include "ui/home/BrowseConnectionRow.h"
 #include "ui/home/BrowsePageStyle.h"
 #include "ui/nowplaying/SymbolButton.h"
+#include "ui/window/Theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -59,7 +60,8 @@ BrowseConnectionsPanel::BrowseConnectionsPanel(const BrowseRecord &record,
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    styleScrollBar(scroll, theme, PaletteColor::panelBackground);
+    if (theme)
+        theme->styleScrollBar(scroll, PaletteColor::panelBackground);
     auto *content = new QWidget(scroll);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(28, 24, 28, 24);

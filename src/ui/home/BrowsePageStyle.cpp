@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,11 +94,6 @@ void styleActionButton(QAbstractButton *button, const Theme *theme) {
             .arg(color(theme, PaletteColor::accentInk).name(QColor::HexArgb),
                  color(theme, PaletteColor::accentWash).name(QColor::HexArgb),
                  color(theme, PaletteColor::accent).name(QColor::HexArgb)));
-}
-
-void styleScrollBar(QAbstractScrollArea *area, const Theme *theme, PaletteColor track) {
-    if (area && theme)
-        area->verticalScrollBar()->setStyleSheet(theme->scrollBarStyleSheet(track));
 }
 
 void fillBackground(QWidget *widget, const Theme *theme, PaletteColor ink) {

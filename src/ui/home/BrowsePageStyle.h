@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 class QAbstractButton;
-class QAbstractScrollArea;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -45,10 +44,6 @@ QAbstractButton *textLink(const QString &text, double pointSize, QFont::Weight w
 /// connections"): an accent-washed pill with room around its symbol and menu arrow. Keyboard
 /// focus rings it in the accent; a click does not take focus.
 void styleActionButton(QAbstractButton *button, const Theme *theme);
-
-/// Gives the area's vertical scroll bar the appearance's look on a track of the area's background.
-void styleScrollBar(QAbstractScrollArea *area, const Theme *theme,
-                    PaletteColor track = PaletteColor::appBackground);
 
 /// Fills the widget's background with a palette colour (sheets and panels).
 void fillBackground(QWidget *widget, const Theme *theme, PaletteColor color);

@@ -168,6 +168,10 @@ void BrowseView::buildWidgets() {
         artistMenu(menu, artist);
     };
     m_sidebar->onArtistShown = [this](const BrowseArtist &artist) { detach(preloadArtistAlbums(artist)); };
+    // The theme keeps the bars in step with the appearance.
+    m_theme->styleScrollBar(m_scroll);
+    m_theme->styleScrollBar(m_grid);
+    m_theme->styleScrollBar(m_sidebar->artistList(), PaletteColor::panelBackground);
     applyColors();
     connect(m_theme, &Theme::changed, this, [this] {
         applyColors();
@@ -217,9 +221,6 @@ void BrowseView::applyColors() {
     BrowsePageStyle::fillBackground(m_sidebar, m_theme, PaletteColor::panelBackground);
     BrowsePageStyle::fillBackground(findChild<QWidget *>(QStringLiteral("browseRule")), m_theme,
                                     PaletteColor::hairline);
-    BrowsePageStyle::styleScrollBar(m_scroll, m_theme);
-    BrowsePageStyle::styleScrollBar(m_grid, m_theme);
-    BrowsePageStyle::styleScrollBar(m_sidebar->artistList(), m_theme, PaletteColor::panelBackground);
     BrowsePageStyle::fillBackground(m_banner, m_theme, PaletteColor::panelBackground);
     m_back->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("chevron.left"),
                                                m_theme->color(PaletteColor::textSecondary), QSize(14, 14),

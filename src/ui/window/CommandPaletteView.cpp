@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace lirn {
@@ -95,7 +94,7 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->verticalScrollBar()->setStyleSheet(theme->scrollBarStyleSheet(PaletteColor::surfaceBackground));
+    theme->styleScrollBar(m_scroll, PaletteColor::surfaceBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);

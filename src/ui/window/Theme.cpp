@@ -5,9 +5,11 @@
 #include "platform/desktop/ReduceMotion.h"
 #include "ui/window/WindowSettingsKeys.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace lirn {
@@ -74,6 +76,9 @@ void Theme::update() {
     m_widgets.removeAll(nullptr);
     for (const QPointer<QWidget> &widget : std::as_const(m_widgets))
         widget->setPalette(palette);
+    forgetGoneScrollAreas();
+    for (const StyledScrollArea &styled : std::as_const(m_scrollAreas))
+        styled.area->verticalScrollBar()->setStyleSheet(scrollBarStyleSheet(styled.track));
     emit changed();
 }
 
@@ -116,6 +121,24 @@ QString Theme::scrollBarStyleSheet(PaletteColor track) const {
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
         .arg(color(track).name(QColor::HexArgb), color(PaletteColor::textTertiary).name(QColor::HexArgb));
+}
+
+void Theme::styleScrollBar(QAbstractScrollArea *area, PaletteColor track) {
+    if (!area)
+        return;
+    area->verticalScrollBar()->setStyleSheet(scrollBarStyleSheet(track));
+    forgetGoneScrollAreas();
+    for (StyledScrollArea &styled : m_scrollAreas)
+        if (styled.area == area) {
+            styled.track = track;
+            return;
+        }
+    m_scrollAreas.append({area, track});
+}
+
+void Theme::forgetGoneScrollAreas() {
+    // Views that are rebuilt (the expanded player's panes) leave their old areas behind.
+    m_scrollAreas.removeIf([](const StyledScrollArea &styled) { return styled.area.isNull(); });
 }
 
 void Theme::applyTo(QWidget *widget) {

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 
+class QAbstractScrollArea;
 class QWidget;
 
 namespace lirn {
@@ -43,9 +44,10 @@ public:
 
     /// A Qt palette for standard widgets (fields, scroll bars, tooltips) made of palette colours.
     QPalette widgetPalette() const;
-    /// A style sheet for a vertical scroll bar: a slim handle in the tertiary text colour (which
-    /// reads on every background) on a track of the background given, without arrows.
-    QString scrollBarStyleSheet(PaletteColor track = PaletteColor::appBackground) const;
+    /// Gives the area's vertical scroll bar a slim handle in the tertiary text colour (which reads
+    /// on every background) without arrows, on a track of the surface the area lies on; now and
+    /// after every change. A later call for the same area changes its track.
+    void styleScrollBar(QAbstractScrollArea *area, PaletteColor track = PaletteColor::appBackground);
     /// Gives the widget (a window, usually) widgetPalette() now and after every change.
     void applyTo(QWidget *widget);
 
@@ -65,12 +67,19 @@ private:
     void update();
     bool systemIsDark() const;
     void adoptWindow(QWidget *widget);
+    QString scrollBarStyleSheet(PaletteColor track) const;
+    void forgetGoneScrollAreas();
 
     Defaults *m_defaults;
     QPointer<DesktopPortalSettings> m_portal;
     bool m_dark = false;
     ReduceMotion *m_motion;
     QList<QPointer<QWidget>> m_widgets;
+    struct StyledScrollArea {
+        QPointer<QAbstractScrollArea> area;
+        PaletteColor track;
+    };
+    QList<StyledScrollArea> m_scrollAreas;
 };
 
 } // namespace lirn
