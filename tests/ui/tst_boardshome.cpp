@@ -7,7 +7,9 @@
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "core/Defaults.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempXdg.h"
 #include "ui/home/BoardCollage.h"
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeLayout.h"
@@ -135,6 +137,8 @@ private slots:
     void menuKeyOpensTheCurrentTilesMenu();
     void focusRingOnlyWithTheKeyboard_data();
     void focusRingOnlyWithTheKeyboard();
+    void scrollBarFollowsTheAppearance_data();
+    void scrollBarFollowsTheAppearance();
 
 private:
     BoardsHomeView *showHome(ContentView &view);
@@ -760,6 +764,39 @@ void BoardsHomeTest::focusRingOnlyWithTheKeyboard() {
                                  .arg(sides.at(3), 0, 'f', 2);
     for (double side : sides)
         QVERIFY2(ringed ? side >= 3 : side < 1.2, qPrintable(measured));
+}
+
+void BoardsHomeTest::scrollBarFollowsTheAppearance_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
+    QTest::newRow("light, then dark while shown") << QStringLiteral("Light") << QStringLiteral("Dark");
+}
+
+// More boards than the home shows: the grid's bar has a handle a user can find, on the page
+// colour, also after the appearance changes.
+void BoardsHomeTest::scrollBarFollowsTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, from);
+    Theme theme(&defaults, nullptr);
+    BoardsHomeView home(&theme);
+    QList<CanvasBoard> boards;
+    for (int i = 0; i < 24; ++i)
+        boards.append(CanvasBoard(QStringLiteral("Board %1").arg(i), QString(), QString()));
+    home.setBoards(boards);
+    home.resize(800, 500);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    defaults.setValue(windowkeys::appearance, to);
+    QCoreApplication::sendPostedEvents();
+    QScrollBar *bar = home.grid()->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the grid does not scroll");
+    const QString problem = LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::appBackground));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(BoardsHomeTest)

@@ -1,6 +1,7 @@
 // The credit explorer against the loopback knowledge server, playing through the real music
 // service signed in to the loopback Apple Music fake.
 #include "BrowsePageFixtures.h"
+#include "LayoutAudit.h"
 
 #include "core/Defaults.h"
 #include "knowledge/SharedFinding.h"
@@ -12,9 +13,12 @@
 #include "ui/home/CreditExplorerSheet.h"
 #include "ui/home/CreditFindingCard.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace lirn;
@@ -75,6 +79,8 @@ private slots:
     void boardButton();
     void aLoadLetGoEnds_data();
     void aLoadLetGoEnds();
+    void longListScrollBar_data();
+    void longListScrollBar();
 
 private:
     std::unique_ptr<CreditExplorerSheet> sheet(const CreditLookupTarget &target) {
@@ -100,7 +106,7 @@ void CreditExplorerTest::init() {
     m_music->start(*m_defaults, QStringLiteral("lirn.test.creditexplorer"));
     m_knowledge = std::make_unique<KnowledgeServerFake>();
     QVERIFY(m_knowledge->isListening());
-    m_theme = std::make_unique<Theme>(nullptr, nullptr);
+    m_theme = std::make_unique<Theme>(m_defaults.get(), nullptr);
     m_knowledge->setCreditDetail(
         QStringLiteral("author"), QStringLiteral("Jane Writer"),
         json({finding(QStringLiteral("Bossa Nova Trio"), QStringLiteral("Nova Quartet"),
@@ -253,6 +259,34 @@ void CreditExplorerTest::aLoadLetGoEnds() {
         QCOMPARE(explorer->nameText(), QStringLiteral("Sam Speaker"));
     }
     QVERIFY(waitUntil([this] { return m_knowledge->heldRequestCount() == 0; }));
+}
+
+void CreditExplorerTest::longListScrollBar_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark");
+}
+
+// More citations than the sheet shows: the list's bar has a handle a user can find, on the
+// sheet's own surface.
+void CreditExplorerTest::longListScrollBar() {
+    QFETCH(QString, appearance);
+    m_defaults->setValue(windowkeys::appearance, appearance);
+    QList<SharedFinding> many;
+    for (int i = 0; i < 8; ++i)
+        many.append(finding(QStringLiteral("Bossa Nova Trio"), QStringLiteral("Artist %1").arg(i), {}));
+    m_knowledge->setCreditDetail(QStringLiteral("author"), QStringLiteral("Long Writer"), json(many));
+    auto explorer = sheet({QStringLiteral("author"), QStringLiteral("Long Writer")});
+    QVERIFY(waitUntil([&explorer] { return !explorer->isLoading(); }));
+    QCOMPARE(explorer->contentState(), QStringLiteral("List"));
+    explorer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(explorer.get()));
+    auto *list = explorer->findChild<QScrollArea *>();
+    QVERIFY(list);
+    QScrollBar *bar = list->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the list does not scroll");
+    const QString problem = LayoutAudit::scrollBarProblem(bar, m_theme->color(PaletteColor::panelBackground));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(CreditExplorerTest)

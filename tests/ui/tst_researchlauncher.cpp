@@ -1,12 +1,14 @@
 // The research launcher: the topics offered for a selection, the form gating and keyboard, and
 // what running a topic hands to the research service and the window's handlers.
 #include "../canvas/RecordingJavaScriptRunner.h"
+#include "LayoutAudit.h"
 #include "OutsideMarkup.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "ai/CloudLLMClient.h"
 #include "canvas/BridgeResearchPage.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/WaitUntil.h"
 #include "canvas/host/LirnArtworkSchemeHandler.h"
 #include "core/Defaults.h"
 #include "platform/network/SharedNetwork.h"
@@ -18,6 +20,8 @@
 #include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
+#include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QImage>
@@ -63,6 +67,17 @@ QList<WebCanvasCard> cardsOfKinds(const QStringList &kinds) {
         cards.append(card(QStringLiteral("s%1").arg(i), kinds.at(i), QStringLiteral("Card %1").arg(i),
                           QStringLiteral("Artist %1").arg(i)));
     return cards;
+}
+
+QList<ResearchJob> runningJobs(int count) {
+    QList<ResearchJob> running;
+    for (int i = 0; i < count; ++i) {
+        ResearchJob job;
+        job.id = QUuid::createUuid();
+        job.message = QStringLiteral("Researching artist %1…").arg(i);
+        running.append(job);
+    }
+    return running;
 }
 
 bool pointProvidersAtLoopback(Defaults &defaults) {
@@ -149,13 +164,14 @@ struct Fixture {
         ai.setProvider(AIProviderKind::customOpenAI);
         ai.setCustomBaseURL(QStringLiteral("http://localhost:11434/v1/chat/completions"));
     }
-    std::unique_ptr<AIStudioPanel> panel(LirnArtworkSchemeHandler *artwork = nullptr) {
+    std::unique_ptr<AIStudioPanel> panel(LirnArtworkSchemeHandler *artwork = nullptr,
+                                         Theme *theme = nullptr) {
         AIStudioPanel::Services services;
         services.bridge = &bridge;
         services.research = &research;
         services.aiSettings = &ai;
         services.artwork = artwork;
-        auto made = std::make_unique<AIStudioPanel>(board, services, nullptr);
+        auto made = std::make_unique<AIStudioPanel>(board, services, theme);
         made->onClose = [this] { ++closes; };
         made->onOpenSettings = [this] { ++settingsOpened; };
         made->onDraftRename = [this](const QString &prompt) { renames.append(prompt); };
@@ -193,6 +209,8 @@ private slots:
     void thumbnails();
     void scrollAreaFitsContent_data();
     void scrollAreaFitsContent();
+    void scrollBarFollowsTheAppearance_data();
+    void scrollBarFollowsTheAppearance();
     void outsideTextsShowAsTheyAre_data();
     void rowClickSurvivesUpdates_data();
     void rowClickSurvivesUpdates();
@@ -622,14 +640,7 @@ void ResearchLauncherTest::scrollAreaFitsContent() {
     auto panel = world.panel();
     panel->show();
     // Running research of other boards is listed too, one row a job.
-    QList<ResearchJob> running;
-    for (int i = 0; i < jobs; ++i) {
-        ResearchJob job;
-        job.id = QUuid::createUuid();
-        job.message = QStringLiteral("Researching artist %1…").arg(i);
-        running.append(job);
-    }
-    world.research.setActiveJobs(running);
+    world.research.setActiveJobs(runningJobs(jobs));
     QCoreApplication::sendPostedEvents();
     auto *scroll = panel->findChild<QScrollArea *>();
     QVERIFY(scroll);
@@ -640,6 +651,38 @@ void ResearchLauncherTest::scrollAreaFitsContent() {
         QCOMPARE(scroll->height(), scroll->widget()->sizeHint().height());
     // The panel asks for its head and exactly that area.
     QVERIFY(panel->sizeHint().height() < scroll->height() + 120);
+}
+
+void ResearchLauncherTest::scrollBarFollowsTheAppearance_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
+    QTest::newRow("light, then dark while open") << QStringLiteral("Light") << QStringLiteral("Dark");
+}
+
+// A long list of running jobs scrolls: the bar's handle can be found on the launcher's fill (the
+// window colour it takes from the window), also after the appearance changes with it open.
+void ResearchLauncherTest::scrollBarFollowsTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Fixture world;
+    world.defaults.setValue(windowkeys::appearance, from);
+    Theme theme(&world.defaults, nullptr);
+    auto panel = world.panel(nullptr, &theme);
+    theme.applyTo(panel.get());
+    world.research.setActiveJobs(runningJobs(10));
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    // The launcher builds its content again in the new colours, then fits its area to it.
+    world.defaults.setValue(windowkeys::appearance, to);
+    auto *scroll = panel->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY2(test::waitUntil([bar] { return bar->isVisible(); }), "the list does not scroll");
+    const QString problem =
+        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::appBackground));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void ResearchLauncherTest::outsideTextsShowAsTheyAre_data() {

@@ -1,6 +1,7 @@
 // The settings page over the real AI settings store and a throwaway keyring: the key round
 // trip, the key never shown as saved when the keychain refused it, the endpoint rules, the
 // icon tiles and the appearance segments.
+#include "LayoutAudit.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
@@ -51,6 +52,8 @@ private slots:
     void libraryStatusCountsItems();
     void panelFitsItsPage_data();
     void panelFitsItsPage();
+    void scrollBarFollowsTheAppearance_data();
+    void scrollBarFollowsTheAppearance();
     void menusOpenInsideTheWindowAndChooseWhatTheyShow_data();
     void menusOpenInsideTheWindowAndChooseWhatTheyShow();
     void windowIconFollowsChoice_data();
@@ -234,6 +237,41 @@ void SettingsViewTest::panelFitsItsPage() {
     auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
     QVERIFY(scroll);
     QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, !room);
+    QVERIFY(settle(store));
+}
+
+void SettingsViewTest::scrollBarFollowsTheAppearance_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
+    QTest::newRow("light, then dark chosen in the panel")
+        << QStringLiteral("Light") << QStringLiteral("Dark");
+}
+
+// A page taller than the panel scrolls: the bar's handle can be found on the panel's surface,
+// also after the appearance is chosen in the open panel.
+void SettingsViewTest::scrollBarFollowsTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, from);
+    AISettingsStore store(defaults);
+    Theme theme(&defaults, nullptr);
+    SettingsPanel panel(nullptr, &store, &defaults, &theme);
+    panel.resize(324, panel.fittedHeight(324) / 2);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    defaults.setValue(windowkeys::appearance, to);
+    QCoreApplication::sendPostedEvents();
+    auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the page does not scroll");
+    const QString problem =
+        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::surfaceBackground));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(settle(store));
 }
 

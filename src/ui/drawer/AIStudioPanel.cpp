@@ -56,6 +56,9 @@ AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme 
     m_contentLayout->addStretch(1);
     m_scroll->setWidget(m_content);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The area shows the launcher's own fill, the window colour.
+    if (m_theme)
+        m_theme->styleScrollBar(m_scroll);
     m_content->installEventFilter(this);
     m_layout->addWidget(m_scroll);
     m_layout->addStretch(1);

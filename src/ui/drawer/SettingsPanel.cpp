@@ -63,6 +63,7 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    theme->styleScrollBar(m_scroll, PaletteColor::surfaceBackground);
     m_view = new SettingsView(musicService, aiSettings, defaults, theme, false, m_scroll);
     m_view->setAutoFillBackground(false);
     m_scroll->setWidget(m_view);

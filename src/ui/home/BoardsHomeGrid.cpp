@@ -34,6 +34,8 @@ BoardsHomeGrid::BoardsHomeGrid(Theme *theme, BrowseArtwork *artwork, QWidget *pa
     // An opaque page colour, so that scrolling moves pixels instead of repainting what is behind.
     viewport()->setAutoFillBackground(true);
     paintBackground();
+    if (m_theme)
+        m_theme->styleScrollBar(this);
     m_delegate = new BoardsHomeDelegate(theme, artwork, this);
     setItemDelegate(m_delegate);
     connect(m_delegate, &BoardsHomeDelegate::pictureArrived, viewport(), qOverload<>(&QWidget::update));

@@ -9,6 +9,7 @@
 #include "ui/home/CreditFindingCard.h"
 #include "ui/nowplaying/SymbolButton.h"
 #include "ui/window/ProgressSpinner.h"
+#include "ui/window/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -57,6 +58,8 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (theme)
+        theme->styleScrollBar(scroll, PaletteColor::panelBackground);
     m_listView = scroll;
     auto *cards = new QWidget(scroll);
     m_cardsLayout = new QVBoxLayout(cards);

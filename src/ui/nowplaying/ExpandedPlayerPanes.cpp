@@ -120,6 +120,9 @@ void ExpandedPlayerPanes::setState(const std::optional<WebCardContext> &context,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(340);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // On the details popover's fill.
+    if (m_theme)
+        m_theme->styleScrollBar(scroll, PaletteColor::surfaceBackground);
     if (m_showingNotes) {
         auto *inside = new QWidget;
         auto *stack = new QVBoxLayout(inside);
