@@ -1,8 +1,11 @@
 // The now-playing dock, the expanded player, the timeline, the spinner and the playing bars,
 // driven offscreen over the real music service and player.
+#include "LayoutAudit.h"
+#include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/desktop/ReduceMotion.h"
+#include "support/TempXdg.h"
 #include "ui/nowplaying/ConnectionRow.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/FavoriteButton.h"
@@ -17,10 +20,13 @@
 #include "ui/nowplaying/SymbolButton.h"
 #include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
+#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -58,6 +64,8 @@ private slots:
     void favouriteIsCapturedWholeAtTheClick();
     void upNextCountAndPopover();
     void upNextOpensInsideTheWindow();
+    void upNextFollowsTheAppearance_data();
+    void upNextFollowsTheAppearance();
     void formattedTime_data();
     void formattedTime();
     void knobPlacement_data();
@@ -286,6 +294,43 @@ void NowPlayingTest::upNextOpensInsideTheWindow() {
                                                      .arg(placed.width())
                                                      .arg(placed.height())));
     QVERIFY(placed.bottom() < button.top());
+}
+
+void NowPlayingTest::upNextFollowsTheAppearance_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
+    QTest::newRow("made in light, opened in dark") << QStringLiteral("Light") << QStringLiteral("Dark");
+}
+
+// A queue longer than the popover scrolls: its bar's handle can be found on the popover's
+// surface, and its texts read, also when the appearance changed since the dock made it.
+void NowPlayingTest::upNextFollowsTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, from);
+    Theme theme(&defaults, nullptr);
+    QList<QueueDisplayItem> queue;
+    for (int i = 0; i < 20; ++i)
+        queue.append(row(QString::number(i), i == 0));
+    m_music->playback()->setQueueItems(queue);
+    m_music->playback()->setActiveContextLabel(QStringLiteral("Zone A"));
+    QueuePopover popover(m_music->playback(), &theme);
+    defaults.setValue(windowkeys::appearance, to);
+    popover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popover));
+    auto *scroll = popover.findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the queue does not scroll");
+    const QString problem =
+        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::surfaceBackground));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QStringList problems = test::LayoutAudit(&popover).problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 void NowPlayingTest::formattedTime_data() {

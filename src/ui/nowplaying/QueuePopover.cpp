@@ -25,7 +25,6 @@ QueuePopover::QueuePopover(MusicPlayback *playback, Theme *theme, QWidget *paren
     : QFrame(parent, Qt::Popup), m_music(playback), m_theme(theme) {
     setObjectName(QStringLiteral("queuePopover"));
     setFixedWidth(312);
-    const bool dark = m_theme && m_theme->isDark();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -47,10 +46,10 @@ QueuePopover::QueuePopover(MusicPlayback *playback, Theme *theme, QWidget *paren
     header->addWidget(m_context);
     column->addLayout(header);
 
-    auto *rule = new QFrame(this);
-    rule->setFixedHeight(1);
-    rule->setObjectName(QStringLiteral("queueRule"));
-    column->addWidget(rule);
+    m_rule = new QFrame(this);
+    m_rule->setFixedHeight(1);
+    m_rule->setObjectName(QStringLiteral("queueRule"));
+    column->addWidget(m_rule);
 
     m_rows = new QueueRowsView(theme, true);
     m_scroll = new QScrollArea(this);
@@ -64,34 +63,45 @@ QueuePopover::QueuePopover(MusicPlayback *playback, Theme *theme, QWidget *paren
     m_empty->setMinimumHeight(100);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setSpacing(6);
-    auto *symbol = new QLabel(m_empty);
-    symbol->setPixmap(SymbolImages::pixmap(QStringLiteral("music.note.list"),
-                                           paletteColor(PaletteColor::textTertiary, dark), QSize(20, 20),
-                                           devicePixelRatioF()));
-    auto *text = new QLabel(tr("The queue is empty"), m_empty);
+    m_emptySymbol = new QLabel(m_empty);
+    m_emptyText = new QLabel(tr("The queue is empty"), m_empty);
     QFont emptyFont;
     emptyFont.setPixelSize(12);
-    text->setFont(emptyFont);
+    m_emptyText->setFont(emptyFont);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(symbol, 0, Qt::AlignHCenter);
-    emptyColumn->addWidget(text, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     column->addWidget(m_empty);
 
-    const QString primary = paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb);
-    const QString tertiary = paletteColor(PaletteColor::textTertiary, dark).name(QColor::HexArgb);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
-    m_context->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
-    rule->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(paletteColor(PaletteColor::hairline, dark).name(QColor::HexArgb)));
     m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    applyColors();
+    if (m_theme) {
+        m_theme->styleScrollBar(m_scroll, PaletteColor::surfaceBackground);
+        // The dock keeps its popover between openings.
+        connect(m_theme, &Theme::changed, this, &QueuePopover::applyColors);
+    }
 
     if (m_music) {
         connect(m_music, &MusicPlayback::queueItemsChanged, this, &QueuePopover::refresh);
         connect(m_music, &MusicPlayback::activeContextLabelChanged, this, &QueuePopover::refresh);
     }
     refresh();
+}
+
+void QueuePopover::applyColors() {
+    const bool dark = m_theme && m_theme->isDark();
+    const QString primary = paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb);
+    const QString tertiary = paletteColor(PaletteColor::textTertiary, dark).name(QColor::HexArgb);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
+    m_context->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    m_emptyText->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    m_emptySymbol->setPixmap(SymbolImages::pixmap(QStringLiteral("music.note.list"),
+                                                  paletteColor(PaletteColor::textTertiary, dark),
+                                                  QSize(20, 20), devicePixelRatioF()));
+    m_rule->setStyleSheet(QStringLiteral("background: %1;")
+                              .arg(paletteColor(PaletteColor::hairline, dark).name(QColor::HexArgb)));
+    update();
 }
 
 QString QueuePopover::contextLabelText() const {

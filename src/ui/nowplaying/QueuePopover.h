@@ -37,6 +37,7 @@ protected:
 
 private:
     void refresh();
+    void applyColors();
     /// Puts the popover by its button, for the size it has now.
     void place();
 
@@ -44,6 +45,9 @@ private:
     Theme *m_theme;
     QLabel *m_title;
     QLabel *m_context;
+    QFrame *m_rule;
+    QLabel *m_emptySymbol;
+    QLabel *m_emptyText;
     QScrollArea *m_scroll;
     QueueRowsView *m_rows;
     QWidget *m_empty;
