@@ -40,6 +40,14 @@ QueueDisplayItem row(const QString &id, bool current = false) {
     return QueueDisplayItem{id, id, QStringLiteral("Title ") + id, QStringLiteral("Artist"), current};
 }
 
+// More entries than a list shows at once, the first playing.
+QList<QueueDisplayItem> longQueue() {
+    QList<QueueDisplayItem> queue;
+    for (int i = 0; i < 20; ++i)
+        queue.append(row(QString::number(i), i == 0));
+    return queue;
+}
+
 WebCardConnectionSummary connection(const QString &edge, const QString &direction) {
     WebCardConnectionSummary summary;
     summary.edgeID = edge;
@@ -82,6 +90,8 @@ private slots:
     void detailsButtonAndPanes();
     void cardContextTurnsToLinerNotes();
     void expandedPlayerClosesAndPlaysNeighbours();
+    void upNextPaneFollowsTheAppearance_data();
+    void upNextPaneFollowsTheAppearance();
 
 private:
     void loadTrack(const QString &id, const QString &title, const QString &subtitle) {
@@ -313,10 +323,7 @@ void NowPlayingTest::upNextFollowsTheAppearance() {
     Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     defaults.setValue(windowkeys::appearance, from);
     Theme theme(&defaults, nullptr);
-    QList<QueueDisplayItem> queue;
-    for (int i = 0; i < 20; ++i)
-        queue.append(row(QString::number(i), i == 0));
-    m_music->playback()->setQueueItems(queue);
+    m_music->playback()->setQueueItems(longQueue());
     m_music->playback()->setActiveContextLabel(QStringLiteral("Zone A"));
     QueuePopover popover(m_music->playback(), &theme);
     defaults.setValue(windowkeys::appearance, to);
@@ -641,6 +648,42 @@ void NowPlayingTest::expandedPlayerClosesAndPlaysNeighbours() {
     QCOMPARE(ConnectionRow::arrowSymbol(QStringLiteral("outgoing")), QStringLiteral("arrow.right"));
     for (const QString &other : {QStringLiteral("Outgoing"), QString(), QStringLiteral("incoming")})
         QCOMPARE(ConnectionRow::arrowSymbol(other), QStringLiteral("arrow.left"));
+}
+
+void NowPlayingTest::upNextPaneFollowsTheAppearance_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
+    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
+    QTest::newRow("made in light, opened in dark") << QStringLiteral("Light") << QStringLiteral("Dark");
+}
+
+// The expanded player's details with a long queue: the pane scrolls, with a bar a user can find
+// on the details' surface, also when the appearance changed since the window made the player.
+void NowPlayingTest::upNextPaneFollowsTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::TempXdg xdg;
+    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
+    defaults.setValue(windowkeys::appearance, from);
+    Theme theme(&defaults, nullptr);
+    m_music->playback()->setQueueItems(longQueue());
+    ExpandedNowPlayingView player(m_music.get(), nullptr, &theme);
+    player.resize(1000, 700);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    defaults.setValue(windowkeys::appearance, to);
+    player.setShowingDetails(true);
+    QWidget *details = player.panes()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(details));
+    auto *scroll = player.panes()->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the queue does not scroll");
+    const QColor surface = theme.color(PaletteColor::surfaceBackground);
+    const QString problem = test::LayoutAudit::scrollBarProblem(bar, surface);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(details->grab().toImage().pixelColor(4, 4), surface);
 }
 
 QTEST_MAIN(NowPlayingTest)

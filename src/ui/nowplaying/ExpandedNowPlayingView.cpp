@@ -120,9 +120,15 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     popoverColumn->setContentsMargins(18, 18, 18, 18);
     m_panes = new ExpandedPlayerPanes(theme, m_detailsPopover);
     popoverColumn->addWidget(m_panes);
-    m_detailsPopover->setStyleSheet(
-        QStringLiteral("QFrame#detailsPopover { background: %1; }")
-            .arg(paletteColor(PaletteColor::surfaceBackground, dark).name(QColor::HexArgb)));
+    styleDetailsPopover();
+    if (m_theme) {
+        // The player is made once: its notes and queue, built in the colours of their time, are
+        // built again with the popover's fill.
+        connect(m_theme, &Theme::changed, this, [this] {
+            styleDetailsPopover();
+            refreshDetails();
+        });
+    }
     m_panes->onSelectTab = [this](RightTab tab) { setRightTab(tab); };
     m_panes->onPlayNeighbor = [this](const WebCardConnectionSummary &connection) {
         if (onPlayNeighbor)
@@ -262,6 +268,13 @@ void ExpandedNowPlayingView::refreshDetails() {
     m_panes->setState(m_cardContext, m_rightTab, notes, upcoming);
     if (m_detailsPopover->isVisible())
         m_detailsPopover->adjustSize();
+}
+
+void ExpandedNowPlayingView::styleDetailsPopover() {
+    const bool dark = m_theme && m_theme->isDark();
+    m_detailsPopover->setStyleSheet(
+        QStringLiteral("QFrame#detailsPopover { background: %1; }")
+            .arg(paletteColor(PaletteColor::surfaceBackground, dark).name(QColor::HexArgb)));
 }
 
 void ExpandedNowPlayingView::keyChanged() {
