@@ -9,6 +9,7 @@
 #include "ui/window/Theme.h"
 #include "ui/window/WindowSettingsKeys.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -176,6 +177,7 @@ private slots:
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
     void appearanceSwitchRestylesThePage();
+    void appearanceSwitchRestylesAnOpenSheet();
 
 private:
     // No canvas page: the window works without loading one.
@@ -671,6 +673,27 @@ void BrowseViewTest::appearanceSwitchRestylesThePage() {
     QCOMPARE(view.albumPage()->findChild<QLabel *>(QStringLiteral("albumTitle"))->text(),
              QStringLiteral("Dummy"));
     QCOMPARE(titleInk(), paletteColor(PaletteColor::textPrimary, false));
+}
+
+// A sheet stays open over the page while the appearance changes (the desktop's, say): it is
+// made again in the new colours, on the same record.
+void BrowseViewTest::appearanceSwitchRestylesAnOpenSheet() {
+    Screen s;
+    s.w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
+    s.fill();
+    BrowseView &view = s.open();
+    const BrowseRecord blue = view.library().records.value(
+        BrowseCollection::recordKey(QStringLiteral("Blue Lines"), QStringLiteral("Massive Attack")));
+    view.setConnections(blue);
+    QVERIFY(view.sheet());
+    const auto fill = [&] { return view.sheet()->palette().color(QPalette::Window); };
+    QCOMPARE(fill(), paletteColor(PaletteColor::panelBackground, false));
+    s.w.defaults->setValue(windowkeys::appearance, QStringLiteral("Dark"));
+    QTRY_VERIFY(s.theme.isDark());
+    Screen::settle();
+    QVERIFY(view.sheet() && view.sheet()->isVisible());
+    QCOMPARE(fill(), paletteColor(PaletteColor::panelBackground, true));
+    QCOMPARE(view.navigation().connections->id, blue.id);
 }
 
 QTEST_MAIN(BrowseViewTest)

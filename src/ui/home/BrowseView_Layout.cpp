@@ -175,10 +175,11 @@ void BrowseView::buildWidgets() {
     applyColors();
     connect(m_theme, &Theme::changed, this, [this] {
         applyColors();
-        // The Discover shelves and the artist and album pages took their colours when they were
-        // built; an open page is made again (an album page takes its tracks from the music
-        // service's cache) and starts at the top.
+        // The Discover shelves, the artist and album pages and the sheets took their colours when
+        // they were built; an open page is made again (an album page takes its tracks from the
+        // music service's cache) and starts at the top, and so is an open sheet.
         m_blocksKey.clear();
+        m_sheetKey.clear();
         if (m_artistPage) {
             m_artistPage->deleteLater();
             m_artistPage = nullptr;
