@@ -2,14 +2,13 @@
 // the tiles' clicks and menus reaching the window, rename in place, the empty state, and the
 // collages read from the boards' documents with pictures from a loopback image host.
 
+#include "AppearanceChange.h"
 #include "LayoutAudit.h"
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
-#include "core/Defaults.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TempXdg.h"
 #include "ui/home/BoardCollage.h"
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeLayout.h"
@@ -767,11 +766,7 @@ void BoardsHomeTest::focusRingOnlyWithTheKeyboard() {
 }
 
 void BoardsHomeTest::scrollBarFollowsTheAppearance_data() {
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
-    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
-    QTest::newRow("light, then dark while shown") << QStringLiteral("Light") << QStringLiteral("Dark");
+    addAppearanceChanges("light, then dark while shown");
 }
 
 // More boards than the home shows: the grid's bar has a handle a user can find, on the page
@@ -779,11 +774,8 @@ void BoardsHomeTest::scrollBarFollowsTheAppearance_data() {
 void BoardsHomeTest::scrollBarFollowsTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    TempXdg xdg;
-    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    defaults.setValue(windowkeys::appearance, from);
-    Theme theme(&defaults, nullptr);
-    BoardsHomeView home(&theme);
+    ChosenAppearance chosen(from);
+    BoardsHomeView home(&chosen.theme);
     QList<CanvasBoard> boards;
     for (int i = 0; i < 24; ++i)
         boards.append(CanvasBoard(QStringLiteral("Board %1").arg(i), QString(), QString()));
@@ -791,11 +783,12 @@ void BoardsHomeTest::scrollBarFollowsTheAppearance() {
     home.resize(800, 500);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
-    defaults.setValue(windowkeys::appearance, to);
+    chosen.choose(to);
     QCoreApplication::sendPostedEvents();
     QScrollBar *bar = home.grid()->verticalScrollBar();
     QVERIFY2(bar->isVisible(), "the grid does not scroll");
-    const QString problem = LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::appBackground));
+    const QString problem =
+        LayoutAudit::scrollBarProblem(bar, chosen.theme.color(PaletteColor::appBackground));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 

@@ -1,11 +1,10 @@
 // The now-playing dock, the expanded player, the timeline, the spinner and the playing bars,
 // driven offscreen over the real music service and player.
+#include "AppearanceChange.h"
 #include "LayoutAudit.h"
-#include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "platform/desktop/ReduceMotion.h"
-#include "support/TempXdg.h"
 #include "ui/nowplaying/ConnectionRow.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
 #include "ui/nowplaying/FavoriteButton.h"
@@ -20,7 +19,6 @@
 #include "ui/nowplaying/SymbolButton.h"
 #include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
-#include "ui/window/WindowSettingsKeys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -307,11 +305,7 @@ void NowPlayingTest::upNextOpensInsideTheWindow() {
 }
 
 void NowPlayingTest::upNextFollowsTheAppearance_data() {
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
-    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
-    QTest::newRow("made in light, opened in dark") << QStringLiteral("Light") << QStringLiteral("Dark");
+    test::addAppearanceChanges("made in light, opened in dark");
 }
 
 // A queue longer than the popover scrolls: its bar's handle can be found on the popover's
@@ -319,14 +313,12 @@ void NowPlayingTest::upNextFollowsTheAppearance_data() {
 void NowPlayingTest::upNextFollowsTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    test::TempXdg xdg;
-    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    defaults.setValue(windowkeys::appearance, from);
-    Theme theme(&defaults, nullptr);
+    test::ChosenAppearance chosen(from);
+    const Theme &theme = chosen.theme;
     m_music->playback()->setQueueItems(longQueue());
     m_music->playback()->setActiveContextLabel(QStringLiteral("Zone A"));
-    QueuePopover popover(m_music->playback(), &theme);
-    defaults.setValue(windowkeys::appearance, to);
+    QueuePopover popover(m_music->playback(), &chosen.theme);
+    chosen.choose(to);
     popover.show();
     QVERIFY(QTest::qWaitForWindowExposed(&popover));
     auto *scroll = popover.findChild<QScrollArea *>();
@@ -651,11 +643,7 @@ void NowPlayingTest::expandedPlayerClosesAndPlaysNeighbours() {
 }
 
 void NowPlayingTest::upNextPaneFollowsTheAppearance_data() {
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
-    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
-    QTest::newRow("made in light, opened in dark") << QStringLiteral("Light") << QStringLiteral("Dark");
+    test::addAppearanceChanges("made in light, opened in dark");
 }
 
 // The expanded player's details with a long queue: the pane scrolls, with a bar a user can find
@@ -663,16 +651,14 @@ void NowPlayingTest::upNextPaneFollowsTheAppearance_data() {
 void NowPlayingTest::upNextPaneFollowsTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    test::TempXdg xdg;
-    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    defaults.setValue(windowkeys::appearance, from);
-    Theme theme(&defaults, nullptr);
+    test::ChosenAppearance chosen(from);
+    const Theme &theme = chosen.theme;
     m_music->playback()->setQueueItems(longQueue());
-    ExpandedNowPlayingView player(m_music.get(), nullptr, &theme);
+    ExpandedNowPlayingView player(m_music.get(), nullptr, &chosen.theme);
     player.resize(1000, 700);
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
-    defaults.setValue(windowkeys::appearance, to);
+    chosen.choose(to);
     player.setShowingDetails(true);
     QWidget *details = player.panes()->window();
     QVERIFY(QTest::qWaitForWindowExposed(details));

@@ -1,6 +1,7 @@
 // The research launcher: the topics offered for a selection, the form gating and keyboard, and
 // what running a topic hands to the research service and the window's handlers.
 #include "../canvas/RecordingJavaScriptRunner.h"
+#include "AppearanceChange.h"
 #include "LayoutAudit.h"
 #include "OutsideMarkup.h"
 #include "ai/AISettingsKeys.h"
@@ -654,11 +655,7 @@ void ResearchLauncherTest::scrollAreaFitsContent() {
 }
 
 void ResearchLauncherTest::scrollBarFollowsTheAppearance_data() {
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
-    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
-    QTest::newRow("light, then dark while open") << QStringLiteral("Light") << QStringLiteral("Dark");
+    test::addAppearanceChanges("light, then dark while open");
 }
 
 // A long list of running jobs scrolls: the bar's handle can be found on the launcher's fill (the

@@ -1,6 +1,7 @@
 // The settings page over the real AI settings store and a throwaway keyring: the key round
 // trip, the key never shown as saved when the keychain refused it, the endpoint rules, the
 // icon tiles and the appearance segments.
+#include "AppearanceChange.h"
 #include "LayoutAudit.h"
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
@@ -241,12 +242,7 @@ void SettingsViewTest::panelFitsItsPage() {
 }
 
 void SettingsViewTest::scrollBarFollowsTheAppearance_data() {
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("light") << QStringLiteral("Light") << QStringLiteral("Light");
-    QTest::newRow("dark") << QStringLiteral("Dark") << QStringLiteral("Dark");
-    QTest::newRow("light, then dark chosen in the panel")
-        << QStringLiteral("Light") << QStringLiteral("Dark");
+    test::addAppearanceChanges("light, then dark chosen in the panel");
 }
 
 // A page taller than the panel scrolls: the bar's handle can be found on the panel's surface,
@@ -254,16 +250,14 @@ void SettingsViewTest::scrollBarFollowsTheAppearance_data() {
 void SettingsViewTest::scrollBarFollowsTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    test::TempXdg xdg;
-    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    defaults.setValue(windowkeys::appearance, from);
-    AISettingsStore store(defaults);
-    Theme theme(&defaults, nullptr);
-    SettingsPanel panel(nullptr, &store, &defaults, &theme);
+    test::ChosenAppearance chosen(from);
+    const Theme &theme = chosen.theme;
+    AISettingsStore store(chosen.defaults);
+    SettingsPanel panel(nullptr, &store, &chosen.defaults, &chosen.theme);
     panel.resize(324, panel.fittedHeight(324) / 2);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    defaults.setValue(windowkeys::appearance, to);
+    chosen.choose(to);
     QCoreApplication::sendPostedEvents();
     auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
     QVERIFY(scroll);
@@ -423,13 +417,11 @@ void SettingsViewTest::symbolsFollowTheAppearance_data() {
 void SettingsViewTest::symbolsFollowTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    test::TempXdg xdg;
-    Defaults defaults(xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf"));
-    defaults.setValue(windowkeys::appearance, from);
-    AISettingsStore store(defaults);
-    Theme theme(&defaults, nullptr);
-    SettingsPanel panel(nullptr, &store, &defaults, &theme);
-    defaults.setValue(windowkeys::appearance, to);
+    test::ChosenAppearance chosen(from);
+    const Theme &theme = chosen.theme;
+    AISettingsStore store(chosen.defaults);
+    SettingsPanel panel(nullptr, &store, &chosen.defaults, &chosen.theme);
+    chosen.choose(to);
     const QColor secondary = theme.color(PaletteColor::textSecondary);
     auto *close = panel.findChild<QPushButton *>(QStringLiteral("closeSettings"));
     QVERIFY(close);
