@@ -10,6 +10,13 @@
 
 namespace lirn::test {
 
+/// Rows of the two appearances, each named as its raw value ("appearance").
+inline void addAppearances() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("Light") << QStringLiteral("Light");
+    QTest::newRow("Dark") << QStringLiteral("Dark");
+}
+
 /// Rows of the appearance a view is made in ("from") and the one in force when it is looked at
 /// ("to"): light, dark, and a change from light to dark in between, named by `change`.
 inline void addAppearanceChanges(const char *change) {

@@ -1,5 +1,6 @@
 // The credit explorer against the loopback knowledge server, playing through the real music
 // service signed in to the loopback Apple Music fake.
+#include "AppearanceChange.h"
 #include "BrowsePageFixtures.h"
 #include "LayoutAudit.h"
 
@@ -262,9 +263,7 @@ void CreditExplorerTest::aLoadLetGoEnds() {
 }
 
 void CreditExplorerTest::longListScrollBar_data() {
-    QTest::addColumn<QString>("appearance");
-    QTest::newRow("light") << QStringLiteral("Light");
-    QTest::newRow("dark") << QStringLiteral("Dark");
+    addAppearances();
 }
 
 // More citations than the sheet shows: the list's bar has a handle a user can find, on the

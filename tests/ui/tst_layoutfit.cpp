@@ -3,6 +3,7 @@
 // cut or shortened where it has room, and every text must stand out 4.5:1 from what is behind
 // it. The panels are the real ones in the real window (Browse, the drawer's two pages, the
 // dock, the expanded player with liner notes) and the first launch and sign-in windows.
+#include "AppearanceChange.h"
 #include "LayoutAudit.h"
 #include "WindowFixture.h"
 
@@ -50,12 +51,6 @@ void addSizesAndAppearances() {
                                          .arg(size.height())
                                          .arg(QString::fromLatin1(appearance))))
                 << size << QString::fromLatin1(appearance);
-}
-
-void addAppearances() {
-    QTest::addColumn<QString>("appearance");
-    QTest::newRow("Light") << QStringLiteral("Light");
-    QTest::newRow("Dark") << QStringLiteral("Dark");
 }
 
 void settle() {

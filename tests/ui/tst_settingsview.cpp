@@ -53,16 +53,14 @@ private slots:
     void libraryStatusCountsItems();
     void panelFitsItsPage_data();
     void panelFitsItsPage();
-    void scrollBarFollowsTheAppearance_data();
-    void scrollBarFollowsTheAppearance();
     void menusOpenInsideTheWindowAndChooseWhatTheyShow_data();
     void menusOpenInsideTheWindowAndChooseWhatTheyShow();
     void windowIconFollowsChoice_data();
     void windowIconFollowsChoice();
     void switchToLocalAdoptsServer_data();
     void switchToLocalAdoptsServer();
-    void symbolsFollowTheAppearance_data();
-    void symbolsFollowTheAppearance();
+    void symbolsAndScrollBarFollowTheAppearance_data();
+    void symbolsAndScrollBarFollowTheAppearance();
 
 private:
     bool m_noKeyring = false;
@@ -241,34 +239,6 @@ void SettingsViewTest::panelFitsItsPage() {
     QVERIFY(settle(store));
 }
 
-void SettingsViewTest::scrollBarFollowsTheAppearance_data() {
-    test::addAppearanceChanges("light, then dark chosen in the panel");
-}
-
-// A page taller than the panel scrolls: the bar's handle can be found on the panel's surface,
-// also after the appearance is chosen in the open panel.
-void SettingsViewTest::scrollBarFollowsTheAppearance() {
-    QFETCH(QString, from);
-    QFETCH(QString, to);
-    test::ChosenAppearance chosen(from);
-    const Theme &theme = chosen.theme;
-    AISettingsStore store(chosen.defaults);
-    SettingsPanel panel(nullptr, &store, &chosen.defaults, &chosen.theme);
-    panel.resize(324, panel.fittedHeight(324) / 2);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    chosen.choose(to);
-    QCoreApplication::sendPostedEvents();
-    auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
-    QVERIFY(scroll);
-    QScrollBar *bar = scroll->verticalScrollBar();
-    QVERIFY2(bar->isVisible(), "the page does not scroll");
-    const QString problem =
-        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::surfaceBackground));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY(settle(store));
-}
-
 void SettingsViewTest::menusOpenInsideTheWindowAndChooseWhatTheyShow_data() {
     QTest::addColumn<QSize>("window");
     QTest::newRow("1024 x 700") << QSize(1024, 700);
@@ -405,23 +375,28 @@ bool drawnIn(const QPixmap &pixmap, const QColor &color) {
 
 } // namespace
 
-void SettingsViewTest::symbolsFollowTheAppearance_data() {
+void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::newRow("light to dark") << QStringLiteral("Light") << QStringLiteral("Dark");
     QTest::newRow("dark to light") << QStringLiteral("Dark") << QStringLiteral("Light");
 }
 
-// The appearance is chosen in this very panel: its symbols (the close button, the rows') take
-// the new colours at once, not only when the panel is opened again.
-void SettingsViewTest::symbolsFollowTheAppearance() {
+// The appearance is chosen in this very panel: its symbols (the close button, the rows') and the
+// scroll bar of a page taller than the panel take the new colours at once, not only when the
+// panel is opened again.
+void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
     test::ChosenAppearance chosen(from);
     const Theme &theme = chosen.theme;
     AISettingsStore store(chosen.defaults);
     SettingsPanel panel(nullptr, &store, &chosen.defaults, &chosen.theme);
+    panel.resize(324, panel.fittedHeight(324) / 2);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
     chosen.choose(to);
+    QCoreApplication::sendPostedEvents();
     const QColor secondary = theme.color(PaletteColor::textSecondary);
     auto *close = panel.findChild<QPushButton *>(QStringLiteral("closeSettings"));
     QVERIFY(close);
@@ -431,5 +406,12 @@ void SettingsViewTest::symbolsFollowTheAppearance() {
     QVERIFY(!icons.isEmpty());
     for (const QLabel *icon : icons)
         QVERIFY2(drawnIn(icon->pixmap(), secondary), qPrintable(inkOf(icon->pixmap()).name()));
+    auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY2(bar->isVisible(), "the page does not scroll");
+    const QString problem =
+        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::surfaceBackground));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(settle(store));
 }
