@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace lirn::test {
@@ -67,6 +68,33 @@ public:
         const double la = luminance(a), lb = luminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     }
+    /// What hides a floating panel's edge, as drawn: a corner painted square, a body below its
+    /// content that is not the panel's own colour, no hairline along the bottom. Empty when the
+    /// edge shows all round.
+    static QStringList panelEdgeProblems(QWidget *panel, const QColor &surface) {
+        const QImage picture = panel->grab().toImage();
+        const qreal ratio = picture.width() / qreal(panel->width());
+        const auto at = [&](int x, int y) { return picture.pixelColor(int(x * ratio), int(y * ratio)); };
+        const int w = panel->width(), h = panel->height();
+        QStringList found;
+        for (const auto &[where, x, y] : {std::tuple{"body beside the content", 4, h - 24},
+                                          std::tuple{"body below the content", w / 2, h - 4}}) {
+            const QColor seen = at(x, y);
+            if (contrast(seen, surface) > 1.05 || seen.alpha() < 250)
+                found.append(QStringLiteral("%1 is %2, not %3")
+                                 .arg(QLatin1String(where), seen.name(QColor::HexArgb),
+                                      surface.name(QColor::HexArgb)));
+        }
+        for (const auto &[where, x, y] :
+             {std::tuple{"top-left", 1, 1}, std::tuple{"top-right", w - 2, 1},
+              std::tuple{"bottom-left", 1, h - 2}, std::tuple{"bottom-right", w - 2, h - 2}})
+            if (at(x, y).alpha() > 40)
+                found.append(QStringLiteral("the %1 corner is square").arg(QLatin1String(where)));
+        if (contrast(at(w / 2, h - 1), surface) < 1.05)
+            found.append(QStringLiteral("no hairline along the bottom"));
+        return found;
+    }
+
     /// How a vertical scroll bar's handle stands out against its track below it, as drawn;
     /// 0 when the bar leaves no track below the handle to compare with.
     static double scrollBarHandleContrast(QScrollBar *bar) {

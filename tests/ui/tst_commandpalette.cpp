@@ -7,6 +7,7 @@
 #include "support/TempXdg.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
+#include "ui/window/FloatingPanelSurface.h"
 #include "ui/window/PaletteRowsView.h"
 #include "ui/window/Theme.h"
 
@@ -165,6 +166,12 @@ void CommandPaletteTest::libraryItemsByKeyboard() {
     QVERIFY(palette->rowsView()->hasArtwork(loaded));
     // It came through the one picture cache, which keeps it for every other view.
     QVERIFY(BrowseArtwork::shared().cachedCover(QUrl(loaded)).has_value());
+    // The rows lie on the panel: its colour, hairline and rounded corners show all round.
+    auto *panel = palette->findChild<FloatingPanelSurface *>();
+    QVERIFY(panel);
+    const QStringList edge =
+        test::LayoutAudit::panelEdgeProblems(panel, m_theme->color(PaletteColor::surfaceBackground));
+    QVERIFY2(edge.isEmpty(), qPrintable(edge.join(QStringLiteral("; "))));
     // More rows than the panel shows: a scroll bar whose handle a user can find.
     auto *rows = palette->findChild<QScrollArea *>();
     QVERIFY(rows);

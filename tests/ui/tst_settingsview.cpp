@@ -61,6 +61,8 @@ private slots:
     void switchToLocalAdoptsServer();
     void symbolsAndScrollBarFollowTheAppearance_data();
     void symbolsAndScrollBarFollowTheAppearance();
+    void panelShowsItsWholeEdge_data() { test::addAppearances(); }
+    void panelShowsItsWholeEdge();
 
 private:
     bool m_noKeyring = false;
@@ -348,8 +350,26 @@ void SettingsViewTest::switchToLocalAdoptsServer() {
     QVERIFY(settle(store));
 }
 
-QTEST_MAIN(SettingsViewTest)
-#include "tst_settingsview.moc"
+// The page lies on the panel's surface: the panel's colour, its hairline and its rounded corners
+// show all round, below the page as above the header.
+void SettingsViewTest::panelShowsItsWholeEdge() {
+    QFETCH(QString, appearance);
+    test::ChosenAppearance chosen(appearance);
+    AISettingsStore store(chosen.defaults);
+    QVERIFY(settle(store));
+    QWidget host;
+    host.resize(600, 700);
+    auto *panel = new SettingsPanel(nullptr, &store, &chosen.defaults, &chosen.theme, &host);
+    panel->setGeometry(100, 14, 324, panel->fittedHeight(324));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::sendPostedEvents();
+    const QStringList wrong =
+        test::LayoutAudit::panelEdgeProblems(panel, chosen.theme.color(PaletteColor::surfaceBackground));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QVERIFY(settle(store));
+}
+
 
 namespace {
 
@@ -415,3 +435,6 @@ void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance() {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(settle(store));
 }
+
+QTEST_MAIN(SettingsViewTest)
+#include "tst_settingsview.moc"

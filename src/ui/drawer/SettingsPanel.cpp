@@ -17,6 +17,7 @@ namespace lirn {
 namespace {
 
 constexpr int panelWidth = 324;
+constexpr int bottomInset = 12;
 
 } // namespace
 
@@ -25,7 +26,9 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     : FloatingPanelSurface(theme, 18, parent) {
     setObjectName(QStringLiteral("settingsPanel"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Clear of the hairline at the sides and of the rounded corners below, so that the page and
+    // its scroll bar leave the panel's edge whole.
+    column->setContentsMargins(1, 0, 1, bottomInset);
     column->setSpacing(0);
     m_header = new QWidget(this);
     auto *line = new QHBoxLayout(m_header);
@@ -65,8 +68,9 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     m_scroll->viewport()->setAutoFillBackground(false);
     theme->styleScrollBar(m_scroll, PaletteColor::surfaceBackground);
     m_view = new SettingsView(musicService, aiSettings, defaults, theme, false, m_scroll);
-    m_view->setAutoFillBackground(false);
     m_scroll->setWidget(m_view);
+    // After setWidget, which turns the page's background fill on: the page lies on the panel.
+    m_view->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     // The page grows and shrinks (editors, status lines): the window fits the panel again.
     m_view->installEventFilter(this);
@@ -75,7 +79,7 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
 int SettingsPanel::fittedHeight(int width) const {
     const int page =
         m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : m_view->sizeHint().height();
-    return m_header->sizeHint().height() + m_divider->sizeHint().height() + page;
+    return m_header->sizeHint().height() + m_divider->sizeHint().height() + page + bottomInset;
 }
 
 QSize SettingsPanel::sizeHint() const {

@@ -51,7 +51,9 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     setGeometry(parent->rect());
 
     auto *column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Clear of the hairline at the sides and of the rounded corners below: the rows and their
+    // scroll bar leave the panel's edge whole.
+    column->setContentsMargins(1, 0, 1, 10);
     column->setSpacing(0);
 
     // The field row: symbol, query, progress while searching, the Escape key cap.
@@ -97,7 +99,6 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     theme->styleScrollBar(m_scroll, PaletteColor::surfaceBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -105,6 +106,8 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     stack->addWidget(m_rows);
     stack->addStretch(1);
     m_scroll->setWidget(content);
+    // After setWidget, which turns the rows' background fill on: they lie on the panel.
+    content->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     // The status line stands under the results, never scrolled out of sight by them: a failed
     // catalog search with many library matches must still say so.
