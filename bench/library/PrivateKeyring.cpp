@@ -40,8 +40,12 @@ PrivateKeyring::~PrivateKeyring() {
     }
 }
 
+bool PrivateKeyring::isInside() {
+    return qEnvironmentVariableIsSet(insideVariable);
+}
+
 std::optional<int> PrivateKeyring::runInsideIfOutside() {
-    if (qEnvironmentVariableIsSet(insideVariable))
+    if (isInside())
         return std::nullopt;
     // Homes of its own, so the keyring's files and the run's settings go with the folder.
     QTemporaryDir root;

@@ -26,6 +26,8 @@ public:
     /// Outside the private bus: runs this program again inside one and answers its exit status
     /// (1 when the bus could not be started). Inside: none, and the caller goes on.
     static std::optional<int> runInsideIfOutside();
+    /// Whether this is the run inside the private bus.
+    static bool isInside();
 
     /// Starts the keyring and waits until it answers on the bus; false (and why, on stderr)
     /// when it does not within a few seconds.

@@ -119,11 +119,16 @@ int SoakWorld::pageItemCount() const {
 }
 
 int runInPrivateSession(int argc, char **argv, const std::function<int()> &run) {
+    // The run outside only starts the run inside, and hands it its own environment as it found
+    // it: what the engine's set-up puts there for the engine's helpers alone would otherwise
+    // reach the app's own process inside, as if the user had set it.
+    if (!PrivateKeyring::isInside()) {
+        QCoreApplication outside(argc, argv);
+        return PrivateKeyring::runInsideIfOutside().value_or(benchExitStatus());
+    }
     prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
     QApplication application(argc, argv);
-    if (const std::optional<int> status = PrivateKeyring::runInsideIfOutside())
-        return *status;
     PrivateKeyring keyring;
     if (!keyring.start())
         return benchExitStatus();

@@ -52,9 +52,9 @@ private:
     std::unique_ptr<LirnApp> m_app;
 };
 
-/// What a benchmark in the real app does in main: the web engine's environment, the canvas's
-/// schemes, the application, then a run of this program inside a private session bus with a
-/// throwaway keyring, which calls run; answers the exit status.
+/// What a benchmark in the real app does in main: runs this program again inside a private
+/// session bus, and there sets up the web engine's environment, the canvas's schemes, the
+/// application and a throwaway keyring, then calls run; answers the exit status.
 int runInPrivateSession(int argc, char **argv, const std::function<int()> &run);
 
 } // namespace lirn::bench
