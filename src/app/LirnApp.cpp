@@ -24,6 +24,7 @@
 #include "platform/desktop/Alerts.h"
 #include "platform/desktop/DesktopPortalSettings.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/memory/IdleHeapTrim.h"
 #include "platform/network/SharedNetwork.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
@@ -289,6 +290,10 @@ void LirnApp::showMainContent() {
     auto *content = new ContentView(&m_storage->knowledge(), m_music.get(), m_aiSettings.get(),
                                     m_research.get(), m_embedding.get(), m_bridge.get(), environment);
     m_window->setContent(content, LirnMainWindow::TitleBar::drawnByContent);
+    // A switch passes whole board documents through this process; once the boards settle, the
+    // room they took goes back to the system.
+    auto *heapTrim = new IdleHeapTrim(content);
+    connect(content, &ContentView::boardSwitchFinished, heapTrim, &IdleHeapTrim::schedule);
     attachDelegate();
     // What the main window does on appearing, unless onboarding has just imported the library.
     if (!m_music->library()->didLoadDuringSetup()) {

@@ -1,5 +1,5 @@
 // How the web engine's helper processes are started: the page's process gets the allocator
-// setting the app makes for it, and a setting the user made stays theirs.
+// settings the app makes for it, and a setting the user made stays theirs.
 
 #include "RecordingJavaScriptRunner.h"
 #include "WaitUntil.h"
@@ -33,43 +33,63 @@ class WebEngineProcessesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void thePageProcessStartsWithTwoArenas();
+    void thePageProcessStartsWithTheAllocatorSettings_data();
+    void thePageProcessStartsWithTheAllocatorSettings();
     void theUsersSettingStays_data();
     void theUsersSettingStays();
 };
 
-void WebEngineProcessesTest::thePageProcessStartsWithTwoArenas() {
+void WebEngineProcessesTest::thePageProcessStartsWithTheAllocatorSettings_data() {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("two arenas") << QByteArray("MALLOC_ARENA_MAX") << QByteArray("2");
+    QTest::newRow("big blocks in pages of their own")
+        << QByteArray("MALLOC_MMAP_THRESHOLD_") << QByteArray::number(webEngineMmapThreshold);
+}
+
+void WebEngineProcessesTest::thePageProcessStartsWithTheAllocatorSettings() {
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
     QWebEngineProfile profile;
     QWebEnginePage page(&profile);
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.setHtml(QStringLiteral("<!doctype html><p>page</p>"));
     QVERIFY(loaded.wait(30000));
     QVERIFY(page.renderProcessPid() > 0);
-    QCOMPARE(environmentOf(page.renderProcessPid(), "MALLOC_ARENA_MAX"), QByteArray("2"));
+    QCOMPARE(environmentOf(page.renderProcessPid(), variable), value);
 }
 
 void WebEngineProcessesTest::theUsersSettingStays_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QByteArray>("arenas");
-    QTest::newRow("an arena count of the user's stays")
-        << QByteArray("MALLOC_ARENA_MAX") << QByteArray("8") << QByteArray("8");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("an arena count of the user's stays") << QByteArray("MALLOC_ARENA_MAX") << QByteArray("8")
+                                                        << QByteArray("MALLOC_ARENA_MAX") << QByteArray("8");
     QTest::newRow("a tunable of the user's is not overridden")
-        << QByteArray("GLIBC_TUNABLES") << QByteArray("glibc.malloc.arena_max=6") << QByteArray();
+        << QByteArray("GLIBC_TUNABLES") << QByteArray("glibc.malloc.arena_max=6")
+        << QByteArray("MALLOC_ARENA_MAX") << QByteArray();
+    QTest::newRow("a block size of the user's stays")
+        << QByteArray("MALLOC_MMAP_THRESHOLD_") << QByteArray("65536") << QByteArray("MALLOC_MMAP_THRESHOLD_")
+        << QByteArray("65536");
+    QTest::newRow("a block size tunable of the user's is not overridden")
+        << QByteArray("GLIBC_TUNABLES") << QByteArray("glibc.malloc.mmap_threshold=65536")
+        << QByteArray("MALLOC_MMAP_THRESHOLD_") << QByteArray();
 }
 
 void WebEngineProcessesTest::theUsersSettingStays() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, value);
-    QFETCH(QByteArray, arenas);
-    const QByteArray before = qgetenv("MALLOC_ARENA_MAX");
-    qunsetenv("MALLOC_ARENA_MAX");
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, expected);
+    const QByteArray before = qgetenv(variable.constData());
+    qunsetenv(variable.constData());
     qputenv(name.constData(), value);
     prepareWebEngineProcesses();
-    const QByteArray found = qgetenv("MALLOC_ARENA_MAX");
+    const QByteArray found = qgetenv(variable.constData());
     qunsetenv(name.constData());
-    qputenv("MALLOC_ARENA_MAX", before);
-    QCOMPARE(found, arenas);
+    qputenv(variable.constData(), before);
+    QCOMPARE(found, expected);
 }
 
 } // namespace lirn
