@@ -1,7 +1,7 @@
 // Memory of the real application with a big board open: the real main window and canvas page
 // (offscreen, signed in against the loopback Apple Music fake), first on an empty board, then on
 // a stored board of 1,000 cards and 1,200 connections opened as a user opens it, drawn and left
-// to settle.
+// to settle, and the same board after it has been left open for half a minute.
 //
 // Prints the proportional set size of the app and of the web engine's processes and their sum
 // (goal with the big board: under 290 MB), then that sum taken apart: the memory of their own
@@ -31,6 +31,9 @@ namespace {
 
 // Long enough for the engine to finish drawing and give back what the load used for a moment.
 constexpr int kSettleMs = 5000;
+// The page's script engine gives back the rest of what a load left only when it has seen its
+// work stay low for a while (about 10 to 15 s after the board was drawn).
+constexpr int kLeftOpenMs = 25000;
 
 void print(const char *what, const ProcessFigures &figures, const char *goal) {
     std::printf("%-24s app %6.1f MB  web engine %6.1f MB (%d processes)  total %6.1f MB%s\n", what,
@@ -84,6 +87,9 @@ int run(int cards) {
     const ProcessFigures figures = ProcessFigures::now();
     const QByteArray label = QStringLiteral("a board of %1 cards").arg(cards).toUtf8();
     print(label.constData(), figures, "  goal: < 290 MB");
+    std::fflush(stdout);
+    pause(kLeftOpenMs);
+    print("the board left open 30 s", ProcessFigures::now(), "");
     std::printf("load %s\n", qPrintable(loadAverage()));
     return benchExitStatus();
 }
