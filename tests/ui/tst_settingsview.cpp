@@ -63,6 +63,8 @@ private slots:
     void symbolsAndScrollBarFollowTheAppearance();
     void panelShowsItsWholeEdge_data() { test::addAppearances(); }
     void panelShowsItsWholeEdge();
+    void rulesAreHairlines_data() { test::addAppearanceChanges("light, then dark"); }
+    void rulesAreHairlines();
 
 private:
     bool m_noKeyring = false;
@@ -370,7 +372,6 @@ void SettingsViewTest::panelShowsItsWholeEdge() {
     QVERIFY(settle(store));
 }
 
-
 namespace {
 
 /// The colour of a symbol's most opaque pixel (its stroke), without its alpha.
@@ -433,6 +434,40 @@ void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance() {
     const QString problem =
         test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::surfaceBackground));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(settle(store));
+}
+
+// The rule under the header and the one between the groups are hairlines in the appearance in
+// force: the style's sunken line was drawn in its light colour, glaring in dark.
+void SettingsViewTest::rulesAreHairlines() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::ChosenAppearance chosen(from);
+    AISettingsStore store(chosen.defaults);
+    QVERIFY(settle(store));
+    SettingsPanel panel(nullptr, &store, &chosen.defaults, &chosen.theme);
+    panel.resize(324, panel.fittedHeight(324));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    chosen.choose(to);
+    QCoreApplication::sendPostedEvents();
+    const QImage picture = panel.grab().toImage();
+    const qreal ratio = picture.width() / qreal(panel.width());
+    const QColor surface = chosen.theme.color(PaletteColor::surfaceBackground);
+    const QColor line = chosen.theme.color(PaletteColor::hairline);
+    const double a = line.alphaF();
+    const QColor expected = QColor::fromRgbF(line.redF() * a + surface.redF() * (1 - a),
+                                             line.greenF() * a + surface.greenF() * (1 - a),
+                                             line.blueF() * a + surface.blueF() * (1 - a));
+    for (const char *name : {"headerDivider", "generalDivider"}) {
+        const QWidget *rule = panel.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(rule, name);
+        const QPoint middle = rule->mapTo(&panel, QPoint(rule->width() / 2, rule->height() / 2));
+        const QColor seen = picture.pixelColor(int(middle.x() * ratio), int(middle.y() * ratio));
+        QVERIFY2(test::LayoutAudit::contrast(seen, expected) < 1.1,
+                 qPrintable(QStringLiteral("%1 drawn %2, a hairline is %3")
+                                .arg(QLatin1String(name), seen.name(), expected.name())));
+    }
     QVERIFY(settle(store));
 }
 

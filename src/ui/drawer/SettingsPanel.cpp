@@ -1,6 +1,7 @@
 #include "ui/drawer/SettingsPanel.h"
 
 #include "ui/drawer/SettingsView.h"
+#include "ui/window/HairlineRule.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
@@ -56,10 +57,9 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     line->addStretch(1);
     line->addWidget(close);
     column->addWidget(m_header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    m_divider = divider;
-    column->addWidget(divider);
+    m_divider = new HairlineRule(theme, this);
+    m_divider->setObjectName(QStringLiteral("headerDivider"));
+    column->addWidget(m_divider);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("settingsScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);

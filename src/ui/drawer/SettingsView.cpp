@@ -8,6 +8,7 @@
 #include "ui/drawer/DrawerSettingsKeys.h"
 #include "ui/drawer/SettingRowLayout.h"
 #include "ui/window/AppAppearance.h"
+#include "ui/window/HairlineRule.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
@@ -177,8 +178,7 @@ void SettingsView::buildGeneral(QVBoxLayout *column) {
     m_libraryStatus->setWordWrap(true);
     column->addWidget(m_libraryStatus);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new HairlineRule(m_theme, this);
     divider->setObjectName(QStringLiteral("generalDivider"));
     column->addSpacing(7);
     column->addWidget(divider);

@@ -2,6 +2,7 @@
 
 #include "ui/window/CommandPaletteSource.h"
 #include "ui/window/FloatingPanelSurface.h"
+#include "ui/window/HairlineRule.h"
 #include "ui/window/PaletteRowsView.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/SymbolImages.h"
@@ -83,13 +84,7 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     row->addWidget(m_spinner);
     row->addWidget(keyCap(theme, fieldRow));
     column->addWidget(fieldRow);
-    auto *hairline = new QWidget(m_panel);
-    hairline->setFixedHeight(1);
-    hairline->setAutoFillBackground(true);
-    QPalette linePalette = hairline->palette();
-    linePalette.setColor(QPalette::Window, theme->color(PaletteColor::hairline));
-    hairline->setPalette(linePalette);
-    column->addWidget(hairline);
+    column->addWidget(new HairlineRule(theme, m_panel));
 
     m_scroll = new QScrollArea(m_panel);
     m_scroll->setFrameShape(QFrame::NoFrame);
