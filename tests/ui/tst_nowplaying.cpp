@@ -90,6 +90,8 @@ private slots:
     void expandedPlayerClosesAndPlaysNeighbours();
     void upNextPaneFollowsTheAppearance_data();
     void upNextPaneFollowsTheAppearance();
+    void expandedPlayerTextsFollowTheAppearance_data() { test::addAppearanceChanges("light, then dark"); }
+    void expandedPlayerTextsFollowTheAppearance();
 
 private:
     void loadTrack(const QString &id, const QString &title, const QString &subtitle) {
@@ -670,6 +672,28 @@ void NowPlayingTest::upNextPaneFollowsTheAppearance() {
     const QString problem = test::LayoutAudit::scrollBarProblem(bar, surface);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(details->grab().toImage().pixelColor(4, 4), surface);
+}
+
+// The player is made once and kept: its title, artist, album and board chip read in the
+// appearance in force, not the one it was made in.
+void NowPlayingTest::expandedPlayerTextsFollowTheAppearance() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::ChosenAppearance chosen(from);
+    loadTrack(QStringLiteral("1001"), QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet"));
+    m_music->playback()->setCurrentAlbumTitle(QStringLiteral("Harbour Lights (Remastered)"));
+    m_music->playback()->setSourceBoardName(QStringLiteral("Late night"));
+    ExpandedNowPlayingView player(m_music.get(), nullptr, &chosen.theme);
+    player.resize(1000, 700);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    chosen.choose(to);
+    QCoreApplication::sendPostedEvents();
+    const QStringList problems = test::LayoutAudit(&player).problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    const QColor ink = chosen.theme.color(PaletteColor::textPrimary);
+    QVERIFY2(player.boardChip()->styleSheet().contains(ink.name(QColor::HexArgb)),
+             qPrintable(player.boardChip()->styleSheet()));
 }
 
 QTEST_MAIN(NowPlayingTest)

@@ -24,15 +24,18 @@ namespace lirn {
 
 namespace {
 
-QLabel *textLine(QWidget *parent, int size, QFont::Weight weight, PaletteColor color, bool dark) {
+QLabel *textLine(QWidget *parent, int size, QFont::Weight weight) {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QFont font;
     font.setPixelSize(size);
     font.setWeight(weight);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(paletteColor(color, dark).name(QColor::HexArgb)));
     return label;
+}
+
+void colourText(QLabel *label, PaletteColor color, bool dark) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(paletteColor(color, dark).name(QColor::HexArgb)));
 }
 
 } // namespace
@@ -42,7 +45,6 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     : QWidget(parent), m_music(musicService), m_bridge(bridge), m_theme(theme) {
     setObjectName(QStringLiteral("expandedPlayer"));
     setFocusPolicy(Qt::StrongFocus);
-    const bool dark = m_theme && m_theme->isDark();
 
     // The main row: artwork and the information column.
     m_mainRow = new QHBoxLayout(this);
@@ -59,7 +61,7 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     titleBlock->setSpacing(7);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    m_title = textLine(m_info, 32, QFont::DemiBold, PaletteColor::textPrimary, dark);
+    m_title = textLine(m_info, 32, QFont::DemiBold);
     QFont titleFont = m_title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
     m_title->setFont(titleFont);
@@ -69,8 +71,8 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_favorite, 0, Qt::AlignVCenter);
     titleBlock->addLayout(titleRow);
-    m_subtitle = textLine(m_info, 18, QFont::Normal, PaletteColor::textSecondary, dark);
-    m_album = textLine(m_info, 14, QFont::Normal, PaletteColor::textTertiary, dark);
+    m_subtitle = textLine(m_info, 18, QFont::Normal);
+    m_album = textLine(m_info, 14, QFont::Normal);
     titleBlock->addWidget(m_subtitle);
     titleBlock->addWidget(m_album);
     info->addLayout(titleBlock);
@@ -93,17 +95,6 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     header->setContentsMargins(28, 22, 28, 0);
     m_chip = new QPushButton(m_header);
     m_chip->setCursor(Qt::PointingHandCursor);
-    m_chip->setIcon(
-        QIcon(SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
-                                   paletteColor(PaletteColor::textPrimary, dark), QSize(11, 11), 2.0)));
-    QColor chipFill = paletteColor(PaletteColor::surfaceBackground, dark);
-    chipFill.setAlphaF(0.85);
-    m_chip->setStyleSheet(
-        QStringLiteral("QPushButton { padding: 6px 12px; border-radius: 13px; font-size: 12px; "
-                       "font-weight: 500; color: %1; background: %2; border: 0.5px solid %3; }")
-            .arg(paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb),
-                 chipFill.name(QColor::HexArgb),
-                 paletteColor(PaletteColor::hairlineStrong, dark).name(QColor::HexArgb)));
     m_details = new QPushButton(m_header);
     m_details->setCursor(Qt::PointingHandCursor);
     m_close = new SymbolButton(theme, QStringLiteral("chevron.down"), PaletteColor::textSecondary, 14,
@@ -120,11 +111,13 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     popoverColumn->setContentsMargins(18, 18, 18, 18);
     m_panes = new ExpandedPlayerPanes(theme, m_detailsPopover);
     popoverColumn->addWidget(m_panes);
+    styleHeader();
     styleDetailsPopover();
     if (m_theme) {
-        // The player is made once: its notes and queue, built in the colours of their time, are
-        // built again with the popover's fill.
+        // The player is made once: its texts and chip take the new colours, and its notes and
+        // queue, built in the colours of their time, are built again with the popover's fill.
         connect(m_theme, &Theme::changed, this, [this] {
+            styleHeader();
             styleDetailsPopover();
             refreshDetails();
         });
@@ -268,6 +261,24 @@ void ExpandedNowPlayingView::refreshDetails() {
     m_panes->setState(m_cardContext, m_rightTab, notes, upcoming);
     if (m_detailsPopover->isVisible())
         m_detailsPopover->adjustSize();
+}
+
+void ExpandedNowPlayingView::styleHeader() {
+    const bool dark = m_theme && m_theme->isDark();
+    colourText(m_title, PaletteColor::textPrimary, dark);
+    colourText(m_subtitle, PaletteColor::textSecondary, dark);
+    colourText(m_album, PaletteColor::textTertiary, dark);
+    m_chip->setIcon(
+        QIcon(SymbolImages::pixmap(QStringLiteral("square.grid.2x2"),
+                                   paletteColor(PaletteColor::textPrimary, dark), QSize(11, 11), 2.0)));
+    QColor chipFill = paletteColor(PaletteColor::surfaceBackground, dark);
+    chipFill.setAlphaF(0.85);
+    m_chip->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 6px 12px; border-radius: 13px; font-size: 12px; "
+                       "font-weight: 500; color: %1; background: %2; border: 0.5px solid %3; }")
+            .arg(paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb),
+                 chipFill.name(QColor::HexArgb),
+                 paletteColor(PaletteColor::hairlineStrong, dark).name(QColor::HexArgb)));
 }
 
 void ExpandedNowPlayingView::styleDetailsPopover() {

@@ -99,6 +99,7 @@ protected:
 private:
     void refresh();
     void refreshDetails();
+    void styleHeader();
     void styleDetailsPopover();
     void keyChanged();
     void requestCardContext();
