@@ -39,6 +39,8 @@ private slots:
     void tabWalksTheCardsInReadingOrder();
     void tabMeetsTheCardsBeforeTheConnections();
     void keyboardFocusIsDrawn();
+    void aCoveredBoardTakesNoKeys_data();
+    void aCoveredBoardTakesNoKeys();
 
 private:
     std::unique_ptr<Host> showBoard();
@@ -187,6 +189,48 @@ void CanvasKeyboardTest::keyboardFocusIsDrawn() {
                 "focused'; })()"))
             .toString();
     QCOMPARE(halo, QStringLiteral("visible 0.5"));
+}
+
+void CanvasKeyboardTest::aCoveredBoardTakesNoKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("unchanged"); // what must stay as it was while the board is covered
+    QTest::newRow("Delete, the selected card") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "cards";
+    QTest::newRow("N, a new note") << int(Qt::Key_N) << int(Qt::NoModifier) << "cards";
+    QTest::newRow("Ctrl+A, the selection") << int(Qt::Key_A) << int(Qt::ControlModifier) << "selection";
+}
+
+// The boards home or Browse covers the board while the web view keeps the keyboard (the home
+// shown by the pointer): no key may change a board the user cannot see.
+void CanvasKeyboardTest::aCoveredBoardTakesNoKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, unchanged);
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *keys = onFirstCard(*host);
+    QVERIFY(keys);
+    const QString cards = QStringLiteral("window.lirnBridge.getManifest().length");
+    const QString selection =
+        QStringLiteral("document.querySelectorAll('.react-flow__node.selected').length");
+    host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.click()"));
+    QVERIFY(waitUntil([&] { return host->evaluate(selection).toInt() == 1; }));
+    const QString probe = unchanged == u"cards" ? cards : selection;
+    const int before = host->evaluate(probe).toInt();
+    host->bridge.setBoardVisible(false);
+    QVERIFY(waitUntil([&] { return host->evaluate(QStringLiteral("document.body.inert")).toBool(); }));
+    QTest::keyClick(keys, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // Keys reach the page on a channel of their own, not in order with scripts: give it the time
+    // it would take to act on one, as it does below once shown.
+    QTest::qWait(300);
+    QCOMPARE(host->evaluate(probe).toInt(), before);
+    // Shown again, the same key acts: the board was only covered.
+    host->bridge.setBoardVisible(true);
+    QVERIFY(waitUntil([&] { return !host->evaluate(QStringLiteral("document.body.inert")).toBool(); }));
+    keys->setFocus();
+    host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.focus()"));
+    QTest::keyClick(keys, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(waitUntil([&] { return host->evaluate(probe).toInt() != before; }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasKeyboardTest)

@@ -301,7 +301,9 @@ export function Canvas() {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (isTyping(e.target)) return;
+      // A board covered by the home or Browse (made inert by the app) can still get the keys:
+      // they must not change what the user cannot see.
+      if (document.body.inert || isTyping(e.target)) return;
       const mod = e.ctrlKey || e.metaKey;
       const key = e.key.toLowerCase();
       if (mod && key === 'z' && !e.shiftKey) page.undo();
