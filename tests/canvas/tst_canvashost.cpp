@@ -201,6 +201,8 @@ void CanvasHostTest::boardWithoutDocumentGetsItsSeedLayout() {
 void CanvasHostTest::droppedMusicItemsAreAddedWhereTheyFell() {
     Host host(m_root);
     CanvasBoard board(QStringLiteral("Board 4"), QString(), QStringLiteral("square.grid.2x2"));
+    // Shown, as a board a user drops onto is: a covered board takes no keys (the undo below).
+    host.bridge.setBoardVisible(true);
     host.view->setBoard(board);
     host.view->show();
     QVERIFY(host.waitReady());
