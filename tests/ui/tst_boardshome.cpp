@@ -16,8 +16,10 @@
 #include "ui/home/BoardsHomeRenameField.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseEmpty.h"
+#include "ui/window/ChromeButton.h"
 #include "ui/window/CommandCenter.h"
 #include "ui/window/Theme.h"
+#include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QBuffer>
@@ -132,6 +134,7 @@ private slots:
     void onlyTheNewestDocumentsCollageShows();
     void keysMoveAndOpenTheCurrentTile_data();
     void keysMoveAndOpenTheCurrentTile();
+    void homeShownByThePointerTakesTheKeyboardFromTheBoard();
     void menuKeyOpensTheCurrentTilesMenu_data();
     void menuKeyOpensTheCurrentTilesMenu();
     void focusRingOnlyWithTheKeyboard_data();
@@ -643,6 +646,39 @@ void BoardsHomeTest::keysMoveAndOpenTheCurrentTile() {
     // Once the home is gone, the keyboard is on the board.
     QVERIFY(waitUntil([&] { return !home->isVisible(); }));
     QVERIFY(view.focusWidget() && view.canvasView()->isAncestorOf(view.focusWidget()));
+}
+
+// Shown by the pointer (the tab bar's home button), the home leaves no keyboard focus in the
+// board it covers, and shows no ring for it either; Tab then reaches the grid.
+void BoardsHomeTest::homeShownByThePointerTakesTheKeyboardFromTheBoard() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard first = addBoard(w, QStringLiteral("First"), 10);
+    ContentView &view = w.window();
+    view.resize(760, 800);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *home = view.findChild<BoardsHomeView *>();
+    QVERIFY(home);
+    view.openBoard(first);
+    QVERIFY(waitUntil([&] { return !home->isVisible(); }));
+    QWidget *canvas = view.canvasView();
+    QVERIFY(canvas);
+    canvas->setFocus(Qt::MouseFocusReason);
+    QVERIFY(canvas->hasFocus() || canvas->isAncestorOf(view.focusWidget()));
+    auto *tabBar = view.findChild<TopTabBarView *>();
+    QVERIFY(tabBar);
+    QAbstractButton *homeButton = tabBar->toolbarButton(QStringLiteral("home"));
+    QVERIFY(homeButton);
+    QTest::mouseClick(homeButton, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return home->isVisible(); }));
+    QWidget *focused = view.focusWidget();
+    QVERIFY2(!focused || (focused != canvas && !canvas->isAncestorOf(focused)),
+             qPrintable(focused ? focused->metaObject()->className() : "none"));
+    QVERIFY(!home->grid()->hasFocus());
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QVERIFY(waitUntil([&] { return home->grid()->hasFocus(); }));
 }
 
 void BoardsHomeTest::menuKeyOpensTheCurrentTilesMenu_data() {

@@ -270,11 +270,21 @@ void ContentView::refresh() {
         if (m_lastBoardShowing != showing) {
             m_lastBoardShowing = showing;
             m_bridge->setBoardVisible(showing);
+            if (!showing)
+                releaseKeyboardFromBoard();
         }
     }
     if (m_widgets)
         m_widgets->update();
     emit stateChanged();
+}
+
+void ContentView::releaseKeyboardFromBoard() {
+    // A covered board keeps no keyboard focus: Tab starts again from the window's first stop
+    // (the boards home's grid) instead of walking a page no one can see.
+    QWidget *focused = window() ? window()->focusWidget() : nullptr;
+    if (focused && m_canvas && (focused == m_canvas || m_canvas->isAncestorOf(focused)))
+        focused->clearFocus();
 }
 
 void ContentView::connectServices() {

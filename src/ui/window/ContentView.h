@@ -200,6 +200,7 @@ signals:
 private:
     /// Recomputes what depends on the state: bridge flags, change reactions, widgets.
     void refresh();
+    void releaseKeyboardFromBoard();
     void subscribeToCommands();
     /// The tab-switching keys every tabbed window has (Ctrl+Tab, Ctrl+Page Down and back).
     void installTabKeys();
