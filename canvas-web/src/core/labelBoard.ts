@@ -6,7 +6,7 @@
 
 import { Cells } from './cells';
 import { Box, boxOf } from './layout';
-import { LabelPlace, LabelSpot } from './labels';
+import { LabelPlace, LabelSpot, pointOn } from './labels';
 import { OrderedQueue } from './orderedQueue';
 import { BoardNode } from './types';
 
@@ -50,17 +50,15 @@ function before(a: Entry, b: Entry): boolean {
 
 /** The places a label tries: its middle, along its line within its room, then stacked by the middle. */
 function triesOf(spot: LabelSpot): Float64Array {
-  const [x0, y0, cx, cy, x1, y1] = spot.curve;
+  const [x0, y0, , , x1, y1] = spot.curve;
   const len = Math.hypot(x1 - x0, y1 - y0) || 1;
   const along = Math.max(0, Math.floor(spot.room / STEP));
   const out = new Float64Array(2 + along * 4 + STACK * 4);
   let k = 0;
   const at = (t: number) => {
-    const a = (1 - t) * (1 - t);
-    const b = 2 * (1 - t) * t;
-    const c = t * t;
-    out[k++] = a * x0 + b * cx + c * x1;
-    out[k++] = a * y0 + b * cy + c * y1;
+    const p = pointOn(spot.curve, t);
+    out[k++] = p.x;
+    out[k++] = p.y;
   };
   at(0.5);
   for (let i = 1; i <= along; i++) {
