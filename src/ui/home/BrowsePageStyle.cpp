@@ -1,9 +1,9 @@
 #include "ui/home/BrowsePageStyle.h"
 
+#include "ui/window/HairlineRule.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -103,11 +103,8 @@ void fillBackground(QWidget *widget, const Theme *theme, PaletteColor ink) {
     widget->setPalette(palette);
 }
 
-QFrame *hairline(const Theme *theme, QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    fillBackground(line, theme, PaletteColor::hairline);
-    return line;
+QWidget *hairline(const Theme *theme, QWidget *parent) {
+    return new HairlineRule(theme, parent);
 }
 
 QVBoxLayout *sheetColumn(QWidget *sheet, const Theme *theme) {

@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 class QAbstractButton;
-class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -48,7 +47,7 @@ void styleActionButton(QAbstractButton *button, const Theme *theme);
 /// Fills the widget's background with a palette colour (sheets and panels).
 void fillBackground(QWidget *widget, const Theme *theme, PaletteColor color);
 /// A separator line one pixel high in the hairline colour.
-QFrame *hairline(const Theme *theme, QWidget *parent);
+QWidget *hairline(const Theme *theme, QWidget *parent);
 
 /// How a sheet's header is spaced: around it, before its close button, between its title lines.
 struct SheetHeaderSpacing {

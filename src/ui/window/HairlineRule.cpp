@@ -6,7 +6,7 @@
 
 namespace lirn {
 
-HairlineRule::HairlineRule(Theme *theme, QWidget *parent) : QWidget(parent), m_theme(theme) {
+HairlineRule::HairlineRule(const Theme *theme, QWidget *parent) : QWidget(parent), m_theme(theme) {
     setFixedHeight(1);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_theme)
@@ -15,8 +15,7 @@ HairlineRule::HairlineRule(Theme *theme, QWidget *parent) : QWidget(parent), m_t
 
 void HairlineRule::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(),
-                     m_theme ? m_theme->color(PaletteColor::hairline) : palette().color(QPalette::Mid));
+    painter.fillRect(rect(), paletteColor(PaletteColor::hairline, m_theme && m_theme->isDark()));
 }
 
 } // namespace lirn

@@ -7,11 +7,11 @@ namespace lirn {
 class Theme;
 
 /// A divider one pixel tall across its width, in the theme's hairline colour, following a change
-/// of appearance. Without a theme it takes the palette's mid colour.
+/// of appearance (without a theme, the light appearance's).
 class HairlineRule : public QWidget {
     Q_OBJECT
 public:
-    HairlineRule(Theme *theme, QWidget *parent);
+    HairlineRule(const Theme *theme, QWidget *parent);
 
     QSize sizeHint() const override { return {0, 1}; }
 
@@ -19,7 +19,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Theme *m_theme;
+    const Theme *m_theme;
 };
 
 } // namespace lirn
