@@ -7,7 +7,6 @@
 #include "ui/window/Theme.h"
 
 #include <QContextMenuEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -399,19 +398,8 @@ void BoardsHomeGrid::keyPressEvent(QKeyEvent *event) {
         requestMenuOfCurrent();
         return;
     }
-    static const QHash<int, CursorAction> moves{
-        {Qt::Key_Left, MoveLeft},     {Qt::Key_Right, MoveRight},       {Qt::Key_Up, MoveUp},
-        {Qt::Key_Down, MoveDown},     {Qt::Key_Home, MoveHome},         {Qt::Key_End, MoveEnd},
-        {Qt::Key_PageUp, MovePageUp}, {Qt::Key_PageDown, MovePageDown},
-    };
-    if (const auto move = moves.constFind(event->key()); move != moves.constEnd() && plain) {
-        event->accept();
-        const QModelIndex target = moveCursor(*move, modifiers);
-        if (target.isValid())
-            setCurrentIndex(target);
-        return;
-    }
-    // Typing a name's first letters finds that board.
+    // The arrows, Home, End and the page keys go through moveCursor; typing a name's first
+    // letters finds that board.
     QAbstractItemView::keyPressEvent(event);
 }
 
