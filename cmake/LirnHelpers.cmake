@@ -1,10 +1,15 @@
 # Small helpers shared by the layer, test and benchmark folders.
 
 # lirn_add_layer(NAME SOURCES... LINKS ...)
-# One static library per layer; LINKS names exactly the layers and Qt modules it may use.
+# One library per layer (static, or shared with LIRN_SHARED_LAYERS); LINKS names exactly the
+# layers and Qt modules it may use.
 function(lirn_add_layer name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-    add_library(lirn_${name} STATIC ${ARG_SOURCES})
+    if(LIRN_SHARED_LAYERS)
+        add_library(lirn_${name} SHARED ${ARG_SOURCES})
+    else()
+        add_library(lirn_${name} STATIC ${ARG_SOURCES})
+    endif()
     target_include_directories(lirn_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(lirn_${name} PUBLIC ${ARG_LINKS})
 endfunction()
