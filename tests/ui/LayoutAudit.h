@@ -276,6 +276,25 @@ private:
             const QSize needed = button->sizeHint();
             if (needed.width() > button->width() + 1)
                 return QStringLiteral("needs %1 wide, has %2").arg(needed.width()).arg(button->width());
+            if (button->minimumSizeHint().height() > button->height() + 1)
+                return QStringLiteral("needs %1 high, has %2")
+                    .arg(button->minimumSizeHint().height())
+                    .arg(button->height());
+        }
+        if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+            // A field squeezed by its layout clips its own text; an empty one must show its whole
+            // example.
+            if (field->minimumSizeHint().height() > field->height() + 1)
+                return QStringLiteral("needs %1 high, has %2")
+                    .arg(field->minimumSizeHint().height())
+                    .arg(field->height());
+            const QString example = field->placeholderText();
+            if (field->text().isEmpty() && !example.isEmpty() &&
+                field->fontMetrics().horizontalAdvance(example) > field->width() - 8)
+                return QStringLiteral("cuts its example \"%1\" (%2 wide, has %3)")
+                    .arg(example)
+                    .arg(field->fontMetrics().horizontalAdvance(example))
+                    .arg(field->width());
         }
         return {};
     }

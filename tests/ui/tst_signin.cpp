@@ -343,6 +343,47 @@ private slots:
                 qPrintable(QStringLiteral("%1 against %2").arg(placed.center().y()).arg(over.center().y())));
     }
 
+    void dialogShowsEveryControlWhole_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("withError");
+        QTest::addColumn<QString>("thenAppearance");
+        for (const QString &appearance : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
+            const QByteArray a = appearance.toUtf8();
+            QTest::newRow(QByteArray(a + " as it opens").constData())
+                << appearance << int(SignInReason::signIn) << false << appearance;
+            QTest::newRow(QByteArray(a + " after a bad token").constData())
+                << appearance << int(SignInReason::signIn) << true << appearance;
+            QTest::newRow(QByteArray(a + " token refused, then a bad token").constData())
+                << appearance << int(SignInReason::developerTokenRejected) << true << appearance;
+        }
+        QTest::newRow("a bad token in light, then dark")
+            << QStringLiteral("Light") << int(SignInReason::signIn) << true << QStringLiteral("Dark");
+    }
+    // Opened at its own size, the dialog shows every control and text whole, and an error that
+    // appears below makes room for itself instead of squeezing the fields above it.
+    void dialogShowsEveryControlWhole() {
+        QFETCH(QString, appearance);
+        QFETCH(int, reason);
+        QFETCH(bool, withError);
+        m_defaults->setValue(windowkeys::appearance, appearance);
+        Theme theme(m_defaults.get(), nullptr);
+        AppleMusicSignInDialog dialog(m_tokens.get(), *m_defaults, SignInReason(reason));
+        theme.applyTo(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (withError) {
+            dialog.setPastedDeveloperToken(QStringLiteral("my-token"));
+            dialog.startWebSignIn();
+            QVERIFY(!dialog.errorText().isEmpty());
+        }
+        QFETCH(QString, thenAppearance);
+        m_defaults->setValue(windowkeys::appearance, thenAppearance);
+        QCoreApplication::processEvents();
+        const QStringList problems = test::LayoutAudit(&dialog).problems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
     void pageFailureIsCutBetweenCharacters_data() { test::addClusterRows(); }
     void pageFailureIsCutBetweenCharacters() {
         QFETCH(QString, cluster);

@@ -20,6 +20,7 @@ namespace lirn {
 
 class AISettingsStore;
 class Defaults;
+class ErrorLabel;
 class MusicService;
 class Theme;
 
@@ -119,7 +120,7 @@ private:
     QLineEdit *m_keyField = nullptr;
     QPushButton *m_reveal = nullptr;
     QLineEdit *m_providerOnlyKey = nullptr;
-    QLabel *m_keychainError = nullptr;
+    ErrorLabel *m_keychainError = nullptr;
 };
 
 } // namespace lirn

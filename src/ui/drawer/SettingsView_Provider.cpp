@@ -6,6 +6,7 @@
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
 #include "ui/drawer/SettingsView.h"
+#include "ui/window/ErrorLabel.h"
 #include "ui/window/PlainText.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
@@ -270,11 +271,8 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     editor->addWidget(m_keyField, 1);
     editor->addWidget(m_reveal);
     column->addWidget(m_keyEditor);
-    m_keychainError = new QLabel(this);
+    m_keychainError = new ErrorLabel(this);
     m_keychainError->setObjectName(QStringLiteral("keychainError"));
-    m_keychainError->setTextFormat(Qt::PlainText);
-    m_keychainError->setWordWrap(true);
-    m_keychainError->setStyleSheet(QStringLiteral("color: #d84a3a;"));
     column->addWidget(m_keychainError);
 
     if (m_ai) {

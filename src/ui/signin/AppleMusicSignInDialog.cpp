@@ -5,6 +5,7 @@
 #include "platform/applemusic/DeveloperTokenSigner.h"
 #include "ui/signin/SignInSettingsKeys.h"
 #include "ui/signin/WebSignInDialog.h"
+#include "ui/window/ErrorLabel.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -60,6 +61,8 @@ AppleMusicSignInDialog::AppleMusicSignInDialog(applemusic::AppleMusicTokenStore 
     m_pasted->setPlaceholderText(QStringLiteral("eyJhbGciOiJFUzI1NiIs…"));
     m_keyFile = new QLineEdit(developer);
     m_keyFile->setPlaceholderText(QStringLiteral("AuthKey_XXXXXXXXXX.p8"));
+    // Wide enough for its example, which shows the form the file's name takes.
+    m_keyFile->setMinimumWidth(m_keyFile->fontMetrics().horizontalAdvance(m_keyFile->placeholderText()) + 16);
     auto *browse = new QPushButton(QStringLiteral("Choose…"), developer);
     m_keyID = new QLineEdit(developer);
     m_teamID = new QLineEdit(developer);
@@ -83,10 +86,7 @@ AppleMusicSignInDialog::AppleMusicSignInDialog(applemusic::AppleMusicTokenStore 
     accountLayout->addWidget(m_webButton);
     accountLayout->addWidget(m_webState, 1);
 
-    m_error = new QLabel(this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #d33;"));
+    m_error = new ErrorLabel(this);
     m_error->hide();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
@@ -241,6 +241,15 @@ QString AppleMusicSignInDialog::errorText() const {
 void AppleMusicSignInDialog::showError(const QString &text) {
     m_error->setText(text);
     m_error->show();
+    // The dialog grows to make room for the message rather than squeezing the fields above it
+    // (its wrapped texts give it no minimum height of its own to grow to).
+    if (QLayout *laid = layout()) {
+        laid->activate();
+        const int needed =
+            laid->hasHeightForWidth() ? laid->totalHeightForWidth(width()) : sizeHint().height();
+        if (height() < needed)
+            resize(width(), needed);
+    }
 }
 
 } // namespace lirn::signin

@@ -19,7 +19,8 @@ class QRadioButton;
 
 namespace lirn {
 class Defaults;
-}
+class ErrorLabel;
+} // namespace lirn
 
 namespace lirn::signin {
 
@@ -67,7 +68,7 @@ private:
     QPointer<applemusic::AppleMusicTokenStore> m_tokens;
     QUrl m_scriptURL;
     QLabel *m_message = nullptr;
-    QLabel *m_error = nullptr;
+    ErrorLabel *m_error = nullptr;
     QRadioButton *m_pasteChoice = nullptr;
     QRadioButton *m_signChoice = nullptr;
     QLineEdit *m_pasted = nullptr;
