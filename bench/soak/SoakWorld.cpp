@@ -3,6 +3,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "app/LirnApp.h"
+#include "app/LirnMainWindow.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/host/CanvasWebPage.h"
 #include "canvas/host/TldrawCanvasView.h"
@@ -75,6 +76,10 @@ bool SoakWorld::launch() {
     if (!expectDone(waitUntil([this] { return m_app->hasLaunched() && m_app->contentView(); }, 30000),
                     QStringLiteral("the app did not show its main window")))
         return false;
+    // The offscreen screen is 800 × 600, where the window opens maximized; the figures are for
+    // the window a user has on a screen with room for it.
+    m_app->window()->setWindowState(Qt::WindowNoState);
+    m_app->window()->resize(1280, 800);
     if (!expectDone(waitUntil([this] { return m_app->music()->isAuthorized(); }, 30000),
                     QStringLiteral("the app did not sign in against the fake")))
         return false;

@@ -3,6 +3,7 @@
 #include "ui/window/TitleBarChrome.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QStackedWidget>
 
 namespace lirn {
@@ -11,7 +12,15 @@ LirnMainWindow::LirnMainWindow(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("LirnMainWindow"));
     setWindowTitle(QStringLiteral("Lirn"));
     setMinimumSize(1020, 680);
-    resize(1280, 800);
+    // 1280 × 800 with its frame where the screen has room for it. On a smaller screen the window
+    // opens maximized, so that it shows whole with the frame the window manager gives it (and
+    // comes back from maximized at no more than the screen's room).
+    const QSize preferred(1280, 800);
+    const QRect room =
+        screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), preferred + QSize(64, 64));
+    resize(preferred.boundedTo(room.size()).expandedTo(minimumSize()));
+    if (room.width() < preferred.width() + 64 || room.height() < preferred.height() + 64)
+        setWindowState(Qt::WindowMaximized);
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
 }
