@@ -84,6 +84,19 @@ AppleMusicFake::AppleMusicFake(QObject *parent)
     loadFixtures();
 }
 
+AppleMusicFake::AppleMusicFake(const QSslConfiguration &artworkTls, QObject *parent)
+    : AppleMusicFake(parent) {
+    m_artworkServer = std::make_unique<LoopbackHttpServer>(artworkTls);
+    m_artworkServer->setFallback([](const RecordedRequest &request) {
+        const QStringList segments = pathSegments(request);
+        return segments.value(0) == u"image" ? artworkImage(segments)
+                                             : error(404, QStringLiteral("Not Found"));
+    });
+    loadFixtures();
+}
+
+AppleMusicFake::~AppleMusicFake() = default;
+
 void AppleMusicFake::setAcceptedTokens(const QString &developer, const QString &user) {
     m_developerToken = developer;
     m_musicUserToken = user;
@@ -107,13 +120,17 @@ void AppleMusicFake::loadFixtures() {
     const QString dir =
         qEnvironmentVariable("LIRN_SOURCE_DIR") + QStringLiteral("/tests/support/fixtures/applemusic/");
     const QByteArray base = baseURL().toString().toUtf8();
+    const QByteArray artworkBase =
+        (m_artworkServer ? m_artworkServer->baseURL() : baseURL()).toString().toUtf8();
     auto load = [&](const QString &file) {
         QFile handle(dir + file);
         if (!handle.open(QIODevice::ReadOnly)) {
             qWarning("AppleMusicFake: missing fixture %s", qPrintable(handle.fileName()));
             return QList<QJsonObject>();
         }
-        const QByteArray text = handle.readAll().replace("{fakeBase}", base);
+        const QByteArray text = handle.readAll()
+                                    .replace("{fakeBase}/image/", QByteArray(artworkBase + "/image/"))
+                                    .replace("{fakeBase}", base);
         QList<QJsonObject> resources;
         for (const QJsonValue &value : QJsonDocument::fromJson(text).object().value(u"data").toArray())
             resources.append(value.toObject());
@@ -171,11 +188,16 @@ CannedResponse AppleMusicFake::error(int status, const QString &title, const QSt
     return CannedResponse::json(QJsonObject{{QStringLiteral("errors"), QJsonArray{entry}}}, status);
 }
 
-CannedResponse AppleMusicFake::handle(const RecordedRequest &request) {
+QStringList AppleMusicFake::pathSegments(const RecordedRequest &request) {
     QStringList segments;
     // Split before decoding: an encoded "/" stays inside its segment, as on a real server.
     for (const QString &segment : encodedPath(request).split(u'/', Qt::SkipEmptyParts))
         segments.append(QUrl::fromPercentEncoding(segment.toLatin1()));
+    return segments;
+}
+
+CannedResponse AppleMusicFake::handle(const RecordedRequest &request) {
+    const QStringList segments = pathSegments(request);
     if (segments.value(0) != u"v1")
         return handleMedia(request, segments);
 
@@ -189,24 +211,27 @@ CannedResponse AppleMusicFake::handle(const RecordedRequest &request) {
     return handleApi(request, segments);
 }
 
+CannedResponse AppleMusicFake::artworkImage(const QStringList &segments) {
+    // /image/thumb/<key>/<w>x<h>bb.jpg
+    static const QRegularExpression size(QStringLiteral("^(\\d{1,4})x(\\d{1,4})bb\\.(jpg|png)$"));
+    const auto match = size.match(segments.value(3));
+    if (segments.size() != 4 || !match.hasMatch())
+        return error(404, QStringLiteral("Not Found"));
+    QImage image(match.captured(1).toInt(), match.captured(2).toInt(), QImage::Format_RGB32);
+    image.fill(QColor(0x1d, 0x35, 0x57));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool png = match.captured(3) == u"png";
+    image.save(&buffer, png ? "PNG" : "JPEG");
+    return CannedResponse::bytes(bytes, png ? "image/png" : "image/jpeg");
+}
+
 CannedResponse AppleMusicFake::handleMedia(const RecordedRequest &request, const QStringList &segments) {
     if (request.method != "GET")
         return error(405, QStringLiteral("Method Not Allowed"));
-    // /image/thumb/<key>/<w>x<h>bb.jpg
-    if (segments.size() == 4 && segments.at(0) == u"image") {
-        static const QRegularExpression size(QStringLiteral("^(\\d{1,4})x(\\d{1,4})bb\\.(jpg|png)$"));
-        const auto match = size.match(segments.at(3));
-        if (!match.hasMatch())
-            return error(404, QStringLiteral("Not Found"));
-        QImage image(match.captured(1).toInt(), match.captured(2).toInt(), QImage::Format_RGB32);
-        image.fill(QColor(0x1d, 0x35, 0x57));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        const bool png = match.captured(3) == u"png";
-        image.save(&buffer, png ? "PNG" : "JPEG");
-        return CannedResponse::bytes(bytes, png ? "image/png" : "image/jpeg");
-    }
+    if (segments.value(0) == u"image")
+        return artworkImage(segments);
     // /preview/<name>
     if (segments.size() == 2 && segments.at(0) == u"preview" && m_media.contains(segments.at(1))) {
         const auto &[data, type] = m_media.value(segments.at(1));

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace lirn::test {
@@ -43,6 +44,15 @@ public:
 
     /// Loads the fixtures (from LIRN_SOURCE_DIR) and starts listening.
     explicit AppleMusicFake(QObject *parent = nullptr);
+    /// The same, with the fixtures' artwork served over TLS (that configuration's certificate)
+    /// from a second loopback port, as the service's image host is https only.
+    explicit AppleMusicFake(const QSslConfiguration &artworkTls, QObject *parent = nullptr);
+    ~AppleMusicFake() override;
+
+    /// The server of the artwork over TLS; null when the artwork comes from this server.
+    LoopbackHttpServer *artworkServer() const { return m_artworkServer.get(); }
+    /// The artwork image of a request's path segments ("image", "thumb", key, "<w>x<h>bb.jpg").
+    static CannedResponse artworkImage(const QStringList &segments);
 
     void setAcceptedTokens(const QString &developerToken, const QString &musicUserToken);
     /// The account's storefront answered at /v1/me/storefront (default "gb").
@@ -118,8 +128,10 @@ private:
     CannedResponse relationshipPage(const RecordedRequest &request, const QJsonObject &relationship) const;
 
     static CannedResponse error(int status, const QString &title, const QString &detail = {});
+    static QStringList pathSegments(const RecordedRequest &request);
     void loadFixtures();
 
+    std::unique_ptr<LoopbackHttpServer> m_artworkServer;
     QString m_developerToken;
     QString m_musicUserToken;
     QString m_accountStorefront = QStringLiteral("gb");

@@ -7,6 +7,8 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -170,11 +172,26 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QAbstractHttpServer(pa
     }
 }
 
+LoopbackHttpServer::LoopbackHttpServer(const QSslConfiguration &tls, QObject *parent)
+    : QAbstractHttpServer(parent), m_tls(true), m_fallback(notFound) {
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    // The same low delay as over plain TCP (see LowDelayTcpServer).
+    connect(server, &QSslServer::startedEncryptionHandshake, this,
+            [](QSslSocket *socket) { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    if (server->listen(QHostAddress::LocalHost, 0)) {
+        m_port = server->serverPort();
+        bind(server);
+    } else {
+        delete server;
+    }
+}
+
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
 QUrl LoopbackHttpServer::baseURL() const {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(m_port);
     return url;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QSslConfiguration;
 class QTcpSocket;
 class QHttpServerResponder;
 
@@ -94,11 +95,13 @@ class LoopbackHttpServer : public QAbstractHttpServer {
 public:
     /// Starts listening at once; check isListening().
     explicit LoopbackHttpServer(QObject *parent = nullptr);
+    /// Listens over TLS with that configuration (its certificate and key) instead.
+    explicit LoopbackHttpServer(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~LoopbackHttpServer() override;
 
     bool isListening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
-    /// "http://127.0.0.1:<port>", no trailing slash.
+    /// "http://127.0.0.1:<port>" ("https://" over TLS), no trailing slash.
     QUrl baseURL() const;
     /// baseURL() plus a path and optional query, e.g. url("/v1/me?x=1").
     QUrl url(const QString &pathAndQuery) const;
@@ -152,6 +155,7 @@ private:
     void hold(std::shared_ptr<QHttpServerResponder> responder);
 
     quint16 m_port = 0;
+    bool m_tls = false;
     std::vector<Route> m_routes;
     RequestHandler m_fallback;
     QList<RecordedRequest> m_requests;
