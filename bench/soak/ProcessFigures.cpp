@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cctype>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -48,6 +49,25 @@ std::pair<double, double> pssMB(qint64 pid) {
             sizes.second = megabytes(line, 9);
     }
     return sizes;
+}
+
+// The resident size of the process's segments of the engine's releasable memory, in MB.
+double releasableMB(qint64 pid) {
+    constexpr QByteArrayView segmentSize = "4100 kB";
+    double kilobytes = 0;
+    bool inSegment = false;
+    for (const QByteArray &line : readProc(QStringLiteral("/proc/%1/smaps").arg(pid)).split('\n')) {
+        if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line.front())) &&
+            line.contains('-')) {
+            inSegment = line.contains("/dev/shm/.org.chromium.");
+        } else if (inSegment && line.startsWith("Size:")) {
+            inSegment = line.mid(5).trimmed() == segmentSize;
+        } else if (inSegment && line.startsWith("Rss:")) {
+            kilobytes += line.mid(4).trimmed().split(' ').first().toDouble();
+            inSegment = false;
+        }
+    }
+    return kilobytes / 1024.0;
 }
 
 // Adds the page frames of the process's resident pages of mapped files (libraries, fonts,
@@ -126,6 +146,7 @@ ProcessFigures ProcessFigures::now() {
         figures.enginePssMB += pss;
         figures.engineFilePssMB += filePss;
         figures.engineCpuSeconds += cpuSeconds(pid);
+        figures.engineCacheMB += releasableMB(pid);
     }
     if (framesKnown)
         figures.uniqueFileMB = double(filePages.size()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);

@@ -20,6 +20,10 @@ struct ProcessFigures {
     /// files, the most the app and the engine take when no other program shares those files.
     /// Negative when the system does not tell page frames apart (it does so for root only).
     double uniqueFileMB = -1;
+    /// The resident part of the engine's releasable cache: its shared-memory segments of 4 MB
+    /// (and a page of locks each), which hold what the engine gives back under memory pressure
+    /// (decoded images, drawn masks). Part of the engine's own memory above.
+    double engineCacheMB = 0;
     int engineProcesses = 0;
     int appHandles = 0;
     double appCpuSeconds = 0;

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QSslConfiguration>
 
 namespace lirn::bench {
 
@@ -36,7 +37,7 @@ SoakWorld::SoakWorld() {
     qputenv("LIRN_KNOWLEDGE_DISABLE", "1");
     // The fake reads its fixtures under this folder: the copy built into the program.
     qputenv("LIRN_SOURCE_DIR", ":");
-    m_music = std::make_unique<test::AppleMusicFake>();
+    m_music = std::make_unique<test::AppleMusicFake>(m_certificate.serverConfiguration());
     m_chat.setExpectedKey(providerKey);
 }
 
@@ -45,9 +46,15 @@ SoakWorld::~SoakWorld() {
 }
 
 bool SoakWorld::launch() {
-    if (!expectDone(m_music->isListening() && m_chat.server().isListening(),
+    if (!expectDone(m_certificate.isValid() && m_music->isListening() && artwork().isListening() &&
+                        m_chat.server().isListening(),
                     QStringLiteral("the loopback fakes did not start")))
         return false;
+    // The app's own downloads of artwork (the boards home, Browse) verify the certificate as
+    // any other; only this process knows it as an authority.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(m_certificate.certificate());
+    QSslConfiguration::setDefaultConfiguration(tls);
     {
         // What a user set up before: the account, the service's address, a research provider.
         applemusic::AppleMusicTokenStore tokens;
@@ -89,6 +96,8 @@ bool SoakWorld::launch() {
         reportMissingPage();
         return false;
     }
+    // The first board is empty: no artwork was asked for yet.
+    m_trust.watch(page());
     return true;
 }
 

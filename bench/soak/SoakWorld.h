@@ -1,7 +1,9 @@
 #pragma once
 
 #include "support/AppleMusicFake.h"
+#include "support/LoopbackCertificate.h"
 #include "support/OpenAIChatFake.h"
+#include "support/PinnedCertificateTrust.h"
 #include "support/TempXdg.h"
 
 #include <QUuid>
@@ -21,7 +23,10 @@ namespace lirn::bench {
 
 /// The real application on throwaway folders: signed in against the loopback Apple Music fake,
 /// its research provider pointed at the loopback chat fake, the shared knowledge server off,
-/// launched into its main window (offscreen). Needs a QApplication and a private keyring.
+/// launched into its main window (offscreen). Needs a QApplication and a private keyring. The
+/// fake's artwork comes over TLS, as the service's does, from a certificate made for the run
+/// that this program alone trusts (the page through its certificate errors, the app's own
+/// downloads as an authority of this process).
 class SoakWorld {
 public:
     SoakWorld();
@@ -37,6 +42,9 @@ public:
     QWebEnginePage *page() const;
     test::AppleMusicFake &music() { return *m_music; }
     test::OpenAIChatFake &chat() { return m_chat; }
+    /// The server of the artwork, and what the page decided about its certificate.
+    test::LoopbackHttpServer &artwork() { return *m_music->artworkServer(); }
+    const test::PinnedCertificateTrust &artworkTrust() const { return m_trust; }
 
     /// Whether the board is the one the page shows, drawn, with no switch under way.
     bool isShowing(const QUuid &boardID) const;
@@ -47,6 +55,8 @@ public:
 
 private:
     test::TempXdg m_xdg;
+    test::LoopbackCertificate m_certificate;
+    test::PinnedCertificateTrust m_trust{m_certificate.fingerprint()};
     std::unique_ptr<test::AppleMusicFake> m_music;
     test::OpenAIChatFake m_chat{QStringLiteral("/api/v1/chat/completions")};
     std::unique_ptr<LirnApp> m_app;

@@ -2,16 +2,18 @@
 // canvas page, offscreen, against the loopback Apple Music and model fakes) — a new board, three
 // cards from the palette, influences, a preview played and paused, undo and redo, a board curated
 // from a sentence, a tab switch, Browse and an artist page, the boards home, a tab closed and
-// reopened, the new tabs closed.
+// reopened, the new tabs closed. The fake's artwork comes over TLS from a second loopback port, so
+// the page shows it as a user's session does.
 //
 // Prints, after every round, the proportional set size of the app and of the web engine's
 // processes, the app's open handles, the CPU time of the round (app and web engine), its wall
-// time and the number of stored boards; at the end the growth of each per round by least
-// squares, over the rounds after the first tenth (the first rounds fill caches). Goal: every
-// figure flat. Memory is judged without the pages of shared library files ("own"): their share
-// of the set size moves with how many other programs on the machine map the same files. Exits non-zero when a
-// step did not finish, or, over 10 rounds or more, when memory grows by more than 1 MB, handles by more than
-// 0.1 or the app's CPU by more than 1 % per round.
+// time, the number of stored boards and the artwork images fetched, and of the engine's own memory
+// the part in its releasable cache (decoded images, given back under memory pressure); at the end
+// the growth of each per round by least squares, over the rounds after the first tenth (the first rounds fill
+// caches). Goal: every figure flat. Memory is judged without the pages of shared library files ("own"): their
+// share of the set size moves with how many other programs on the machine map the same files. Exits non-zero
+// when a step did not finish, or, over 10 rounds or more, when memory grows by more than 1 MB, handles by
+// more than 0.1 or the app's CPU by more than 1 % per round.
 //
 // Usage: bench_soak [--cycles N] [--keep-boards]   (default 100; a short count proves it works;
 // --keep-boards deletes the boards each round made, so that what grows with the number of stored
@@ -42,7 +44,7 @@ using namespace lirn::bench;
 namespace {
 
 struct Series {
-    QList<double> appPss, enginePss, appOwn, engineOwn, handles, appCpu, engineCpu, seconds;
+    QList<double> appPss, enginePss, appOwn, engineOwn, engineCache, handles, appCpu, engineCpu, seconds;
 };
 
 // The growth over the rounds after the warm-up, against its limit; a short run only prints it.
@@ -77,10 +79,14 @@ int run(int cycles, bool keepBoards) {
                 qPrintable(loadAverage()));
     // "own": without the pages of shared library files, whose share moves with what else runs on
     // the machine.
-    std::printf("%5s %7s %7s %9s %9s %5s %7s %8s %8s %7s %6s %5s\n", "round", "app MB", "own", "engine MB",
-                "own", "procs", "handles", "app cpu", "eng cpu", "wall s", "boards", "load");
+    // "cache": the engine's releasable cache, part of its own; "art": the artwork images fetched
+    // over TLS in the round (the page's and the app's own).
+    std::printf("%5s %7s %7s %9s %9s %6s %5s %7s %8s %8s %7s %6s %5s %5s\n", "round", "app MB", "own",
+                "engine MB", "own", "cache", "procs", "handles", "app cpu", "eng cpu", "wall s", "boards",
+                "art", "load");
     Series series;
     ProcessFigures last = ProcessFigures::now();
+    int artworkBefore = world.artwork().requestCount();
     for (int round = 1; round <= cycles; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -90,16 +96,20 @@ int run(int cycles, bool keepBoards) {
         const double seconds = double(clock.elapsed()) / 1000.0;
         const ProcessFigures now = ProcessFigures::now();
         const qsizetype boards = world.view().saving().boards().size();
-        std::printf("%5d %7.1f %7.1f %9.1f %9.1f %5d %7d %8.2f %8.2f %7.2f %6lld %5s\n", round, now.appPssMB,
-                    now.appPssMB - now.appFilePssMB, now.enginePssMB, now.enginePssMB - now.engineFilePssMB,
-                    now.engineProcesses, now.appHandles, now.appCpuSeconds - last.appCpuSeconds,
+        const int artwork = world.artwork().requestCount();
+        std::printf("%5d %7.1f %7.1f %9.1f %9.1f %6.1f %5d %7d %8.2f %8.2f %7.2f %6lld %5d %5s\n", round,
+                    now.appPssMB, now.appPssMB - now.appFilePssMB, now.enginePssMB,
+                    now.enginePssMB - now.engineFilePssMB, now.engineCacheMB, now.engineProcesses,
+                    now.appHandles, now.appCpuSeconds - last.appCpuSeconds,
                     now.engineCpuSeconds - last.engineCpuSeconds, seconds, qlonglong(boards),
-                    qPrintable(loadAverage()));
+                    artwork - artworkBefore, qPrintable(loadAverage()));
+        artworkBefore = artwork;
         std::fflush(stdout);
         series.appPss.append(now.appPssMB);
         series.enginePss.append(now.enginePssMB);
         series.appOwn.append(now.appPssMB - now.appFilePssMB);
         series.engineOwn.append(now.enginePssMB - now.engineFilePssMB);
+        series.engineCache.append(now.engineCacheMB);
         series.handles.append(now.appHandles);
         series.appCpu.append(now.appCpuSeconds - last.appCpuSeconds);
         series.engineCpu.append(now.engineCpuSeconds - last.engineCpuSeconds);
@@ -107,6 +117,12 @@ int run(int cycles, bool keepBoards) {
         last = now;
     }
     if (!expectDone(cycles > 0, QStringLiteral("no rounds to run")))
+        return benchExitStatus();
+    // A round without artwork is not the session a user has.
+    if (!expectDone(world.artwork().requestCount() > 0 && world.artworkTrust().acceptedCount() > 0,
+                    QStringLiteral("the page showed no artwork")) ||
+        !expectDone(world.artworkTrust().refusedCount() == 0,
+                    QStringLiteral("the page met a certificate other than the artwork server's")))
         return benchExitStatus();
     const qsizetype warmUp = std::max<qsizetype>(1, cycles / 10);
     auto fitted = [&](const QList<double> &values) {
@@ -119,6 +135,7 @@ int run(int cycles, bool keepBoards) {
     judge("app memory (own)", fitted(series.appOwn), 1.0, "MB", false, decides);
     judge("web engine memory (PSS)", fitted(series.enginePss), 1.0, "MB", false, Verdict::shownOnly);
     judge("web engine memory (own)", fitted(series.engineOwn), 1.0, "MB", false, decides);
+    judge("web engine releasable cache", fitted(series.engineCache), 1.0, "MB", false, Verdict::shownOnly);
     judge("app open handles", fitted(series.handles), 0.1, "handles", false, decides);
     judge("app CPU per round", fitted(series.appCpu), 1.0, "%", true, decides);
     judge("web engine CPU per round", fitted(series.engineCpu), 1.0, "%", true, Verdict::shownOnly);
