@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { TONES, TONE_COUNT, initialsOf, toneOf } from '../src/ui/art';
+import { ShownArtwork, TONES, TONE_COUNT, initialsOf, toneOf } from '../src/ui/art';
 import { kindGlyphRules } from '../src/ui/icons';
 
 describe('artwork stand-ins', () => {
@@ -47,5 +47,40 @@ describe("the tiles' kind glyphs", () => {
     expect(decodeURIComponent(beside)).toContain('opacity="0.7"');
     expect(decodeURIComponent(alone)).not.toContain('opacity=');
     expect(rule(scope)).toContain(`--tile-ink:${ink}`);
+  });
+});
+
+describe('the artwork shown last', () => {
+  it.each([
+    [
+      'holds each image once however often it is shown',
+      ['a', 'a', 'b', 'a'],
+      ['a', 'b'],
+      ['a', 'b'],
+    ],
+    [
+      'lets the image shown longest ago go beyond its capacity',
+      ['a', 'b', 'c', 'd'],
+      ['b', 'c', 'd'],
+      ['a', 'b', 'c', 'd'],
+    ],
+    [
+      'counts an image shown again as shown last',
+      ['a', 'b', 'c', 'a', 'd'],
+      ['a', 'c', 'd'],
+      ['a', 'b', 'c', 'd'],
+    ],
+    [
+      'loads an image again once it was let go',
+      ['a', 'b', 'c', 'd', 'a'],
+      ['c', 'd', 'a'],
+      ['a', 'b', 'c', 'd', 'a'],
+    ],
+  ])('%s', (_, shown, kept, loads) => {
+    const loaded: string[] = [];
+    const artwork = new ShownArtwork(3, (src) => loaded.push(src));
+    shown.forEach((src) => artwork.shown(src));
+    expect(['a', 'b', 'c', 'd'].filter((src) => artwork.holds(src))).toEqual([...kept].sort());
+    expect(loaded).toEqual(loads);
   });
 });

@@ -48,15 +48,14 @@ struct Host {
     BoardNativeRecords native;
     std::unique_ptr<TldrawCanvasView> view;
 
-    explicit Host(const QString &root) {
+    explicit Host(const QString &root, LirnArtworkSchemeHandler::ArtworkLookup artwork = {}) {
         bridge.onSnapshotChanged = [this](const QUuid &id, const QString &json, qint64 count, bool edited) {
             reports.append({id, json, count, edited});
             return true;
         };
         bridge.onReady = [this] { ++readyCalls; };
         bridge.nativeRecords = [this](const QUuid &) { return native; };
-        view = std::make_unique<TldrawCanvasView>(&bridge, LirnArtworkSchemeHandler::ArtworkLookup(), nullptr,
-                                                  root);
+        view = std::make_unique<TldrawCanvasView>(&bridge, std::move(artwork), nullptr, root);
         view->resize(1200, 800);
         QObject::connect(view->webPage(), &CanvasWebPage::consoleMessage, view.get(),
                          [](int level, const QString &message) {

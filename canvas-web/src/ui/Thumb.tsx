@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { artworkShown } from './art';
 
 /** A small artwork image that falls back to a plain tile when the image is missing. */
 export function Thumb({
@@ -21,6 +22,7 @@ export function Thumb({
       alt=""
       draggable={false}
       loading="lazy"
+      onLoad={() => artworkShown(src)}
       onError={() => setFailed(true)}
     />
   );

@@ -10,6 +10,52 @@ export function artworkSrc(artworkUrl: unknown, musicKitId: unknown): string | u
   return undefined;
 }
 
+/**
+ * The artwork the page showed last, held as loaded images so that a board shown again finds
+ * them still loaded. An image the page let go of is fetched and decoded anew when it is shown
+ * again, and the engine keeps the old decode in its cache beside the new one (1.4 MB for a
+ * 600 × 600 cover) until memory runs short; held, an image keeps its one decode.
+ */
+export class ShownArtwork<T = unknown> {
+  private readonly held = new Map<string, T>();
+
+  constructor(
+    private readonly capacity: number,
+    private readonly hold: (src: string) => T,
+  ) {}
+
+  /** Called once an image has loaded; the images shown longest ago go beyond the capacity. */
+  shown(src: string): void {
+    const image = this.held.get(src) ?? this.hold(src);
+    this.held.delete(src);
+    this.held.set(src, image);
+    for (const oldest of this.held.keys()) {
+      if (this.held.size <= this.capacity) break;
+      this.held.delete(oldest);
+    }
+  }
+
+  holds(src: string): boolean {
+    return this.held.has(src);
+  }
+}
+
+/** About the covers of the last few boards seen; a held cover costs its encoded bytes. */
+const SHOWN_ARTWORK_CAPACITY = 200;
+
+const shownArtwork = new ShownArtwork(SHOWN_ARTWORK_CAPACITY, (src) => {
+  // The same address finds the loaded image in the page's memory: no fetch, the same decode.
+  const image = new Image();
+  image.decoding = 'async';
+  image.src = src;
+  return image;
+});
+
+/** For an <img>'s load event: keeps the image loaded after its element is gone. */
+export function artworkShown(src: string): void {
+  shownArtwork.shown(src);
+}
+
 export function formatDuration(seconds: unknown): string {
   if (typeof seconds !== 'number' || !Number.isFinite(seconds) || seconds <= 0) return '';
   const s = Math.round(seconds);

@@ -14,7 +14,7 @@ import { cardName } from '../core/names';
 import { cardOf } from '../core/records';
 import { BoardNode, FRAME_MIN, MUSIC_MIN } from '../core/types';
 import { useWrapperName } from './a11y';
-import { artworkSrc, formatDuration, initialsOf, toneOf } from './art';
+import { artworkShown, artworkSrc, formatDuration, initialsOf, toneOf } from './art';
 import { useCardFlags, usePage, useUi } from './context';
 import { HeadphonesIcon, HeartIcon, PlayIcon, PlayingBars } from './icons';
 
@@ -53,6 +53,7 @@ function Artwork({
           draggable={false}
           loading="lazy"
           decoding="async"
+          onLoad={() => artworkShown(src)}
           onError={() => setFailed(true)}
         />
       </div>
