@@ -212,6 +212,8 @@ private slots:
     void scrollAreaFitsContent();
     void scrollBarFollowsTheAppearance_data();
     void scrollBarFollowsTheAppearance();
+    void panelShowsItsWholeEdge_data();
+    void panelShowsItsWholeEdge();
     void outsideTextsShowAsTheyAre_data();
     void rowClickSurvivesUpdates_data();
     void rowClickSurvivesUpdates();
@@ -658,8 +660,8 @@ void ResearchLauncherTest::scrollBarFollowsTheAppearance_data() {
     test::addAppearanceChanges("light, then dark while open");
 }
 
-// A long list of running jobs scrolls: the bar's handle can be found on the launcher's fill (the
-// window colour it takes from the window), also after the appearance changes with it open.
+// A long list of running jobs scrolls: the bar's handle can be found on the launcher's surface,
+// also after the appearance changes with it open.
 void ResearchLauncherTest::scrollBarFollowsTheAppearance() {
     QFETCH(QString, from);
     QFETCH(QString, to);
@@ -678,8 +680,41 @@ void ResearchLauncherTest::scrollBarFollowsTheAppearance() {
     QScrollBar *bar = scroll->verticalScrollBar();
     QVERIFY2(test::waitUntil([bar] { return bar->isVisible(); }), "the list does not scroll");
     const QString problem =
-        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::appBackground));
+        test::LayoutAudit::scrollBarProblem(bar, theme.color(PaletteColor::surfaceBackground));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void ResearchLauncherTest::panelShowsItsWholeEdge_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<bool>("form");
+    for (const char *appearance : {"Light", "Dark"}) {
+        QTest::addRow("%s, the list", appearance) << QString::fromLatin1(appearance) << false;
+        QTest::addRow("%s, a form", appearance) << QString::fromLatin1(appearance) << true;
+    }
+}
+
+// The drawer lies over the board: its own colour, its hairline and its rounded corners show all
+// round, as the settings page's do, in the list and in a form alike.
+void ResearchLauncherTest::panelShowsItsWholeEdge() {
+    QFETCH(QString, appearance);
+    QFETCH(bool, form);
+    Fixture world;
+    world.defaults.setValue(windowkeys::appearance, appearance);
+    Theme theme(&world.defaults, nullptr);
+    QWidget host;
+    theme.applyTo(&host);
+    host.resize(600, 700);
+    auto panel = world.panel(nullptr, &theme);
+    panel->setParent(&host);
+    if (form)
+        panel->pick(ResearchAction::scene);
+    panel->setGeometry(100, 14, 360, panel->sizeHint().height());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::sendPostedEvents();
+    const QStringList wrong =
+        test::LayoutAudit::panelEdgeProblems(panel.get(), theme.color(PaletteColor::surfaceBackground));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void ResearchLauncherTest::outsideTextsShowAsTheyAre_data() {

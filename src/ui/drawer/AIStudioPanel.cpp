@@ -39,12 +39,13 @@ QString cssColor(const QColor &color) {
 } // namespace
 
 AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme *theme, QWidget *parent)
-    : QFrame(parent), m_board(board), m_services(services), m_theme(theme) {
+    : FloatingPanelSurface(theme, 18, parent, Shadow::none), m_board(board), m_services(services),
+      m_theme(theme) {
     setObjectName(QStringLiteral("researchLauncher"));
-    setFrameShape(QFrame::NoFrame);
-    setAutoFillBackground(true);
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Clear of the hairline at the sides and of the rounded corners below, so that the list and
+    // its scroll bar leave the panel's edge whole.
+    m_layout->setContentsMargins(1, 0, 1, 12);
     m_layout->setSpacing(0);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -55,10 +56,12 @@ AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme 
     // Keeps the items at the top while the area is taller than them (during the spring).
     m_contentLayout->addStretch(1);
     m_scroll->setWidget(m_content);
+    // After setWidget, which turns the content's fill on: the list lies on the panel.
+    m_content->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The area shows the launcher's own fill, the window colour.
     if (m_theme)
-        m_theme->styleScrollBar(m_scroll);
+        m_theme->styleScrollBar(m_scroll, PaletteColor::surfaceBackground);
     m_content->installEventFilter(this);
     m_layout->addWidget(m_scroll);
     m_layout->addStretch(1);
@@ -441,7 +444,7 @@ bool AIStudioPanel::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress)
-        return QFrame::eventFilter(watched, event);
+        return FloatingPanelSurface::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (watched == m_search) {
         const int count = static_cast<int>(matchingTopics().size());
@@ -473,7 +476,7 @@ void AIStudioPanel::keyPressEvent(QKeyEvent *event) {
     }
     if (handleFormKey(event))
         return;
-    QFrame::keyPressEvent(event);
+    FloatingPanelSurface::keyPressEvent(event);
 }
 
 } // namespace lirn

@@ -4,8 +4,8 @@
 #include "research/CurateCountOption.h"
 #include "store/CanvasBoard.h"
 #include "ui/drawer/ResearchTopics.h"
+#include "ui/window/FloatingPanelSurface.h"
 
-#include <QFrame>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -32,13 +32,16 @@ class TldrawCanvasBridge;
 
 /// The research launcher, the drawer's "Research" page: a searchable list of the research
 /// topics that fit the canvas selection, each topic's form, a summary of the selected cards
-/// and one row per running research job. It is made for one board and starts from its
-/// defaults each time it is made; the research service registers every job it starts.
+/// and one row per running research job, on the floating panel surface the settings page has
+/// (without its shadow, so that it fades in and out), so that its edge shows over the board in
+/// either appearance. It is made for one board and
+/// starts from its defaults each time it is made; the research service registers every job it
+/// starts.
 ///
 /// Definitions: AIStudioPanel.cpp (state, list, keys), AIStudioPanel_Form.cpp (the forms),
 /// AIStudioPanel_Run.cpp (running a topic), AIStudioPanel_Summary.cpp (the selection summary,
 /// the job rows, the scroll area's height).
-class AIStudioPanel : public QFrame {
+class AIStudioPanel : public FloatingPanelSurface {
     Q_OBJECT
 public:
     struct Services {

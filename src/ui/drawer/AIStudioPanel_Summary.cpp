@@ -158,7 +158,7 @@ void AIStudioPanel::fitScrollArea(bool animated) {
 }
 
 void AIStudioPanel::resizeEvent(QResizeEvent *event) {
-    QFrame::resizeEvent(event);
+    FloatingPanelSurface::resizeEvent(event);
     fitScrollArea(false);
 }
 

@@ -8,15 +8,18 @@
 
 namespace lirn {
 
-FloatingPanelSurface::FloatingPanelSurface(Theme *theme, double cornerRadius, QWidget *parent)
+FloatingPanelSurface::FloatingPanelSurface(Theme *theme, double cornerRadius, QWidget *parent, Shadow shadow)
     : QWidget(parent), m_theme(theme), m_cornerRadius(cornerRadius) {
     setAttribute(Qt::WA_TranslucentBackground);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.16f));
-    shadow->setBlurRadius(36);
-    shadow->setOffset(0, 8);
-    setGraphicsEffect(shadow);
-    connect(theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    if (shadow == Shadow::soft) {
+        auto *effect = new QGraphicsDropShadowEffect(this);
+        effect->setColor(QColor::fromRgbF(0, 0, 0, 0.16f));
+        effect->setBlurRadius(36);
+        effect->setOffset(0, 8);
+        setGraphicsEffect(effect);
+    }
+    if (theme)
+        connect(theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void FloatingPanelSurface::paintEvent(QPaintEvent *) {
@@ -26,8 +29,9 @@ void FloatingPanelSurface::paintEvent(QPaintEvent *) {
     const QRectF outer = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(outer, m_cornerRadius, m_cornerRadius);
-    painter.fillPath(shape, m_theme->color(PaletteColor::surfaceBackground));
-    QPen pen(m_theme->color(PaletteColor::hairline), 1.0);
+    const bool dark = m_theme && m_theme->isDark();
+    painter.fillPath(shape, paletteColor(PaletteColor::surfaceBackground, dark));
+    QPen pen(paletteColor(PaletteColor::hairline, dark), 1.0);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
