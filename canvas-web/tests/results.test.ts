@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { resultCounts } from '../src/core/counts';
+import { PageController } from '../src/core/page';
 import { reopenedRun } from '../src/core/results';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
@@ -234,6 +235,39 @@ describe('a past run opened from the research library', () => {
     expect(s.items).toEqual(items);
     expect(resultCounts(s)).toBe('');
     expect(page.nodes).toBe(before.nodes);
+  });
+
+  const libraryRow = { mode: 'bridge', action: 'bridge', steps: [{ title: 'Step one' }] };
+  const openFromLibrary = () => {
+    const t = loaded();
+    t.page.researchResult({ action: 'history', history: [libraryRow], shared: [] });
+    t.page.reopenResearchRun(libraryRow);
+    return t;
+  };
+
+  it.each([
+    ['its back control', (page: PageController) => page.backToResearchLibrary()],
+    ['Escape', (page: PageController) => page.dismiss()],
+  ])('goes back to the library by %s, and from there no further', (_n, back) => {
+    const { page } = openFromLibrary();
+    expect(page.ui.get().research?.items).toEqual([{ title: 'Step one', detail: '' }]);
+    page.select(['a']);
+    back(page);
+    const shown = page.ui.get().research;
+    expect(shown?.kind).toBe('history');
+    expect(shown?.history).toEqual([libraryRow]);
+    // The selection is left to the next Escape; the library stays until it is closed.
+    expect(page.nodes.find((n) => n.id === 'a')?.selected).toBe(true);
+    page.backToResearchLibrary();
+    expect(page.ui.get().research?.kind).toBe('history');
+  });
+
+  it('keeps the way back through a second run opened after the first', () => {
+    const { page } = openFromLibrary();
+    page.backToResearchLibrary();
+    page.reopenResearchRun({ action: 'liner', findings: [], essay: 'Words.' });
+    page.dismiss();
+    expect(page.ui.get().research?.kind).toBe('history');
   });
 });
 

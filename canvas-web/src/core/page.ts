@@ -31,7 +31,7 @@ import {
 } from './messages';
 import { PreviewController } from './previewPanel';
 import { cardOf, isCard, nodeSize } from './records';
-import { ResultSummary, applyGeneration, applyResearchResult } from './results';
+import { ResultSummary, applyGeneration, applyResearchResult, reopenedRun } from './results';
 import { SearchPanelController } from './searchPanel';
 import { SelectionReporter } from './selection';
 import { Clock, Timers, realTimers, systemClock } from './timing';
@@ -434,7 +434,8 @@ export class PageController {
 
   /**
    * What Escape does: closes the panel on top (search, the track list, the listening panel,
-   * the sonic map, in that order), and with none open clears the selection.
+   * the sonic map, in that order), then takes a past run back to the research library it was
+   * opened from, and otherwise clears the selection.
    */
   dismiss(): void {
     const ui = this.ui.get();
@@ -442,6 +443,7 @@ export class PageController {
     else if (ui.tracks) this.ui.set({ tracks: null });
     else if (ui.listeningOpen) this.ui.set({ listeningOpen: false });
     else if (ui.map) this.map.close();
+    else if (ui.research?.library) this.backToResearchLibrary();
     else this.select([]);
   }
 
@@ -567,6 +569,19 @@ export class PageController {
 
   dismissResearch(): void {
     this.ui.set({ research: null });
+  }
+
+  /** Shows a past run of the research library in the panel, which can go back to the library. */
+  reopenResearchRun(row: JsonObject): void {
+    const shown = this.ui.get().research;
+    const library = shown?.kind === 'history' ? shown : shown?.library;
+    this.ui.set({ research: reopenedRun(row, this.nodes, this.edges, library) });
+  }
+
+  /** Back from a past run to the research library it was opened from; nothing otherwise. */
+  backToResearchLibrary(): void {
+    const library = this.ui.get().research?.library;
+    if (library) this.ui.set({ research: library });
   }
 
   clearResearchSelection(): void {

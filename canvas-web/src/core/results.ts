@@ -44,6 +44,8 @@ export interface ResultSummary {
   findings?: JsonObject[];
   /** A past run opened from the research library: the cards it brought, as it named them. */
   items?: RunItem[];
+  /** The research library such a run was opened from, to go back to. */
+  library?: ResultSummary;
   payload: JsonObject;
 }
 
@@ -503,7 +505,8 @@ export function reopenedRun(
   row: JsonObject,
   nodes: readonly BoardNode[],
   edges: readonly BoardEdge[],
+  library?: ResultSummary,
 ): ResultSummary {
   const s = applyResearchResult(row, nodes, edges).summary;
-  return { ...s, added: 0, zones: 0, connected: 0, merged: 0, items: runItems(row) };
+  return { ...s, added: 0, zones: 0, connected: 0, merged: 0, items: runItems(row), library };
 }

@@ -131,6 +131,7 @@ export const BookIcon = ({ size = 16 }: P) =>
     </>,
   );
 export const CloseIcon = ({ size = 14 }: P) => svg(size, <path d="M6 6l12 12M18 6L6 18" />);
+export const BackIcon = ({ size = 14 }: P) => svg(size, <path d="M15 6l-6 6 6 6" />);
 export const FitIcon = ({ size = 16 }: P) =>
   svg(size, <path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5" />);
 export const LinkIcon = ({ size = 12 }: P) =>

@@ -1,9 +1,9 @@
 import { useState } from 'react';
 import { plural, resultCounts } from '../../core/counts';
-import { researchActionTitle, reopenedRun, ResultSummary } from '../../core/results';
+import { researchActionTitle, ResultSummary } from '../../core/results';
 import { JsonObject, isObject, str } from '../../core/types';
 import { usePage, useUi } from '../context';
-import { CloseIcon } from '../icons';
+import { BackIcon, CloseIcon } from '../icons';
 import { SourceLink, hostOf } from './Links';
 
 function when(row: JsonObject): string {
@@ -101,11 +101,7 @@ function Library({ s }: { s: ResultSummary }) {
                   {str(row.otherBoard) ? ` · ${str(row.otherBoard)}` : ''}
                 </span>
               </div>
-              <button
-                onClick={() => page.ui.set({ research: reopenedRun(row, page.nodes, page.edges) })}
-              >
-                Open
-              </button>
+              <button onClick={() => page.reopenResearchRun(row)}>Open</button>
             </li>
           );
         })}
@@ -188,6 +184,18 @@ export function ResearchPanel() {
   return (
     <aside className={`panel research ${beside ? 'beside' : ''}`} aria-label="Research result">
       <header>
+        {s.library && (
+          // Focused as it appears, so that the keys that opened the run can go straight back.
+          <button
+            className="icon back"
+            title="Back to the research library"
+            aria-label="Back to the research library"
+            autoFocus
+            onClick={() => page.backToResearchLibrary()}
+          >
+            <BackIcon />
+          </button>
+        )}
         <div>
           <div className="panel-kicker">Research</div>
           <h2>{s.title}</h2>
