@@ -21,6 +21,7 @@
 #include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
+#include "ui/window/ElidedLabel.h"
 #include "ui/window/Theme.h"
 #include "ui/window/WindowSettingsKeys.h"
 
@@ -214,6 +215,8 @@ private slots:
     void scrollBarFollowsTheAppearance();
     void panelShowsItsWholeEdge_data();
     void panelShowsItsWholeEdge();
+    void summaryFitsThePanel_data();
+    void summaryFitsThePanel();
     void outsideTextsShowAsTheyAre_data();
     void rowClickSurvivesUpdates_data();
     void rowClickSurvivesUpdates();
@@ -717,6 +720,43 @@ void ResearchLauncherTest::panelShowsItsWholeEdge() {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
+void ResearchLauncherTest::summaryFitsThePanel_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QStringList>("titles");
+    const QList<std::pair<const char *, QStringList>> selections{
+        {"two short titles", {"Nova Quartet", "Bossa Nova Trio"}},
+        {"two long titles",
+         {"The Harbour Lights Sessions (Remastered 2009)", "Paper Moons (Deluxe Edition)"}},
+        {"one long title", {"Songs for the Long Drive Home Through the Harbour at Night (Live)"}}};
+    for (const char *appearance : {"Light", "Dark"})
+        for (const auto &[name, titles] : selections)
+            QTest::addRow("%s, %s", appearance, name) << QString::fromLatin1(appearance) << titles;
+}
+
+// The selection summary keeps to one line inside the panel: titles longer than the room are
+// shortened, "Use board" and the rows below keep their place, nothing is cut at the right.
+void ResearchLauncherTest::summaryFitsThePanel() {
+    QFETCH(QString, appearance);
+    QFETCH(QStringList, titles);
+    Fixture world;
+    world.defaults.setValue(windowkeys::appearance, appearance);
+    Theme theme(&world.defaults, nullptr);
+    QList<WebCanvasCard> cards;
+    for (const QString &title : titles)
+        cards.append(card(QStringLiteral("s%1").arg(cards.size()), QStringLiteral("artist"), title));
+    world.bridge.setSelectedCards(cards);
+    auto panel = world.panel(nullptr, &theme);
+    theme.applyTo(panel.get());
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QCoreApplication::sendPostedEvents();
+    const QStringList problems = test::LayoutAudit(panel.get()).problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    auto *selection = panel->findChild<ElidedLabel *>(QStringLiteral("selectionLabel"));
+    QVERIFY(selection);
+    QCOMPARE(selection->fullText(), titles.join(QStringLiteral(" · ")));
+}
+
 void ResearchLauncherTest::outsideTextsShowAsTheyAre_data() {
     test::addMarkupRows(m_pictures);
 }
@@ -726,10 +766,15 @@ void ResearchLauncherTest::outsideTextsShowAsTheyAre() {
     Fixture world;
     world.bridge.setSelectedCards({card(QStringLiteral("s0"), QStringLiteral("song"), text)});
     auto panel = world.panel();
-    // The selection summary names the card by its title.
-    auto *selection = panel->findChild<QLabel *>(QStringLiteral("selectionLabel"));
+    // Laid out, so that the label has the room it shows its title in.
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    // The selection summary names the card by its title, whole where it has the room it asks.
+    auto *selection = panel->findChild<ElidedLabel *>(QStringLiteral("selectionLabel"));
     QVERIFY(selection);
-    QCOMPARE(selection->text(), text);
+    QCOMPARE(selection->fullText(), text);
+    if (selection->width() >= selection->sizeHint().width())
+        QCOMPARE(selection->text(), text);
     test::verifyShownLiterally(selection);
     // A curation's job message quotes the prompt; the row is looked at while the job runs (the
     // panel rebuilds its rows first, as it connected first).

@@ -8,6 +8,7 @@
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
 #include "ui/drawer/LauncherSpring.h"
+#include "ui/window/ElidedLabel.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/Theme.h"
 
@@ -70,9 +71,11 @@ void AIStudioPanel::rebuildSummary() {
         row->addWidget(new CardThumbnail(card.artworkURL.value_or(QString()), artist, m_services.artwork,
                                          m_theme, m_summary));
     }
-    auto *text = new QLabel(label, m_summary);
+    // One line, shortened when the titles are longer than the panel is wide, so that the row
+    // keeps "Use board" and the list below keeps its right edge.
+    auto *text = new ElidedLabel(m_summary);
     text->setObjectName(QStringLiteral("selectionLabel"));
-    text->setTextFormat(Qt::PlainText);
+    text->setFullText(label);
     text->setStyleSheet(
         QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(cssColor(secondary)));
     row->addWidget(text);

@@ -1,6 +1,9 @@
 #include "ui/window/ElidedLabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+
+#include <cmath>
 
 namespace lirn {
 
@@ -21,8 +24,10 @@ void ElidedLabel::setFullText(const QString &text) {
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_full) + margins.left() + margins.right() + 2 * margin(),
-            QLabel::sizeHint().height()};
+    // The text's width rounded up: eliding measures it unrounded, and a label given the rounded
+    // width cut its last letters.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full)));
+    return {text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
