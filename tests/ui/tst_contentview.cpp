@@ -3,6 +3,7 @@
 // commands and the research launches. The canvas page is replaced by a recording runner here
 // (tst_contentviewpage drives the real page).
 
+#include "LayoutAudit.h"
 #include "OutsideMarkup.h"
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
@@ -96,6 +97,8 @@ private slots:
     void theBoardPageFollowsTheAppsReduceMotion();
     void outsideTextsShowAsTheyAre_data();
     void outsideTextsShowAsTheyAre();
+    void statusPillsAreCapsules_data();
+    void statusPillsAreCapsules();
 
 private:
     QTemporaryDir m_noPage;
@@ -837,6 +840,74 @@ void TestContentView::outsideTextsShowAsTheyAre() {
         test::verifyShownLiterally(label);
     }
     QCOMPARE(naming, 1);
+}
+
+void TestContentView::statusPillsAreCapsules_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<int>("mark");
+    for (const char *appearance : {"Light", "Dark"}) {
+        const QString chosen = QString::fromLatin1(appearance);
+        QTest::addRow("%s, research under way", appearance) << chosen << int(StatusPill::Mark::working);
+        QTest::addRow("%s, an error", appearance) << chosen << int(StatusPill::Mark::error);
+        QTest::addRow("%s, a status", appearance) << chosen << int(StatusPill::Mark::status);
+    }
+}
+
+// A pill lies over the board as a capsule of the panel colour with a line inside its edge, its
+// rounded ends showing the board, and a short text on one line.
+void TestContentView::statusPillsAreCapsules() {
+    QFETCH(QString, appearance);
+    QFETCH(int, mark);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.defaults->setValue(windowkeys::appearance, appearance);
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    view.resize(1024, 700);
+    view.openBoard(board);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QString text = QStringLiteral("No next track in queue.");
+    const auto shown = static_cast<StatusPill::Mark>(mark);
+    if (shown == StatusPill::Mark::working)
+        w.research->setActiveJobs({ResearchJob{QUuid::createUuid(), text, {}, std::nullopt, board.id}});
+    else if (shown == StatusPill::Mark::error)
+        w.music->setLastError(text);
+    else
+        w.music->setStatusBanner(text);
+    StatusPill *pill = nullptr;
+    QVERIFY(waitUntil([&] {
+        for (StatusPill *candidate : view.findChildren<StatusPill *>())
+            if (candidate->isVisible() && candidate->mark() == shown)
+                pill = candidate;
+        return pill != nullptr;
+    }));
+    // Looked at once it has faded in.
+    QVERIFY(waitUntil([&] { return !Transition::isRunning(pill); }));
+    QCoreApplication::sendPostedEvents();
+    const bool dark = appearance == QLatin1String("Dark");
+    const QColor panel = paletteColor(PaletteColor::panelBackground, dark);
+    const QImage picture = pill->grab().toImage();
+    const qreal ratio = picture.width() / qreal(pill->width());
+    const auto at = [&](int x, int y) { return picture.pixelColor(int(x * ratio), int(y * ratio)); };
+    const int width = pill->width(), height = pill->height();
+    QStringList wrong;
+    for (const auto &[where, x, y] :
+         {std::tuple{"top-left", 1, 1}, std::tuple{"top-right", width - 2, 1},
+          std::tuple{"bottom-left", 1, height - 2}, std::tuple{"bottom-right", width - 2, height - 2}})
+        if (at(x, y).alpha() > 40)
+            wrong.append(QStringLiteral("the %1 end is square").arg(QLatin1String(where)));
+    // Above the text, inside the rounded end: the panel's own colour.
+    if (const QColor body = at(width - height / 2, 4);
+        test::LayoutAudit::contrast(body, panel) > 1.05 || body.alpha() < 250)
+        wrong.append(QStringLiteral("the body is %1, not %2").arg(body.name(), panel.name()));
+    if (test::LayoutAudit::contrast(at(width / 2, height - 1), panel) < 1.05)
+        wrong.append(QStringLiteral("no line along the bottom"));
+    // A short text on one line.
+    for (QLabel *label : pill->findChildren<QLabel *>())
+        if (label->text() == text && label->height() > label->fontMetrics().lineSpacing() * 3 / 2)
+            wrong.append(QStringLiteral("the text takes more than one line"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

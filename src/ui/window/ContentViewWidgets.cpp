@@ -79,9 +79,9 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     m_statusLayout = new QVBoxLayout(m_statusColumn);
     m_statusLayout->setContentsMargins(0, 16, 0, 0);
     m_statusLayout->setSpacing(6);
-    m_saveFailurePill = new StatusPill(m_statusColumn);
-    m_loadErrorPill = new StatusPill(m_statusColumn);
-    m_pill = new StatusPill(m_statusColumn);
+    m_saveFailurePill = new StatusPill(m_theme, m_statusColumn);
+    m_loadErrorPill = new StatusPill(m_theme, m_statusColumn);
+    m_pill = new StatusPill(m_theme, m_statusColumn);
     for (StatusPill *pill : {m_saveFailurePill, m_loadErrorPill, m_pill})
         m_statusLayout->addWidget(pill, 0, Qt::AlignHCenter);
 

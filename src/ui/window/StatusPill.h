@@ -1,22 +1,30 @@
 #pragma once
 
+#include "ui/window/PaletteColor.h"
+
 #include <QFrame>
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
 namespace lirn {
 
+class ProgressSpinner;
+class Theme;
+
 /// One line of the status column over the canvas: a mark (spinner, error or status dot), a
-/// text of at most two lines and an optional button.
+/// text of at most two lines and an optional button, on a capsule of the panel colour with a
+/// line inside its edge (the accent's for work under way, the hairline for a message). Without a
+/// theme it draws in the light colours.
 class StatusPill : public QFrame {
     Q_OBJECT
 public:
     enum class Mark { working, error, status };
 
-    explicit StatusPill(QWidget *parent = nullptr);
+    explicit StatusPill(Theme *theme, QWidget *parent = nullptr);
 
     /// Shows the pill with this content; an empty button text hides the button.
     void showContent(Mark mark, const QString &text, const QString &buttonText, const QString &buttonToolTip,
@@ -25,8 +33,17 @@ public:
     QToolButton *button() const { return m_button; }
     Mark mark() const { return m_mark; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    QColor color(PaletteColor name) const;
+    void restyle();
+
+    Theme *m_theme;
+    QHBoxLayout *m_row;
     QLabel *m_dot;
+    ProgressSpinner *m_spinner = nullptr;
     QLabel *m_label;
     QToolButton *m_button;
     Mark m_mark = Mark::status;
