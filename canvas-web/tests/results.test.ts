@@ -198,6 +198,49 @@ describe('research results on the board', () => {
   });
 });
 
+describe('a result on a pair already connected', () => {
+  it('keeps what the connection says and adds its evidence', () => {
+    const { page } = loaded();
+    const credit = { sourceUrl: 'https://example.org/credits', publisher: 'Credits DB' };
+    page.researchResult({
+      action: 'missing',
+      findings: [
+        {
+          ids: ['a', 'b'],
+          label: 'shared drummer',
+          detail: 'The same drummer.',
+          relationType: 'credit',
+          evidence: [credit],
+          confidence: 0.5,
+        },
+      ],
+    });
+    page.researchResult({
+      action: 'guide',
+      findings: [
+        {
+          ids: ['a', 'b'],
+          label: 'listen for the brushes',
+          detail: 'Play one, then the other.',
+          relationType: 'comparison',
+          listen: 'The snare.',
+          confidence: 0.7,
+        },
+      ],
+    });
+    expect(page.edges).toHaveLength(1);
+    const data = page.edges[0].data ?? {};
+    expect(data.label).toBe('shared drummer');
+    expect(data.curatorNote).toBe('The same drummer.');
+    expect(data.relationType).toBe('credit');
+    expect(data.researchAction).toBe('missing');
+    // What was not said yet is added, and a new measure replaces the old one.
+    expect(data.listen).toBe('The snare.');
+    expect(data.confidence).toBe(0.7);
+    expect(data.evidence).toEqual([credit]);
+  });
+});
+
 describe('a past run opened from the research library', () => {
   it.each([
     [

@@ -49,6 +49,9 @@ export interface ResultSummary {
   payload: JsonObject;
 }
 
+/** What a later run on a connection measures anew; the rest of what it says stays. */
+const MEASURES = new Set(['confidence', 'independentSourceCount']);
+
 export interface RunItem {
   title: string;
   detail: string;
@@ -181,7 +184,13 @@ class Builder {
       const i = this.edges.findIndex((e) => e.source === source && e.target === target);
       if (i >= 0) {
         const old = this.edges[i];
-        const merged: JsonObject = { ...(old.data ?? {}), ...data };
+        // What the connection already says (its label, note and kind, a user's edit or an earlier
+        // run's) stays: a later result on the same pair, a listening comparison say, adds its
+        // evidence and its new measures, and says only what was not said yet.
+        const merged: JsonObject = { ...data };
+        for (const [key, value] of Object.entries(old.data ?? {}))
+          if (!MEASURES.has(key) && value !== undefined && value !== null && value !== '')
+            merged[key] = value;
         const ev = [...list(old.data?.evidence), ...list(data.evidence)];
         if (ev.length) merged.evidence = ev;
         this.edges[i] = { ...old, data: merged };
