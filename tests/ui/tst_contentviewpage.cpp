@@ -6,10 +6,16 @@
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "core/IDText.h"
 #include "music/MusicItemSummary.h"
 #include "support/BuiltCanvasPage.h"
+#include "ui/window/BoardSaving.h"
+#include "ui/window/BoardTabButton.h"
+#include "ui/window/TabStrip.h"
+#include "ui/window/TopTabBarView.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -53,6 +59,7 @@ class TestContentViewPage : public QObject {
 private slots:
     void initTestCase();
     void quickSwitchKeepsTheUnreportedEdit();
+    void f2RenamesTheShownBoardWhileThePageHasTheKeyboard();
     void closingATabStoresWhatThePageHolds();
     void unreadableDocumentIsReportedInTheStatusColumn();
     void anItemFromOutsideGetsABoardOfItsOwn();
@@ -138,6 +145,32 @@ void TestContentViewPage::tabKeysSwitchBoardsWhileThePageHasTheKeyboard() {
     const QUuid wanted = next == u"Alpha" ? a.id : c.id;
     QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(wanted));
     QVERIFY(pageShows(view, *w.bridge, wanted));
+}
+
+// F2 renames the shown board in its tab while the page has the keyboard; Return keeps the name.
+void TestContentViewPage::f2RenamesTheShownBoardWhileThePageHasTheKeyboard() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard b = w.addBoard(QStringLiteral("Beta"));
+    ContentView &view = w.window();
+    view.openBoard(a);
+    view.openBoard(b);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(pageShows(view, *w.bridge, b.id));
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    canvas->setFocus();
+    QVERIFY(waitUntil([] { return QApplication::focusWidget() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    BoardTabButton *tab = view.findChild<TopTabBarView *>()->tabStrip()->tab(idText(b.id));
+    QVERIFY(tab && tab->isRenaming());
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == tab->renameField(); }));
+    QTest::keyClicks(tab->renameField(), QStringLiteral("Late set"));
+    QTest::keyClick(tab->renameField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return view.saving().boardWithID(b.id)->name == QStringLiteral("Late set"); }));
 }
 
 void TestContentViewPage::closingATabStoresWhatThePageHolds() {

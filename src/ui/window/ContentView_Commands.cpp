@@ -6,6 +6,7 @@
 #include "ui/window/CommandCenter.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/ContentViewWidgets.h"
+#include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowMotions.h"
 
 #include <QShortcut>
@@ -30,6 +31,13 @@ void ContentView::installTabKeys() {
     bind(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
     bind(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+    // F2 renames the shown board in its tab, as a double click on the tab does.
+    auto *rename = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    rename->setContext(Qt::WindowShortcut);
+    connect(rename, &QShortcut::activated, this, [this] {
+        if (isBoardShowing() && m_widgets)
+            m_widgets->tabBar()->renameActiveTab();
+    });
 }
 
 void ContentView::subscribeToCommands() {

@@ -1,6 +1,7 @@
 #include "ui/window/TopTabBarView.h"
 
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "ui/window/BoardTabButton.h"
 #include "ui/window/ChromeButton.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/Theme.h"
@@ -124,6 +125,14 @@ void TopTabBarView::setActiveBoardID(const QString &boardID) {
     m_activeBoardID = boardID;
     updateToolbar();
 }
+bool TopTabBarView::renameActiveTab() {
+    BoardTabButton *active = m_showingHome ? nullptr : m_strip->tab(m_activeBoardID);
+    if (!active)
+        return false;
+    active->startRename();
+    return true;
+}
+
 void TopTabBarView::setShowingHome(bool showingHome) {
     m_showingHome = showingHome;
     updateToolbar();

@@ -42,6 +42,9 @@ public:
     void setSettingsVisible(bool visible);
     void setMapVisible(bool visible);
 
+    /// Opens the rename field of the active tab (F2); false when no tab is active.
+    bool renameActiveTab();
+
     TabStrip *tabStrip() const { return m_strip; }
     WindowButtonsView *windowButtons() const { return m_windowButtons; }
     /// The toolbar button by its hover name: "home", "browse", "search", "research", "map", "settings".
