@@ -82,6 +82,8 @@ private slots:
     void longNoteTextScrolls();
     void longEssayKeepsItsActionsInSight();
     void aClickBesideAConnectionSelectsIt();
+    void theSheetNamesTheResearchThatMadeAConnection_data();
+    void theSheetNamesTheResearchThatMadeAConnection();
     void aConnectionLabelIsDrawnAboveACardItCrosses_data();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
     void labelsOfConnectionsSideBySideDoNotCoverEachOther();
@@ -371,6 +373,47 @@ void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
             .toBool();
     }));
     QVERIFY(waitUntil([&] { return host.evaluate(drawn).toString() == QLatin1String("1 0"); }));
+}
+
+void CanvasStylesTest::theSheetNamesTheResearchThatMadeAConnection_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("key works") << "attachCluster"
+                               << "Key works";
+    QTest::newRow("find similar") << "findSimilar"
+                                  << "Similar";
+    QTest::newRow("missing links") << "missing"
+                                   << "Missing links";
+}
+
+// The connection's sheet names the research that drew it in words, never by its code name.
+void CanvasStylesTest::theSheetNamesTheResearchThatMadeAConnection() {
+    QFETCH(QString, action);
+    QFETCH(QString, shown);
+    Host host(m_root);
+    showDocument(host,
+                 linkedSongs(600, QStringLiteral(R"({"label":"Key song","researchAction":"%1"})").arg(action),
+                             QStringLiteral(R"({"x":100,"y":120,"zoom":1})")));
+    QVERIFY(host.waitReady());
+    QWidget *target = host.view->webView()->focusProxy();
+    QVERIFY(target);
+    const QString middle =
+        QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
+                       ".react-flow__edge-interaction');"
+                       " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() / 2); const m = "
+                       "p.getScreenCTM();"
+                       " return [at.x * m.a + m.e, at.y * m.d + m.f]; })()");
+    QVariantList at;
+    QVERIFY(waitUntil([&] {
+        at = host.evaluate(middle).toList();
+        return at.size() == 2;
+    }));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble())));
+    const QString chip = QStringLiteral("(() => { const c = document.querySelector('.facts .chip.muted'); "
+                                        "return c ? c.textContent : ''; })()");
+    QVERIFY(waitUntil([&] { return !host.evaluate(chip).toString().isEmpty(); }));
+    QCOMPARE(host.evaluate(chip).toString(), shown);
 }
 
 void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored_data() {

@@ -1,6 +1,7 @@
 import { plural } from '../../core/counts';
 import { useSyncExternalStore } from 'react';
 import { cardOf, evidenceOf, titleOf } from '../../core/records';
+import { researchActionTitle } from '../../core/results';
 import { str } from '../../core/types';
 import { usePage, useUi } from '../context';
 import { CloseIcon, PlayIcon } from '../icons';
@@ -74,7 +75,9 @@ export function EvidencePanel() {
         {str(d.relationType) && (
           <span className="chip">{str(d.relationType).replace(/_/g, ' ')}</span>
         )}
-        {str(d.researchAction) && <span className="chip muted">{str(d.researchAction)}</span>}
+        {str(d.researchAction) && (
+          <span className="chip muted">{researchActionTitle(str(d.researchAction))}</span>
+        )}
         {conf !== null && <span className="chip">confidence {conf}%</span>}
         {typeof d.independentSourceCount === 'number' && (
           <span className="chip">
