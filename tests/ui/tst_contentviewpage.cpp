@@ -5,12 +5,15 @@
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
+#include "canvas/host/CanvasWebPage.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/IDText.h"
 #include "music/MusicItemSummary.h"
 #include "support/BuiltCanvasPage.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabButton.h"
+#include "ui/window/Motion.h"
+#include "ui/window/StatusPill.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/TopTabBarView.h"
 
@@ -46,6 +49,13 @@ QList<WebCanvasManifestItem> manifestOf(TldrawCanvasBridge &bridge) {
     return cards.value_or(QList<WebCanvasManifestItem>());
 }
 
+QVariant evaluated(TldrawCanvasView *canvas, const QString &script) {
+    std::optional<QVariant> result;
+    canvas->webPage()->runJavaScript(script, [&](const QVariant &value) { result = value; });
+    waitUntil([&] { return result.has_value(); });
+    return result.value_or(QVariant());
+}
+
 bool pageShows(ContentView &view, TldrawCanvasBridge &bridge, const QUuid &id) {
     return waitUntil(
         [&] { return bridge.isReady() && bridge.currentBoardID() == id && !view.tabs().isSwitchingBoards(); },
@@ -62,6 +72,8 @@ private slots:
     void f2RenamesTheShownBoardWhileThePageHasTheKeyboard();
     void closingATabStoresWhatThePageHolds();
     void unreadableDocumentIsReportedInTheStatusColumn();
+    void aPillLeavesThePagesToolbarInSight_data();
+    void aPillLeavesThePagesToolbarInSight();
     void anItemFromOutsideGetsABoardOfItsOwn();
     void anItemAddedForResearchIsResearchedOnItsCard();
     void jumpingToThePlayingCardOpensItsBoard();
@@ -171,6 +183,53 @@ void TestContentViewPage::f2RenamesTheShownBoardWhileThePageHasTheKeyboard() {
     QTest::keyClicks(tab->renameField(), QStringLiteral("Late set"));
     QTest::keyClick(tab->renameField(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return view.saving().boardWithID(b.id)->name == QStringLiteral("Late set"); }));
+}
+
+void TestContentViewPage::aPillLeavesThePagesToolbarInSight_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024 by 700") << QSize(1024, 700);
+    QTest::newRow("1280 by 800") << QSize(1280, 800);
+}
+
+// A message over the board lies clear of the page's toolbar: a long one, centred at the top of a
+// narrow window, covered the toolbar's last buttons.
+void TestContentViewPage::aPillLeavesThePagesToolbarInSight() {
+    QFETCH(QSize, size);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
+    ContentView &view = w.window();
+    view.resize(size);
+    view.openBoard(board);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, board.id));
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    w.music->setLastError(QStringLiteral("AI provider returned HTTP 401: No auth credentials found"));
+    StatusPill *pill = nullptr;
+    QVERIFY(waitUntil([&] {
+        for (StatusPill *candidate : view.findChildren<StatusPill *>())
+            if (candidate->isVisible() && !Transition::isRunning(candidate))
+                pill = candidate;
+        return pill != nullptr;
+    }));
+    QVariantList box;
+    QVERIFY(waitUntil([&] {
+        box = evaluated(canvas, QStringLiteral("(() => { const t = document.querySelector('.toolbar');"
+                                               " if (!t) return []; const r = t.getBoundingClientRect();"
+                                               " return [r.left, r.top, r.width, r.height]; })()"))
+                  .toList();
+        return box.size() == 4;
+    }));
+    const QRect toolbar(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()),
+                        qRound(box.at(2).toDouble()), qRound(box.at(3).toDouble()));
+    const QRect shown(pill->mapTo(&view, QPoint(0, 0)) - canvas->mapTo(&view, QPoint(0, 0)), pill->size());
+    QVERIFY2(!shown.intersects(toolbar),
+             qPrintable(QStringLiteral("the pill at %1,%2 %3x%4 covers the toolbar")
+                            .arg(shown.x())
+                            .arg(shown.y())
+                            .arg(shown.width())
+                            .arg(shown.height())));
 }
 
 void TestContentViewPage::closingATabStoresWhatThePageHolds() {

@@ -197,7 +197,11 @@ void ContentViewWidgets::layoutArea() {
         m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width,
                                 std::min(room, m_settings->fittedHeight(width)));
     m_statusColumn->adjustSize();
-    const int top = m_view->bridge() && m_view->bridge()->mapVisible() ? 56 : 0;
+    // Over a board the pills sit below the page's top row: its toolbar in the top-left corner,
+    // or the open map's head, both within 56 of the top; centred above them, a long message on
+    // a narrow window covered the toolbar's last buttons.
+    const bool mapShown = m_view->bridge() && m_view->bridge()->mapVisible();
+    const int top = mapShown || m_view->isBoardShowing() ? 56 : 0;
     const QSize column = m_statusColumn->sizeHint();
     m_statusColumn->setGeometry((all.width() - column.width()) / 2, top, column.width(), column.height());
 }
