@@ -18,6 +18,7 @@
 #include "support/TestImages.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/CardThumbnail.h"
+#include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
@@ -92,6 +93,8 @@ private slots:
     void theCanvasFollowsTheAppearance();
     void nowPlayingSitsWhereTheWindowPutsIt();
     void launcherShowsTheCanvasArtwork();
+    void theDrawersPagesStandInOnePlace_data();
+    void theDrawersPagesStandInOnePlace();
     void viewChangesMoveUnlessMotionIsReduced_data();
     void viewChangesMoveUnlessMotionIsReduced();
     void theBoardPageFollowsTheAppsReduceMotion();
@@ -712,6 +715,40 @@ void TestContentView::launcherShowsTheCanvasArtwork() {
     QVERIFY(!host.requestsTo(QStringLiteral("/portrait.png")).isEmpty());
     // As tall as its head and its list, which fits the window.
     QCOMPARE(launcher->height(), launcher->sizeHint().height());
+}
+
+void TestContentView::theDrawersPagesStandInOnePlace_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024 by 700") << QSize(1024, 700);
+    QTest::newRow("1280 by 800") << QSize(1280, 800);
+}
+
+// Switching the drawer between its settings and research pages leaves it where it stands: the
+// two pages share their top and their trailing edge in the window.
+void TestContentView::theDrawersPagesStandInOnePlace() {
+    QFETCH(QSize, size);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.withAISettings = true;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    view.resize(size);
+    view.openBoard(board);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto placed = [&view](QWidget *page) {
+        return QRect(page->mapTo(&view, QPoint(0, 0)), page->size());
+    };
+    view.openRightDrawer(RightPanelTab::settings);
+    auto *settings = view.findChild<SettingsPanel *>();
+    QVERIFY(settings);
+    const QRect settingsAt = placed(settings);
+    view.openRightDrawer(RightPanelTab::ai);
+    auto *launcher = view.findChild<AIStudioPanel *>();
+    QVERIFY(launcher);
+    const QRect launcherAt = placed(launcher);
+    QCOMPARE(launcherAt.top(), settingsAt.top());
+    QCOMPARE(launcherAt.right(), settingsAt.right());
 }
 
 // The page is told of the window's reduce-motion setting from the start and on every change.

@@ -208,10 +208,14 @@ void ContentViewWidgets::layoutArea() {
 
 void ContentViewWidgets::layoutOverlays() {
     const QRect all = m_view->rect();
-    // The launcher is as tall as its head and its list or form, within the window.
-    if (m_launcher)
-        m_launcher->setGeometry(all.right() - 14 - 360, 58, 360,
+    // The launcher is as tall as its head and its list or form, within the window; it stands
+    // where the drawer's settings page stands, 14 in from the content area's top and trailing
+    // edges, so that switching the drawer's page does not move it.
+    if (m_launcher) {
+        const QRect area(m_area->mapTo(m_view, QPoint(0, 0)), m_area->size());
+        m_launcher->setGeometry(area.right() - 14 - 360, area.top() + 14, 360,
                                 std::min(m_launcher->sizeHint().height(), std::max(0, all.height() - 120)));
+    }
     m_player->setGeometry(all);
 }
 
