@@ -1,5 +1,6 @@
 // The track rows and the album page of the browse screen, against the real music service
 // signed in to the loopback Apple Music fake.
+#include "AppearanceChange.h"
 #include "BrowsePageFixtures.h"
 
 #include "browse/BrowseCollection.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -69,6 +71,8 @@ private slots:
     void albumPageSongRows();
     void albumBoardMenu_data();
     void albumBoardMenu();
+    void boardMenuSymbolsReadInBothAppearances_data();
+    void boardMenuSymbolsReadInBothAppearances();
     void boardsRowOfRenamedBoards();
 
 private:
@@ -402,6 +406,45 @@ void BrowseTrackRowsTest::albumBoardMenu() {
         QCOMPARE(call.item.kind, CanvasNodeKind::album);
         QCOMPARE(call.item.albumTitle, std::optional<QString>(album.title));
     }
+}
+
+void BrowseTrackRowsTest::boardMenuSymbolsReadInBothAppearances_data() {
+    test::addAppearances();
+}
+
+// The menu takes the window's appearance when it opens; its symbols are drawn in that
+// appearance's text colour, not in the colour of a menu not yet shown (dark on a dark menu).
+void BrowseTrackRowsTest::boardMenuSymbolsReadInBothAppearances() {
+    QFETCH(QString, appearance);
+    test::ChosenAppearance chosen(appearance);
+    QWidget window;
+    chosen.theme.applyTo(&window);
+    BrowsePageServices with = services();
+    with.boards = {board(QStringLiteral("Alpha"), 5)};
+    BrowseAlbumPage page(record(QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")), {}, with,
+                         {});
+    std::unique_ptr<QMenu> menu(page.makeAlbumBoardMenu(&window));
+    const QColor text = chosen.theme.color(PaletteColor::textPrimary);
+    int symbols = 0;
+    for (QAction *action : menu->actions()) {
+        if (action->icon().isNull())
+            continue;
+        ++symbols;
+        // The symbol's most opaque pixel is its stroke.
+        const QImage image =
+            action->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor ink(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+                    ink = c;
+        ink.setAlpha(255);
+        const int apart = std::abs(ink.red() - text.red()) + std::abs(ink.green() - text.green()) +
+                          std::abs(ink.blue() - text.blue());
+        QVERIFY2(apart <= 12, qPrintable(QStringLiteral("\"%1\" is drawn in %2, not %3")
+                                             .arg(action->text(), ink.name(), text.name())));
+    }
+    QCOMPARE(symbols, 3);
 }
 
 void BrowseTrackRowsTest::boardsRowOfRenamedBoards() {

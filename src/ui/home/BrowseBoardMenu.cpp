@@ -15,7 +15,11 @@ namespace BrowseBoardMenu {
 namespace {
 
 QIcon symbol(const QMenu *menu, const QString &name) {
-    return QIcon(SymbolImages::pixmap(name, menu->palette().color(QPalette::Text), QSize(16, 16),
+    // A menu takes the window's appearance only as it opens: until then its own palette is the
+    // application's, whatever the window shows. The symbols take the colours of what it opens
+    // over.
+    const QWidget *over = menu->parentWidget() ? menu->parentWidget() : menu;
+    return QIcon(SymbolImages::pixmap(name, over->palette().color(QPalette::Text), QSize(16, 16),
                                       menu->devicePixelRatioF()));
 }
 
