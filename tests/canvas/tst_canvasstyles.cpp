@@ -69,6 +69,27 @@ void showDocument(Host &host, const QString &document) {
     host.view->show();
 }
 
+/// The point this far along the connection "e" (0 to 1), this many pixels below it, in the
+/// view's coordinates; none while the page draws no such connection.
+std::optional<QPoint> pointOnConnection(Host &host, double along, int below) {
+    const QString script =
+        QStringLiteral(
+            "(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
+            ".react-flow__edge-interaction');"
+            " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() * %1); const m = "
+            "p.getScreenCTM();"
+            " return [at.x * m.a + m.e, at.y * m.d + m.f + %2]; })()")
+            .arg(along)
+            .arg(below);
+    QVariantList at;
+    if (!waitUntil([&] {
+            at = host.evaluate(script).toList();
+            return at.size() == 2;
+        }))
+        return std::nullopt;
+    return QPoint(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
+}
+
 } // namespace
 
 class CanvasStylesTest : public QObject {
@@ -347,17 +368,8 @@ void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
     QVERIFY(target);
     // A point a quarter along the line, 6 pixels off it: on the wide unseen stroke that takes
     // the pointer (it follows the line's curve), not on the line.
-    const QString beside =
-        QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
-                       ".react-flow__edge-interaction');"
-                       " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() / 4); const m = "
-                       "p.getScreenCTM();"
-                       " return [at.x * m.a + m.e, at.y * m.d + m.f + 6]; })()");
-    QVariantList at;
-    QVERIFY(waitUntil([&] {
-        at = host.evaluate(beside).toList();
-        return at.size() == 2;
-    }));
+    const std::optional<QPoint> p = pointOnConnection(host, 0.25, 6);
+    QVERIFY(p);
     // At rest the line is drawn once, with the others; selected, the connection draws it itself
     // and the shared lines no longer hold it.
     const QString drawn = QStringLiteral(
@@ -365,8 +377,7 @@ void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
         ".react-flow__edge-path').length; const shared = [...document.querySelectorAll('.resting-lines "
         ".edge-line')].filter(l => l.getAttribute('d')).length; return own + ' ' + shared; })()");
     QVERIFY(waitUntil([&] { return host.evaluate(drawn).toString() == QLatin1String("0 1"); }));
-    const QPoint p(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, *p);
     QVERIFY(waitUntil([&] {
         return host
             .evaluate(QStringLiteral("!!document.querySelector('.react-flow__edge.selected[data-id=\"e\"]')"))
@@ -397,19 +408,9 @@ void CanvasStylesTest::theSheetNamesTheResearchThatMadeAConnection() {
     QVERIFY(host.waitReady());
     QWidget *target = host.view->webView()->focusProxy();
     QVERIFY(target);
-    const QString middle =
-        QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
-                       ".react-flow__edge-interaction');"
-                       " if (!p) return []; const at = p.getPointAtLength(p.getTotalLength() / 2); const m = "
-                       "p.getScreenCTM();"
-                       " return [at.x * m.a + m.e, at.y * m.d + m.f]; })()");
-    QVariantList at;
-    QVERIFY(waitUntil([&] {
-        at = host.evaluate(middle).toList();
-        return at.size() == 2;
-    }));
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble())));
+    const std::optional<QPoint> middle = pointOnConnection(host, 0.5, 0);
+    QVERIFY(middle);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, *middle);
     const QString chip = QStringLiteral("(() => { const c = document.querySelector('.facts .chip.muted'); "
                                         "return c ? c.textContent : ''; })()");
     QVERIFY(waitUntil([&] { return !host.evaluate(chip).toString().isEmpty(); }));

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
@@ -93,6 +94,25 @@ public:
         if (contrast(at(w / 2, h - 1), surface) < 1.05)
             found.append(QStringLiteral("no hairline along the bottom"));
         return found;
+    }
+
+    /// The colour of a symbol's most opaque pixel (its stroke), without its alpha.
+    static QColor inkOf(const QPixmap &pixmap) {
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor ink(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+                    ink = c;
+        ink.setAlpha(255);
+        return ink;
+    }
+    /// Whether the symbol is drawn in this colour (give or take the rounding of its alpha).
+    static bool drawnIn(const QPixmap &pixmap, const QColor &color) {
+        const QColor ink = inkOf(pixmap);
+        return std::abs(ink.red() - color.red()) + std::abs(ink.green() - color.green()) +
+                   std::abs(ink.blue() - color.blue()) <=
+               6;
     }
 
     /// How a vertical scroll bar's handle stands out against its track below it, as drawn;

@@ -2,6 +2,7 @@
 // signed in to the loopback Apple Music fake.
 #include "AppearanceChange.h"
 #include "BrowsePageFixtures.h"
+#include "LayoutAudit.h"
 
 #include "browse/BrowseCollection.h"
 #include "browse/BrowseItems.h"
@@ -430,19 +431,10 @@ void BrowseTrackRowsTest::boardMenuSymbolsReadInBothAppearances() {
         if (action->icon().isNull())
             continue;
         ++symbols;
-        // The symbol's most opaque pixel is its stroke.
-        const QImage image =
-            action->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-        QColor ink(0, 0, 0, 0);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
-                    ink = c;
-        ink.setAlpha(255);
-        const int apart = std::abs(ink.red() - text.red()) + std::abs(ink.green() - text.green()) +
-                          std::abs(ink.blue() - text.blue());
-        QVERIFY2(apart <= 12, qPrintable(QStringLiteral("\"%1\" is drawn in %2, not %3")
-                                             .arg(action->text(), ink.name(), text.name())));
+        const QPixmap drawn = action->icon().pixmap(QSize(16, 16));
+        QVERIFY2(test::LayoutAudit::drawnIn(drawn, text),
+                 qPrintable(QStringLiteral("\"%1\" is drawn in %2, not %3")
+                                .arg(action->text(), test::LayoutAudit::inkOf(drawn).name(), text.name())));
     }
     QCOMPARE(symbols, 3);
 }

@@ -62,6 +62,23 @@ bool pageShows(ContentView &view, TldrawCanvasBridge &bridge, const QUuid &id) {
         30000);
 }
 
+/// Shows the window active with the board's page drawn and holding the keyboard; the widget
+/// that has it, or null when one of these does not come about.
+QWidget *showWithThePageFocused(ContentView &view, TldrawCanvasBridge &bridge, const QUuid &id) {
+    view.show();
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view) || !pageShows(view, bridge, id))
+        return nullptr;
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    if (!canvas)
+        return nullptr;
+    canvas->setFocus();
+    if (!waitUntil([] { return QApplication::focusWidget() != nullptr; }))
+        return nullptr;
+    QWidget *keyboard = QApplication::focusWidget();
+    return keyboard == canvas || canvas->isAncestorOf(keyboard) ? keyboard : nullptr;
+}
+
 } // namespace
 
 class TestContentViewPage : public QObject {
@@ -143,16 +160,8 @@ void TestContentViewPage::tabKeysSwitchBoardsWhileThePageHasTheKeyboard() {
     view.openBoard(b);
     view.openBoard(c);
     view.openBoard(b);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(pageShows(view, *w.bridge, b.id));
-    auto *canvas = view.findChild<TldrawCanvasView *>();
-    QVERIFY(canvas);
-    canvas->setFocus();
-    QVERIFY(waitUntil([] { return QApplication::focusWidget() != nullptr; }));
-    QWidget *keyboard = QApplication::focusWidget();
-    QVERIFY(keyboard == canvas || canvas->isAncestorOf(keyboard));
+    QWidget *keyboard = showWithThePageFocused(view, *w.bridge, b.id);
+    QVERIFY(keyboard);
     QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     const QUuid wanted = next == u"Alpha" ? a.id : c.id;
     QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(wanted));
@@ -168,15 +177,9 @@ void TestContentViewPage::f2RenamesTheShownBoardWhileThePageHasTheKeyboard() {
     ContentView &view = w.window();
     view.openBoard(a);
     view.openBoard(b);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(pageShows(view, *w.bridge, b.id));
-    auto *canvas = view.findChild<TldrawCanvasView *>();
-    QVERIFY(canvas);
-    canvas->setFocus();
-    QVERIFY(waitUntil([] { return QApplication::focusWidget() != nullptr; }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QWidget *keyboard = showWithThePageFocused(view, *w.bridge, b.id);
+    QVERIFY(keyboard);
+    QTest::keyClick(keyboard, Qt::Key_F2);
     BoardTabButton *tab = view.findChild<TopTabBarView *>()->tabStrip()->tab(idText(b.id));
     QVERIFY(tab && tab->isRenaming());
     QVERIFY(waitUntil([&] { return QApplication::focusWidget() == tab->renameField(); }));

@@ -372,30 +372,6 @@ void SettingsViewTest::panelShowsItsWholeEdge() {
     QVERIFY(settle(store));
 }
 
-namespace {
-
-/// The colour of a symbol's most opaque pixel (its stroke), without its alpha.
-QColor inkOf(const QPixmap &pixmap) {
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor ink(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
-                ink = c;
-    ink.setAlpha(255);
-    return ink;
-}
-
-/// Whether the symbol is drawn in this colour (give or take the rounding of its alpha).
-bool drawnIn(const QPixmap &pixmap, const QColor &color) {
-    const QColor ink = inkOf(pixmap);
-    return std::abs(ink.red() - color.red()) + std::abs(ink.green() - color.green()) +
-               std::abs(ink.blue() - color.blue()) <=
-           6;
-}
-
-} // namespace
-
 void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
@@ -421,12 +397,13 @@ void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance() {
     const QColor secondary = theme.color(PaletteColor::textSecondary);
     auto *close = panel.findChild<QPushButton *>(QStringLiteral("closeSettings"));
     QVERIFY(close);
-    QVERIFY2(drawnIn(close->icon().pixmap(QSize(12, 12)), secondary),
-             qPrintable(inkOf(close->icon().pixmap(QSize(12, 12))).name()));
+    QVERIFY2(test::LayoutAudit::drawnIn(close->icon().pixmap(QSize(12, 12)), secondary),
+             qPrintable(test::LayoutAudit::inkOf(close->icon().pixmap(QSize(12, 12))).name()));
     const QList<QLabel *> icons = panel.findChildren<QLabel *>(QStringLiteral("rowIcon"));
     QVERIFY(!icons.isEmpty());
     for (const QLabel *icon : icons)
-        QVERIFY2(drawnIn(icon->pixmap(), secondary), qPrintable(inkOf(icon->pixmap()).name()));
+        QVERIFY2(test::LayoutAudit::drawnIn(icon->pixmap(), secondary),
+                 qPrintable(test::LayoutAudit::inkOf(icon->pixmap()).name()));
     auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
     QVERIFY(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
