@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { arrowHead, geometryOf } from '../src/ui/edgeGeometry';
-import { LineLayer } from '../src/ui/lineLayer';
+import { Curve, curvePath } from '../src/ui/lineClip';
+import { LineLayer, RestingLine } from '../src/ui/lineLayer';
 
 const points = (path: string) =>
   [...path.matchAll(/(-?[\d.]+),(-?[\d.]+)/g)].map((m) => [Number(m[1]), Number(m[2])]);
@@ -31,14 +32,21 @@ describe('connection arrow heads', () => {
   });
 });
 
+const line = (kind: string, curve: Curve, arrow: string): RestingLine => ({
+  kind,
+  path: curvePath(curve),
+  arrow,
+  curve,
+});
+
 describe('connections drawn together', () => {
   it('draws each kind in one path and every head in one, and changes only when a line does', () => {
     const layer = new LineLayer();
     let notified = 0;
     layer.subscribe(() => notified++);
-    layer.put('a', { kind: 'credit', path: 'M0,0 Q1,1 2,2', arrow: 'Ma' });
-    layer.put('b', { kind: 'influence', path: 'M5,5 Q6,6 7,7', arrow: 'Mb' });
-    layer.put('c', { kind: 'credit', path: 'M9,9 Q8,8 7,7', arrow: 'Mc' });
+    layer.put('a', line('credit', [0, 0, 1, 1, 2, 2], 'Ma'));
+    layer.put('b', line('influence', [5, 5, 6, 6, 7, 7], 'Mb'));
+    layer.put('c', line('credit', [9, 9, 8, 8, 7, 7], 'Mc'));
     expect(layer.paths()).toEqual({
       lines: [
         ['credit', 'M0,0 Q1,1 2,2M9,9 Q8,8 7,7'],
@@ -47,7 +55,7 @@ describe('connections drawn together', () => {
       arrows: 'MaMbMc',
     });
     // The same line again, or dropping one that is not there, draws nothing again.
-    layer.put('a', { kind: 'credit', path: 'M0,0 Q1,1 2,2', arrow: 'Ma' });
+    layer.put('a', line('credit', [0, 0, 1, 1, 2, 2], 'Ma'));
     layer.drop('missing');
     expect(notified).toBe(3);
     layer.drop('b');

@@ -238,6 +238,8 @@ export function Canvas() {
       (windowState.current = nextWindow(windowState.current, state.nodes, state.edges, win)).shown,
     [state.nodes, state.edges, win],
   );
+  // The lines at rest are drawn as far as the window reaches.
+  useLayoutEffect(() => lineLayer.clipTo(win.box), [lineLayer, win]);
   // The connections' labels keep clear of the cards on show.
   useLayoutEffect(() => lineLayer.labelCards(shown.nodes), [lineLayer, shown.nodes]);
 

@@ -2,6 +2,7 @@
 // and its arrow head as a path of its own, so lines can be drawn many to one element.
 
 import { LINE_BEND_MAX } from '../core/types';
+import { Curve, curvePath, hundredth as r } from './lineClip';
 
 export interface Box {
   /** The centre and half the size. */
@@ -22,7 +23,7 @@ export interface Geometry {
   mx: number;
   my: number;
   /** The curve itself: from, over, to. */
-  curve: [x0: number, y0: number, cx: number, cy: number, x1: number, y1: number];
+  curve: Curve;
 }
 
 /** Where the line from a box's centre towards a point leaves the box. */
@@ -33,8 +34,6 @@ function border(b: Box, tx: number, ty: number) {
   const s = Math.min(b.hw / Math.abs(dx || 1e-9), b.hh / Math.abs(dy || 1e-9));
   return { x: b.cx + dx * s, y: b.cy + dy * s };
 }
-
-const r = (v: number) => Math.round(v * 100) / 100;
 
 /**
  * The arrow head for a line of the given width ending at (x, y) in direction (ux, uy): the
@@ -68,13 +67,14 @@ export function geometryOf(a: Box, b: Box): Geometry {
   const ey = p1.y - cy;
   const el = Math.hypot(ex, ey) || 1;
   const end = { x: p1.x, y: p1.y, ux: ex / el, uy: ey / el };
+  const curve: Curve = [p0.x, p0.y, cx, cy, p1.x, p1.y];
   return {
-    path: `M${p0.x},${p0.y} Q${cx},${cy} ${p1.x},${p1.y}`,
+    path: curvePath(curve),
     arrow: arrowHead(end.x, end.y, end.ux, end.uy, LINE_WIDTH),
     end,
     len,
     mx: 0.25 * p0.x + 0.5 * cx + 0.25 * p1.x,
     my: 0.25 * p0.y + 0.5 * cy + 0.25 * p1.y,
-    curve: [p0.x, p0.y, cx, cy, p1.x, p1.y],
+    curve,
   };
 }

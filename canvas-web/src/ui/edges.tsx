@@ -108,7 +108,8 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   // A connection at rest is drawn by the shared paths; one that changes draws itself.
   const own = !!selected || busy || moving;
   useLayoutEffect(() => {
-    if (geometry && !own) layer.put(id, { kind, path: geometry.path, arrow: geometry.arrow });
+    if (geometry && !own)
+      layer.put(id, { kind, path: geometry.path, arrow: geometry.arrow, curve: geometry.curve });
     else layer.drop(id);
   }, [layer, id, kind, geometry, own]);
   useLayoutEffect(() => () => layer.drop(id), [layer, id]);

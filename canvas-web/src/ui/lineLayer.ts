@@ -1,17 +1,40 @@
 // The connections at rest, drawn together: one path per kind of line and one for all arrow
 // heads, instead of a stroked path and a marker per connection. Each connection keeps its own
 // unseen stroke for the pointer; only a connection that is selected, busy or has a moving end
-// draws its line itself, so a drag changes only those and not the shared paths.
+// draws its line itself, so a drag changes only those and not the shared paths. The shared paths
+// hold only what lies in the window of the board around the view: a line to a card far off would
+// make the drawing span the board, and the engine draws far more of it than can show.
 
+import { Box } from '../core/layout';
 import { LabelBoard } from '../core/labelBoard';
 import { LabelPlace, LabelSpot } from '../core/labels';
 import { BoardNode } from '../core/types';
+import { Curve, clipCurve, piecePath, pointWithin } from './lineClip';
+
+/**
+ * The dash period of the kinds drawn dashed (`stroke-dasharray` in styles.css): a line cut at the
+ * window's edge starts its dashes where the whole line had them.
+ */
+const DASH_PERIOD: Record<string, number> = { similar: 8, cluster: 8 };
+
+/** How far past the window lines are kept: the stroke and a little more. */
+const CLIP_MARGIN = 16;
 
 export interface RestingLine {
   /** The kind of line (its colour and dashes), a class name. */
   kind: string;
   path: string;
   arrow: string;
+  /** The curve the path draws, ending where the arrow head is. */
+  curve: Curve;
+}
+
+interface Drawn {
+  line: RestingLine;
+  /** What of it is drawn, cut to the window of `clip` (the count of window changes). */
+  path: string;
+  arrow: string;
+  clip: number;
 }
 
 export interface LinePaths {
@@ -21,7 +44,10 @@ export interface LinePaths {
 }
 
 export class LineLayer {
-  private readonly lines = new Map<string, RestingLine>();
+  private readonly lines = new Map<string, Drawn>();
+  /** The box lines are cut to (none: drawn whole), and a count of its changes. */
+  private clip: Box | null = null;
+  private clipVersion = 0;
   private readonly listeners = new Set<() => void>();
   private version = 0;
   private built: { version: number; paths: LinePaths } = {
@@ -65,10 +91,30 @@ export class LineLayer {
 
   /** Draws a connection's line in the shared paths (again, when its shape or kind changed). */
   put(id: string, line: RestingLine): void {
-    const old = this.lines.get(id);
+    const old = this.lines.get(id)?.line;
     if (old && old.kind === line.kind && old.path === line.path && old.arrow === line.arrow) return;
-    this.lines.set(id, line);
+    this.lines.set(id, { line, path: '', arrow: '', clip: -1 });
     this.changed();
+  }
+
+  /**
+   * The window of the board around the view: the shared paths hold only the parts of lines in
+   * it (and a margin), cut again when it changes.
+   */
+  clipTo(win: Box | null): void {
+    const next = win && {
+      x: win.x - CLIP_MARGIN,
+      y: win.y - CLIP_MARGIN,
+      w: win.w + 2 * CLIP_MARGIN,
+      h: win.h + 2 * CLIP_MARGIN,
+    };
+    const old = this.clip;
+    if (old === next) return;
+    if (old && next && old.x === next.x && old.y === next.y && old.w === next.w && old.h === next.h)
+      return;
+    this.clip = next;
+    this.clipVersion++;
+    if (this.lines.size) this.changed();
   }
 
   /** Takes a connection's line out of the shared paths. */
@@ -81,17 +127,30 @@ export class LineLayer {
     if (this.built.version === this.version) return this.built.paths;
     const byKind = new Map<string, string[]>();
     const arrows: string[] = [];
-    for (const line of this.lines.values()) {
-      let list = byKind.get(line.kind);
-      if (!list) byKind.set(line.kind, (list = []));
-      list.push(line.path);
-      arrows.push(line.arrow);
+    for (const drawn of this.lines.values()) {
+      if (drawn.clip !== this.clipVersion) this.cut(drawn);
+      if (!drawn.path) continue;
+      const kind = drawn.line.kind;
+      let list = byKind.get(kind);
+      if (!list) byKind.set(kind, (list = []));
+      list.push(drawn.path);
+      if (drawn.arrow) arrows.push(drawn.arrow);
     }
     const lines = [...byKind.entries()]
       .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
       .map(([kind, list]): [string, string] => [kind, list.join('')]);
     this.built = { version: this.version, paths: { lines, arrows: arrows.join('') } };
     return this.built.paths;
+  }
+
+  private cut(drawn: Drawn): void {
+    const { line } = drawn;
+    const box = this.clip;
+    drawn.clip = this.clipVersion;
+    const parts = box ? clipCurve(line.curve, box, DASH_PERIOD[line.kind]) : 'whole';
+    drawn.path = parts === 'whole' ? line.path : parts.map(piecePath).join('');
+    const [, , , , x1, y1] = line.curve;
+    drawn.arrow = !box || pointWithin(x1, y1, box) ? line.arrow : '';
   }
 
   /**
