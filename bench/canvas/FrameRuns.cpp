@@ -118,9 +118,14 @@ std::optional<Run> FrameRuns::play(const std::vector<Step> &steps, int checkAt,
     return run;
 }
 
+double FrameRuns::longestFrame() {
+    return call(QStringLiteral("frameTimes()")).toMap().value(QStringLiteral("maxFrameMs")).toDouble();
+}
+
 std::optional<Run> FrameRuns::zigzag(QPoint at, QPoint step, int leg, const std::function<bool()> &check) {
     QTest::mouseMove(m_input, at);
     pause(50);
+    call(QStringLiteral("recordFrames()"));
     QTest::mousePress(m_input, Qt::LeftButton, Qt::NoModifier, at);
     m_pressedAt = at;
     // Past the drag threshold first, so the run times the gesture, not its start.
@@ -128,14 +133,22 @@ std::optional<Run> FrameRuns::zigzag(QPoint at, QPoint step, int leg, const std:
     QTest::mouseMove(m_input, p);
     m_pressedAt = p;
     pause(100);
+    const double pickUp = longestFrame();
     std::vector<Step> steps;
     for (int i = 0; i < m_moves; ++i) {
         p += step * ((i / leg) % 2 == 0 ? 1 : -1);
         steps.push_back({Step::move, p});
     }
-    const std::optional<Run> run = play(steps, leg - 1, check);
+    std::optional<Run> run = play(steps, leg - 1, check);
+    call(QStringLiteral("recordFrames()"));
     QTest::mouseRelease(m_input, Qt::LeftButton, Qt::NoModifier, p);
-    pause(100);
+    // Long enough for what the page gives back after a drag a few frames at a time.
+    pause(400);
+    const double release = longestFrame();
+    if (run) {
+        run->pickUpMaxMs = pickUp;
+        run->releaseMaxMs = release;
+    }
     return run;
 }
 

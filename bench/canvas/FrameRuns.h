@@ -31,6 +31,10 @@ struct Run {
     CpuTimes cpu;
     /// The machine's load when the run ended.
     QString load;
+    /// The longest frame interval from the press to just past the start of the gesture, and
+    /// from the release to just after it (what the page does when a drag begins and ends).
+    double pickUpMaxMs = 0;
+    double releaseMaxMs = 0;
 };
 
 /// Times what a user does on a board in a web view with the real mouse, sent to the view as a
@@ -86,6 +90,8 @@ private:
     double settledZoom();
     /// Turns the wheel at `at` once a frame.
     std::optional<Run> zoomTurns(QPoint at, int angle);
+    /// The longest frame interval since recordFrames(), 0 when the page recorded none.
+    double longestFrame();
     /// Shows the board at this zoom with its middle in the middle of the view, or its top left
     /// corner at the view's.
     bool showAt(bool middle, double zoom);

@@ -12,7 +12,8 @@
 // last, on the page, the turn of the sonic map of (up to) 1,000 of its cards. For each run it
 // prints the frame intervals (median, 95th percentile, longest) and, beside them, the CPU time
 // per drawn frame of the page's main thread and of the whole process tree (intervals come in
-// steps of a 60 Hz frame and hide how much work a frame took), with the machine's load; then
+// steps of a 60 Hz frame and hide how much work a frame took), with the machine's load, and for
+// the drag the longest frame when the card is picked up and when it is let go; then
 // the page's CPU per frame as a ratio to the visible-only peer's. Last, the growth of each
 // figure from one size to the next. Goals: at 1,000 cards a median frame of at most 16.7 ms
 // and a 95th percentile of at most 33 ms; at 4,000 cards a median frame of at most 16.7 ms;
@@ -343,6 +344,10 @@ private:
             "and %d connections; %s)%s\n",
             gestureNames[int(gesture)], pageNames[int(page)], f.median, f.p95, f.max, run->cpu.pageMainMs,
             run->cpu.treeMs, f.frames, f.nodes, f.edges, qPrintable(run->load), goal);
+        // A drag's start and end change what the page holds: their frames show a hitch there.
+        if (gesture == Gesture::drag)
+            std::printf("  %-26s %-25s longest frame when picked up %6.2f ms, when let go %6.2f ms\n", "", "",
+                        run->pickUpMaxMs, run->releaseMaxMs);
     }
 
     void turnMap(Figures &figures) {
