@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { arrowHead, geometryOf } from '../src/ui/edgeGeometry';
 import { Curve, curvePath } from '../src/ui/lineClip';
+import { EdgeTags } from '../src/ui/edgeTags';
 import { LineLayer, RestingLine } from '../src/ui/lineLayer';
 
 const points = (path: string) =>
@@ -82,5 +83,47 @@ describe('connection labels placed together', () => {
     layer.dropLabel('l2');
     await Promise.resolve();
     expect(told).toEqual([0, 0]);
+  });
+});
+
+describe('labels as drawn', () => {
+  const tag = (id: string, own = false, text = id) => ({
+    id,
+    w: 40,
+    h: 16,
+    text,
+    evidence: 0,
+    selected: false,
+    own,
+  });
+
+  it("keeps a drawing's list while only the other drawing changes", () => {
+    const tags = new EdgeTags();
+    tags.put(tag('a'));
+    tags.put(tag('b'));
+    const resting = tags.list(false);
+    tags.put(tag('c', true));
+    tags.put(tag('c', true, 'renamed'));
+    expect(tags.list(false)).toBe(resting);
+    expect(tags.list(true).map((t) => t.text)).toEqual(['renamed']);
+  });
+
+  it('moves a label between the drawings and draws it last there', () => {
+    const tags = new EdgeTags();
+    for (const id of ['a', 'b', 'c']) tags.put(tag(id));
+    tags.put(tag('a', true));
+    tags.put(tag('a'));
+    expect(tags.list(false).map((t) => t.id)).toEqual(['b', 'c', 'a']);
+    expect(tags.list(true)).toEqual([]);
+  });
+
+  it('tells of no change for the same label again', () => {
+    const tags = new EdgeTags();
+    let told = 0;
+    tags.subscribe(() => told++);
+    tags.put(tag('a'));
+    tags.put(tag('a'));
+    tags.drop('b');
+    expect(told).toBe(1);
   });
 });

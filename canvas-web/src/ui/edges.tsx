@@ -16,6 +16,7 @@ import { characterCount, shortened } from '../core/text';
 import { useOutOfTabOrder, useWrapperName } from './a11y';
 import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
+import { EdgeTag } from './edgeTags';
 import { LineLayer } from './lineLayer';
 
 function box(n: InternalNode): Box {
@@ -112,7 +113,6 @@ export const EvidenceEdge = memo(function EvidenceEdge({
       layer.put(id, { kind, path: geometry.path, arrow: geometry.arrow, curve: geometry.curve });
     else layer.drop(id);
   }, [layer, id, kind, geometry, own]);
-  useLayoutEffect(() => () => layer.drop(id), [layer, id]);
   const label = typeof d.label === 'string' ? d.label : '';
   useWrapperName(ref, '.react-flow__edge', connectionName(names, label));
   useOutOfTabOrder(ref, '.react-flow__edge', !!geometry);
@@ -127,15 +127,24 @@ export const EvidenceEdge = memo(function EvidenceEdge({
     [id, text, evidence, geometry],
   );
   useLayoutEffect(() => {
-    if (spot) layer.putLabel(spot);
-    else layer.dropLabel(id);
-  }, [layer, id, spot]);
-  useLayoutEffect(() => () => layer.dropLabel(id), [layer, id]);
-  const placeOf = useCallback(() => layer.labelAt(id), [layer, id]);
-  const place = useSyncExternalStore(layer.subscribeLabels, placeOf);
+    if (spot) {
+      layer.putLabel(spot);
+      layer.tags.put({ id, w: spot.w, h: spot.h, text, evidence, selected: !!selected, own });
+    } else {
+      layer.dropLabel(id);
+      layer.tags.drop(id);
+    }
+  }, [layer, id, spot, text, evidence, selected, own]);
+  useLayoutEffect(
+    () => () => {
+      layer.drop(id);
+      layer.dropLabel(id);
+      layer.tags.drop(id);
+    },
+    [layer, id],
+  );
   if (!geometry) return null;
   const { path, end } = geometry;
-  const { x: mx, y: my } = place ?? { x: geometry.mx, y: geometry.my };
   const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   return (
     <g ref={ref} className={cls}>
@@ -156,36 +165,42 @@ export const EvidenceEdge = memo(function EvidenceEdge({
         strokeOpacity={0}
         strokeWidth={18}
       />
-      {spot &&
-        createPortal(
-          <g className={`edge-tag ${selected ? 'selected' : ''}`}>
-            {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
-            <rect
-              className="edge-label-bg"
-              x={mx - spot.w / 2}
-              y={my - spot.h / 2}
-              width={spot.w}
-              height={spot.h}
-              rx={4}
-            />
-            <text
-              x={mx}
-              y={my}
-              className="edge-label"
-              textAnchor="middle"
-              dominantBaseline="middle"
-            >
-              {text}
-              {evidence > 0 && (
-                <tspan className="edge-count">
-                  {text ? '  ' : ''}◆{evidence}
-                </tspan>
-              )}
-            </text>
-          </g>,
-          layer.labelHost(own),
-        )}
     </g>
+  );
+});
+
+/** A connection's label, where the label board puts it. */
+const Tag = memo(function Tag({ tag }: { tag: EdgeTag }) {
+  const layer = useLineLayer();
+  const { id, w, h, text, evidence, selected } = tag;
+  const placeOf = useCallback(() => layer.labelAt(id), [layer, id]);
+  const place = useSyncExternalStore(layer.subscribeLabels, placeOf);
+  if (!place) return null;
+  const { x: mx, y: my } = place;
+  return (
+    <g className={`edge-tag ${selected ? 'selected' : ''}`}>
+      {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
+      <rect className="edge-label-bg" x={mx - w / 2} y={my - h / 2} width={w} height={h} rx={4} />
+      <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
+        {text}
+        {evidence > 0 && (
+          <tspan className="edge-count">
+            {text ? '  ' : ''}◆{evidence}
+          </tspan>
+        )}
+      </text>
+    </g>
+  );
+});
+
+/** The labels of one of the two drawings (at rest, or moving and selected). */
+const TagList = memo(function TagList({ own }: { own: boolean }) {
+  const layer = useLineLayer();
+  const version = useCallback(() => layer.tags.version(own), [layer, own]);
+  useSyncExternalStore(layer.tags.subscribe, version);
+  return createPortal(
+    layer.tags.list(own).map((t) => <Tag key={t.id} tag={t} />),
+    layer.labelHost(own),
   );
 });
 
@@ -193,7 +208,7 @@ export const edgeTypes = { evidence: EvidenceEdge, default: EvidenceEdge };
 
 const viewElement = (s: ReactFlowState) => s.domNode;
 
-/** Puts the labels' drawing into the view's moving layer, after the cards, so it draws above them. */
+/** The labels, drawn into the view's moving layer after the cards, so they draw above them. */
 export const EdgeLabels = memo(function EdgeLabels() {
   const layer = useLineLayer();
   const domNode = useStore(viewElement);
@@ -203,7 +218,12 @@ export const EdgeLabels = memo(function EdgeLabels() {
     for (const labels of [layer.labelHost(), layer.labelHost(true)])
       if (labels.parentNode !== host) host.appendChild(labels);
   }, [layer, domNode]);
-  return null;
+  return (
+    <>
+      <TagList own={false} />
+      <TagList own />
+    </>
+  );
 });
 
 /** The lines of the connections at rest, under every connection's own drawing and the cards. */

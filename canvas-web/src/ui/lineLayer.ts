@@ -19,6 +19,7 @@ const DASH_PERIOD: Record<string, number> = { similar: 8, cluster: 8 };
 
 /** How far past the window lines are kept: the stroke and a little more. */
 const CLIP_MARGIN = 16;
+import { EdgeTags } from './edgeTags';
 
 export interface RestingLine {
   /** The kind of line (its colour and dashes), a class name. */
@@ -59,6 +60,9 @@ export class LineLayer {
   private readonly labelBoard = new LabelBoard();
   private readonly labelListeners = new Set<() => void>();
   private labelsTold = true;
+
+  /** What the connections' labels show. */
+  readonly tags = new EdgeTags();
 
   /**
    * The drawing the connections' labels go into, above the cards so a label that crosses a card
