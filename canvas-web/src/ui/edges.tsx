@@ -91,6 +91,22 @@ function useEnds(source: string, target: string): Ends {
   return useStore(select);
 }
 
+/**
+ * A label as shown, and how many characters it shows. Counting characters is slow next to
+ * drawing a connection, and the same few labels recur across a board.
+ */
+const shownLabels = new Map<string, [text: string, characters: number]>();
+function shownLabel(label: string): [text: string, characters: number] {
+  let shown = shownLabels.get(label);
+  if (!shown) {
+    if (shownLabels.size >= 4096) shownLabels.clear();
+    const text = shortened(label, 42, 40);
+    shown = [text, characterCount(text)];
+    shownLabels.set(label, shown);
+  }
+  return shown;
+}
+
 /** A connection drawn between the card borders, with its label and the number of sources behind it. */
 export const EvidenceEdge = memo(function EvidenceEdge({
   id,
@@ -117,14 +133,11 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   useWrapperName(ref, '.react-flow__edge', connectionName(names, label));
   useOutOfTabOrder(ref, '.react-flow__edge', !!geometry);
   const evidence = Array.isArray(d.evidence) ? d.evidence.length : 0;
-  const text = shortened(label, 42, 40);
+  const [text, characters] = shownLabel(label);
   // Labels are placed together, so that one covers neither another nor a card where it can.
   const spot = useMemo(
-    () =>
-      geometry
-        ? labelSpotOf(id, characterCount(text), evidence, geometry.curve, geometry.len)
-        : null,
-    [id, text, evidence, geometry],
+    () => (geometry ? labelSpotOf(id, characters, evidence, geometry.curve, geometry.len) : null),
+    [id, characters, evidence, geometry],
   );
   useLayoutEffect(() => {
     if (spot) {
