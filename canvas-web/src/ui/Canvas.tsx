@@ -33,10 +33,11 @@ import {
   windowAround,
   windowIsStale,
 } from '../core/viewWindow';
+import { useCardDrag, useInPlay } from './cardDrag';
 import { usePage, useUi } from './context';
 import { TAB_MARK, useBoardTabOrder } from './boardKeys';
 import { DotGrid } from './DotGrid';
-import { EdgeLabels, LineLayerContext, RestingLines, edgeTypes } from './edges';
+import { EdgeLabels, LineLayerContext, ParkingSettles, RestingLines, edgeTypes } from './edges';
 import { LineLayer } from './lineLayer';
 import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
@@ -75,12 +76,19 @@ export function Canvas() {
   // The window of the board handed to React Flow, rebuilt when the view nears its edge.
   const [win, setWin] = useState<ViewWindow>(() => windowAround(flow.getViewport(), viewSize()));
   const winRef = useRef(win);
-  const refreshWindow = useCallback((vp: FlowViewport) => {
-    const size = viewSize();
-    if (!windowIsStale(winRef.current, vp, size)) return;
-    winRef.current = windowAround(vp, size);
-    setWin(winRef.current);
-  }, []);
+  const windowState = useRef<WindowState>();
+  const cardDrag = useCardDrag(page, lineLayer, windowState);
+  const dragPort = cardDrag.port;
+  const refreshWindow = useCallback(
+    (vp: FlowViewport) => {
+      dragPort.viewChanged();
+      const size = viewSize();
+      if (!windowIsStale(winRef.current, vp, size)) return;
+      winRef.current = windowAround(vp, size);
+      setWin(winRef.current);
+    },
+    [dragPort],
+  );
 
   // The controller reaches the viewport through this port.
   useEffect(() => {
@@ -187,26 +195,31 @@ export function Canvas() {
 
   const canvasRef = useRef<HTMLDivElement>(null);
   const onNodeDragStart = useCallback(
-    (_: unknown, node: Node) => {
+    (_: unknown, node: Node, dragged: Node[]) => {
       page.model.begin();
       // Set on the element, not through state: starting a drag should not draw the canvas again.
       canvasRef.current?.classList.add('dragging-cards');
       if (node.type === 'frame')
         frameDrag.current = sectionDrag(node as unknown as BoardNode, page.nodes);
+      dragPort.start(node, dragged, frameDrag.current?.members.keys() ?? []);
     },
-    [page],
+    [page, dragPort],
   );
-  const onNodeDragStop = useCallback(() => {
-    canvasRef.current?.classList.remove('dragging-cards');
-    const fd = frameDrag.current;
-    frameDrag.current = null;
-    if (fd) {
-      const { nodes, edges } = page.model.getState();
-      const settled = settle(nodes, fd);
-      if (settled !== nodes) page.model.applyView(settled, edges);
-    }
-    page.model.end();
-  }, [page]);
+  const onNodeDragStop = useCallback(
+    (_: unknown, node: Node) => {
+      dragPort.stop(node);
+      canvasRef.current?.classList.remove('dragging-cards');
+      const fd = frameDrag.current;
+      frameDrag.current = null;
+      if (fd) {
+        const { nodes, edges } = page.model.getState();
+        const settled = settle(nodes, fd);
+        if (settled !== nodes) page.model.applyView(settled, edges);
+      }
+      page.model.end();
+    },
+    [page, dragPort],
+  );
 
   const onMoveEnd = useCallback(
     (_: unknown, vp: FlowViewport) => page.model.setViewport(vp),
@@ -232,7 +245,6 @@ export function Canvas() {
     [refreshWindow],
   );
   // A drag frame replaces the moved cards only: the window takes in what moved, not the board.
-  const windowState = useRef<WindowState>();
   const shown = useMemo(
     () =>
       (windowState.current = nextWindow(windowState.current, state.nodes, state.edges, win)).shown,
@@ -242,6 +254,13 @@ export function Canvas() {
   useLayoutEffect(() => lineLayer.clipTo(win.box), [lineLayer, win]);
   // The connections' labels keep clear of the cards on show.
   useLayoutEffect(() => lineLayer.labelCards(shown.nodes), [lineLayer, shown.nodes]);
+  const { nodes, edges } = useInPlay(
+    page,
+    lineLayer,
+    cardDrag.drag,
+    shown,
+    windowState.current!.inside,
+  );
 
   const openMenu = useCallback(
     (e: React.MouseEvent | MouseEvent, items: ReturnType<typeof paneMenu>) => {
@@ -330,8 +349,8 @@ export function Canvas() {
       <span ref={tabMarks.before} tabIndex={-1} style={TAB_MARK} aria-hidden="true" />
       <LineLayerContext.Provider value={lineLayer}>
         <ReactFlow
-          nodes={shown.nodes as Node[]}
-          edges={shown.edges as Edge[]}
+          nodes={nodes as Node[]}
+          edges={edges as Edge[]}
           nodeTypes={nodeTypes}
           edgeTypes={edgeTypes}
           onNodesChange={onNodesChange}
@@ -364,6 +383,7 @@ export function Canvas() {
           <DotGrid />
           <RestingLines />
           <EdgeLabels />
+          <ParkingSettles />
         </ReactFlow>
       </LineLayerContext.Provider>
       <span ref={tabMarks.after} tabIndex={-1} style={TAB_MARK} aria-hidden="true" />

@@ -3,6 +3,7 @@ import {
   memo,
   useCallback,
   useContext,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -148,14 +149,11 @@ export const EvidenceEdge = memo(function EvidenceEdge({
       layer.tags.drop(id);
     }
   }, [layer, id, spot, text, evidence, selected, own]);
-  useLayoutEffect(
-    () => () => {
-      layer.drop(id);
-      layer.dropLabel(id);
-      layer.tags.drop(id);
-    },
-    [layer, id],
-  );
+  // Taken away, it takes its line and label along, unless it is only parked during a drag.
+  useLayoutEffect(() => {
+    layer.parking.attach(id);
+    return () => layer.parking.detach(id);
+  }, [layer, id]);
   if (!geometry) return null;
   const { path, end } = geometry;
   const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
@@ -237,6 +235,19 @@ export const EdgeLabels = memo(function EdgeLabels() {
       <TagList own />
     </>
   );
+});
+
+const heldEdges = (s: ReactFlowState) => s.edges;
+
+/**
+ * Once the view has drawn a new list of connections (it takes the list in after the page has
+ * drawn), what parked connections neither parked still nor back drew goes.
+ */
+export const ParkingSettles = memo(function ParkingSettles() {
+  const layer = useLineLayer();
+  const edges = useStore(heldEdges);
+  useEffect(() => layer.parking.settle(), [layer, edges]);
+  return null;
 });
 
 /** The lines of the connections at rest, under every connection's own drawing and the cards. */

@@ -9,6 +9,8 @@ import { Box } from '../core/layout';
 import { LabelBoard } from '../core/labelBoard';
 import { LabelPlace, LabelSpot } from '../core/labels';
 import { BoardNode } from '../core/types';
+import { EdgeParking } from './edgeParking';
+import { EdgeTags } from './edgeTags';
 import { Curve, clipCurve, piecePath, pointWithin } from './lineClip';
 
 /**
@@ -19,7 +21,6 @@ const DASH_PERIOD: Record<string, number> = { similar: 8, cluster: 8 };
 
 /** How far past the window lines are kept: the stroke and a little more. */
 const CLIP_MARGIN = 16;
-import { EdgeTags } from './edgeTags';
 
 export interface RestingLine {
   /** The kind of line (its colour and dashes), a class name. */
@@ -63,6 +64,12 @@ export class LineLayer {
 
   /** What the connections' labels show. */
   readonly tags = new EdgeTags();
+  /** Whether what a connection drew here goes with its element. */
+  readonly parking = new EdgeParking((id) => {
+    this.drop(id);
+    this.dropLabel(id);
+    this.tags.drop(id);
+  });
 
   /**
    * The drawing the connections' labels go into, above the cards so a label that crosses a card
