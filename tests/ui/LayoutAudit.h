@@ -129,6 +129,11 @@ public:
         if (!drawn)
             return QStringLiteral("the bar leaves no track below its handle");
         const auto [handle, track] = *drawn;
+        return scrollBarColourProblem(handle, track, surface);
+    }
+    /// What is wrong with a scroll bar drawn in these colours on this surface: a handle that does
+    /// not stand out on its track, a track that is not the surface's own colour. Empty when neither.
+    static QString scrollBarColourProblem(const QColor &handle, const QColor &track, const QColor &surface) {
         if (const double ratio = contrast(handle, track); ratio < 3)
             return QStringLiteral("the handle shows at %1:1 on its track").arg(ratio, 0, 'f', 2);
         const int apart =
