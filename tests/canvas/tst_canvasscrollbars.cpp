@@ -63,16 +63,12 @@ QString barProblem(const QImage &picture, qreal ratio, const QVariantList &at) {
     const QColor surface(at.value(3).toInt(), at.value(4).toInt(), at.value(5).toInt());
     const int x = int(at.value(0).toDouble() * ratio);
     const int from = int(at.value(1).toDouble() * ratio), to = int(at.value(2).toDouble() * ratio);
-    const auto near = [](const QColor &a, const QColor &b) {
-        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                         std::abs(a.blue() - b.blue())}) <= 2;
-    };
     int start = from;
-    while (start < to && near(picture.pixelColor(x, start), surface))
+    while (start < to && LayoutAudit::sameColour(picture.pixelColor(x, start), surface))
         ++start;
     const QColor handle = picture.pixelColor(x, start);
     int end = start;
-    while (end < to && near(picture.pixelColor(x, end), handle))
+    while (end < to && LayoutAudit::sameColour(picture.pixelColor(x, end), handle))
         ++end;
     if (end - start < 4 * ratio || end >= to)
         return QStringLiteral("no handle stands apart from the track");

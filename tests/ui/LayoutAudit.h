@@ -131,15 +131,17 @@ public:
         const auto [handle, track] = *drawn;
         return scrollBarColourProblem(handle, track, surface);
     }
+    /// Whether two drawn colours are one to the eye (no channel more than 2 apart).
+    static bool sameColour(const QColor &a, const QColor &b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                         std::abs(a.blue() - b.blue())}) <= 2;
+    }
     /// What is wrong with a scroll bar drawn in these colours on this surface: a handle that does
     /// not stand out on its track, a track that is not the surface's own colour. Empty when neither.
     static QString scrollBarColourProblem(const QColor &handle, const QColor &track, const QColor &surface) {
         if (const double ratio = contrast(handle, track); ratio < 3)
             return QStringLiteral("the handle shows at %1:1 on its track").arg(ratio, 0, 'f', 2);
-        const int apart =
-            std::max({std::abs(track.red() - surface.red()), std::abs(track.green() - surface.green()),
-                      std::abs(track.blue() - surface.blue())});
-        if (apart > 2)
+        if (!sameColour(track, surface))
             return QStringLiteral("the track is %1 on a surface of %2").arg(track.name(), surface.name());
         return {};
     }
