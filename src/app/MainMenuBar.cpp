@@ -28,8 +28,8 @@ MainMenuBar::MainMenuBar(Actions actions, MusicPlayback *nowPlaying, QWidget *pa
     post(file, CommandCenter::newBoardName);
     post(file, CommandCenter::showHomeName);
     post(file, CommandCenter::browseName);
-    m_closeItem = add(file, QStringLiteral("Close Window"), menuItem(CommandCenter::closeTabName).keys,
-                      m_actions.closeTabOrWindow);
+    m_closeItem = add(file, QStringLiteral("Close Window"),
+                      CommandCenter::menuItem(CommandCenter::closeTabName).keys, m_actions.closeTabOrWindow);
     post(file, CommandCenter::reopenTabName);
     file->addSeparator();
     m_boardItems << post(file, CommandCenter::addNoteName);
@@ -73,15 +73,8 @@ QAction *MainMenuBar::add(QMenu *menu, const QString &title, const QKeySequence 
     return item;
 }
 
-CommandCenter::MenuItem MainMenuBar::menuItem(const QString &command) {
-    for (const CommandCenter::MenuItem &item : CommandCenter::menuItems())
-        if (item.name == command)
-            return item;
-    return {command, command, {}};
-}
-
 QAction *MainMenuBar::post(QMenu *menu, const QString &command) {
-    const CommandCenter::MenuItem entry = menuItem(command);
+    const CommandCenter::MenuItem entry = CommandCenter::menuItem(command);
     QAction *item = add(menu, entry.title, entry.keys, [this, command] {
         if (m_actions.postCommand)
             m_actions.postCommand(command);

@@ -46,7 +46,6 @@ private:
                  std::function<void()> action);
     /// An item that posts the command, with the title and keys the command centre gives it.
     QAction *post(QMenu *menu, const QString &command);
-    static CommandCenter::MenuItem menuItem(const QString &command);
     void updateStates();
 
     Actions m_actions;

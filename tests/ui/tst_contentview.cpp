@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -77,6 +78,8 @@ private slots:
     void tabsOpenCloseReopenMoveAndComeBackAtTheNextStart();
     void reopenedTabComesBackWhereItStood_data();
     void reopenedTabComesBackWhereItStood();
+    void newBoardButtonsMenuOffersOnlyWhatItCanDo_data();
+    void newBoardButtonsMenuOffersOnlyWhatItCanDo();
     void firstStartOpensTheLastOrOldestBoard();
     void newBoardsAreDraftsUntilTheirFirstMusicCard();
     void draftNamesCompareInOneNormalForm_data();
@@ -221,6 +224,51 @@ void TestContentView::tabsOpenCloseReopenMoveAndComeBackAtTheNextStart() {
     QVERIFY(third.isShowingHome());
     QCOMPARE(w.defaults->string(windowkeys::openBoardIDs), QString());
     QCOMPARE(w.defaults->string(windowkeys::lastBoardID), QString());
+}
+
+void TestContentView::newBoardButtonsMenuOffersOnlyWhatItCanDo_data() {
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("deleteClosed");
+    QTest::addColumn<bool>("canReopen");
+    QTest::newRow("with no board closed there is nothing to reopen") << false << false << false;
+    QTest::newRow("a closed board can come back") << true << false << true;
+    QTest::newRow("a closed board deleted since cannot come back") << true << true << false;
+}
+
+void TestContentView::newBoardButtonsMenuOffersOnlyWhatItCanDo() {
+    QFETCH(bool, close);
+    QFETCH(bool, deleteClosed);
+    QFETCH(bool, canReopen);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard kept = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard closed = w.addBoard(QStringLiteral("Beta"));
+    ContentView &view = w.window();
+    view.openBoard(kept);
+    view.openBoard(closed);
+    if (close) {
+        view.tabs().close(closed);
+        QVERIFY(waitForSwitches(view));
+    }
+    if (deleteClosed) {
+        w.storage->workspace().remove<CanvasBoard>(closed.id);
+        QVERIFY(w.storage->workspace().save().ok());
+        QVERIFY(waitUntil([&] { return !view.saving().boardWithID(closed.id); }));
+    }
+    TabStrip *strip = view.findChild<TabStrip *>();
+    QVERIFY(strip);
+    std::unique_ptr<QMenu> menu(strip->makeNewTabMenu(nullptr));
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.size(), 2);
+    // The same words and keys as the window's own items for the same work.
+    QCOMPARE(items.at(0)->text(), QStringLiteral("New Board\tCtrl+T"));
+    QCOMPARE(items.at(1)->text(), QStringLiteral("Reopen Closed Board\tCtrl+Shift+T"));
+    QVERIFY(items.at(0)->isEnabled());
+    QCOMPARE(items.at(1)->isEnabled(), canReopen);
+    if (canReopen) {
+        items.at(1)->trigger();
+        QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(closed.id));
+    }
 }
 
 void TestContentView::firstStartOpensTheLastOrOldestBoard() {

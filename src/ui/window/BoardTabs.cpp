@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+
 namespace lirn {
 
 BoardTabs::BoardTabs(BoardSaving *boards, Defaults *defaults, TldrawCanvasBridge *bridge,
@@ -119,6 +121,11 @@ QCoro::Task<void> BoardTabs::runClose(QUuid boardID) {
     m_boards->forgetDraft(id);
     remove(id);
     finish();
+}
+
+bool BoardTabs::canReopen() const {
+    return std::any_of(m_recentlyClosed.cbegin(), m_recentlyClosed.cend(),
+                       [this](const QUuid &id) { return m_boards->boardWithID(id).has_value(); });
 }
 
 std::optional<CanvasBoard> BoardTabs::takeReopened() {

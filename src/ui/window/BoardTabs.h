@@ -57,6 +57,8 @@ public:
     /// the tab it followed when that is still open, else at its old index) and returns it, to be
     /// opened; none when no closed board is left.
     std::optional<CanvasBoard> takeReopened();
+    /// Whether takeReopened would find a board: one of the closed boards still exists.
+    bool canReopen() const;
     /// The board of the open tab `step` places after the selected one (before it when
     /// negative), wrapping around the row; from the home, the first or last tab.
     std::optional<CanvasBoard> adjacent(int step, bool fromHome) const;

@@ -78,6 +78,13 @@ QList<CommandCenter::MenuItem> CommandCenter::menuItems() {
     };
 }
 
+CommandCenter::MenuItem CommandCenter::menuItem(const QString &command) {
+    for (const MenuItem &item : menuItems())
+        if (item.name == command)
+            return item;
+    return {command, command, {}};
+}
+
 CommandCenter &CommandCenter::defaultCenter() {
     // Made on first use and kept for the life of the process, like the platform's centre.
     static CommandCenter *center = new CommandCenter();

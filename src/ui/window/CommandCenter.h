@@ -34,6 +34,9 @@ public:
     /// The menu items that post commands, in the order of the menus ("Close Tab" is the
     /// Ctrl+W item while a board is showing; it closes the window otherwise).
     static QList<MenuItem> menuItems();
+    /// The menu item that posts the command (the name as its title and no keys for a name
+    /// that no menu item posts).
+    static MenuItem menuItem(const QString &command);
 
     /// The one centre of the process, created on first use.
     static CommandCenter &defaultCenter();

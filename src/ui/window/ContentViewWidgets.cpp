@@ -19,6 +19,7 @@
 #include "ui/window/ContentAreaFrame.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/StatusPill.h"
+#include "ui/window/TabStrip.h"
 #include "ui/window/Theme.h"
 #include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowMotions.h"
@@ -129,6 +130,7 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
     });
     connect(m_tabBar, &TopTabBarView::newTab, view, [view] { view->createBoard(); });
     connect(m_tabBar, &TopTabBarView::reopen, view, [view] { view->reopenClosedTab(); });
+    m_tabBar->tabStrip()->setReopenCheck([view] { return view->tabs().canReopen(); });
     connect(m_tabBar, &TopTabBarView::searchRequested, view, [view] { view->toggleQuickSearch(); });
     connect(m_tabBar, &TopTabBarView::researchDrawerToggled, view, [view] {
         if (view->isBoardShowing())

@@ -2,8 +2,10 @@
 
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/ChromeButton.h"
+#include "ui/window/CommandCenter.h"
 #include "ui/window/Theme.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -45,15 +47,26 @@ TabStrip::TabStrip(Theme *theme, QWidget *parent)
             [this](const QPoint &pos) { showNewTabMenu(m_newBoardButton->mapToGlobal(pos)); });
 }
 
+QMenu *TabStrip::makeNewTabMenu(QWidget *parent) {
+    auto *menu = new QMenu(parent);
+    // The items say what the window's menu items for the same work say, keys included; the keys
+    // are shown as text only, so that the window's items stay their one owner.
+    const auto add = [menu](const QString &command) {
+        const CommandCenter::MenuItem item = CommandCenter::menuItem(command);
+        return menu->addAction(item.title + QLatin1Char('\t') + item.keys.toString(QKeySequence::NativeText));
+    };
+    QAction *newBoard = add(CommandCenter::newBoardName);
+    QAction *reopenTab = add(CommandCenter::reopenTabName);
+    reopenTab->setEnabled(m_canReopen && m_canReopen());
+    connect(newBoard, &QAction::triggered, this, &TabStrip::newTab);
+    connect(reopenTab, &QAction::triggered, this, &TabStrip::reopen);
+    return menu;
+}
+
 void TabStrip::showNewTabMenu(const QPoint &globalPos) {
-    QMenu menu(this);
-    QAction *newBoard = menu.addAction(tr("New Board"));
-    QAction *reopenTab = menu.addAction(tr("Reopen Closed Tab"));
-    QAction *chosen = menu.exec(globalPos);
-    if (chosen == newBoard)
-        emit newTab();
-    else if (chosen == reopenTab)
-        emit reopen();
+    QMenu *menu = makeNewTabMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 BoardTabButton *TabStrip::makeTab(const TabBarItem &item) {

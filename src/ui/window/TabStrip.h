@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <functional>
+
 class QHBoxLayout;
+class QMenu;
 
 namespace lirn {
 
@@ -29,6 +32,10 @@ public:
     BoardTabButton *tab(const QString &boardID) const;
     QList<BoardTabButton *> tabButtons() const;
     ChromeButton *newBoardButton() const { return m_newBoardButton; }
+    /// Asked each time the new-board button's menu opens: whether a closed board can come back.
+    void setReopenCheck(std::function<bool()> canReopen) { m_canReopen = std::move(canReopen); }
+    /// The new-board button's menu, as it opens now; its items emit newTab and reopen.
+    QMenu *makeNewTabMenu(QWidget *parent);
     /// The row behind the tabs: presses on it are presses on a free part of the bar.
     QWidget *row() const { return widget(); }
 
@@ -59,6 +66,7 @@ private:
     QPoint m_pressPos;
     int m_pressIndex = -1;
     bool m_dragging = false;
+    std::function<bool()> m_canReopen;
 };
 
 } // namespace lirn
