@@ -149,6 +149,32 @@ describe('research results on the board', () => {
     expect(s.notes).toEqual(['2 influences had no album in Apple Music.']);
   });
 
+  const favourites = (musicKitIds: string[]) => ({
+    mode: 'curateBoard',
+    zones: [{ title: 'Favorite Songs', subtitle: 'From Apple Music' }],
+    items: musicKitIds.map((id) => ({
+      musicKitId: id,
+      kind: 'song',
+      title: `Song ${id}`,
+      subtitle: 'Artist',
+      zoneTitle: 'Favorite Songs',
+      x: 0,
+      y: 0,
+    })),
+    edges: [],
+  });
+
+  it.each([
+    ['every favourite is on the board already', ['mk-b'], 0, 0],
+    ['some favourites are new', ['mk-b', 'new-1'], 1, 1],
+  ])('draws a zone only around new cards: %s', (_n, ids, zones, cards) => {
+    const { page } = loaded();
+    const before = page.nodes.length;
+    page.applyAIGeneration(favourites(ids));
+    expect(page.nodes.filter((n) => n.type === 'frame')).toHaveLength(zones);
+    expect(page.nodes.length - before).toBe(zones + cards);
+  });
+
   it('counts the zones of a curated board apart from its cards', () => {
     const { page } = makePage();
     page.loadBoard(BOARD_A, doc([]), undefined);

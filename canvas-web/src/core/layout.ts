@@ -359,6 +359,9 @@ export function layoutGroups(
 
   for (const title of zoneOrder) {
     const entries = groups.get(title) ?? [];
+    // A zone whose items are all on the board already would stand empty: the cards that are
+    // there are shown instead.
+    if (entries.length === 0) continue;
     const cols = Math.max(1, Math.min(4, Math.ceil(Math.sqrt(entries.length))));
     const rows = Math.max(1, Math.ceil(entries.length / cols));
     const w = Math.max(
