@@ -99,7 +99,8 @@ export function selectionMenu(page: PageController, selection: BoardNode[]): Men
   const cards = selection.filter((n) => n.type === 'music').map(cardOf);
   return [
     {
-      title: `Play ${plural(cards.length, 'Card', 'Cards')}`,
+      // With no music card selected the item is off and counts nothing.
+      title: cards.length ? `Play ${plural(cards.length, 'Card', 'Cards')}` : 'Play Cards',
       action: cards.length ? () => page.messenger.playSequence(cards, 'Selection') : undefined,
     },
     {

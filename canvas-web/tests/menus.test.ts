@@ -1,0 +1,24 @@
+import { describe, expect, it } from 'vitest';
+import { selectionMenu } from '../src/ui/menus';
+import { BOARD_A, doc, makePage, music } from './helpers';
+
+const note = (id: string) => ({
+  id,
+  type: 'note',
+  position: { x: 0, y: 400 },
+  data: { text: 'Idea' },
+});
+
+describe('the menu of a selection', () => {
+  it.each([
+    ['two notes', [note('n1'), note('n2')], 'Play Cards', false],
+    ['a note and a song', [note('n1'), music('a', 'Start')], 'Play 1 Card', true],
+    ['two songs', [music('a', 'Start'), music('b', 'End')], 'Play 2 Cards', true],
+  ])('names what its play item plays: %s', (_n, nodes, title, enabled) => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc(nodes), undefined);
+    const [play] = selectionMenu(page, page.nodes);
+    expect(play.title).toBe(title);
+    expect(!!play.action).toBe(enabled);
+  });
+});
