@@ -175,6 +175,12 @@ describe('research results on the board', () => {
     expect(page.nodes.length - before).toBe(zones + cards);
   });
 
+  it('titles cards the app adds without research in words, not by their mode', () => {
+    const { page } = loaded();
+    page.applyAIGeneration(favourites(['new-1']));
+    expect(page.ui.get().research!.title).toBe('Added to the board');
+  });
+
   it('counts the zones of a curated board apart from its cards', () => {
     const { page } = makePage();
     page.loadBoard(BOARD_A, doc([]), undefined);

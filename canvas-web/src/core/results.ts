@@ -78,6 +78,8 @@ const ACTION_TITLES: Record<string, string> = {
   history: 'Research library',
   attachCluster: 'Key works',
   findSimilar: 'Similar',
+  // Cards the app lays out itself (the user's favourite songs) come with the mode alone.
+  curateBoard: 'Added to the board',
 };
 
 /** The title a research action is shown under ("Research" when none is given). */
