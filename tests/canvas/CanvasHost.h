@@ -13,11 +13,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QWebEnginePage>
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace lirn::test {
 
@@ -80,6 +82,16 @@ struct Host {
         });
         waitUntil([&] { return done; }, 15000);
         return result;
+    }
+    /// The point in the view a script answers as `[x, y]`, once it answers one; none if it never does.
+    std::optional<QPoint> waitPoint(const QString &script) {
+        QVariantList at;
+        if (!waitUntil([&] {
+                at = evaluate(script).toList();
+                return at.size() == 2;
+            }))
+            return std::nullopt;
+        return QPoint(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
     }
 };
 

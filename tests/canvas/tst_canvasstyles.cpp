@@ -81,13 +81,7 @@ std::optional<QPoint> pointOnConnection(Host &host, double along, int below) {
             " return [at.x * m.a + m.e, at.y * m.d + m.f + %2]; })()")
             .arg(along)
             .arg(below);
-    QVariantList at;
-    if (!waitUntil([&] {
-            at = host.evaluate(script).toList();
-            return at.size() == 2;
-        }))
-        return std::nullopt;
-    return QPoint(qRound(at.value(0).toDouble()), qRound(at.value(1).toDouble()));
+    return host.waitPoint(script);
 }
 
 } // namespace

@@ -221,8 +221,15 @@ export function Canvas() {
     [page, dragPort],
   );
 
+  // While the user moves the view, the labels let the pointer through (styles.css); set once
+  // the view moves, not as the button goes down, so a click on a label still reaches it.
+  const panning = useRef(false);
   const onMoveEnd = useCallback(
-    (_: unknown, vp: FlowViewport) => page.model.setViewport(vp),
+    (_: unknown, vp: FlowViewport) => {
+      if (panning.current) canvasRef.current?.classList.remove('panning');
+      panning.current = false;
+      page.model.setViewport(vp);
+    },
     [page],
   );
   // Only a gesture carries an event; the page's own moves do not.
@@ -237,7 +244,11 @@ export function Canvas() {
   const [detail, setDetail] = useState('');
   const detailRef = useRef(detail);
   const onMove = useCallback(
-    (_: unknown, vp: FlowViewport) => {
+    (event: unknown, vp: FlowViewport) => {
+      if (event && !panning.current) {
+        panning.current = true;
+        canvasRef.current?.classList.add('panning');
+      }
       const next = detailFor(vp.zoom);
       if (next !== detailRef.current) setDetail((detailRef.current = next));
       refreshWindow(vp);
@@ -304,12 +315,24 @@ export function Canvas() {
     },
     [page, openMenu],
   );
-  const onEdgeContextMenu = useCallback(
-    (e: React.MouseEvent, edge: Edge) => {
+  const openEdgeMenu = useCallback(
+    (e: React.MouseEvent | MouseEvent, edge: BoardEdge) => {
       page.select([], edge.id);
-      openMenu(e, edgeMenu(page, edge as unknown as BoardEdge));
+      openMenu(e, edgeMenu(page, edge));
     },
     [page, openMenu],
+  );
+  const onEdgeContextMenu = useCallback(
+    (e: React.MouseEvent, edge: Edge) => openEdgeMenu(e, edge as unknown as BoardEdge),
+    [openEdgeMenu],
+  );
+  // A right-click on a connection's label opens the menu of its connection.
+  const onTagMenu = useCallback(
+    (e: MouseEvent, id: string) => {
+      const edge = page.edges.find((x) => x.id === id);
+      if (edge) openEdgeMenu(e, edge);
+    },
+    [page, openEdgeMenu],
   );
 
   const onConnect = useCallback(
@@ -382,7 +405,7 @@ export function Canvas() {
         >
           <DotGrid />
           <RestingLines />
-          <EdgeLabels />
+          <EdgeLabels onMenu={onTagMenu} />
           <ParkingSettles />
         </ReactFlow>
       </LineLayerContext.Provider>

@@ -19,6 +19,7 @@ import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
 import { EdgeTag } from './edgeTags';
 import { LineLayer } from './lineLayer';
+import { useTagHits } from './tagHits';
 
 function box(n: InternalNode): Box {
   const w = n.measured.width ?? (n.width as number | undefined) ?? 248;
@@ -189,7 +190,7 @@ const Tag = memo(function Tag({ tag }: { tag: EdgeTag }) {
   if (!place) return null;
   const { x: mx, y: my } = place;
   return (
-    <g className={`edge-tag ${selected ? 'selected' : ''}`}>
+    <g className={`edge-tag ${selected ? 'selected' : ''}`} data-edge={id}>
       {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
       <rect className="edge-label-bg" x={mx - w / 2} y={my - h / 2} width={w} height={h} rx={4} />
       <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
@@ -219,16 +220,24 @@ export const edgeTypes = { evidence: EvidenceEdge, default: EvidenceEdge };
 
 const viewElement = (s: ReactFlowState) => s.domNode;
 
-/** The labels, drawn into the view's moving layer after the cards, so they draw above them. */
-export const EdgeLabels = memo(function EdgeLabels() {
+/**
+ * The labels, drawn into the view's moving layer after the cards, so they draw above them; a
+ * click on one selects its connection, a right-click opens its menu (`onMenu`).
+ */
+export const EdgeLabels = memo(function EdgeLabels({
+  onMenu,
+}: {
+  onMenu: (e: MouseEvent, id: string) => void;
+}) {
   const layer = useLineLayer();
   const domNode = useStore(viewElement);
+  const hosts = useMemo(() => [layer.labelHost(), layer.labelHost(true)], [layer]);
+  useTagHits(hosts, onMenu);
   useLayoutEffect(() => {
     const host = domNode?.querySelector('.react-flow__viewport-portal');
     if (!host) return;
-    for (const labels of [layer.labelHost(), layer.labelHost(true)])
-      if (labels.parentNode !== host) host.appendChild(labels);
-  }, [layer, domNode]);
+    for (const labels of hosts) if (labels.parentNode !== host) host.appendChild(labels);
+  }, [hosts, domNode]);
   return (
     <>
       <TagList own={false} />

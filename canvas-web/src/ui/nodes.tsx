@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Handle, NodeProps, NodeResizer, Position } from '@xyflow/react';
 import {
   MARK_BUSY,
@@ -336,6 +336,14 @@ export const FrameNode = memo(function FrameNode({ id, data, selected, width, he
   const subtitle = typeof data.subtitle === 'string' ? data.subtitle : '';
   const ref = useRef<HTMLDivElement>(null);
   useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'frame', data }));
+  // Sections lie under the cards; one whose title is being typed is lifted above them while
+  // it is, so the field shows over the cards it lies on (styles.css).
+  useLayoutEffect(() => {
+    const wrapper = ref.current?.closest(NODE_WRAPPER);
+    if (!wrapper || !editing) return;
+    wrapper.classList.add('title-editing');
+    return () => wrapper.classList.remove('title-editing');
+  }, [editing]);
   const type = (v: string) => page.typeText(id, { title: v });
   const done = (v: string) => {
     const final = v.trim() || 'Section';
