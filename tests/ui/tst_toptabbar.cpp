@@ -79,6 +79,8 @@ private slots:
     void renameInPlace();
     void reorderByDrag();
     void toolbarFollowsTheWindow();
+    void toolbarTooltipsWriteKeysAsMenusDo_data();
+    void toolbarTooltipsWriteKeysAsMenusDo();
     void freePartsMoveAndMaximise();
     void stripShowsTheBarsColour_data();
     void stripShowsTheBarsColour();
@@ -197,6 +199,26 @@ void TopTabBarTest::reorderByDrag() {
     QCOMPARE(moved.at(0).at(1).toInt(), 2);
     QCOMPARE(w.order(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
     QCOMPARE(selected.count(), 0); // a drag is no click
+}
+
+void TopTabBarTest::toolbarTooltipsWriteKeysAsMenusDo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("all boards") << QStringLiteral("home") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H);
+    QTest::newRow("browse") << QStringLiteral("browse") << QKeySequence(Qt::CTRL | Qt::Key_2);
+    QTest::newRow("quick search") << QStringLiteral("search") << QKeySequence(Qt::CTRL | Qt::Key_K);
+    QTest::newRow("research") << QStringLiteral("research") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
+    QTest::newRow("settings") << QStringLiteral("settings") << QKeySequence(Qt::CTRL | Qt::Key_Comma);
+}
+
+void TopTabBarTest::toolbarTooltipsWriteKeysAsMenusDo() {
+    QFETCH(QString, button);
+    QFETCH(QKeySequence, keys);
+    Window w;
+    // A menu item writes its shortcut in the platform's own text.
+    const QString written = u'(' + keys.toString(QKeySequence::NativeText) + u')';
+    const QString tip = w.bar->toolbarButton(button)->toolTip();
+    QVERIFY2(tip.endsWith(written), qPrintable(tip));
 }
 
 void TopTabBarTest::toolbarFollowsTheWindow() {

@@ -41,7 +41,7 @@ TopTabBarView::TopTabBarView(Theme *theme, DesktopPortalSettings *portal, QWidge
     m_row->setSpacing(0);
 
     auto *home = addToolbarButton(QStringLiteral("home"), QStringLiteral("square.grid.2x2"),
-                                  tr("All Boards (Shift+Ctrl+H)"));
+                                  tr("All Boards (Ctrl+Shift+H)"));
     auto *browse = addToolbarButton(QStringLiteral("browse"), QStringLiteral("square.stack"),
                                     tr("Browse albums (Ctrl+2)"));
     auto *divider = new QWidget(this);
@@ -54,7 +54,7 @@ TopTabBarView::TopTabBarView(Theme *theme, DesktopPortalSettings *portal, QWidge
     rightRow->setSpacing(4);
     for (const auto &[name, symbol, text] :
          {std::tuple{"search", "magnifyingglass", tr("Quick Search (Ctrl+K)")},
-          std::tuple{"research", "safari", tr("Research (Shift+Ctrl+B)")},
+          std::tuple{"research", "safari", tr("Research (Ctrl+Shift+B)")},
           std::tuple{"map", "map", tr("Map")}, std::tuple{"settings", "gearshape", tr("Settings (Ctrl+,)")}})
         rightRow->addWidget(addToolbarButton(QString::fromLatin1(name), QString::fromLatin1(symbol), text));
 
