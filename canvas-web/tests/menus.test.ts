@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { selectionMenu } from '../src/ui/menus';
+import { paneMenu, selectionMenu } from '../src/ui/menus';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
 const note = (id: string) => ({
@@ -20,5 +20,14 @@ describe('the menu of a selection', () => {
     const [play] = selectionMenu(page, page.nodes);
     expect(play.title).toBe(title);
     expect(!!play.action).toBe(enabled);
+  });
+});
+
+describe('the menu of the background', () => {
+  it('names the listening panel as the Playback menu does', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([]), undefined);
+    const titles = paneMenu(page, { x: 0, y: 0 }).map((item) => item.title);
+    expect(titles).toContain('Listen Later and Saved Views…');
   });
 });

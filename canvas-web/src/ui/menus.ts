@@ -197,7 +197,7 @@ export function paneMenu(page: PageController, at: XY): MenuItem[] {
     },
     { title: 'Research Library', action: () => page.messenger.researchLibrary() },
     SEPARATOR,
-    { title: 'Listen Later and Saved Views', action: () => page.listening.open() },
+    { title: 'Listen Later and Saved Views…', action: () => page.listening.open() },
     { title: 'Zoom to Fit', action: () => page.port.fitView() },
     { title: 'Undo', action: page.model.getState().canUndo ? () => page.undo() : undefined },
     { title: 'Redo', action: page.model.getState().canRedo ? () => page.redo() : undefined },
