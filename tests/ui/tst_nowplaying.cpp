@@ -84,6 +84,8 @@ private slots:
     void hoverLooksMoveUnlessMotionIsReduced();
     void expandedPlayerMeasures_data();
     void expandedPlayerMeasures();
+    void expandedPlayerShowsItsTextsWhole_data();
+    void expandedPlayerShowsItsTextsWhole();
     void detailsButtonAndPanes_data();
     void detailsButtonAndPanes();
     void cardContextTurnsToLinerNotes();
@@ -529,6 +531,61 @@ void NowPlayingTest::expandedPlayerMeasures() {
     player.resize(area);
     player.show();
     QCOMPARE(player.artwork()->width(), side);
+}
+
+void NowPlayingTest::expandedPlayerShowsItsTextsWhole_data() {
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("album");
+    const QString guest = QStringLiteral("Night Song (feat. A Guest)");
+    const QString longTitle =
+        QStringLiteral("The Complete Harbour Sessions, Recorded Live at the Old Custom House "
+                       "Over Three Long Winter Nights (Deluxe Remastered Edition)");
+    const QString hebrew =
+        QStringLiteral("\u05E9\u05D9\u05E8 \u05DC\u05D9\u05DC\u05D4 \u05D0\u05E8\u05D5\u05DA "
+                       "\u05DE\u05D0\u05D5\u05D3 \u05DE\u05D0\u05D5\u05D3 \u05E9\u05DC "
+                       "\u05D4\u05E0\u05DE\u05DC \u05D4\u05D9\u05E9\u05DF \u05D1\u05E2\u05D9\u05E8");
+    const QString longArtist =
+        QStringLiteral("Nova Quartet with the Harbour Strings and Friends of the Old Custom House");
+    const QString album = QStringLiteral("Harbour Lights");
+    const QString longAlbum =
+        QStringLiteral("Harbour Lights: The Complete Sessions and Outtakes, 1958 to 1961 (Box Set)");
+    QTest::newRow("a featured guest at 1024 x 612")
+        << QSize(1024, 612) << guest << QStringLiteral("Nova Quartet") << album;
+    QTest::newRow("a long title at 1024 x 612") << QSize(1024, 612) << longTitle << longArtist << longAlbum;
+    QTest::newRow("a right-to-left title at 1024 x 612")
+        << QSize(1024, 612) << hebrew << QStringLiteral("Nova") << album;
+    QTest::newRow("a long title at 1280 x 712") << QSize(1280, 712) << longTitle << longArtist << longAlbum;
+}
+
+void NowPlayingTest::expandedPlayerShowsItsTextsWhole() {
+    QFETCH(QSize, area);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, album);
+    loadTrack(QStringLiteral("7"), title, subtitle);
+    m_music->playback()->setCurrentAlbumTitle(album);
+    ExpandedNowPlayingView player(m_music.get(), nullptr, nullptr);
+    player.resize(area);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    // The information column takes the room beside the artwork, up to its 420 points.
+    const int room = area.width() - 80 - ExpandedNowPlayingView::artworkSide(area.width(), area.height()) -
+                     ExpandedNowPlayingView::artworkGap(area.width());
+    QCOMPARE(player.timeline()->width(), std::min(420, room));
+    const QStringList problems = test::LayoutAudit(&player).problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    // At most two lines of title, every one of them in sight.
+    QLabel *shown = nullptr;
+    for (QLabel *label : player.findChildren<QLabel *>())
+        if (label->font().pixelSize() == 32)
+            shown = label;
+    QVERIFY(shown);
+    const QStringList lines = shown->text().split(u'\n');
+    QVERIFY2(lines.size() <= 2, qPrintable(shown->text()));
+    QVERIFY(shown->height() >= shown->fontMetrics().lineSpacing() * int(lines.size()));
+    QVERIFY(lines.join(u' ') == title || shown->text().endsWith(QChar(0x2026)));
 }
 
 void NowPlayingTest::detailsButtonAndPanes_data() {

@@ -24,9 +24,8 @@ namespace lirn {
 
 namespace {
 
-QLabel *textLine(QWidget *parent, int size, QFont::Weight weight) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+ElidedLabel *textLine(QWidget *parent, int size, QFont::Weight weight) {
+    auto *label = new ElidedLabel(parent);
     QFont font;
     font.setPixelSize(size);
     font.setWeight(weight);
@@ -65,8 +64,7 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     QFont titleFont = m_title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
     m_title->setFont(titleFont);
-    m_title->setWordWrap(true);
-    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 4);
+    m_title->setMaximumLines(2);
     m_favorite = new FavoriteButton(musicService, theme, 16, false, m_info);
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_favorite, 0, Qt::AlignVCenter);
@@ -86,7 +84,9 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
     m_playPause = transport.playPause;
     m_next = transport.next;
     info->addLayout(transport.layout);
-    m_mainRow->addWidget(m_info, 1, Qt::AlignVCenter);
+    // The column takes the room beside the artwork up to its greatest width; the stretches on
+    // either side share only what is left, so the row stays centred.
+    m_mainRow->addWidget(m_info, 1000, Qt::AlignVCenter);
     m_mainRow->addStretch(1);
 
     // The header over the row: board chip, details, close.
@@ -232,10 +232,10 @@ void ExpandedNowPlayingView::setShowingDetails(bool show) {
 }
 
 void ExpandedNowPlayingView::refresh() {
-    m_title->setText(titleText());
-    m_subtitle->setText(subtitleText());
+    m_title->setFullText(titleText());
+    m_subtitle->setFullText(subtitleText());
     const std::optional<QString> album = m_music ? m_music->playback()->currentAlbumTitle() : std::nullopt;
-    m_album->setText(album.value_or(QString()));
+    m_album->setFullText(album.value_or(QString()));
     m_album->setVisible(album && !album->isEmpty());
     const std::optional<QString> board = m_music ? m_music->playback()->sourceBoardName() : std::nullopt;
     m_chip->setVisible(board && !board->isEmpty());

@@ -3,6 +3,7 @@
 #include "canvas/page/WebCardContext.h"
 #include "music/QueueDisplayItem.h"
 #include "ui/nowplaying/ExpandedPlayerPanes.h"
+#include "ui/window/ElidedLabel.h"
 
 #include <QWidget>
 
@@ -123,10 +124,10 @@ private:
     QHBoxLayout *m_mainRow;
     NowPlayingArtwork *m_artwork;
     QWidget *m_info;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     FavoriteButton *m_favorite;
-    QLabel *m_subtitle;
-    QLabel *m_album;
+    ElidedLabel *m_subtitle;
+    ElidedLabel *m_album;
     PlaybackTimeline *m_timeline;
     SymbolButton *m_previous;
     PlayPauseButton *m_playPause;

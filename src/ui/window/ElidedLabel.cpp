@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lirn {
@@ -18,6 +20,15 @@ void ElidedLabel::setFullText(const QString &text) {
     if (text == m_full && !QLabel::text().isEmpty())
         return;
     m_full = text;
+    updateGeometry();
+    elide();
+}
+
+void ElidedLabel::setMaximumLines(int lines) {
+    lines = std::max(1, lines);
+    if (lines == m_lines)
+        return;
+    m_lines = lines;
     updateGeometry();
     elide();
 }
@@ -45,11 +56,39 @@ void ElidedLabel::changeEvent(QEvent *event) {
         elide();
 }
 
+QString ElidedLabel::shortened(int width) const {
+    if (m_lines == 1)
+        return fontMetrics().elidedText(m_full, Qt::ElideRight, width);
+    // Lines broken as a wrapping label breaks them; the last one taken holds the rest, shortened.
+    QTextLayout layout(m_full, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(lines.size()) == m_lines - 1) {
+            lines.append(
+                fontMetrics().elidedText(m_full.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(m_full.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
+}
+
 void ElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
-    if (shown != QLabel::text())
+    const QString shown = shortened(contentsRect().width());
+    const bool whole = shown == m_full || (m_lines > 1 && !shown.endsWith(QChar(0x2026)));
+    if (shown != QLabel::text()) {
+        const bool taller = shown.count(u'\n') != QLabel::text().count(u'\n');
         setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full);
+        if (taller)
+            updateGeometry();
+    }
+    setToolTip(whole ? QString() : m_full);
 }
 
 } // namespace lirn

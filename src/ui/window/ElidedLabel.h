@@ -4,9 +4,10 @@
 
 namespace lirn {
 
-/// A single-line label that shortens its text with "…" at the end when it is given less room
-/// than the text needs; the whole text is then its tooltip. It asks for the room of the whole
-/// text, so a layout shortens it only when there is none.
+/// A label that shortens its text with "…" at the end when it is given less room than the text
+/// needs; the whole text is then its tooltip. It asks for the room of the whole text on one
+/// line, so a layout shortens it only when there is none. Single-line unless given more lines,
+/// which it then fills word by word before it shortens the last.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -14,6 +15,8 @@ public:
 
     void setFullText(const QString &text);
     QString fullText() const { return m_full; }
+    /// How many lines the text may take (1 unless set).
+    void setMaximumLines(int lines);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,8 +27,10 @@ protected:
 
 private:
     void elide();
+    QString shortened(int width) const;
 
     QString m_full;
+    int m_lines = 1;
 };
 
 } // namespace lirn
