@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 using namespace lirn::applemusic;
 using lirn::test::AppleMusicFake;
 
@@ -42,6 +44,7 @@ private slots:
     void cleanup();
 
     void playsAClipAndMovesOnAtItsEnd();
+    void theEndOfTheQueueGoesBackToTheStart();
     void pauseAndSeek();
     void skipsWithinTheQueue();
     void insertsAfterTheCurrentEntryOrAtTheTail();
@@ -120,6 +123,27 @@ void AppleMusicPlayerTest::playsAClipAndMovesOnAtItsEnd() {
     QVERIFY(waitUntil([this] { return m_player->playbackStatus() == PlaybackStatus::stopped; }, 20000));
     QCOMPARE(m_player->currentEntry()->id, entryIDs.at(1));
     QCOMPARE(m_fake->requestsUnder(QStringLiteral("/preview/")).size(), 2);
+}
+
+void AppleMusicPlayerTest::theEndOfTheQueueGoesBackToTheStart() {
+    m_player->setQueue(items({"1001"}));
+    // What the player says the moment it stops is what the now-playing state takes.
+    std::optional<double> timeAtStop;
+    connect(m_player.get(), &AppleMusicPlayer::stateChanged, this, [&] {
+        if (m_player->playbackStatus() == PlaybackStatus::stopped && !timeAtStop)
+            timeAtStop = m_player->playbackTime();
+    });
+    QVERIFY(QCoro::waitFor(m_player->play()).ok());
+    QVERIFY(waitUntil([&] { return timeAtStop.has_value(); }, 20000));
+    // A press on play starts the clip from its beginning, so the timeline shows it there, not
+    // full at the clip's end.
+    QCOMPARE(*timeAtStop, 0.0);
+    QCOMPARE(m_player->playbackTime(), 0.0);
+    QVERIFY(m_player->currentEntry());
+
+    QVERIFY(QCoro::waitFor(m_player->play()).ok());
+    QVERIFY(waitUntil([this] { return m_player->playbackTime() > 0.1; }, 20000));
+    QVERIFY(m_player->playbackTime() < 0.9);
 }
 
 void AppleMusicPlayerTest::pauseAndSeek() {

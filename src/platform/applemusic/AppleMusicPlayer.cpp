@@ -254,7 +254,10 @@ QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::moveTo(int index) {
 
 void AppleMusicPlayer::handleEndOfClip() {
     if (m_current + 1 >= m_entries.size()) {
+        // The last clip stays loaded and starts again from its beginning on the next play, so
+        // its position goes back there before anyone hears of the stop.
         m_media->stop();
+        m_media->setPosition(0);
         setStatus(PlaybackStatus::stopped);
         return;
     }
