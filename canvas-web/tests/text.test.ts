@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { noteTitle } from '../src/core/records';
+import { noteTitle, searchHitTitle } from '../src/core/records';
 import { characterCount, characters, firstCharacters, shortened } from '../src/core/text';
 import { initialsOf } from '../src/ui/art';
 
@@ -57,5 +57,22 @@ describe.each(clusters)('a cut at %s', (_name, cluster) => {
     expect(initialsOf(`${cluster}bc ${cluster}de`)).toBe(
       /^[\p{L}\p{N}]/u.test(cluster) ? `${cluster}${cluster}`.toLocaleUpperCase() : 'BD',
     );
+  });
+});
+
+describe('the name of a card in the board search', () => {
+  const long = 'A very long note about the harbour sessions, written in one go without breaks';
+  it.each([
+    [
+      'a music card by its title',
+      'music',
+      { title: 'Harbour Lights', text: 'ignored' },
+      'Harbour Lights',
+    ],
+    ['a short note whole', 'note', { text: '  Brushes at 0:40 ' }, 'Brushes at 0:40'],
+    ['a long note cut with a mark', 'note', { text: long }, long.slice(0, 59) + '…'],
+    ['an empty note', 'note', { text: ' ' }, 'Untitled'],
+  ])('names %s', (_n, type, data, expected) => {
+    expect(searchHitTitle({ id: 'n', type, position: { x: 0, y: 0 }, data })).toBe(expected);
   });
 });

@@ -11,7 +11,7 @@ import {
   isObject,
   str,
 } from './types';
-import { firstCharacters } from './text';
+import { firstCharacters, shortened } from './text';
 
 export function isCard(node: BoardNode): boolean {
   return node.type === 'music' || node.type === 'note';
@@ -20,6 +20,11 @@ export function isCard(node: BoardNode): boolean {
 export function noteTitle(text: string): string {
   const line = text.split('\n').find((l) => l.trim() !== '') ?? '';
   return firstCharacters(line.trim(), 120);
+}
+
+/** What a search row calls a card: its title, else its note's start, "…" where that is cut. */
+export function searchHitTitle(node: BoardNode): string {
+  return str(node.data.title) || shortened(str(node.data.text).trim(), 60, 59) || 'Untitled';
 }
 
 /** A card as the page's messages describe it; notes are cards of kind "note". */

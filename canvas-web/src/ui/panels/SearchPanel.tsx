@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { firstCharacters } from '../../core/text';
+import { searchHitTitle } from '../../core/records';
 import { BoardNode, JsonObject, str } from '../../core/types';
 import { artworkSrc } from '../art';
 import { usePage, useUi } from '../context';
@@ -119,9 +119,7 @@ export function SearchPanel() {
                 onClick={() => choose(i)}
               >
                 <span className="grow">
-                  <strong>
-                    {str(n.data.title) || firstCharacters(str(n.data.text), 60) || 'Untitled'}
-                  </strong>
+                  <strong>{searchHitTitle(n)}</strong>
                   <span className="muted"> {str(n.data.subtitle)}</span>
                 </span>
                 <span className="chip muted">{n.type === 'music' ? str(n.data.kind) : n.type}</span>
