@@ -99,6 +99,7 @@ private slots:
     void aClickBesideAConnectionSelectsIt();
     void theSheetNamesTheResearchThatMadeAConnection_data();
     void theSheetNamesTheResearchThatMadeAConnection();
+    void theSheetsListeningHintDrawsItsSymbol();
     void aConnectionLabelIsDrawnAboveACardItCrosses_data();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
     void labelsOfConnectionsSideBySideDoNotCoverEachOther();
@@ -110,6 +111,8 @@ private slots:
 private:
     /// A host showing the note, the section and a card, with the contrast helper installed.
     std::unique_ptr<Host> showBoard();
+    /// Shows two cards joined by a connection of this data and clicks the connection's middle.
+    static bool clickConnection(Host &host, const QString &edgeData);
     QString m_root;
 };
 
@@ -391,24 +394,39 @@ void CanvasStylesTest::theSheetNamesTheResearchThatMadeAConnection_data() {
                                    << "Missing links";
 }
 
+bool CanvasStylesTest::clickConnection(Host &host, const QString &edgeData) {
+    showDocument(host, linkedSongs(600, edgeData, QStringLiteral(R"({"x":100,"y":120,"zoom":1})")));
+    QWidget *target = host.waitReady() ? host.view->webView()->focusProxy() : nullptr;
+    const std::optional<QPoint> middle = target ? pointOnConnection(host, 0.5, 0) : std::nullopt;
+    if (!middle)
+        return false;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, *middle);
+    return true;
+}
+
 // The connection's sheet names the research that drew it in words, never by its code name.
 void CanvasStylesTest::theSheetNamesTheResearchThatMadeAConnection() {
     QFETCH(QString, action);
     QFETCH(QString, shown);
     Host host(m_root);
-    showDocument(host,
-                 linkedSongs(600, QStringLiteral(R"({"label":"Key song","researchAction":"%1"})").arg(action),
-                             QStringLiteral(R"({"x":100,"y":120,"zoom":1})")));
-    QVERIFY(host.waitReady());
-    QWidget *target = host.view->webView()->focusProxy();
-    QVERIFY(target);
-    const std::optional<QPoint> middle = pointOnConnection(host, 0.5, 0);
-    QVERIFY(middle);
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, *middle);
+    QVERIFY(
+        clickConnection(host, QStringLiteral(R"({"label":"Key song","researchAction":"%1"})").arg(action)));
     const QString chip = QStringLiteral("(() => { const c = document.querySelector('.facts .chip.muted'); "
                                         "return c ? c.textContent : ''; })()");
     QVERIFY(waitUntil([&] { return !host.evaluate(chip).toString().isEmpty(); }));
     QCOMPARE(host.evaluate(chip).toString(), shown);
+}
+
+// The headphones before a listening hint are the page's own symbol: a character of an emoji font,
+// which many desktops lack, showed as an empty box.
+void CanvasStylesTest::theSheetsListeningHintDrawsItsSymbol() {
+    Host host(m_root);
+    QVERIFY(clickConnection(host, QStringLiteral(R"({"label":"Brushes","listen":"The snare at 0:40."})")));
+    const QString hint = QStringLiteral("(() => { const p = document.querySelector('.evidence .listen'); "
+                                        "return p ? JSON.stringify([p.textContent.trim(), "
+                                        "!!p.querySelector('svg')]) : ''; })()");
+    QVERIFY(waitUntil([&] { return !host.evaluate(hint).toString().isEmpty(); }));
+    QCOMPARE(host.evaluate(hint).toString(), QStringLiteral(R"(["The snare at 0:40.",true])"));
 }
 
 void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored_data() {

@@ -4,7 +4,7 @@ import { cardOf, evidenceOf, titleOf } from '../../core/records';
 import { researchActionTitle } from '../../core/results';
 import { str } from '../../core/types';
 import { usePage, useUi } from '../context';
-import { CloseIcon, PlayIcon } from '../icons';
+import { CloseIcon, HeadphonesIcon, PlayIcon } from '../icons';
 import { workPair } from '../menus';
 import { SourceLink, hostOf } from './Links';
 
@@ -85,7 +85,11 @@ export function EvidencePanel() {
           </span>
         )}
       </div>
-      {str(d.listen) && <p className="listen">🎧 {str(d.listen)}</p>}
+      {str(d.listen) && (
+        <p className="listen">
+          <HeadphonesIcon size={12} /> {str(d.listen)}
+        </p>
+      )}
       {works && a && b && (
         <button
           className="wide"
