@@ -66,6 +66,7 @@ private slots:
     void rowMenus_data();
     void rowMenus();
     void albumPageLoadsTheCatalogTracks();
+    void albumPagePlayIsTheFirstActionByTab();
     void albumPageWithAKnownAlbum();
     void albumPageWithoutCatalogAlbum();
     void albumPageSongRows_data();
@@ -299,6 +300,23 @@ void BrowseTrackRowsTest::albumPageLoadsTheCatalogTracks() {
     QCOMPARE(labelText(page, count), count);
     QCOMPARE(page.plainSongs(), QStringList());
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("delayedTrackProgress")));
+}
+
+void BrowseTrackRowsTest::albumPagePlayIsTheFirstActionByTab() {
+    BrowseAlbumPage page(record(QStringLiteral("Harbour Lights"), QStringLiteral("Nova Quartet")), {},
+                         services(), {});
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // Play comes once the album is found, after the rest of the page was made.
+    QVERIFY(waitUntil([&page] { return !page.tracks().isEmpty(); }));
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("play"));
+    auto *explore = page.findChild<QWidget *>(QStringLiteral("exploreOnBoard"));
+    QVERIFY(play && explore);
+    // The keyboard meets the actions in the order they are shown: Play, then Explore on Board.
+    play->setFocus(Qt::TabFocusReason);
+    QVERIFY(waitUntil([&] { return play->hasFocus(); }));
+    QTest::keyClick(play, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), explore);
 }
 
 void BrowseTrackRowsTest::albumPageWithAKnownAlbum() {

@@ -208,8 +208,9 @@ QWidget *BrowseAlbumPage::buildHeader() {
     auto *slot = new QHBoxLayout(m_playSlot);
     slot->setContentsMargins(0, 0, 0, 0);
     actions->addWidget(m_playSlot);
-    actions->addWidget(exploreOnBoardButton(
-        theme, [this](QMenu &menu) { fillAlbumBoardMenu(menu); }, header));
+    m_explore = exploreOnBoardButton(
+        theme, [this](QMenu &menu) { fillAlbumBoardMenu(menu); }, header);
+    actions->addWidget(m_explore);
     actions->addStretch(1);
     titles->addLayout(actions);
     row->addLayout(titles, 1);

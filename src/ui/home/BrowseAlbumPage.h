@@ -89,6 +89,7 @@ private:
 
     QWidget *m_playSlot = nullptr;
     QWidget *m_playControl = nullptr;
+    QWidget *m_explore = nullptr;
     QVBoxLayout *m_body = nullptr;
     DelayedTrackProgress *m_progress = nullptr;
     QWidget *m_failureRow = nullptr;

@@ -98,6 +98,10 @@ void BrowseAlbumPage::refreshPlayControl() {
     }
     m_playSlot->layout()->addWidget(m_playControl);
     m_playControl->show();
+    // Made again whenever the lookup ends, after the rest of the page: the keyboard still meets
+    // it where it stands, before Explore on Board.
+    if (m_explore)
+        QWidget::setTabOrder(m_playControl, m_explore);
     if (QLabel *year = findChild<QLabel *>(QStringLiteral("year"))) {
         const bool hasYear = m_record.album && m_record.album->releaseYear;
         year->setText(hasYear ? QStringLiteral("·  ") + QString::number(*m_record.album->releaseYear)
