@@ -100,6 +100,7 @@ private slots:
     void theSheetNamesTheResearchThatMadeAConnection_data();
     void theSheetNamesTheResearchThatMadeAConnection();
     void theSheetsListeningHintDrawsItsSymbol();
+    void copyingLinerNotesSaysSo();
     void aConnectionLabelIsDrawnAboveACardItCrosses_data();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
     void labelsOfConnectionsSideBySideDoNotCoverEachOther();
@@ -354,6 +355,25 @@ void CanvasStylesTest::longEssayKeepsItsActionsInSight() {
                        " return r.top >= 0 && r.bottom <= h; }).join(' '); })()");
     QVERIFY(waitUntil([&] { return host->evaluate(script).toString() != QLatin1String("none"); }));
     QCOMPARE(host->evaluate(script).toString(), QStringLiteral("true true"));
+}
+
+// The clipboard shows nothing of itself: the button says the essay was taken, until another
+// essay is shown.
+void CanvasStylesTest::copyingLinerNotesSaysSo() {
+    auto host = showBoard();
+    QVERIFY(host);
+    const QString copy = QStringLiteral("document.querySelector('.essay .row button')");
+    const QString label =
+        QStringLiteral("(() => { const b = %1; return b ? b.textContent : ''; })()").arg(copy);
+    host->evaluate(
+        QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: 'First notes.'})"));
+    QVERIFY(waitUntil([&] { return host->evaluate(label).toString() == QLatin1String("Copy"); }));
+    host->evaluate(copy + QStringLiteral(".click()"));
+    waitUntil([&] { return host->evaluate(label).toString() == QLatin1String("Copied"); });
+    QCOMPARE(host->evaluate(label).toString(), QStringLiteral("Copied"));
+    host->evaluate(
+        QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: 'Second notes.'})"));
+    QVERIFY(waitUntil([&] { return host->evaluate(label).toString() == QLatin1String("Copy"); }));
 }
 
 void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {

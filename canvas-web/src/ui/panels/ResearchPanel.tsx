@@ -46,6 +46,9 @@ function Sources({ list }: { list: JsonObject[] }) {
 function Essay({ s }: { s: ResultSummary }) {
   const page = usePage();
   const refs = s.references ?? [];
+  // The clipboard shows nothing of itself: the button says the essay was taken.
+  const [copied, setCopied] = useState<string | null>(null);
+  const essay = s.essay ?? '';
   return (
     <div className="essay">
       {(s.essay ?? '').split(/\n{2,}/).map((p, i) => (
@@ -63,7 +66,14 @@ function Essay({ s }: { s: ResultSummary }) {
         </ol>
       )}
       <div className="row">
-        <button onClick={() => page.messenger.copyLinerNotes(s.essay ?? '')}>Copy</button>
+        <button
+          onClick={() => {
+            page.messenger.copyLinerNotes(essay);
+            setCopied(essay);
+          }}
+        >
+          {copied === essay ? 'Copied' : 'Copy'}
+        </button>
         <button
           onClick={() => {
             const c = page.port.viewCenter();
