@@ -39,6 +39,21 @@ bool settle(AISettingsStore &store) {
     return settled.wait(10000);
 }
 
+/// The settings panel at its fitted height on a window of its own, in one appearance.
+struct PanelOnAWindow {
+    test::ChosenAppearance chosen;
+    AISettingsStore store{chosen.defaults};
+    QWidget host;
+    SettingsPanel *panel = nullptr;
+
+    explicit PanelOnAWindow(const QString &appearance) : chosen(appearance) { host.resize(600, 700); }
+    void place() {
+        panel = new SettingsPanel(nullptr, &store, &chosen.defaults, &chosen.theme, &host);
+        panel->setGeometry(100, 14, 324, panel->fittedHeight(324));
+        host.show();
+    }
+};
+
 } // namespace
 
 class SettingsViewTest : public QObject {
@@ -63,6 +78,8 @@ private slots:
     void symbolsAndScrollBarFollowTheAppearance();
     void panelShowsItsWholeEdge_data() { test::addAppearances(); }
     void panelShowsItsWholeEdge();
+    void everyButtonShowsTheKeyboardFocus_data() { test::addAppearances(); }
+    void everyButtonShowsTheKeyboardFocus();
     void rulesAreHairlines_data() { test::addAppearanceChanges("light, then dark"); }
     void rulesAreHairlines();
 
@@ -356,20 +373,49 @@ void SettingsViewTest::switchToLocalAdoptsServer() {
 // show all round, below the page as above the header.
 void SettingsViewTest::panelShowsItsWholeEdge() {
     QFETCH(QString, appearance);
-    test::ChosenAppearance chosen(appearance);
-    AISettingsStore store(chosen.defaults);
-    QVERIFY(settle(store));
-    QWidget host;
-    host.resize(600, 700);
-    auto *panel = new SettingsPanel(nullptr, &store, &chosen.defaults, &chosen.theme, &host);
-    panel->setGeometry(100, 14, 324, panel->fittedHeight(324));
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    PanelOnAWindow shown(appearance);
+    QVERIFY(settle(shown.store));
+    shown.place();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
     QCoreApplication::sendPostedEvents();
-    const QStringList wrong =
-        test::LayoutAudit::panelEdgeProblems(panel, chosen.theme.color(PaletteColor::surfaceBackground));
+    const QStringList wrong = test::LayoutAudit::panelEdgeProblems(
+        shown.panel, shown.chosen.theme.color(PaletteColor::surfaceBackground));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
-    QVERIFY(settle(store));
+    QVERIFY(settle(shown.store));
+}
+
+// Tabbing through the page, each button it lands on looks different from how it looks without
+// the focus: the styled segments and icon tiles had lost the platform's focus frame.
+void SettingsViewTest::everyButtonShowsTheKeyboardFocus() {
+    QFETCH(QString, appearance);
+    PanelOnAWindow shown(appearance);
+    QVERIFY(settle(shown.store));
+    QWidget &host = shown.host;
+    shown.chosen.theme.applyTo(&host);
+    auto *elsewhere = new QLineEdit(&host);
+    elsewhere->setGeometry(440, 10, 100, 24);
+    shown.place();
+    SettingsPanel *panel = shown.panel;
+    QApplication::setActiveWindow(&host);
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    // As after a press of Tab: styles draw the focus only once the keyboard has moved it.
+    host.setAttribute(Qt::WA_KeyboardFocusChange);
+    QStringList unmarked;
+    for (QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(&host) || !button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus))
+            continue;
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage before = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(button->hasFocus());
+        if (button->grab().toImage() == before)
+            unmarked.append(button->objectName() + u' ' +
+                            (button->text().isEmpty() ? button->toolTip() : button->text()));
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QStringLiteral("; "))));
+    QVERIFY(settle(shown.store));
 }
 
 void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance_data() {

@@ -1,5 +1,6 @@
 #include "ui/drawer/SettingsPanel.h"
 
+#include "ui/drawer/FocusRing.h"
 #include "ui/drawer/SettingsView.h"
 #include "ui/window/HairlineRule.h"
 #include "ui/window/SymbolImages.h"
@@ -45,6 +46,7 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     const auto paintClose = [close, theme] {
         close->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("xmark"),
                                                   theme->color(PaletteColor::textSecondary), QSize(12, 12))));
+        ringOnKeyboardFocus(close, theme->color(PaletteColor::accent));
     };
     paintClose();
     // The appearance is chosen in this panel, which stays open meanwhile.

@@ -6,6 +6,7 @@
 #include "music/MusicService.h"
 #include "ui/drawer/AppIconChoice.h"
 #include "ui/drawer/DrawerSettingsKeys.h"
+#include "ui/drawer/FocusRing.h"
 #include "ui/drawer/SettingRowLayout.h"
 #include "ui/window/AppAppearance.h"
 #include "ui/window/HairlineRule.h"
@@ -231,6 +232,7 @@ void SettingsView::syncGeneral() {
         QStringLiteral("QPushButton { font-size: 12px; padding: 3px 9px; color: %1; background: %2;"
                        " border: 1px solid %3; border-left: none; }"
                        "QPushButton:checked { color: %4; background: %5; }"
+                       "QPushButton:focus { border-color: %6; }"
                        "QPushButton#appearanceSystem { border-left: 1px solid %3;"
                        " border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
                        "QPushButton#appearanceDark { border-top-right-radius: 6px;"
@@ -239,7 +241,8 @@ void SettingsView::syncGeneral() {
                  hex(PaletteColor::controlFill, QColor(240, 242, 246)),
                  hex(PaletteColor::hairlineStrong, Qt::gray),
                  hex(PaletteColor::accentInk, QColor(0, 109, 163)),
-                 hex(PaletteColor::accentWash, QColor(0, 143, 213, 28))));
+                 hex(PaletteColor::accentWash, QColor(0, 143, 213, 28)),
+                 hex(PaletteColor::accent, QColor(0, 143, 213))));
     const QString icon =
         m_defaults ? m_defaults->string(DrawerSettingsKeys::appIcon, QStringLiteral("obsidianHalation"))
                    : QStringLiteral("obsidianHalation");
@@ -248,11 +251,21 @@ void SettingsView::syncGeneral() {
     for (int i = 0; i < m_iconTiles.size(); ++i) {
         const bool selected = rawValue(choices.at(i)) == icon;
         m_iconTiles.at(i)->setChecked(selected);
+        // The chosen tile wears the accent; the one the keyboard is on, a wash behind it and,
+        // when not chosen, a quieter ring.
+        const QString focused =
+            QStringLiteral("QToolButton:focus { background: %1; border-radius: 7px; }")
+                .arg(m_theme ? m_theme->color(PaletteColor::accentWash).name(QColor::HexArgb)
+                             : QStringLiteral("#1c008fd5"));
         m_iconTiles.at(i)->setStyleSheet(
-            selected ? QStringLiteral("QToolButton { border: 2px solid %1; border-radius: 7px; }")
-                           .arg(accent.name(QColor::HexArgb))
-                     : QStringLiteral("QToolButton { border: none; }"));
+            (selected ? QStringLiteral("QToolButton { border: 2px solid %1; border-radius: 7px; }")
+                            .arg(accent.name(QColor::HexArgb))
+                      : QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 7px; }"
+                                       "QToolButton:focus { border-color: %1; }")
+                            .arg(accent.name(QColor::HexArgb))) +
+            focused);
     }
+    ringOnKeyboardFocus(m_connect, accent);
 
     const bool authorized = m_music && m_music->isAuthorized();
     const bool loading = m_music && m_music->library()->isLoadingLibrary();

@@ -5,6 +5,7 @@
 #include "ai/AISettingsKeys.h"
 #include "ai/AISettingsStore.h"
 #include "core/Defaults.h"
+#include "ui/drawer/FocusRing.h"
 #include "ui/drawer/SettingsView.h"
 #include "ui/window/ErrorLabel.h"
 #include "ui/window/PlainText.h"
@@ -305,6 +306,10 @@ void SettingsView::syncProvider() {
         m_modelField->setText(m_ai->model());
 
     m_localBlock->setVisible(local);
+    const QColor ring = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
+    ringOnKeyboardFocus(m_keyButton, ring);
+    if (auto *rescan = m_localBlock->findChild<QPushButton *>(QStringLiteral("rescan")))
+        ringOnKeyboardFocus(rescan, ring);
     const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 109, 163);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     m_localStatus->setText(m_scanningLocal ? tr("Scanning local servers…")
@@ -328,8 +333,11 @@ void SettingsView::syncProvider() {
                     : QColor(240, 242, 246);
         chip->setStyleSheet(
             QStringLiteral("QPushButton { font-size: 11px; font-weight: 500; color: %1;"
-                           " background: %2; border: none; border-radius: 9px; padding: 3px 8px; }")
-                .arg((selected ? accent : secondary).name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+                           " background: %2; border: 2px solid transparent; border-radius: 9px;"
+                           " padding: 1px 6px; outline: none; }"
+                           "QPushButton:focus { border-color: %3; }")
+                .arg((selected ? accent : secondary).name(QColor::HexArgb), fill.name(QColor::HexArgb),
+                     ring.name(QColor::HexArgb)));
         connect(chip, &QPushButton::clicked, this, [this, server] { useLocalServer(server); });
         m_chips->layout()->addWidget(chip);
     }
