@@ -81,6 +81,7 @@ private slots:
     void queueInsertionOnAnEmptyQueuePlays();
     void previousAndNextAtTheEnds();
     void pauseAndResumeTheRestoredSong();
+    void playWithNothingQueuedSaysSo();
     void resumeMargins_data();
     void resumeMargins();
     void seekClamps_data();
@@ -365,6 +366,15 @@ void MusicServicePlaybackTest::pauseAndResumeTheRestoredSong() {
     QCoro::waitFor(music()->playback()->togglePlayPause());
     QCOMPARE(player()->playbackStatus(), PlaybackStatus::playing);
     QVERIFY(waitUntil([this] { return music()->playback()->playbackTime() > 2.5; }));
+}
+
+void MusicServicePlaybackTest::playWithNothingQueuedSaysSo() {
+    // A first start: no saved song, an empty queue. The reason names what is missing, not a
+    // further track.
+    QCoro::waitFor(music()->playback()->togglePlayPause());
+    QVERIFY(waitUntil([this] { return music()->lastError().has_value(); }));
+    QCOMPARE(music()->lastError(),
+             std::optional<QString>(QStringLiteral("Couldn't play playback: Nothing is queued to play.")));
 }
 
 void MusicServicePlaybackTest::resumeMargins_data() {

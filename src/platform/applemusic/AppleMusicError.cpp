@@ -43,6 +43,8 @@ QString appleMusicErrorText(AppleMusicError error) {
         return QStringLiteral("The preview clip could not be played.");
     case AppleMusicError::endOfQueue:
         return QStringLiteral("There is no other track in the queue.");
+    case AppleMusicError::emptyQueue:
+        return QStringLiteral("Nothing is queued to play.");
     case AppleMusicError::keychain:
         return QStringLiteral("The Apple Music sign-in could not be read from the keychain.");
     case AppleMusicError::cancelled:

@@ -25,6 +25,7 @@ enum class AppleMusicError {
     noPreview,              ///< The item has no preview clip.
     playbackFailed,         ///< The preview clip could not be played.
     endOfQueue,             ///< There is no next (or previous) entry to skip to.
+    emptyQueue,             ///< There is no entry at all to play.
     keychain,               ///< The tokens could not be read from the keychain.
     cancelled,              ///< The operation was abandoned.
 };

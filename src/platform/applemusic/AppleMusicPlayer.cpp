@@ -138,7 +138,7 @@ bool AppleMusicPlayer::isPreparedToPlay() const {
 
 QCoro::Task<AppleMusicResult<void>> AppleMusicPlayer::prepareToPlay() {
     if (!currentEntry())
-        co_return AppleMusicError::endOfQueue;
+        co_return AppleMusicError::emptyQueue;
     if (isPreparedToPlay())
         co_return AppleMusicResult<void>();
     co_return co_await loadCurrent();

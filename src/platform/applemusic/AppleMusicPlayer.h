@@ -51,7 +51,7 @@ public:
 
     // Transport.
     /// Loads the current entry's clip, ready to play. Fails with noPreview when the entry has no
-    /// clip link, insecureLink, tooLarge or a network error for a bad download, endOfQueue when
+    /// clip link, insecureLink, tooLarge or a network error for a bad download, emptyQueue when
     /// the queue is empty, cancelled when the queue changed meanwhile.
     QCoro::Task<AppleMusicResult<void>> prepareToPlay();
     /// Prepares when needed and starts playing the current entry.
