@@ -176,6 +176,11 @@ void CanvasLabelsTest::aLabelTakesTheClicksOfItsConnection() {
     QString seen;
     waitUntil([&] { return (seen = selectionAndSheet(host)) == expected; });
     QCOMPARE(seen, expected);
+    // What a click put the focus on draws no ring: the labels' drawing took it and the engine
+    // outlined the drawing's box, a square over the cards with no relation to the label.
+    const QString ring = QStringLiteral("(() => { const a = document.activeElement;"
+                                        " return a ? getComputedStyle(a).outlineStyle : 'none'; })()");
+    QCOMPARE(host.evaluate(ring).toString(), QStringLiteral("none"));
 }
 
 // The label takes clicks, not drags: the view pans from it as from the empty board, and the
