@@ -87,6 +87,19 @@ function Grips({ visible, min }: { visible: boolean; min: { width: number; heigh
   );
 }
 
+/**
+ * Whether a card's props are the same but for where it lies: nothing a card, note or section
+ * draws depends on its place (the view places the wrapper), so a move, each frame of a drag,
+ * does not draw it again.
+ */
+function samePlaceAside(a: AnyProps, b: AnyProps): boolean {
+  const keys = Object.keys(a) as (keyof AnyProps)[];
+  if (keys.length !== Object.keys(b).length) return false;
+  for (const k of keys)
+    if (a[k] !== b[k] && k !== 'positionAbsoluteX' && k !== 'positionAbsoluteY') return false;
+  return true;
+}
+
 function nodeOf(props: AnyProps): BoardNode {
   return {
     id: props.id,
@@ -192,7 +205,7 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
       <Handle type="source" position={Position.Right} className="handle" />
     </div>
   );
-});
+}, samePlaceAside);
 
 /** An editor whose text reaches the board as it is typed; Escape and Enter end editing and keep it. */
 function InlineText({
@@ -297,7 +310,7 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
       <Handle type="source" position={Position.Right} className="handle" />
     </div>
   );
-});
+}, samePlaceAside);
 
 /**
  * A section's dashed outline as stroked shapes: the engine draws a dashed rounded border side by
@@ -365,6 +378,6 @@ export const FrameNode = memo(function FrameNode({ id, data, selected, width, he
       </div>
     </div>
   );
-});
+}, samePlaceAside);
 
 export const nodeTypes = { music: MusicNode, note: NoteNode, frame: FrameNode };
