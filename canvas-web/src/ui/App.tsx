@@ -1,8 +1,8 @@
 import { ReactFlowProvider } from '@xyflow/react';
-import { useEffect, useSyncExternalStore } from 'react';
+import { useEffect } from 'react';
 import { PageController } from '../core/page';
 import { Canvas } from './Canvas';
-import { PageContext, usePage, useUi } from './context';
+import { PageContext, useBoard, usePage, useUi } from './context';
 import { EvidencePanel } from './panels/EvidencePanel';
 import { ListeningPanel } from './panels/ListeningPanel';
 import { MapOverlay } from './panels/MapOverlay';
@@ -31,8 +31,8 @@ function Toast() {
 
 function EmptyState() {
   const page = usePage();
-  const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
-  if (state.boardId === null || !state.readable || state.nodes.length > 0) return null;
+  const empty = useBoard((s) => s.boardId !== null && s.readable && s.nodes.length === 0);
+  if (!empty) return null;
   return (
     <div className="empty">
       <h1>Start a map of music</h1>
@@ -71,13 +71,12 @@ function EmptyState() {
 }
 
 function Unreadable() {
-  const page = usePage();
-  const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
-  if (state.readable) return null;
+  const readable = useBoard((s) => s.readable);
+  const error = useBoard((s) => s.error);
+  if (readable) return null;
   return (
     <div className="banner">
-      This board could not be read ({state.error}). It is kept as stored and nothing here will
-      change it.
+      This board could not be read ({error}). It is kept as stored and nothing here will change it.
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { useSyncExternalStore } from 'react';
-import { usePage } from '../context';
+import { useBoard, usePage } from '../context';
 import {
   BookIcon,
   FitIcon,
@@ -17,9 +17,11 @@ import {
 
 export function Toolbar() {
   const page = usePage();
-  const state = useSyncExternalStore(page.model.subscribe, page.model.getState);
-  if (state.boardId === null) return null;
-  const ro = !state.readable;
+  const shown = useBoard((s) => s.boardId !== null);
+  const ro = useBoard((s) => !s.readable);
+  const canUndo = useBoard((s) => s.canUndo);
+  const canRedo = useBoard((s) => s.canRedo);
+  if (!shown) return null;
   return (
     <div className="toolbar" role="toolbar">
       <button title="Add music (/)" disabled={ro} onClick={() => page.search.open('catalog')}>
@@ -32,10 +34,10 @@ export function Toolbar() {
         <FrameIcon />
       </button>
       <span className="sep" />
-      <button title="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => page.undo()}>
+      <button title="Undo (Ctrl+Z)" disabled={!canUndo} onClick={() => page.undo()}>
         <UndoIcon />
       </button>
-      <button title="Redo (Ctrl+Shift+Z)" disabled={!state.canRedo} onClick={() => page.redo()}>
+      <button title="Redo (Ctrl+Shift+Z)" disabled={!canRedo} onClick={() => page.redo()}>
         <RedoIcon />
       </button>
       <button title="Zoom to fit" onClick={() => page.port.fitView()}>
