@@ -48,7 +48,7 @@ QString linkedBoard() {
 /// text and place, and whether its element is there to point at and is named.
 const char *drawingScript = R"JS((() => {
   const shared = [...document.querySelectorAll('.resting-lines .edge-line')].map((l) => l.getAttribute('d') || '').join('');
-  const labels = [...document.querySelectorAll('.edge-labels .edge-tag text')].map((t) => [t.textContent, t.getAttribute('x'), t.getAttribute('y')]);
+  const labels = [...document.querySelectorAll('.edge-labels .edge-tag')].map((t) => [t.querySelector('text')?.textContent, t.getAttribute('transform')]);
   const out = {};
   for (const [id, text] of [['ab', 'Influenced'], ['bc', 'Produced'], ['cd', 'Covered'], ['eg', 'Remixed']]) {
     const el = document.querySelector(`.react-flow__edge[data-id="${id}"]`);
@@ -60,7 +60,7 @@ const char *drawingScript = R"JS((() => {
     const mine = labels.filter((l) => l[0] === text);
     out[id] = {
       line: own ? 'own ' + own : times === 1 ? 'shared ' + path : times + ' times in the shared lines',
-      label: mine.length === 1 ? mine[0][1] + ',' + mine[0][2] : mine.length + ' labels',
+      label: mine.length === 1 ? mine[0][1] : mine.length + ' labels',
       element: !el ? 'gone' : el.getAttribute('aria-label') ? 'named' : 'unnamed',
     };
   }

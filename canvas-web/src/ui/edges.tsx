@@ -188,12 +188,17 @@ const Tag = memo(function Tag({ tag }: { tag: EdgeTag }) {
   const placeOf = useCallback(() => layer.labelAt(id), [layer, id]);
   const place = useSyncExternalStore(layer.subscribeLabels, placeOf);
   if (!place) return null;
-  const { x: mx, y: my } = place;
+  // Placed by a move of the whole label: a label that follows a dragged card then only moves,
+  // where new coordinates would have its text laid out anew on every frame.
   return (
-    <g className={`edge-tag ${selected ? 'selected' : ''}`} data-edge={id}>
+    <g
+      className={`edge-tag ${selected ? 'selected' : ''}`}
+      data-edge={id}
+      transform={`translate(${place.x} ${place.y})`}
+    >
       {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
-      <rect className="edge-label-bg" x={mx - w / 2} y={my - h / 2} width={w} height={h} rx={4} />
-      <text x={mx} y={my} className="edge-label" textAnchor="middle" dominantBaseline="middle">
+      <rect className="edge-label-bg" x={-w / 2} y={-h / 2} width={w} height={h} rx={4} />
+      <text className="edge-label" textAnchor="middle" dominantBaseline="middle">
         {text}
         {evidence > 0 && (
           <tspan className="edge-count">
