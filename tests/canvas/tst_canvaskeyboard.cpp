@@ -8,6 +8,7 @@
 #include "store/CanvasBoard.h"
 #include "support/BuiltCanvasPage.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace lirn;
@@ -41,6 +42,8 @@ private slots:
     void keyboardFocusIsDrawn();
     void aCoveredBoardTakesNoKeys_data();
     void aCoveredBoardTakesNoKeys();
+    void everyControlShowsTheKeyboardFocus_data();
+    void everyControlShowsTheKeyboardFocus();
 
 private:
     std::unique_ptr<Host> showBoard();
@@ -231,6 +234,88 @@ void CanvasKeyboardTest::aCoveredBoardTakesNoKeys() {
     host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.focus()"));
     QTest::keyClick(keys, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(waitUntil([&] { return host->evaluate(probe).toInt() != before; }));
+}
+
+void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("open"); // what is shown over the empty board
+    const QString library =
+        QStringLiteral("window.lirnBridge.researchResult({action: 'history', shared: [], history: ["
+                       "{action: 'curate', run: {date: '2026-01-02T10:00:00Z'}},"
+                       "{action: 'researchInfluences', otherBoard: 'Late night records', run: {date: "
+                       "'2026-01-03T10:00:00Z'}}]})");
+    const QString listening = QStringLiteral("window.lirnBridge.openListening()");
+    const QString search = QStringLiteral("window.lirnBridge.openBoardSearch()");
+    for (const bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("empty board, %s", theme) << dark << QString();
+        QTest::addRow("research library, %s", theme) << dark << library;
+        QTest::addRow("listening panel, %s", theme) << dark << listening;
+        QTest::addRow("board search, %s", theme) << dark << search;
+    }
+}
+
+// Tab through the whole page: every control it reaches wears the page's accent ring (or, a
+// boxed field, its accent edge), never the engine's default ring.
+void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus() {
+    QFETCH(bool, dark);
+    QFETCH(QString, open);
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Empty"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
+    host.bridge.setBoardVisible(true);
+    host.view->setDarkAppearance(dark);
+    host.view->setBoard(board);
+    host.view->show();
+    host.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.view.get()));
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] {
+        return host.evaluate(QStringLiteral("document.documentElement.dataset.theme")).toString() ==
+                   QLatin1String(dark ? "dark" : "light") &&
+               host.evaluate(QStringLiteral("!!document.querySelector('.empty button')")).toBool();
+    }));
+    if (!open.isEmpty())
+        host.evaluate(open);
+    QWidget *keys = host.view->webView()->focusProxy();
+    QVERIFY(keys);
+    keys->setFocus();
+    // The element the keyboard is on: its place in the page, whether it is ringed, its name.
+    const QString seen = QStringLiteral(R"JS((() => {
+      const a = document.activeElement;
+      if (!a || a === document.body || a === document.documentElement) return '';
+      const probe = document.createElement('i');
+      probe.style.color = 'var(--accent-ink)';
+      document.body.appendChild(probe);
+      const accent = getComputedStyle(probe).color;
+      probe.remove();
+      const s = getComputedStyle(a);
+      const ring = s.outlineStyle === 'solid' && s.outlineWidth === '2px' && s.outlineColor === accent;
+      const edge = s.borderTopColor === accent && s.boxShadow !== 'none';
+      // A text field shows where the keyboard is by its caret.
+      const caret = a.matches('input:not([type]), input[type="text"], input[type="search"], textarea');
+      const name = (a.getAttribute('aria-label') || a.title || a.textContent || a.tagName).trim();
+      return [...document.querySelectorAll('*')].indexOf(a) + '|' + (ring || edge || caret ? 'ringed' : 'bare') + '|' + name;
+    })())JS");
+    QStringList bare;
+    QSet<QString> visited;
+    QString at;
+    int reached = 0;
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(keys, Qt::Key_Tab);
+        const QString before = at;
+        if (!waitUntil([&] { return (at = host.evaluate(seen).toString()) != before; }, 2000) ||
+            visited.contains(at))
+            break;
+        visited.insert(at);
+        if (at.isEmpty())
+            continue;
+        ++reached;
+        if (at.section(u'|', 1, 1) == u"bare")
+            bare.append(at.section(u'|', 2));
+    }
+    QVERIFY2(reached >= 4, qPrintable(QString::number(reached)));
+    QVERIFY2(bare.isEmpty(), qPrintable(bare.join(QStringLiteral(", "))));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasKeyboardTest)
