@@ -103,7 +103,7 @@ function Library({ s }: { s: ResultSummary }) {
           const action = str(row.action) || str(row.mode);
           return (
             <li key={i}>
-              <div>
+              <div className="grow">
                 <strong>{action === 'archive' ? 'Archive' : researchActionTitle(action)}</strong>
                 <span className="muted">
                   {' '}
@@ -131,7 +131,7 @@ function Archive({ s }: { s: ResultSummary }) {
         const boards = Array.isArray(row.boards) ? row.boards.join(', ') : '';
         return (
           <li key={i}>
-            <div>
+            <div className="grow">
               <strong>{str(item.title)}</strong>{' '}
               {row.heard === true && <span className="chip">heard</span>}
               <div className="muted">
