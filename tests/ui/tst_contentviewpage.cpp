@@ -10,6 +10,8 @@
 #include "core/IDText.h"
 #include "music/MusicItemSummary.h"
 #include "support/BuiltCanvasPage.h"
+#include "ui/home/BoardsHomeGrid.h"
+#include "ui/home/BoardsHomeView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/Motion.h"
@@ -96,6 +98,8 @@ private slots:
     void jumpingToThePlayingCardOpensItsBoard();
     void tabKeysSwitchBoardsWhileThePageHasTheKeyboard_data();
     void tabKeysSwitchBoardsWhileThePageHasTheKeyboard();
+    void aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard_data();
+    void aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard();
 
 private:
     QString m_root;
@@ -352,6 +356,61 @@ void TestContentViewPage::jumpingToThePlayingCardOpensItsBoard() {
     QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(playing.id));
     QVERIFY(view.isBoardShowing());
     QVERIFY(pageShows(view, *w.bridge, playing.id));
+}
+
+void TestContentViewPage::aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard_data() {
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("firstByTab");
+    QTest::newRow("an empty board") << QString() << "Curate from a sentence";
+    QTest::newRow("a board with a note")
+        << QStringLiteral(R"({"version":"reactflow-1","nodes":[{"id":"n1","type":"note","position":{"x":0,)"
+                          R"("y":0},"width":220,"height":132,"data":{"text":"hello"}}],"edges":[]})")
+        << "hello";
+}
+
+// Return on a tile of the boards home opens the board with the keyboard on the board itself:
+// no control of the page is chosen for the user, so a Space opens nothing; Tab goes on from there.
+void TestContentViewPage::aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard() {
+    QFETCH(QString, document);
+    QFETCH(QString, firstByTab);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    CanvasBoard board(QStringLiteral("Alpha"), QString(), QStringLiteral("square.grid.2x2"));
+    if (!document.isEmpty())
+        board.tldrawSnapshotJSON = document;
+    w.storage->workspace().insert(board);
+    QVERIFY(w.storage->workspace().save().ok());
+    ContentView &view = w.window();
+    // The board was open before, so its page is drawn when the home is left.
+    view.openBoard(board);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(pageShows(view, *w.bridge, board.id));
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    const QString drawn = document.isEmpty()
+                              ? QStringLiteral("!!document.querySelector('.empty button')")
+                              : QStringLiteral("!!document.querySelector('.react-flow__node')");
+    QVERIFY(waitUntil([&] { return evaluated(canvas, drawn).toBool(); }));
+    view.setBrowsing(false);
+    view.setShowingHome(true);
+    BoardsHomeGrid *grid = view.findChild<BoardsHomeView *>()->grid();
+    QVERIFY(waitUntil([&] { return grid->isVisible(); }));
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(!view.isShowingHome());
+    QVERIFY(waitUntil([&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == canvas || canvas->isAncestorOf(focused)) && !grid->isVisible();
+    }));
+    const QString active = QStringLiteral(
+        "(() => { const a = document.activeElement; return !a || a === document.body ? 'the board' :"
+        " (a.textContent.trim() || a.tagName); })()");
+    QCOMPARE(evaluated(canvas, active).toString(), QStringLiteral("the board"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(waitUntil([&] { return evaluated(canvas, active).toString() == firstByTab; }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)

@@ -9,6 +9,8 @@
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/StoreContext.h"
+#include "ui/home/BoardsHomeView.h"
+#include "ui/home/BrowseView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabs.h"
 #include "ui/window/ContentViewWidgets.h"
@@ -262,6 +264,7 @@ void ContentView::refresh() {
     const bool showing = isBoardShowing();
     if (!showing)
         m_showCommandPalette = false;
+    bool uncovered = false;
     if (m_bridge) {
         if (m_lastBrowsing != m_browsing) {
             m_lastBrowsing = m_browsing;
@@ -272,11 +275,33 @@ void ContentView::refresh() {
             m_bridge->setBoardVisible(showing);
             if (!showing)
                 releaseKeyboardFromBoard();
+            uncovered = showing;
         }
     }
+    const bool keyboardOnCover = uncovered && isKeyboardOnHomeScreens();
     if (m_widgets)
         m_widgets->update();
+    if (keyboardOnCover && m_canvas)
+        giveKeyboardToBoard();
     emit stateChanged();
+}
+
+bool ContentView::isKeyboardOnHomeScreens() const {
+    QWidget *focused = window() ? window()->focusWidget() : nullptr;
+    if (!focused || !m_widgets)
+        return false;
+    for (QWidget *screen :
+         {static_cast<QWidget *>(m_widgets->boardsHome()), static_cast<QWidget *>(m_widgets->browse())})
+        if (screen && (focused == screen || screen->isAncestorOf(focused)))
+            return true;
+    return false;
+}
+
+void ContentView::giveKeyboardToBoard() {
+    // The screen that goes would hand the keyboard on as a Tab would, and the page would then
+    // put it on its first control (a Space on an empty board opened the curate prompt). The
+    // board takes it as a whole; Tab goes on from there.
+    m_canvas->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentView::releaseKeyboardFromBoard() {

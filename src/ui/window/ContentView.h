@@ -201,6 +201,10 @@ private:
     /// Recomputes what depends on the state: bridge flags, change reactions, widgets.
     void refresh();
     void releaseKeyboardFromBoard();
+    /// Whether the keyboard is on the boards home or Browse.
+    bool isKeyboardOnHomeScreens() const;
+    /// Gives the shown board the keyboard, with none of its page's controls chosen.
+    void giveKeyboardToBoard();
     void subscribeToCommands();
     /// The tab-switching keys every tabbed window has (Ctrl+Tab, Ctrl+Page Down and back).
     void installTabKeys();
