@@ -124,6 +124,8 @@ private slots:
     void columnsFitTheWidth_data();
     void columnsFitTheWidth();
     void noBoardsShowsOnlyTheInvitation();
+    void theInvitationsButtonShowsTheKeyboardFocus_data() { addAppearances(); }
+    void theInvitationsButtonShowsTheKeyboardFocus();
     void tilesShowNewestFirstAndOpenThroughTheWindow();
     void deleteOnlyAsksTheWindow();
     void renameInPlace_data();
@@ -327,6 +329,40 @@ void BoardsHomeTest::noBoardsShowsOnlyTheInvitation() {
     QVERIFY(!view.isBoardsHomeVisible());
     QVERIFY(!home->showsEmptyState());
     QCOMPARE(home->model()->rowCount(), 2);
+}
+
+// The filled button of an empty screen (the boards home's and Browse's) shows where the
+// keyboard is; its own look drew no focus at all.
+void BoardsHomeTest::theInvitationsButtonShowsTheKeyboardFocus() {
+    QFETCH(QString, appearance);
+    WindowFixture w;
+    w.defaults->setValue(windowkeys::appearance, appearance);
+    Theme theme(w.defaults.get(), nullptr);
+    QWidget window;
+    theme.applyTo(&window);
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    column->addWidget(before);
+    auto *empty = new BrowseEmpty(&theme, &window);
+    empty->setContent({QStringLiteral("Your first board"), QStringLiteral("Collect songs."),
+                       QStringLiteral("New Board"), [] {}});
+    column->addWidget(empty, 1);
+    window.resize(500, 400);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    auto *action = empty->findChild<QPushButton *>(QStringLiteral("emptyAction"));
+    QCoreApplication::processEvents();
+    const QImage plain = empty->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QVERIFY(action->hasFocus());
+    QCoreApplication::processEvents();
+    // A ring along the button's edge, 3:1 against what was there.
+    const QList<double> sides =
+        ringContrasts(plain, empty->grab().toImage(), QRectF(action->geometry()).adjusted(4, 4, -4, -4));
+    for (double side : sides)
+        QVERIFY2(side >= 3, qPrintable(QString::number(side)));
 }
 
 void BoardsHomeTest::tilesShowNewestFirstAndOpenThroughTheWindow() {

@@ -73,14 +73,17 @@ void BrowseEmpty::restyle() {
     };
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textPrimary)));
     m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PaletteColor::textSecondary)));
-    // The prominent button: filled with the accent.
+    // The prominent button: filled with the accent. The keyboard's ring goes round the fill in
+    // the text colour (an accent ring would merge with it); its room is kept while unfocused.
     m_action->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %3; border: none; "
-                       "border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
-                       "QPushButton:pressed { background: %2; }")
+        QStringLiteral("QPushButton { background: %1; color: %3; border: 2px solid transparent; "
+                       "background-clip: padding; border-radius: 6px; padding: 4px 14px; "
+                       "font-weight: 600; outline: none; }"
+                       "QPushButton:pressed { background: %2; }"
+                       "QPushButton:focus { border-color: %4; }")
             .arg(hex(PaletteColor::accentInk),
                  BrowsePageStyle::color(m_theme, PaletteColor::accentInk).darker(120).name(QColor::HexArgb),
-                 hex(PaletteColor::onAccent)));
+                 hex(PaletteColor::onAccent), hex(PaletteColor::textPrimary)));
 }
 
 } // namespace lirn
