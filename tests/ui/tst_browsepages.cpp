@@ -2,6 +2,7 @@
 // offscreen with fixture records.
 #include "BrowsePageFixtures.h"
 
+#include "LayoutAudit.h"
 #include "browse/BrowseCollection.h"
 #include "knowledge/SharedFinding.h"
 #include "ui/home/BrowseArtistPage.h"
@@ -17,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace lirn;
@@ -57,6 +60,7 @@ private slots:
     void connectionsPanelClosesBeforeItsLinks();
     void writersStrip_data();
     void writersStrip();
+    void writersStripShowsTheKeyboard();
     void artistPageRelatedArtists();
     void artistPageEmptyStates_data();
     void artistPageEmptyStates();
@@ -285,6 +289,38 @@ void BrowsePagesTest::writersStrip() {
     chip->click();
     QCOMPARE(opened,
              std::optional<CreditLookupTarget>(CreditLookupTarget{kind, QStringLiteral("Jane & Co")}));
+}
+
+// Tab walks the chips (the strip's scroller is no stop of its own) and the chip it is on wears
+// an accent ring; the plain capsule looked the same with and without the focus.
+void BrowsePagesTest::writersStripShowsTheKeyboard() {
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    column->addWidget(before);
+    auto *strip =
+        new BrowseWritersStrip({CreditSummary{QStringLiteral("author"), QStringLiteral("Jane Writer"), 3, 7},
+                                CreditSummary{QStringLiteral("publisher"), QStringLiteral("Weekly"), 4, 9}},
+                               services(), {}, &window);
+    column->addWidget(strip);
+    window.resize(500, 200);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    QAbstractButton *chip = strip->chips().first();
+    QCoreApplication::processEvents();
+    const QImage plain = chip->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QVERIFY(chip->hasFocus());
+    const QImage focused = chip->grab().toImage();
+    // The ring: the edge at the middle of the chip's left side changes 3:1.
+    const QPoint edge(1, chip->height() / 2);
+    const double contrast = LayoutAudit::contrast(plain.pixelColor(edge * plain.devicePixelRatio()),
+                                                  focused.pixelColor(edge * focused.devicePixelRatio()));
+    QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
+    QTest::keyClick(chip, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), strip->chips().last());
 }
 
 void BrowsePagesTest::artistPageRelatedArtists() {

@@ -23,6 +23,8 @@ public:
         : QPushButton(parent), m_theme(theme) {
         using namespace BrowsePageStyle;
         setCursor(Qt::PointingHandCursor);
+        // As the page's links: only the keyboard focuses a chip, and then it wears the ring.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(credit.name);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(11, 6, 11, 6);
@@ -51,6 +53,13 @@ protected:
         painter.fillPath(capsule, BrowsePageStyle::color(m_theme, PaletteColor::panelBackground));
         painter.setPen(QPen(BrowsePageStyle::color(m_theme, PaletteColor::hairline), 0.75));
         painter.drawPath(capsule);
+        if (hasFocus()) {
+            QPainterPath ring;
+            const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
+            ring.addRoundedRect(inside, inside.height() / 2, inside.height() / 2);
+            painter.setPen(QPen(BrowsePageStyle::color(m_theme, PaletteColor::accent), 2));
+            painter.drawPath(ring);
+        }
     }
 
 private:
@@ -83,6 +92,8 @@ BrowseWritersStrip::BrowseWritersStrip(const QList<CreditSummary> &credits,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // Tab goes from chip to chip (each scrolled into sight), not to the scroller itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *strip = new QWidget(scroll);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
