@@ -12,6 +12,7 @@
 #include "support/BuiltCanvasPage.h"
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/home/BrowseView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/Motion.h"
@@ -100,6 +101,8 @@ private slots:
     void tabKeysSwitchBoardsWhileThePageHasTheKeyboard();
     void aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard_data();
     void aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard();
+    void tabNeverEntersACoveredBoard_data();
+    void tabNeverEntersACoveredBoard();
 
 private:
     QString m_root;
@@ -411,6 +414,49 @@ void TestContentViewPage::aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard() {
     QCOMPARE(evaluated(canvas, active).toString(), QStringLiteral("the board"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(waitUntil([&] { return evaluated(canvas, active).toString() == firstByTab; }));
+}
+
+void TestContentViewPage::tabNeverEntersACoveredBoard_data() {
+    QTest::addColumn<bool>("browsing");
+    QTest::newRow("the boards home") << false;
+    QTest::newRow("Browse") << true;
+}
+
+// While the boards home or Browse covers the board, Tab walks their controls only: the page
+// beneath was one more stop, where the keyboard vanished from sight.
+void TestContentViewPage::tabNeverEntersACoveredBoard() {
+    QFETCH(bool, browsing);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
+    ContentView &view = w.window();
+    view.openBoard(board);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(pageShows(view, *w.bridge, board.id));
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    if (browsing) {
+        view.showBrowse();
+    } else {
+        view.setBrowsing(false);
+        view.setShowingHome(true);
+    }
+    QWidget *start = browsing ? static_cast<QWidget *>(view.findChild<BrowseView *>())
+                              : view.findChild<BoardsHomeView *>()->grid();
+    QVERIFY(waitUntil([&] { return start->isVisible(); }));
+    start->setFocus(Qt::TabFocusReason);
+    QStringList onBoard;
+    for (int press = 0; press < 30; ++press) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        if (focused && (focused == canvas || canvas->isAncestorOf(focused)))
+            onBoard.append(QString::number(press));
+    }
+    QVERIFY2(onBoard.isEmpty(), qPrintable(onBoard.join(u' ')));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)

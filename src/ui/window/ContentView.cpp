@@ -279,6 +279,9 @@ void ContentView::refresh() {
         }
     }
     const bool keyboardOnCover = uncovered && isKeyboardOnHomeScreens();
+    // A covered board is no Tab stop: its inert page kept the keyboard out of sight for good.
+    if (m_canvas)
+        m_canvas->setEnabled(showing);
     if (m_widgets)
         m_widgets->update();
     if (keyboardOnCover && m_canvas)

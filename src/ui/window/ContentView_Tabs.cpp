@@ -78,6 +78,7 @@ void ContentView::ensureCanvas() {
     if (m_canvas || !m_bridge)
         return;
     m_canvas = new TldrawCanvasView(m_bridge, m_env.artwork, nullptr, m_env.resourceRoot);
+    m_canvas->setEnabled(isBoardShowing());
     m_widgets->placeCanvas(m_canvas);
 }
 
