@@ -74,6 +74,7 @@ private slots:
     void loadsTheFindingsOfACredit();
     void emptyWhenNothingIsKnown_data();
     void emptyWhenNothingIsKnown();
+    void theEmptySheetShowsItsWholeText();
     void switchesToASpeakerOrPublication();
     void playsTheCitedWork();
     void boardButton_data();
@@ -171,6 +172,18 @@ void CreditExplorerTest::emptyWhenNothingIsKnown() {
     QCOMPARE(explorer->contentState(), QStringLiteral("Empty"));
     QTEST(explorer->kindText(), "label");
     QCOMPARE(explorer->countText(), QString());
+}
+
+// The empty sheet's two-line text about a long name keeps all its lines: it kept the height of
+// one line and lost the end ("… will appear here automatically.").
+void CreditExplorerTest::theEmptySheetShowsItsWholeText() {
+    auto explorer = sheet({QStringLiteral("author"), QStringLiteral("Marguerite Longname-Oyelaran")});
+    explorer->resize(620, 560);
+    explorer->show();
+    QVERIFY(waitUntil([&explorer] { return !explorer->isLoading(); }));
+    QCOMPARE(explorer->contentState(), QStringLiteral("Empty"));
+    const QStringList problems = LayoutAudit(explorer.get()).problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 void CreditExplorerTest::switchesToASpeakerOrPublication() {

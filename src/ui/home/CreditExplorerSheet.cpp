@@ -79,7 +79,13 @@ CreditExplorerSheet::CreditExplorerSheet(const CreditLookupTarget &target, const
     m_emptyDetail->setWordWrap(true);
     m_emptyDetail->setAlignment(Qt::AlignHCenter);
     m_emptyDetail->setMaximumWidth(340);
-    empty->addWidget(m_emptyDetail, 0, Qt::AlignHCenter);
+    // Centred between stretches, not aligned in its cell, where a wrapped label keeps the
+    // height of one line and loses the others.
+    auto *detailLine = new QHBoxLayout();
+    detailLine->addStretch(1);
+    detailLine->addWidget(m_emptyDetail, 100);
+    detailLine->addStretch(1);
+    empty->addLayout(detailLine);
     empty->addStretch(1);
     m_content->addWidget(m_emptyView);
     column->addWidget(contentHost, 1);
