@@ -8,6 +8,7 @@
 #include "canvas/host/CanvasWebPage.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
+#include "store/CanvasBoard.h"
 #include "support/TempXdg.h"
 
 #include <QJsonArray>
@@ -66,6 +67,14 @@ struct Host {
                          });
     }
 
+    /// Shows an empty board, as the user sees it (not covered).
+    void showEmptyBoard(const QString &name) {
+        CanvasBoard board(name, QString(), QStringLiteral("music.note"));
+        board.tldrawSnapshotJSON = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
+        bridge.setBoardVisible(true);
+        view->setBoard(board);
+        view->show();
+    }
     bool waitReady() {
         return waitUntil([this] { return bridge.isReady(); }, 30000);
     }

@@ -261,12 +261,8 @@ void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus() {
     QFETCH(bool, dark);
     QFETCH(QString, open);
     Host host(m_root);
-    CanvasBoard board(QStringLiteral("Empty"), QString(), QStringLiteral("music.note"));
-    board.tldrawSnapshotJSON = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
-    host.bridge.setBoardVisible(true);
     host.view->setDarkAppearance(dark);
-    host.view->setBoard(board);
-    host.view->show();
+    host.showEmptyBoard(QStringLiteral("Empty"));
     host.view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(host.view.get()));
     QVERIFY(host.waitReady());

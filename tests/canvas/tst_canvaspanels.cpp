@@ -49,11 +49,7 @@ void CanvasPanelsTest::rowButtonsLineUp() {
     QFETCH(QString, result);
     QFETCH(QString, button);
     Host host(m_root);
-    CanvasBoard board(QStringLiteral("Rows"), QString(), QStringLiteral("music.note"));
-    board.tldrawSnapshotJSON = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
-    host.bridge.setBoardVisible(true);
-    host.view->setBoard(board);
-    host.view->show();
+    host.showEmptyBoard(QStringLiteral("Rows"));
     QVERIFY(host.waitReady());
     host.evaluate(QStringLiteral("window.lirnBridge.researchResult(%1)").arg(result));
     // The right edge of each row's button, and of its row.

@@ -110,6 +110,24 @@ QStringList cellNames(BoardsHomeModel *model) {
     return names;
 }
 
+/// A window in the chosen appearance with a field first, then whatever a test adds to its
+/// column: a Tab from the field goes to it.
+struct AfterAField {
+    WindowFixture w;
+    Theme theme;
+    QWidget window;
+    QVBoxLayout *column;
+    QLineEdit *before;
+
+    explicit AfterAField(const QString &appearance)
+        : theme(w.defaults.get(), nullptr), column(new QVBoxLayout(&window)), before(new QLineEdit(&window)) {
+        // The theme follows the choice as it is made.
+        w.defaults->setValue(windowkeys::appearance, appearance);
+        theme.applyTo(&window);
+        column->addWidget(before);
+    }
+};
+
 } // namespace
 
 class BoardsHomeTest : public QObject {
@@ -335,18 +353,13 @@ void BoardsHomeTest::noBoardsShowsOnlyTheInvitation() {
 // keyboard is; its own look drew no focus at all.
 void BoardsHomeTest::theInvitationsButtonShowsTheKeyboardFocus() {
     QFETCH(QString, appearance);
-    WindowFixture w;
-    w.defaults->setValue(windowkeys::appearance, appearance);
-    Theme theme(w.defaults.get(), nullptr);
-    QWidget window;
-    theme.applyTo(&window);
-    auto *column = new QVBoxLayout(&window);
-    auto *before = new QLineEdit(&window);
-    column->addWidget(before);
-    auto *empty = new BrowseEmpty(&theme, &window);
+    AfterAField placed(appearance);
+    QWidget &window = placed.window;
+    QLineEdit *before = placed.before;
+    auto *empty = new BrowseEmpty(&placed.theme, &window);
     empty->setContent({QStringLiteral("Your first board"), QStringLiteral("Collect songs."),
                        QStringLiteral("New Board"), [] {}});
-    column->addWidget(empty, 1);
+    placed.column->addWidget(empty, 1);
     window.resize(500, 400);
     window.show();
     window.activateWindow();
@@ -798,16 +811,11 @@ void BoardsHomeTest::focusRingOnlyWithTheKeyboard() {
     QFETCH(QString, appearance);
     QFETCH(QString, way);
     QFETCH(bool, ringed);
-    WindowFixture w;
-    w.defaults->setValue(windowkeys::appearance, appearance);
-    Theme theme(w.defaults.get(), nullptr);
-    QWidget window;
-    theme.applyTo(&window);
-    auto *column = new QVBoxLayout(&window);
-    auto *before = new QLineEdit(&window);
-    column->addWidget(before);
-    auto *home = new BoardsHomeView(&theme, &window);
-    column->addWidget(home, 1);
+    AfterAField placed(appearance);
+    QWidget &window = placed.window;
+    QLineEdit *before = placed.before;
+    auto *home = new BoardsHomeView(&placed.theme, &window);
+    placed.column->addWidget(home, 1);
     home->setBoards({CanvasBoard(QStringLiteral("Board"), QString(), QString())});
     window.resize(600, 500);
     window.show();

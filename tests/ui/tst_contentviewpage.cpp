@@ -82,6 +82,17 @@ QWidget *showWithThePageFocused(ContentView &view, TldrawCanvasBridge &bridge, c
     return keyboard == canvas || canvas->isAncestorOf(keyboard) ? keyboard : nullptr;
 }
 
+/// Opens the board and shows the window active with its page drawn; the board's view, or null
+/// when one of these does not come about.
+TldrawCanvasView *showOpenBoard(ContentView &view, TldrawCanvasBridge &bridge, const CanvasBoard &board) {
+    view.openBoard(board);
+    view.show();
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view) || !pageShows(view, bridge, board.id))
+        return nullptr;
+    return view.findChild<TldrawCanvasView *>();
+}
+
 } // namespace
 
 class TestContentViewPage : public QObject {
@@ -385,12 +396,7 @@ void TestContentViewPage::aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard() {
     QVERIFY(w.storage->workspace().save().ok());
     ContentView &view = w.window();
     // The board was open before, so its page is drawn when the home is left.
-    view.openBoard(board);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(pageShows(view, *w.bridge, board.id));
-    auto *canvas = view.findChild<TldrawCanvasView *>();
+    TldrawCanvasView *canvas = showOpenBoard(view, *w.bridge, board);
     QVERIFY(canvas);
     const QString drawn = document.isEmpty()
                               ? QStringLiteral("!!document.querySelector('.empty button')")
@@ -430,12 +436,7 @@ void TestContentViewPage::tabNeverEntersACoveredBoard() {
     w.resourceRoot = m_root;
     const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
     ContentView &view = w.window();
-    view.openBoard(board);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(pageShows(view, *w.bridge, board.id));
-    auto *canvas = view.findChild<TldrawCanvasView *>();
+    TldrawCanvasView *canvas = showOpenBoard(view, *w.bridge, board);
     QVERIFY(canvas);
     if (browsing) {
         view.showBrowse();
