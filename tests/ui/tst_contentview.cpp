@@ -525,6 +525,17 @@ void TestContentView::deletionAsksFirst() {
     QVERIFY(!view.pendingDeletion());
     QVERIFY(w.storedBoard(doomed.id));
 
+    // Return answers with the default button, which must not be the one that cannot be undone.
+    QTRY_VERIFY(!alert());
+    view.requestDeletion(doomed);
+    QPointer<QMessageBox> asking = alert();
+    QVERIFY(asking);
+    QVERIFY(QTest::qWaitForWindowActive(asking));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : asking.data(),
+                    Qt::Key_Return);
+    QVERIFY(!view.pendingDeletion());
+    QVERIFY(w.storedBoard(doomed.id));
+
     view.requestDeletion(doomed);
     press(QStringLiteral("Delete Board"));
     QVERIFY(!view.pendingDeletion());

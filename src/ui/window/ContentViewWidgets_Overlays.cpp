@@ -108,7 +108,9 @@ void ContentViewWidgets::updateDeleteAlert() {
     alert->setObjectName(QStringLiteral("deleteBoardAlert"));
     showPlainTexts(alert);
     QPushButton *remove = alert->addButton(QStringLiteral("Delete Board"), QMessageBox::DestructiveRole);
-    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // The deletion cannot be undone: Return keeps the board, only a deliberate choice deletes it.
+    alert->setDefaultButton(cancel);
     m_deleteAlert = alert;
     ContentView *view = m_view;
     connect(alert, &QMessageBox::finished, view,
