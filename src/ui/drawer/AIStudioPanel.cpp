@@ -32,10 +32,6 @@ QStringList shapeIDs(const QList<WebCanvasCard> &cards) {
     return ids;
 }
 
-QString cssColor(const QColor &color) {
-    return color.name(QColor::HexArgb);
-}
-
 } // namespace
 
 AIStudioPanel::AIStudioPanel(const CanvasBoard &board, Services services, Theme *theme, QWidget *parent)

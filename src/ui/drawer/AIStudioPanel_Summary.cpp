@@ -26,10 +26,6 @@ namespace {
 // The scroll area grows with its content up to this height and scrolls beyond it.
 constexpr int maximumScrollHeight = 340;
 
-QString cssColor(const QColor &color) {
-    return color.name(QColor::HexArgb);
-}
-
 } // namespace
 
 QString AIStudioPanel::selectionLabel() const {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QString>
 
 namespace lirn {
 
@@ -44,6 +45,11 @@ enum class PaletteColor {
 
 /// The colour's value in the dark or the light appearance.
 QColor paletteColor(PaletteColor color, bool dark);
+
+/// A colour as a style sheet writes it, its alpha kept ("#AARRGGBB").
+inline QString cssColor(const QColor &color) {
+    return color.name(QColor::HexArgb);
+}
 /// Every palette colour, in declaration order.
 QList<PaletteColor> allPaletteColors();
 

@@ -15,14 +15,6 @@
 
 namespace lirn {
 
-namespace {
-
-QString cssColor(const QColor &color) {
-    return color.name(QColor::HexArgb);
-}
-
-} // namespace
-
 StatusPill::StatusPill(Theme *theme, QWidget *parent) : QFrame(parent), m_theme(theme) {
     setObjectName(QStringLiteral("statusPill"));
     setFrameShape(QFrame::NoFrame);

@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopPortalSettings.h"
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/ChromeButton.h"
+#include "ui/window/CommandCenter.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/Theme.h"
 #include "ui/window/WindowButtonsView.h"
@@ -16,6 +17,13 @@
 namespace lirn {
 
 namespace {
+
+/// A toolbar button's help text: what it does and, as the menu item that does the same writes
+/// it, its keys.
+QString withKeys(const QString &text, const QString &command) {
+    return text + QStringLiteral(" (") +
+           CommandCenter::menuItem(command).keys.toString(QKeySequence::NativeText) + u')';
+}
 
 constexpr int edgePadding = 10;
 constexpr int windowButtonsGap = 8;
@@ -41,9 +49,9 @@ TopTabBarView::TopTabBarView(Theme *theme, DesktopPortalSettings *portal, QWidge
     m_row->setSpacing(0);
 
     auto *home = addToolbarButton(QStringLiteral("home"), QStringLiteral("square.grid.2x2"),
-                                  tr("All Boards (Ctrl+Shift+H)"));
+                                  withKeys(tr("All Boards"), CommandCenter::showHomeName));
     auto *browse = addToolbarButton(QStringLiteral("browse"), QStringLiteral("square.stack"),
-                                    tr("Browse albums (Ctrl+2)"));
+                                    withKeys(tr("Browse albums"), CommandCenter::browseName));
     auto *divider = new QWidget(this);
     divider->setObjectName(QStringLiteral("divider"));
     divider->setFixedSize(1, 16);
@@ -53,9 +61,11 @@ TopTabBarView::TopTabBarView(Theme *theme, DesktopPortalSettings *portal, QWidge
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->setSpacing(4);
     for (const auto &[name, symbol, text] :
-         {std::tuple{"search", "magnifyingglass", tr("Quick Search (Ctrl+K)")},
-          std::tuple{"research", "safari", tr("Research (Ctrl+Shift+B)")},
-          std::tuple{"map", "map", tr("Map")}, std::tuple{"settings", "gearshape", tr("Settings (Ctrl+,)")}})
+         {std::tuple{"search", "magnifyingglass",
+                     withKeys(tr("Quick Search"), CommandCenter::commandPaletteName)},
+          std::tuple{"research", "safari", withKeys(tr("Research"), CommandCenter::toggleRightDrawerName)},
+          std::tuple{"map", "map", tr("Map")},
+          std::tuple{"settings", "gearshape", withKeys(tr("Settings"), CommandCenter::openSettingsName)}})
         rightRow->addWidget(addToolbarButton(QString::fromLatin1(name), QString::fromLatin1(symbol), text));
 
     m_row->addWidget(m_leadingGap);
@@ -125,6 +135,7 @@ void TopTabBarView::setActiveBoardID(const QString &boardID) {
     m_activeBoardID = boardID;
     updateToolbar();
 }
+
 bool TopTabBarView::renameActiveTab() {
     BoardTabButton *active = m_showingHome ? nullptr : m_strip->tab(m_activeBoardID);
     if (!active)
