@@ -44,6 +44,8 @@ private slots:
     void aCoveredBoardTakesNoKeys();
     void everyControlShowsTheKeyboardFocus_data();
     void everyControlShowsTheKeyboardFocus();
+    void arrowKeysMoveTheSelectionOneUndoStepAPress_data();
+    void arrowKeysMoveTheSelectionOneUndoStepAPress();
 
 private:
     std::unique_ptr<Host> showBoard();
@@ -234,6 +236,50 @@ void CanvasKeyboardTest::aCoveredBoardTakesNoKeys() {
     host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.focus()"));
     QTest::keyClick(keys, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(waitUntil([&] { return host->evaluate(probe).toInt() != before; }));
+}
+
+void CanvasKeyboardTest::arrowKeysMoveTheSelectionOneUndoStepAPress_data() {
+    QTest::addColumn<bool>("all"); // Ctrl+A first, or the focused card alone
+    QTest::newRow("the focused card") << false;
+    QTest::newRow("every card, selected with Ctrl+A") << true;
+}
+
+// The arrow keys move the selected cards a few points a press; each press is a step that Ctrl+Z
+// takes back and Ctrl+Shift+Z makes again, as a drag is.
+void CanvasKeyboardTest::arrowKeysMoveTheSelectionOneUndoStepAPress() {
+    QFETCH(bool, all);
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *keys = onFirstCard(*host);
+    QVERIFY(keys);
+    host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.click()"));
+    const QString selected = QStringLiteral("document.querySelectorAll('.react-flow__node.selected').length");
+    QVERIFY(waitUntil([&] { return host->evaluate(selected).toInt() == 1; }));
+    if (all) {
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return host->evaluate(selected).toInt() >= 3; }));
+    }
+    const auto xOf = [&host](const QString &id) {
+        for (const WebCanvasManifestItem &item : host->manifest())
+            if (item.shapeID == id)
+                return item.x;
+        return -1.0;
+    };
+    const double eno = xOf(QStringLiteral("eno"));
+    const double bjork = xOf(QStringLiteral("bjork"));
+    QTest::keyClick(keys, Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return xOf(QStringLiteral("eno")) > eno; }));
+    const double step = xOf(QStringLiteral("eno")) - eno;
+    QTest::keyClick(keys, Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return xOf(QStringLiteral("eno")) == eno + 2 * step; }));
+    QCOMPARE(xOf(QStringLiteral("bjork")), all ? bjork + 2 * step : bjork);
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return xOf(QStringLiteral("eno")) == eno + step; }), "one press undone");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return xOf(QStringLiteral("eno")) == eno; }), "both presses undone");
+    QCOMPARE(xOf(QStringLiteral("bjork")), bjork);
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(waitUntil([&] { return xOf(QStringLiteral("eno")) == eno + step; }), "one press made again");
 }
 
 void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus_data() {

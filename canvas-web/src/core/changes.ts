@@ -14,10 +14,10 @@ export function classifyNodeChanges(changes: readonly NodeChangeLike[]): {
   let edit = false;
   let record = true;
   for (const c of changes) {
-    if (c.type === 'position') {
-      edit = true;
-      if (c.dragging === false) record = false;
-    } else if (c.type === 'dimensions') {
+    // A drag's last move (dragging false) arrives inside the drag's gesture, which holds its
+    // one undo step; outside a gesture such a move is the arrow keys', each press a step.
+    if (c.type === 'position') edit = true;
+    else if (c.type === 'dimensions') {
       // Sizes the view measures are no edit. The size a resize ends at arrives after the
       // gesture has ended: it belongs to the gesture's undo step, not to one of its own.
       if (c.resizing !== undefined) edit = true;
