@@ -271,6 +271,51 @@ describe('a result on a pair already connected', () => {
     expect(data.confidence).toBe(0.7);
     expect(data.evidence).toEqual([credit]);
   });
+  it.each([
+    [
+      'influences of the same card asked again',
+      () => ({
+        mode: 'researchInfluences',
+        action: 'influences',
+        sourceShapeId: 'b',
+        subjectArtist: 'End',
+        influences: [
+          {
+            artist: { musicKitId: '', kind: 'artist', title: 'Start', subtitle: 'Influence' },
+            confidence: 0.66,
+            independentSourceCount: 2,
+            relationLabel: 'Reported Influence',
+            curatorNote: 'Brushed snare.',
+            evidence: [
+              { speaker: 'S', quote: 'We played them.', sourceUrl: 'https://example.org/i' },
+              { speaker: 'P', quote: 'They grew up on them.', sourceUrl: 'https://example.org/f' },
+            ],
+          },
+        ],
+      }),
+    ],
+    [
+      'a finding of the same source found again',
+      () => ({
+        action: 'missing',
+        findings: [
+          {
+            ids: ['a', 'b'],
+            label: 'credited',
+            detail: 'Named them.',
+            evidence: [{ sourceUrl: 'https://example.org/legacy', publisher: 'Wax' }],
+          },
+        ],
+      }),
+    ],
+  ])('keeps one of each cited statement when a run finds it again: %s', (_, payload) => {
+    const { page } = loaded();
+    page.researchResult(payload());
+    const once = page.edges[0].data?.evidence;
+    page.researchResult(payload());
+    expect(page.edges).toHaveLength(1);
+    expect(page.edges[0].data?.evidence).toEqual(once);
+  });
 });
 
 describe('a past run opened from the research library', () => {

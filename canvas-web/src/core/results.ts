@@ -193,7 +193,7 @@ class Builder {
         for (const [key, value] of Object.entries(old.data ?? {}))
           if (!MEASURES.has(key) && value !== undefined && value !== null && value !== '')
             merged[key] = value;
-        const ev = [...list(old.data?.evidence), ...list(data.evidence)];
+        const ev = withoutRepeats(list(old.data?.evidence), list(data.evidence));
         if (ev.length) merged.evidence = ev;
         this.edges[i] = { ...old, data: merged };
       }
@@ -214,6 +214,29 @@ class Builder {
     s.focusIds = [...this.focus];
     return { nodes: this.nodes, edges: this.edges, summary: s };
   }
+}
+
+/** Who said what, where, of which works: one cited statement, whichever run brought it. */
+function statementKey(e: JsonObject): string {
+  return [e.sourceUrl, e.speaker, e.quote, e.artistWork, e.subjectWork]
+    .map((v) => str(v))
+    .join('\u0000');
+}
+
+/**
+ * The evidence a connection has, then what a later run cites that it has not: the same
+ * statement found again (saved evidence reused, a source cited twice) is counted once.
+ */
+function withoutRepeats(kept: JsonObject[], found: JsonObject[]): JsonObject[] {
+  const seen = new Set(kept.map(statementKey));
+  const all = [...kept];
+  for (const e of found) {
+    const key = statementKey(e);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    all.push(e);
+  }
+  return all;
 }
 
 function centre(node: BoardNode): XY {
