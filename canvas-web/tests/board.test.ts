@@ -53,6 +53,36 @@ describe('undo and redo', () => {
     expect(page.model.getState().canUndo).toBe(false);
   });
 
+  it.each([
+    ['as the app stored it when it was left', true],
+    ['with a document that changed while it was away', false],
+  ])('takes its undo steps back to a board shown again %s', (_, stored) => {
+    const { page, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    page.model.apply(moved(page.nodes, 'a', 42), page.edges);
+    page.loadBoard(BOARD_B, doc([music('b', 'Two')]), undefined);
+    page.model.apply(moved(page.nodes, 'b', 5), page.edges);
+    const left = (ofType('snapshotChanged')[0].payload as { snapshotJSON: string }).snapshotJSON;
+    page.loadBoard(
+      BOARD_A,
+      stored ? left : doc([music('a', 'One', { title: 'Renamed' })]),
+      undefined,
+    );
+    expect(page.model.getState().canUndo).toBe(stored);
+    if (!stored) return;
+    expect(page.model.undo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(0);
+    expect(page.model.undo()).toBe(false);
+    expect(page.model.redo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(42);
+    // Each board keeps its own steps.
+    const leftB = (ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string })
+      .snapshotJSON;
+    page.loadBoard(BOARD_B, leftB, undefined);
+    expect(page.model.undo()).toBe(true);
+    expect(page.nodes.map((n) => [n.id, n.position.x])).toEqual([['b', 0]]);
+  });
+
   it('undoes a deletion of cards together with their connections', () => {
     const { page } = makePage();
     page.loadBoard(

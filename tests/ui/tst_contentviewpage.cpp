@@ -100,6 +100,7 @@ class TestContentViewPage : public QObject {
 private slots:
     void initTestCase();
     void quickSwitchKeepsTheUnreportedEdit();
+    void aBoardShownAgainCanStillUndo();
     void f2RenamesTheShownBoardWhileThePageHasTheKeyboard();
     void closingATabStoresWhatThePageHolds();
     void unreadableDocumentIsReportedInTheStatusColumn();
@@ -149,6 +150,35 @@ void TestContentViewPage::quickSwitchKeepsTheUnreportedEdit() {
             onPage = onPage || card.title == QStringLiteral("Harbour Lights");
         return onPage;
     }));
+}
+
+// Away to another tab and back, the board's undo steps are there: the toolbar's Undo takes the
+// card added before the switch off again, and Redo puts it back.
+void TestContentViewPage::aBoardShownAgainCanStillUndo() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard b = w.addBoard(QStringLiteral("Beta"));
+    ContentView &view = w.window();
+    TldrawCanvasView *canvas = showOpenBoard(view, *w.bridge, a);
+    QVERIFY(canvas);
+    const auto cards = [&] { return manifestOf(*w.bridge).size(); };
+    w.bridge->addMusicItem(song(QStringLiteral("7"), QStringLiteral("Harbour Lights")));
+    QVERIFY(waitUntil([&] { return cards() == 1; }));
+    view.openBoard(b);
+    QVERIFY(pageShows(view, *w.bridge, b.id));
+    view.openBoard(*w.storedBoard(a.id));
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+    QVERIFY(waitUntil([&] { return cards() == 1; }));
+    const QString undo = QStringLiteral("document.querySelector('.toolbar button[title^=\"Undo\"]')");
+    const QString redo = QStringLiteral("document.querySelector('.toolbar button[title^=\"Redo\"]')");
+    QVERIFY2(
+        waitUntil([&] { return evaluated(canvas, undo + QStringLiteral("?.disabled === false")).toBool(); }),
+        "Undo is off on the board shown again");
+    evaluated(canvas, undo + QStringLiteral(".click()"));
+    QVERIFY(waitUntil([&] { return cards() == 0; }));
+    evaluated(canvas, redo + QStringLiteral(".click()"));
+    QVERIFY(waitUntil([&] { return cards() == 1; }));
 }
 
 void TestContentViewPage::tabKeysSwitchBoardsWhileThePageHasTheKeyboard_data() {

@@ -46,6 +46,8 @@ export interface EditOptions {
 
 /** How much longer than an edit a moved view waits before it is reported. */
 const VIEW_QUIET_FACTOR = 4;
+/** How many boards left for another keep their undo steps for when they are shown again. */
+const SHELVED_HISTORIES = 8;
 
 export type LoadOutcome = 'loaded' | 'seeded' | 'empty' | 'unreadable' | 'kept';
 
@@ -69,6 +71,10 @@ export class BoardModel {
   };
   private carried: Omit<BoardContent, 'nodes' | 'edges'> = emptyContent();
   private history = new UndoHistory<Shape>();
+  /** The undo steps of boards shown before, each with the document it was left as. */
+  private shelved = new Map<string, { left: string; history: UndoHistory<Shape> }>();
+  /** The document the board was loaded from. */
+  private loadedText: string | null = null;
   private listeners = new Set<() => void>();
   private inTransaction = false;
   private transactionRecorded = false;
@@ -138,7 +144,8 @@ export class BoardModel {
     }
     this.flush();
     this.cancelTimer();
-    this.history.clear();
+    if (leaving !== null && leaving !== boardId && this.state.readable) this.shelve(leaving);
+    this.history = this.unshelve(boardId, documentText);
     this.pendingContent = this.pendingView = false;
     this.changedSinceLoad = this.editedSinceLoad = false;
     this.lastPosted = null;
@@ -159,6 +166,7 @@ export class BoardModel {
         outcome = 'unreadable';
       }
     }
+    this.loadedText = readable ? documentText : null;
     const { nodes: read, edges, ...carried } = content;
     const nodes = read.map(withViewHints);
     this.carried = carried;
@@ -170,6 +178,30 @@ export class BoardModel {
       if (this.state.nodes.length > 0) outcome = 'seeded';
     }
     return outcome;
+  }
+
+  /**
+   * Keeps the undo steps of the board being left, with the document that holds what it shows
+   * now: the last one posted, or the one it was loaded from when nothing was.
+   */
+  private shelve(boardId: string): void {
+    const left = this.lastPosted ?? this.loadedText;
+    this.shelved.delete(boardId);
+    if (left === null || !(this.history.canUndo || this.history.canRedo)) return;
+    this.shelved.set(boardId, { left, history: this.history });
+    const oldest = this.shelved.keys().next().value;
+    if (this.shelved.size > SHELVED_HISTORIES && oldest !== undefined) this.shelved.delete(oldest);
+  }
+
+  /**
+   * The undo steps a board had when it was left, when it comes back as it was left; a board
+   * whose document changed meanwhile (stored by another way, or its last post not stored)
+   * starts without any, as its steps would lead to states it never had.
+   */
+  private unshelve(boardId: string, documentText: string | null): UndoHistory<Shape> {
+    const kept = this.shelved.get(boardId);
+    this.shelved.delete(boardId);
+    return kept && documentText === kept.left ? kept.history : new UndoHistory<Shape>();
   }
 
   /** Forgets the board without reporting (used when the app closes the page's board). */
