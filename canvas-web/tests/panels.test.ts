@@ -60,3 +60,28 @@ describe('Escape', () => {
     expect(selected(page)).toEqual([]);
   });
 });
+
+describe('the connection panel', () => {
+  it.each([
+    ['a connection clicked alone', [] as string[], true],
+    ['cards swept up with the connection between them', ['a', 'b'], false],
+  ])('opens for %s', (_, cards, opens) => {
+    const { page, timers } = makePage({ now: () => NOON });
+    page.loadBoard(
+      BOARD_A,
+      doc(
+        [music('a', 'One'), { ...music('b', 'Two'), position: { x: 400, y: 0 } }],
+        [{ id: 'e', source: 'a', target: 'b' }],
+      ),
+      null,
+    );
+    timers.runAll();
+    // What the view hands over for a click on a line, or for a selection box over the cards:
+    // the cards and every connection between them selected.
+    page.model.applyView(
+      page.nodes.map((n) => ({ ...n, selected: cards.includes(n.id) })),
+      page.edges.map((e) => ({ ...e, selected: true })),
+    );
+    expect(page.ui.get().evidenceEdgeId).toBe(opens ? 'e' : null);
+  });
+});

@@ -90,7 +90,10 @@ export class SelectionReporter {
     if (key === this.selectionKey) return;
     this.selectionKey = key;
     this.messenger.selectionChanged(cards, edgeSelection);
-    const wanted = edge ? edge.id : null;
+    // The panel is for a connection chosen on its own: a selection box sweeps up the lines
+    // between the cards it takes, and one of them, picked by its place in the list, would
+    // open over a selection the user made of cards.
+    const wanted = edge && selected.length === 0 ? edge.id : null;
     if (this.ui.get().evidenceEdgeId !== wanted) this.ui.set({ evidenceEdgeId: wanted });
   }
 }
