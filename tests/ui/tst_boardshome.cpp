@@ -155,6 +155,7 @@ private slots:
     void keysMoveAndOpenTheCurrentTile_data();
     void keysMoveAndOpenTheCurrentTile();
     void homeShownByThePointerTakesTheKeyboardFromTheBoard();
+    void theToolbarFollowsTheHomeByTab();
     void menuKeyOpensTheCurrentTilesMenu_data();
     void menuKeyOpensTheCurrentTilesMenu();
     void focusRingOnlyWithTheKeyboard_data();
@@ -728,6 +729,42 @@ void BoardsHomeTest::homeShownByThePointerTakesTheKeyboardFromTheBoard() {
     QVERIFY(!home->grid()->hasFocus());
     QTest::keyClick(&view, Qt::Key_Tab);
     QVERIFY(waitUntil([&] { return home->grid()->hasFocus(); }));
+}
+
+// The toolbar's buttons are Tab stops behind the home's own, a control the home makes once it
+// shows included; from the last button Tab goes round to the grid.
+void BoardsHomeTest::theToolbarFollowsTheHomeByTab() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    addBoard(w, QStringLiteral("First"), 10);
+    ContentView &view = w.window();
+    view.resize(1024, 700);
+    BoardsHomeView *home = showHome(view);
+    QVERIFY(home);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *later = new QLineEdit(home);
+    later->setObjectName(QStringLiteral("later"));
+    later->setGeometry(0, 0, 120, 24);
+    later->show();
+    BoardsHomeGrid *grid = home->grid();
+    grid->setFocus(Qt::OtherFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        reached.append(focused == grid ? QStringLiteral("grid")
+                       : focused       ? focused->objectName()
+                                       : QStringLiteral("none"));
+        if (focused == grid)
+            break;
+    }
+    const QStringList last = reached.mid(reached.size() - 3);
+    QCOMPARE(last, (QStringList{QStringLiteral("home"), QStringLiteral("browse"), QStringLiteral("grid")}));
+    QVERIFY2(reached.contains(QStringLiteral("later")), qPrintable(reached.join(u' ')));
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    auto *tabBar = view.findChild<TopTabBarView *>();
+    QCOMPARE(QApplication::focusWidget(), tabBar->toolbarButton(QStringLiteral("browse")));
 }
 
 void BoardsHomeTest::menuKeyOpensTheCurrentTilesMenu_data() {

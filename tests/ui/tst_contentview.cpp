@@ -94,6 +94,7 @@ private slots:
     void researchRequestsReachTheResearchService();
     void favouritesPayloadIsWhatThePageExpects();
     void theCanvasFollowsTheAppearance();
+    void theBoardTakesTheKeyboardBackFromTheQuickSearch();
     void nowPlayingSitsWhereTheWindowPutsIt();
     void launcherShowsTheCanvasArtwork();
     void theDrawersPagesStandInOnePlace_data();
@@ -703,6 +704,31 @@ void TestContentView::theCanvasFollowsTheAppearance() {
     QVERIFY(view.canvasView()->isDarkAppearance());
     w.defaults->setValue(windowkeys::appearance, QStringLiteral("Light"));
     QVERIFY(waitUntil([&] { return !view.canvasView()->isDarkAppearance(); }));
+}
+
+// The quick search, closed with the keyboard in it, gives it back to the board it covered, not
+// to the top bar's first button.
+void TestContentView::theBoardTakesTheKeyboardBackFromTheQuickSearch() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    view.resize(1024, 700);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.openBoard(board);
+    QVERIFY(view.canvasView() && view.canvasView()->isVisible());
+    view.setShowCommandPalette(true);
+    auto *palette = view.findChild<CommandPaletteView *>();
+    QVERIFY(palette);
+    QVERIFY(waitUntil([&] { return palette->field()->hasFocus(); }));
+    QTest::keyClick(palette->field(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !view.showCommandPalette() && !palette->isVisible(); }));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused == view.canvasView() || view.canvasView()->isAncestorOf(focused),
+             qPrintable(focused ? focused->metaObject()->className() + (u' ' + focused->objectName())
+                                : u"none"_qs));
 }
 
 void TestContentView::nowPlayingSitsWhereTheWindowPutsIt() {

@@ -81,6 +81,7 @@ private slots:
     void toolbarFollowsTheWindow();
     void toolbarTooltipsWriteKeysAsMenusDo_data();
     void toolbarTooltipsWriteKeysAsMenusDo();
+    void theKeyboardReachesEveryToolbarButton();
     void freePartsMoveAndMaximise();
     void stripShowsTheBarsColour_data();
     void stripShowsTheBarsColour();
@@ -219,6 +220,48 @@ void TopTabBarTest::toolbarTooltipsWriteKeysAsMenusDo() {
     const QString written = u'(' + keys.toString(QKeySequence::NativeText) + u')';
     const QString tip = w.bar->toolbarButton(button)->toolTip();
     QVERIFY2(tip.endsWith(written), qPrintable(tip));
+}
+
+// The map has no menu command and no shortcut: its button is the only way there. The toolbar
+// comes after the window's content, a field made after the bar included, and Tab goes round.
+void TopTabBarTest::theKeyboardReachesEveryToolbarButton() {
+    Window w;
+    auto *field = new QLineEdit(&w.window);
+    field->setObjectName(QStringLiteral("content"));
+    w.window.layout()->addWidget(field);
+    field->show();
+    // The window hands the bar its inputs on every change of its state.
+    w.bar->setMapVisible(false);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    field->setFocus(Qt::OtherFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    QCOMPARE(reached, (QStringList{QStringLiteral("home"), QStringLiteral("browse"), QStringLiteral("search"),
+                                   QStringLiteral("research"), QStringLiteral("map"),
+                                   QStringLiteral("settings"), QStringLiteral("content")}));
+    QTest::keyClick(field, Qt::Key_Backtab);
+    ChromeButton *settings = w.bar->toolbarButton(QStringLiteral("settings"));
+    QCOMPARE(QApplication::focusWidget(), settings);
+
+    // The focused button wears a ring; without the focus it looks as before.
+    ChromeButton *map = w.bar->toolbarButton(QStringLiteral("map"));
+    map->setFocus(Qt::TabFocusReason);
+    const QImage focused = map->grab().toImage();
+    map->clearFocus();
+    const QImage plain = map->grab().toImage();
+    QVERIFY(focused != plain);
+    map->setFocus(Qt::TabFocusReason);
+
+    QSignalSpy toggled(w.bar, &TopTabBarView::mapToggled);
+    QTest::keyClick(map, Qt::Key_Return);
+    QTest::keyClick(map, Qt::Key_Space);
+    QCOMPARE(toggled.count(), 2);
+    // A tab's close button stays out of the way: its tab is the stop.
+    QCOMPARE(w.tab("B")->closeButton()->focusPolicy(), Qt::NoFocus);
 }
 
 void TopTabBarTest::toolbarFollowsTheWindow() {

@@ -5,6 +5,7 @@
 #include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace lirn {
@@ -44,6 +45,28 @@ void ChromeButton::setSymbolSize(int pixels) {
     update();
 }
 
+void ChromeButton::setTakesKeyboard(bool takes) {
+    setFocusPolicy(takes ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void ChromeButton::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ChromeButton::focusInEvent(QFocusEvent *event) {
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ChromeButton::focusOutEvent(QFocusEvent *event) {
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 QSize ChromeButton::sizeHint() const {
     return {30, 28};
 }
@@ -76,6 +99,11 @@ void ChromeButton::paintEvent(QPaintEvent *) {
     const QRectF symbol(centre.x() - m_symbolSize / 2.0, centre.y() - m_symbolSize / 2.0, m_symbolSize,
                         m_symbolSize);
     SymbolImages::paint(painter, symbol, m_symbolName, m_theme->color(ink));
+    if (hasFocus()) {
+        painter.setPen(QPen(m_theme->color(PaletteColor::accent), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
 }
 
 } // namespace lirn

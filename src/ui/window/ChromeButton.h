@@ -26,6 +26,10 @@ public:
     /// Symbol size in pixels (14 by default).
     void setSymbolSize(int pixels);
     bool isHovered() const { return m_hovered; }
+    /// Make the button a stop of the keyboard's Tab order, with an accent ring while it has the
+    /// focus and Space or Return pressing it (the toolbar's buttons; the tabs' close buttons are
+    /// not stops, their tab is).
+    void setTakesKeyboard(bool takes);
 
     QSize sizeHint() const override;
 
@@ -33,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Theme *m_theme;

@@ -16,6 +16,7 @@
 #include "ui/window/ContentViewWidgets.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/Theme.h"
+#include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowMotions.h"
 #include "ui/window/WindowSettingsKeys.h"
 
@@ -287,6 +288,21 @@ void ContentView::refresh() {
     if (keyboardOnCover && m_canvas)
         giveKeyboardToBoard();
     emit stateChanged();
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    // A control that goes away with the keyboard on it (the quick search, a drawer) hands it on
+    // as a Tab would, and the toolbar, which follows everything, took it. The board it stood
+    // over takes it back, as a whole.
+    QWidget *leaving = focusWidget();
+    if (leaving && !leaving->isVisible() && isBoardShowing() && m_canvas && m_canvas->isVisible() &&
+        m_canvas->isEnabled() && !m_canvas->isAncestorOf(leaving)) {
+        giveKeyboardToBoard();
+        return true;
+    }
+    if (m_widgets)
+        m_widgets->tabBar()->keepToolbarLastInTabOrder();
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool ContentView::isKeyboardOnHomeScreens() const {

@@ -197,6 +197,9 @@ signals:
     /// A tab switch or close finished its work with the page.
     void boardSwitchFinished();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     /// Recomputes what depends on the state: bridge flags, change reactions, widgets.
     void refresh();

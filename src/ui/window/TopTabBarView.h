@@ -49,6 +49,11 @@ public:
     WindowButtonsView *windowButtons() const { return m_windowButtons; }
     /// The toolbar button by its hover name: "home", "browse", "search", "research", "map", "settings".
     ChromeButton *toolbarButton(const QString &hoverName) const;
+    /// Puts the toolbar buttons back at the end of the window's Tab order, in their row's order,
+    /// so that the first Tab goes into the content and the toolbar follows it. Widgets made
+    /// later (a board's page, a drawer) join the order at its end, behind the toolbar, so the
+    /// window calls this before each Tab moves the keyboard.
+    void keepToolbarLastInTabOrder();
     /// Space before the home button: room for the window buttons when they stand on the left.
     int leadingInset() const { return m_leadingInset; }
 
