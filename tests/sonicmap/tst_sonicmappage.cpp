@@ -16,6 +16,7 @@
 #include "support/GeminiEmbeddingFake.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace lirn;
@@ -62,6 +63,7 @@ private slots:
     void theThirdComponentIsDepthAndADragTurnsTheMap();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion();
+    void theOpenMapHoldsTheKeyboard();
 
 private:
     QString m_root;
@@ -240,6 +242,60 @@ void SonicMapPageTest::theMapTurnsIntoPlaceUnlessTheAppReducesMotion() {
     QVERIFY(waitUntil(
         [&] { return host.evaluate(u"!document.querySelector('.map-field.turning')"_qs).toBool(); }));
     QCOMPARE(host.evaluate(u"window.turned"_qs).toBool(), !reduced);
+}
+
+// Open over a board, the map holds the page's keyboard: it takes it from the card it was on, Tab
+// walks the map and never the cards hidden under it, and the board's keys change nothing there.
+// Escape still closes it.
+void SonicMapPageTest::theOpenMapHoldsTheKeyboard() {
+    Host host(m_root);
+    host.bridge.onMapRequest = [&host](const MapRequest &request) -> QCoro::Task<void> {
+        QJsonArray points;
+        for (const QString &id : request.ids)
+            points.append(QJsonObject{{u"id"_qs, id}, {u"xyz"_qs, QJsonArray{id.mid(1).toInt() - 1, 0, 0}}});
+        host.bridge.sendMapResult(QJsonObject{{u"id"_qs, request.id}, {u"points"_qs, points}});
+        co_return;
+    };
+    QVERIFY(showAlbums(host, 3));
+    host.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.view.get()));
+    QWidget *keys = host.view->webView()->focusProxy();
+    QVERIFY(keys);
+    keys->setFocus();
+    host.evaluate(
+        u"window.lirnBridge.focusShape('n0'); document.querySelector('.react-flow__node').focus(); true"_qs);
+    host.bridge.toggleMap({});
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 3; }));
+    // The points are drawn as one picture while the map turns into place.
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"!document.querySelector('.map-field.turning')"_qs).toBool(); }));
+    // Where the keyboard is: in the map or elsewhere, and the element's name.
+    const QString where = uR"JS((() => { const a = document.activeElement;
+        if (!a || a === document.body) return 'none';
+        return (a.closest('.map-overlay') ? 'map|' : 'board|') + (a.getAttribute('aria-label') || a.title || a.textContent).trim();
+      })())JS"_qs;
+    QCOMPARE(host.evaluate(where).toString().section(u'|', 0, 0), u"map"_qs);
+    QStringList reached;
+    QString at;
+    for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(keys, Qt::Key_Tab);
+        const QString before = at;
+        if (!waitUntil([&] { return (at = host.evaluate(where).toString()) != before; }, 2000) ||
+            at == u"none"_qs || reached.contains(at))
+            break;
+        reached.append(at);
+    }
+    QVERIFY2(reached.contains(u"map|Album 2 by The Owls"_qs), qPrintable(reached.join(u", ")));
+    QVERIFY2(reached.filter(QRegularExpression(u"^board"_qs)).isEmpty(), qPrintable(reached.join(u", ")));
+
+    host.evaluate(u"document.querySelector('.map-point').focus(); true"_qs);
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_Delete, Qt::Key_Backspace})
+        QTest::keyClick(keys, key);
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return host.evaluate(u"!document.querySelector('.map-overlay')"_qs).toBool(); }));
+    QCOMPARE(host.manifest().size(), 3);
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(SonicMapPageTest)

@@ -1,5 +1,5 @@
 import { ReactFlowProvider } from '@xyflow/react';
-import { useEffect } from 'react';
+import { ReactNode, useEffect, useLayoutEffect, useRef } from 'react';
 import { PageController } from '../core/page';
 import { Canvas } from './Canvas';
 import { PageContext, useBoard, usePage, useUi } from './context';
@@ -81,14 +81,33 @@ function Unreadable() {
   );
 }
 
+/**
+ * The board and its own controls. The sonic map covers them: while it is open they take neither
+ * the keyboard nor the pointer, so Tab walks the map and nothing hidden under it.
+ */
+function BoardLayers({ children }: { children: ReactNode }) {
+  const covered = useUi((s) => !!s.map);
+  const layers = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    layers.current?.toggleAttribute('inert', covered);
+  }, [covered]);
+  return (
+    <div ref={layers} className="board-layers">
+      {children}
+    </div>
+  );
+}
+
 export function App({ page }: { page: PageController }) {
   return (
     <PageContext.Provider value={page}>
       <ReactFlowProvider>
-        <Canvas />
-        <EmptyState />
-        <Unreadable />
-        <Toolbar />
+        <BoardLayers>
+          <Canvas />
+          <EmptyState />
+          <Unreadable />
+          <Toolbar />
+        </BoardLayers>
         <SearchPanel />
         <TracksPanel />
         <EvidencePanel />

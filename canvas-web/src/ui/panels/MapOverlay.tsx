@@ -187,6 +187,13 @@ export function MapOverlay() {
     };
   }, [page, points, lensed, draw, schedule, setTurning]);
 
+  // Opened, the map takes the page's keyboard from the board it covers.
+  const overlay = useRef<HTMLDivElement>(null);
+  const open = !!map;
+  useEffect(() => {
+    if (open) overlay.current?.focus({ preventScroll: true });
+  }, [open]);
+
   const drag = useRef<{ x: number; y: number; id: number } | null>(null);
   const endTurn = () => {
     drag.current = null;
@@ -211,7 +218,17 @@ export function MapOverlay() {
     }
   };
   return (
-    <div className="map-overlay" aria-label="Sonic map">
+    <div
+      ref={overlay}
+      className="map-overlay"
+      aria-label="Sonic map"
+      tabIndex={-1}
+      onKeyDown={(e) => {
+        // The board's keys (a new note, delete, undo) would change cards no one can see; only
+        // Escape goes on to the page, which closes the map.
+        if (e.key !== 'Escape') e.stopPropagation();
+      }}
+    >
       <header>
         <h2>Sonic map</h2>
         <div className="scopes">
