@@ -85,3 +85,47 @@ describe('the connection panel', () => {
     expect(page.ui.get().evidenceEdgeId).toBe(opens ? 'e' : null);
   });
 });
+
+describe('the sonic map', () => {
+  /** A board of two songs and an album, its map open on the songs and drawn. */
+  function mapped() {
+    const t = makePage();
+    t.page.loadBoard(
+      BOARD_A,
+      doc([
+        music('s1', 'One', { kind: 'song' }),
+        music('s2', 'Two', { kind: 'song' }),
+        music('a1', 'Three', { kind: 'album' }),
+      ]),
+      null,
+    );
+    t.timers.runAll();
+    t.page.map.toggle([]);
+    const asked = () => t.ofType('mapRequest').at(-1)?.payload as { id: string };
+    t.page.map.result({
+      id: asked().id,
+      points: [
+        { id: 's1', xyz: [0, 0, 0] },
+        { id: 's2', xyz: [1, 0, 0] },
+      ],
+    });
+    return { ...t, asked };
+  }
+
+  it.each([
+    { name: 'another kind, answered with an error', kind: 'artist', reply: { error: 'None.' } },
+    { name: 'another kind, still being worked out', kind: 'album', reply: null },
+  ])('shows no points of the kind before: $name', ({ kind, reply }) => {
+    const { page, asked } = mapped();
+    expect(page.ui.get().map?.points.map((p) => p.id)).toEqual(['s1', 's2']);
+    page.map.request(kind);
+    if (reply) page.map.result({ id: asked().id, ...reply });
+    expect(page.ui.get().map?.points).toEqual([]);
+  });
+
+  it('keeps the points of its kind while a lens of that kind is worked out', () => {
+    const { page } = mapped();
+    page.map.request('song', ['dark', 'bright'], 'mood');
+    expect(page.ui.get().map?.points.map((p) => p.id)).toEqual(['s1', 's2']);
+  });
+});

@@ -50,6 +50,7 @@ export class MapPanelController {
     const ids = this.musicCards()
       .filter((n) => n.data.kind === kind)
       .map((n) => n.id);
+    // The points of another kind are not this map's: they would stay drawn under its error.
     this.ui.set({
       map: {
         ...map,
@@ -57,6 +58,7 @@ export class MapPanelController {
         requestId: id,
         loading: true,
         error: '',
+        points: kind === map.kind ? map.points : [],
         lens,
         directions: axes.length ? map.directions : null,
       },
