@@ -3,6 +3,7 @@
 #include "store/InfluenceEvidence.h"
 #include "ui/home/BrowseArtistModel.h"
 #include "ui/home/BrowseArtistPage.h"
+#include "ui/home/BrowsePictureView.h"
 #include "ui/home/BrowseSidebar.h"
 #include "ui/home/BrowseTileView.h"
 #include "ui/home/BrowseView.h"
@@ -177,6 +178,8 @@ private slots:
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
     void appearanceSwitchRestylesThePage();
+    void anArtistWithoutAPortraitShowsItsInitial_data();
+    void anArtistWithoutAPortraitShowsItsInitial();
     void appearanceSwitchRestylesAnOpenSheet();
 
 private:
@@ -673,6 +676,49 @@ void BrowseViewTest::appearanceSwitchRestylesThePage() {
     QCOMPARE(view.albumPage()->findChild<QLabel *>(QStringLiteral("albumTitle"))->text(),
              QStringLiteral("Dummy"));
     QCOMPARE(titleInk(), paletteColor(PaletteColor::textPrimary, false));
+}
+
+void BrowseViewTest::anArtistWithoutAPortraitShowsItsInitial_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// No portrait came for the artist: its circle, in the sidebar and on its page, shows the first
+// character of the name, not an empty fill.
+void BrowseViewTest::anArtistWithoutAPortraitShowsItsInitial() {
+    QFETCH(bool, dark);
+    Screen s;
+    s.w.defaults->setValue(windowkeys::appearance, dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    s.fill();
+    BrowseView &view = s.open();
+    const QColor fill = paletteColor(PaletteColor::controlFill, dark);
+    // Pixels of the circle's middle that stand out from its fill: the letter's.
+    const auto inked = [&fill](const QImage &image, const QRect &face) {
+        const QRect middle(face.center() - QPoint(5, 5), QSize(11, 11));
+        int count = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({std::abs(c.red() - fill.red()), std::abs(c.green() - fill.green()),
+                              std::abs(c.blue() - fill.blue())}) > 48)
+                    ++count;
+            }
+        return count;
+    };
+    QListView *list = view.sidebar()->artistList();
+    const int row = view.sidebar()->artistModel()->rowOf(normaliseName(QStringLiteral("Miles Davis")));
+    QVERIFY(row >= 0);
+    const QRect rect = list->visualRect(list->model()->index(row, 0)).adjusted(0, 1, 0, -1);
+    const QRect face(rect.left() + 7, rect.center().y() - 11, 24, 24);
+    QVERIFY2(inked(list->viewport()->grab().toImage(), face) > 4, "the sidebar's row");
+
+    s.clickArtistRow(QStringLiteral("Miles Davis"));
+    Screen::settle();
+    QCOMPARE(s.artistTitle(), QStringLiteral("Miles Davis"));
+    auto *portrait = view.artistPage()->findChild<BrowsePictureView *>();
+    QVERIFY(portrait && !portrait->hasImage());
+    QVERIFY2(inked(portrait->grab().toImage(), portrait->rect()) > 4, "the artist page's header");
 }
 
 // A sheet stays open over the page while the appearance changes (the desktop's, say): it is

@@ -2,6 +2,7 @@
 
 #include "browse/BrowseArtwork.h"
 #include "ui/home/BrowseArtistModel.h"
+#include "ui/home/PortraitInitial.h"
 #include "ui/home/ScaledArtwork.h"
 #include "ui/window/Theme.h"
 
@@ -54,6 +55,7 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_theme->color(PaletteColor::controlFill));
         painter->drawEllipse(face);
+        paintPortraitInitial(*painter, QRectF(face), m_theme, artist.name);
     }
     painter->setPen(
         m_theme->color(artist.id == m_currentKey ? PaletteColor::accentInk : PaletteColor::textPrimary));

@@ -4,6 +4,7 @@
 #include "core/Detach.h"
 #include "music/MusicService.h"
 #include "ui/home/BrowsePageStyle.h"
+#include "ui/home/PortraitInitial.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +20,7 @@ BrowsePictureView::BrowsePictureView(Theme *theme, BrowseArtwork *artwork, int s
 
 void BrowsePictureView::showCover(const std::optional<QString> &url) {
     const quint64 request = ++m_request;
+    m_initialOf.clear();
     m_image = QImage();
     update();
     if (!m_artwork || !url || url->isEmpty())
@@ -33,6 +35,7 @@ void BrowsePictureView::showCover(const std::optional<QString> &url) {
 
 void BrowsePictureView::showPortrait(const BrowseArtist &artist, MusicService *music) {
     const quint64 request = ++m_request;
+    m_initialOf = artist.name;
     m_image = QImage();
     update();
     if (!m_artwork)
@@ -88,8 +91,10 @@ void BrowsePictureView::paintEvent(QPaintEvent *) {
         clip.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
     painter.setClipPath(clip);
     painter.fillPath(clip, BrowsePageStyle::color(m_theme, PaletteColor::controlFill));
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+        paintPortraitInitial(painter, bounds, m_theme, m_initialOf);
         return;
+    }
     // Fill the square, cropping the longer side.
     const QSizeF scaled = QSizeF(m_image.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(bounds.center().x() - scaled.width() / 2, bounds.center().y() - scaled.height() / 2,

@@ -42,6 +42,8 @@ private:
     QPointer<BrowseArtwork> m_artwork;
     double m_cornerRadius;
     QImage m_image;
+    /// The artist whose initial stands in while there is no portrait; empty for a cover.
+    QString m_initialOf;
     quint64 m_request = 0;
 };
 
