@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { paneMenu, selectionMenu } from '../src/ui/menus';
+import { cardMenu, paneMenu, selectionMenu } from '../src/ui/menus';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
 const note = (id: string) => ({
@@ -29,5 +29,19 @@ describe('the menu of the background', () => {
     page.loadBoard(BOARD_A, doc([]), undefined);
     const titles = paneMenu(page, { x: 0, y: 0 }).map((item) => item.title);
     expect(titles).toContain('Listen Later and Saved Views…');
+  });
+});
+
+describe('the menu of a card', () => {
+  it.each([
+    ['an album', 'album', true],
+    ['an artist', 'artist', true],
+    ['a song', 'song', false],
+    ['a playlist', 'playlist', false],
+  ])('offers its tracks only where there is a list: %s', (_n, kind, enabled) => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One', { kind })]), undefined);
+    const item = cardMenu(page, page.nodes[0], []).find((i) => i.title === 'Show Tracks');
+    expect(!!item?.action).toBe(enabled);
   });
 });

@@ -80,8 +80,10 @@ export function cardMenu(
     },
     { title: 'Listen Later', action: () => page.listening.addToListenLater(node) },
     {
+      // The app lists the tracks of albums and artists only; a playlist's list came back empty.
       title: 'Show Tracks',
-      action: card.kind === 'song' ? undefined : () => page.tracks.open(node),
+      action:
+        card.kind === 'album' || card.kind === 'artist' ? () => page.tracks.open(node) : undefined,
     },
     { title: 'Suggest Related Music', action: () => page.search.openSuggestions(node) },
     {
