@@ -93,6 +93,20 @@ TldrawCanvasView *showOpenBoard(ContentView &view, TldrawCanvasBridge &bridge, c
     return view.findChild<TldrawCanvasView *>();
 }
 
+/// Shows the boards home over the open board and opens the board again from its tile by
+/// keyboard; the home's grid, or none when the home did not show.
+BoardsHomeGrid *reopenFromTheHomeByKeyboard(ContentView &view) {
+    view.setBrowsing(false);
+    view.setShowingHome(true);
+    BoardsHomeGrid *grid = view.findChild<BoardsHomeView *>()->grid();
+    if (!waitUntil([&] { return grid->isVisible(); }))
+        return nullptr;
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    return grid;
+}
+
 } // namespace
 
 class TestContentViewPage : public QObject {
@@ -113,6 +127,8 @@ private slots:
     void tabKeysSwitchBoardsWhileThePageHasTheKeyboard();
     void aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard_data();
     void aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard();
+    void theBoardHandedTheKeyboardTakesKeys_data();
+    void theBoardHandedTheKeyboardTakesKeys();
     void tabNeverEntersACoveredBoard_data();
     void tabNeverEntersACoveredBoard();
 
@@ -432,13 +448,8 @@ void TestContentViewPage::aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard() {
                               ? QStringLiteral("!!document.querySelector('.empty button')")
                               : QStringLiteral("!!document.querySelector('.react-flow__node')");
     QVERIFY(waitUntil([&] { return evaluated(canvas, drawn).toBool(); }));
-    view.setBrowsing(false);
-    view.setShowingHome(true);
-    BoardsHomeGrid *grid = view.findChild<BoardsHomeView *>()->grid();
-    QVERIFY(waitUntil([&] { return grid->isVisible(); }));
-    grid->setFocus(Qt::TabFocusReason);
-    grid->setCurrentIndex(grid->model()->index(1, 0));
-    QTest::keyClick(grid, Qt::Key_Return);
+    BoardsHomeGrid *grid = reopenFromTheHomeByKeyboard(view);
+    QVERIFY(grid);
     QVERIFY(!view.isShowingHome());
     QVERIFY(waitUntil([&] {
         QWidget *focused = QApplication::focusWidget();
@@ -450,6 +461,45 @@ void TestContentViewPage::aBoardOpenedFromTheHomeByKeyboardTakesTheKeyboard() {
     QCOMPARE(evaluated(canvas, active).toString(), QStringLiteral("the board"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(waitUntil([&] { return evaluated(canvas, active).toString() == firstByTab; }));
+}
+
+void TestContentViewPage::theBoardHandedTheKeyboardTakesKeys_data() {
+    QTest::addColumn<bool>("fromTheHome");
+    QTest::newRow("the quick search closed over it") << false;
+    QTest::newRow("opened from the boards home") << true;
+}
+
+// Handed the keyboard as a whole, the board's page takes the next key: N adds a note.
+void TestContentViewPage::theBoardHandedTheKeyboardTakesKeys() {
+    QFETCH(bool, fromTheHome);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
+    ContentView &view = w.window();
+    TldrawCanvasView *canvas = showOpenBoard(view, *w.bridge, board);
+    QVERIFY(canvas);
+    QVERIFY(waitUntil([&] {
+        return evaluated(canvas, QStringLiteral("!!document.querySelector('.empty button')")).toBool();
+    }));
+    if (fromTheHome) {
+        BoardsHomeGrid *grid = reopenFromTheHomeByKeyboard(view);
+        QVERIFY(grid);
+        QVERIFY(waitUntil([&] { return !grid->isVisible(); }));
+    } else {
+        view.setShowCommandPalette(true);
+        QLineEdit *field = view.findChild<QLineEdit *>(QStringLiteral("paletteField"));
+        QVERIFY(field);
+        QVERIFY(waitUntil([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !field->isVisible(); }));
+    }
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused && (focused == canvas || canvas->isAncestorOf(focused)));
+    const QString notes =
+        QStringLiteral("window.lirnBridge.getManifest().filter((m) => m.kind === 'note').length");
+    QCOMPARE(evaluated(canvas, notes).toInt(), 0);
+    QTest::keyClick(focused, Qt::Key_N);
+    QVERIFY(waitUntil([&] { return evaluated(canvas, notes).toInt() == 1; }));
 }
 
 void TestContentViewPage::tabNeverEntersACoveredBoard_data() {

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasMusicSource.h"
 #include "canvas/CanvasTask.h"
+#include "canvas/host/CanvasWebView.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Defaults.h"
 #include "core/Detach.h"
@@ -319,8 +320,10 @@ bool ContentView::isKeyboardOnHomeScreens() const {
 void ContentView::giveKeyboardToBoard() {
     // The screen that goes would hand the keyboard on as a Tab would, and the page would then
     // put it on its first control (a Space on an empty board opened the curate prompt). The
-    // board takes it as a whole; Tab goes on from there.
-    m_canvas->setFocus(Qt::OtherFocusReason);
+    // board takes it as a whole; Tab goes on from there. Its page takes it, not the frame
+    // around it, which would drop every key.
+    QWidget *page = m_canvas->webView();
+    (page ? page : static_cast<QWidget *>(m_canvas))->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentView::releaseKeyboardFromBoard() {
