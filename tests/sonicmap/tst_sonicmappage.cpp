@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtEndian>
 
 using namespace lirn;
 using namespace lirn::test;
@@ -64,6 +65,7 @@ private slots:
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion();
     void theOpenMapHoldsTheKeyboard();
+    void aLensKeepsItsLabelsOverThePoints();
 
 private:
     QString m_root;
@@ -296,6 +298,50 @@ void SonicMapPageTest::theOpenMapHoldsTheKeyboard() {
     QTest::keyClick(keys, Qt::Key_Escape);
     QVERIFY(waitUntil([&] { return host.evaluate(u"!document.querySelector('.map-overlay')"_qs).toBool(); }));
     QCOMPARE(host.manifest().size(), 3);
+}
+
+// A lens fills the field to its edges; a point at the end of an axis stands where that axis's
+// label is, and the label stays readable over it.
+void SonicMapPageTest::aLensKeepsItsLabelsOverThePoints() {
+    Host host(m_root);
+    // One card at each end of the two axes: top, right, bottom, left.
+    const QList<QPair<float, float>> ends{{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    host.bridge.onMapRequest = [&host, &ends](const MapRequest &request) -> QCoro::Task<void> {
+        if (!request.axes.isEmpty()) {
+            host.bridge.sendMapResult(QJsonObject{
+                {u"id"_qs, request.id}, {u"directions"_qs, QJsonArray{QJsonArray{1, 0}, QJsonArray{0, 1}}}});
+            co_return;
+        }
+        QJsonArray points;
+        for (const QString &id : request.ids) {
+            const auto [x, y] = ends.value(id.mid(1).toInt());
+            QByteArray bytes(8, Qt::Uninitialized);
+            qToLittleEndian(x, bytes.data());
+            qToLittleEndian(y, bytes.data() + 4);
+            points.append(QJsonObject{{u"id"_qs, id},
+                                      {u"xyz"_qs, QJsonArray{x, y, 0}},
+                                      {u"vector"_qs, QString::fromLatin1(bytes.toBase64())}});
+        }
+        host.bridge.sendMapResult(QJsonObject{{u"id"_qs, request.id}, {u"points"_qs, points}});
+    };
+    QVERIFY(showAlbums(host, 4));
+    host.bridge.toggleMap({{u"era"_qs, u"Era"_qs, u"old"_qs, u"new"_qs, u"acoustic"_qs, u"electronic"_qs,
+                            u"old"_qs, u"new"_qs, u"acoustic"_qs, u"electronic"_qs, false}});
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 4; }));
+    host.evaluate(u"(() => { const s = document.querySelector('.map-overlay select'); s.value = 'era';"
+                  " s.dispatchEvent(new Event('change', {bubbles: true})); return true; })()"_qs);
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"!!document.querySelector('.map-overlay .axis.top')"_qs).toBool(); }));
+    // What is drawn at the middle of each label: the label, or what covers it.
+    const QString atLabels = uR"JS([...document.querySelectorAll('.map-overlay .axis')].map((label) => {
+        const r = label.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return label.textContent + ':' + (hit && label.contains(hit) ? 'shown' : (hit?.closest('.map-point')?.getAttribute('aria-label') ?? 'hidden'));
+      }).join(', '))JS"_qs;
+    QVERIFY(waitUntil([&] { return !host.evaluate(atLabels).toString().isEmpty(); }));
+    QCOMPARE(host.evaluate(atLabels).toString(),
+             u"old:shown, new:shown, electronic:shown, acoustic:shown"_qs);
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(SonicMapPageTest)
