@@ -123,6 +123,14 @@ describe('the sonic map', () => {
     expect(page.ui.get().map?.points).toEqual([]);
   });
 
+  it('closes to show a card the page is asked to show', () => {
+    const { page, ofType } = mapped();
+    page.focusShape('s2');
+    expect(page.ui.get().map).toBeNull();
+    expect(ofType('mapVisible').at(-1)?.payload).toBe(false);
+    expect(selected(page)).toEqual(['s2']);
+  });
+
   it('keeps the points of its kind while a lens of that kind is worked out', () => {
     const { page } = mapped();
     page.map.request('song', ['dark', 'bright'], 'mood');

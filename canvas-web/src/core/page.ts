@@ -482,6 +482,8 @@ export class PageController {
     if (typeof id !== 'string') return;
     const node = this.model.nodeById(id);
     if (!node) return;
+    // The card is shown on the board: a sonic map over it would keep it out of sight.
+    this.map.close();
     this.select([id]);
     this.port.fitView([id]);
     this.marks.set({ focus: id });
