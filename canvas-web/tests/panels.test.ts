@@ -131,6 +131,21 @@ describe('the sonic map', () => {
     expect(selected(page)).toEqual(['s2']);
   });
 
+  it.each([
+    { name: 'a note', add: (page: PageController) => page.addNote() },
+    { name: 'a section', add: (page: PageController) => page.addFrame() },
+    {
+      name: 'music from the quick search',
+      add: (page: PageController) =>
+        page.addMusicItems([{ id: 'mk-n', kind: 'song', title: 'New', subtitle: 'Artist' }]),
+    },
+  ])('closes to show what is added to the board: $name', ({ add }) => {
+    const { page } = mapped();
+    add(page);
+    expect(page.nodes).toHaveLength(4);
+    expect(page.ui.get().map).toBeNull();
+  });
+
   it('keeps the points of its kind while a lens of that kind is worked out', () => {
     const { page } = mapped();
     page.map.request('song', ['dark', 'bright'], 'mood');

@@ -267,6 +267,8 @@ export class PageController {
 
   addNodes(add: BoardNode[], addEdges: BoardEdge[] = [], select = true): void {
     if (!this.editable || add.length === 0) return;
+    // What is added is shown: a sonic map over the board would hide it, and it is not on the map.
+    this.map.close();
     const base = select
       ? this.nodes.map((n) => (n.selected ? { ...n, selected: false } : n))
       : this.nodes;
