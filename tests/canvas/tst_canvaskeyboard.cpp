@@ -239,22 +239,35 @@ void CanvasKeyboardTest::aCoveredBoardTakesNoKeys() {
 }
 
 void CanvasKeyboardTest::arrowKeysMoveTheSelectionOneUndoStepAPress_data() {
-    QTest::addColumn<bool>("all"); // Ctrl+A first, or the focused card alone
-    QTest::newRow("the focused card") << false;
-    QTest::newRow("every card, selected with Ctrl+A") << true;
+    QTest::addColumn<bool>("all");       // Ctrl+A first, or the focused card alone
+    QTest::addColumn<bool>("fromBoard"); // from a click on the empty board, or from a card
+    QTest::newRow("the focused card") << false << false;
+    QTest::newRow("every card, selected with Ctrl+A") << true << false;
+    QTest::newRow("every card, Ctrl+A after a click on the empty board") << true << true;
 }
 
-// The arrow keys move the selected cards a few points a press; each press is a step that Ctrl+Z
-// takes back and Ctrl+Shift+Z makes again, as a drag is.
+// The arrow keys move the selected cards a few points a press, from a focused card or from the
+// board itself; each press is a step that Ctrl+Z takes back and Ctrl+Shift+Z makes again.
 void CanvasKeyboardTest::arrowKeysMoveTheSelectionOneUndoStepAPress() {
     QFETCH(bool, all);
+    QFETCH(bool, fromBoard);
     auto host = showBoard();
     QVERIFY(host);
     QWidget *keys = onFirstCard(*host);
     QVERIFY(keys);
-    host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.click()"));
     const QString selected = QStringLiteral("document.querySelectorAll('.react-flow__node.selected').length");
-    QVERIFY(waitUntil([&] { return host->evaluate(selected).toInt() == 1; }));
+    if (fromBoard) {
+        // Right of the card below the first two: nothing is drawn there.
+        QTest::mouseClick(keys, Qt::LeftButton, Qt::NoModifier, QPoint(800, 600));
+        QVERIFY(waitUntil([&] {
+            return host->evaluate(QStringLiteral("document.activeElement === document.body")).toBool() &&
+                   host->evaluate(selected).toInt() == 0;
+        }));
+    } else {
+        host->evaluate(
+            QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.click()"));
+        QVERIFY(waitUntil([&] { return host->evaluate(selected).toInt() == 1; }));
+    }
     if (all) {
         QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(waitUntil([&] { return host->evaluate(selected).toInt() >= 3; }));

@@ -35,7 +35,7 @@ import {
 } from '../core/viewWindow';
 import { useCardDrag, useInPlay } from './cardDrag';
 import { usePage, useUi } from './context';
-import { TAB_MARK, useBoardTabOrder } from './boardKeys';
+import { TAB_MARK, useArrowMoves, useBoardTabOrder } from './boardKeys';
 import { DotGrid } from './DotGrid';
 import { EdgeLabels, LineLayerContext, ParkingSettles, RestingLines, edgeTypes } from './edges';
 import { LineLayer } from './lineLayer';
@@ -342,6 +342,8 @@ export function Canvas() {
 
   // Tab and Shift+Tab: the cards in reading order, then the connections.
   const tabMarks = useBoardTabOrder(page, flow, canvasRef);
+  // The arrow keys move the selection from the board itself too, not only from a card.
+  useArrowMoves(page, canvasRef);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

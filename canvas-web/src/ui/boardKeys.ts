@@ -2,6 +2,7 @@ import { RefObject, useCallback, useEffect, useRef } from 'react';
 import { ReactFlowInstance } from '@xyflow/react';
 import { Box, boxOf, overlaps } from '../core/layout';
 import { TabStop, stopAfter, tabStops } from '../core/names';
+import { nudgeFor, nudged } from '../core/nudge';
 import { PageController } from '../core/page';
 import { visibleBox } from '../core/viewWindow';
 
@@ -131,4 +132,37 @@ export function useBoardTabOrder(
   }, [page, root, focusStop]);
 
   return { before, after };
+}
+
+/**
+ * The arrow keys while the keyboard is on the board itself and not on a card (after a click on
+ * the empty board and Ctrl+A, say): they move the selected cards, as from a focused card, each
+ * press one undo step. A focused card's presses are the view's own; a board last pressed on a
+ * panel, or with a panel open over it, leaves the keys to the panel.
+ */
+export function useArrowMoves(page: PageController, root: RefObject<HTMLElement>): void {
+  useEffect(() => {
+    // Where the pointer last went down: on the board (or nowhere yet), or elsewhere on the page.
+    let onBoard = true;
+    const down = (e: PointerEvent) => {
+      onBoard = !!root.current?.contains(e.target as Node);
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || e.ctrlKey || e.metaKey || e.altKey) return;
+      const by = nudgeFor(e.key, e.shiftKey);
+      if (!by || document.body.inert || document.activeElement !== document.body) return;
+      const ui = page.ui.get();
+      if (!onBoard || ui.map || ui.search || !page.editable) return;
+      const next = nudged(page.nodes, by);
+      if (!next) return;
+      e.preventDefault();
+      page.edit(next);
+    };
+    window.addEventListener('pointerdown', down, true);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('pointerdown', down, true);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, [page, root]);
 }
