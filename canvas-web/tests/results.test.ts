@@ -110,6 +110,31 @@ describe('research results on the board', () => {
     expect(page.ui.get().research?.title).toBe('Influences on Artist');
   });
 
+  it('puts influences on a ring round their card, each on its own spot of it', () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'Start', { kind: 'artist' })]), undefined);
+    page.researchResult({
+      mode: 'researchInfluences',
+      action: 'influences',
+      sourceShapeId: 'a',
+      subjectArtist: 'Start',
+      influences: [1, 2, 3, 4].map((i) => ({
+        artist: { musicKitId: `i${i}`, kind: 'artist', title: `Elder ${i}`, subtitle: '' },
+        relationLabel: 'Explicit Influence',
+        evidence: [],
+      })),
+    });
+    // A quarter turn apart round the card, starting straight above it (the card is at the
+    // origin and as big as they are, so their places are their centres' offsets from its own).
+    const places = page.nodes.filter((n) => n.id !== 'a').map((n) => [n.position.x, n.position.y]);
+    expect(places).toEqual([
+      [0, -180],
+      [300, 0],
+      [0, 180],
+      [-300, 0],
+    ]);
+  });
+
   it('connects an influence already on the board as one of its albums to that album', () => {
     const { page } = makePage();
     page.loadBoard(

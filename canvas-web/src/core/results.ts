@@ -270,7 +270,8 @@ function satellites(
   reverse = false,
   byArtist = false,
 ): void {
-  const spots = placeAround(anchor, items.length, b.occupied, b.within);
+  // Planned on a copy: each card then takes its own spot, not the next one free beside it.
+  const spots = placeAround(anchor, items.length, [...b.occupied], b.within);
   items.forEach((item, i) => {
     const node = b.card(item, spots[i], byArtist);
     if (reverse) b.connect(node.id, anchor.id, edgeFor(item));
