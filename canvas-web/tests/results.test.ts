@@ -494,6 +494,68 @@ describe('where results land', () => {
   });
 });
 
+describe('new cards beside a section', () => {
+  // A section round two cards with some room below them, as a zone the user drew may have.
+  const section = {
+    id: 'zone',
+    type: 'frame',
+    position: { x: -28, y: -120 },
+    width: 900,
+    height: 368,
+    zIndex: -1,
+    data: { title: 'Ambient' },
+  };
+  const board = [section, music('a', 'One'), { ...music('b', 'Two'), position: { x: 320, y: 0 } }];
+  const item = (id: string) => ({
+    musicKitId: id,
+    kind: 'artist',
+    title: `Root ${id}`,
+    subtitle: '',
+  });
+  const crosses = (n: { position: { x: number; y: number } }) => {
+    const x0 = section.position.x;
+    const y0 = section.position.y;
+    const [x1, y1] = [x0 + section.width, y0 + section.height];
+    const [l, t, r, b] = [n.position.x, n.position.y, n.position.x + 248, n.position.y + 88];
+    const inside = l >= x0 && t >= y0 && r <= x1 && b <= y1;
+    const outside = r <= x0 || l >= x1 || b <= y0 || t >= y1;
+    return !inside && !outside;
+  };
+
+  it.each([
+    [
+      'the shared root of two of its cards',
+      { action: 'roots', findings: [{ ids: ['a', 'b'], item: item('r1'), label: 'Shared root' }] },
+    ],
+    [
+      'the legacy of one of its cards',
+      { action: 'legacy', findings: [{ ids: ['a'], item: item('l1'), label: 'Legacy' }] },
+    ],
+    [
+      'the influences on one of its cards',
+      {
+        mode: 'researchInfluences',
+        action: 'influences',
+        sourceShapeId: 'b',
+        subjectArtist: 'Two',
+        influences: [1, 2, 3, 4, 5].map((i) => ({
+          artist: item(`i${i}`),
+          relationLabel: 'Explicit Influence',
+          evidence: [],
+        })),
+      },
+    ],
+  ])('never lies across its edge: %s', (_n, payload) => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc(board), undefined);
+    page.researchResult(payload);
+    const added = page.nodes.filter((n) => !['zone', 'a', 'b'].includes(n.id));
+    expect(added.length).toBeGreaterThan(0);
+    for (const n of added)
+      expect(crosses(n), `${n.data.title} at ${n.position.x},${n.position.y}`).toBe(false);
+  });
+});
+
 describe('adding music from search', () => {
   it('asks for defaults, searches, shows the answers and cancels when closed', () => {
     const { page, ofType } = loaded();

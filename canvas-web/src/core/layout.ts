@@ -220,6 +220,15 @@ export function boxesOf(nodes: readonly BoardNode[]): Box[] {
 }
 
 /**
+ * Where research puts no new card: on any card, and anywhere on a section. A result is no
+ * member of a zone it would land in by chance, and one put across a section's edge would
+ * belong to neither side.
+ */
+export function resultBoxesOf(nodes: readonly BoardNode[]): Box[] {
+  return nodes.map(boxOf);
+}
+
+/**
  * Spots for many cards placed together (a drop), in reading order: one column for a few, a grid
  * for more, about as wide on screen as it is tall. The block goes where it was wanted when that
  * is free, else to the nearest place where it covers nothing; a card whose cell is taken anyway

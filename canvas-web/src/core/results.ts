@@ -5,7 +5,6 @@
 
 import {
   Box,
-  boxesOf,
   connection,
   edgeDataFrom,
   findByArtist,
@@ -14,6 +13,7 @@ import {
   layoutGroups,
   nodeForItem,
   placeAround,
+  resultBoxesOf,
 } from './layout';
 import { nodeSize } from './records';
 import { BoardEdge, BoardNode, EdgeData, JsonObject, MUSIC_SIZE, XY, isObject, str } from './types';
@@ -135,7 +135,7 @@ class Builder {
     this.within = within;
     this.nodes = [...nodes];
     this.edges = [...edges];
-    this.occupied = boxesOf(nodes);
+    this.occupied = resultBoxesOf(nodes);
     this.byId = new Map(nodes.map((n) => [n.id, n]));
     this.pairs = new Set(edges.map((e) => `${e.source}>${e.target}`));
   }
