@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { resultCounts } from '../src/core/counts';
 import { PageController } from '../src/core/page';
 import { reopenedRun } from '../src/core/results';
+import { runTime } from '../src/core/runTime';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
 function loaded() {
@@ -413,6 +414,28 @@ describe('a past run opened from the research library', () => {
     page.reopenResearchRun({ action: 'liner', findings: [], essay: 'Words.' });
     page.dismiss();
     expect(page.ui.get().research?.kind).toBe('history');
+  });
+});
+
+describe('when a run in the research library was made', () => {
+  const row = (date: string) => ({ action: 'roots', run: { date } });
+  const shortTime = (date: string) =>
+    new Date(date).toLocaleTimeString(undefined, { timeStyle: 'short' });
+
+  it('tells two runs of one day apart by their time', () => {
+    const morning = runTime(row('2026-01-02T10:00:00Z'));
+    const evening = runTime(row('2026-01-02T15:30:00Z'));
+    expect(morning).not.toBe(evening);
+    expect(morning).toContain(shortTime('2026-01-02T10:00:00Z'));
+    expect(evening).toContain(shortTime('2026-01-02T15:30:00Z'));
+  });
+
+  it.each([
+    ['no run', { action: 'roots' }],
+    ['no date', { action: 'roots', run: {} }],
+    ['a date that does not read', row('yesterday')],
+  ])('says nothing of a row with %s', (_n, r) => {
+    expect(runTime(r)).toBe('');
   });
 });
 

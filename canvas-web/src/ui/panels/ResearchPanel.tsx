@@ -1,18 +1,11 @@
 import { useState } from 'react';
 import { plural, resultCounts } from '../../core/counts';
 import { researchActionTitle, ResultSummary } from '../../core/results';
+import { runTime } from '../../core/runTime';
 import { JsonObject, isObject, str } from '../../core/types';
 import { usePage, useUi } from '../context';
 import { BackIcon, CloseIcon } from '../icons';
 import { SourceLink, hostOf } from './Links';
-
-function when(row: JsonObject): string {
-  const run = isObject(row.run) ? row.run : {};
-  const d = new Date(str(run.date));
-  return Number.isNaN(d.getTime())
-    ? ''
-    : d.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' });
-}
 
 function Sources({ list }: { list: JsonObject[] }) {
   const [open, setOpen] = useState(false);
@@ -107,7 +100,7 @@ function Library({ s }: { s: ResultSummary }) {
                 <strong>{action === 'archive' ? 'Archive' : researchActionTitle(action)}</strong>
                 <span className="muted">
                   {' '}
-                  {when(row)}
+                  {runTime(row)}
                   {str(row.otherBoard) ? ` · ${str(row.otherBoard)}` : ''}
                 </span>
               </div>
