@@ -28,6 +28,7 @@
 #include "ui/window/CommandCenter.h"
 #include "ui/window/CommandPaletteView.h"
 #include "ui/window/ContentViewWidgets.h"
+#include "ui/window/ElidedLabel.h"
 #include "ui/window/Motion.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/TabStrip.h"
@@ -69,6 +70,21 @@ bool waitForSwitches(ContentView &view) {
                      10000);
 }
 
+/// The two window sizes a layout is checked at, as the column "size".
+void addWindowSizes() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024 by 700") << QSize(1024, 700);
+    QTest::newRow("1280 by 800") << QSize(1280, 800);
+}
+
+/// Opens the board in the window at that size and shows the window; whether it came up.
+bool showBoardAt(ContentView &view, const CanvasBoard &board, QSize size) {
+    view.resize(size);
+    view.openBoard(board);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 } // namespace
 
 class TestContentView : public QObject {
@@ -106,6 +122,8 @@ private slots:
     void outsideTextsShowAsTheyAre();
     void statusPillsAreCapsules_data();
     void statusPillsAreCapsules();
+    void aLongMessageTakesTwoLinesAndItsTooltipTheRest_data();
+    void aLongMessageTakesTwoLinesAndItsTooltipTheRest();
 
 private:
     QTemporaryDir m_noPage;
@@ -803,9 +821,7 @@ void TestContentView::launcherShowsTheCanvasArtwork() {
 }
 
 void TestContentView::theDrawersPagesStandInOnePlace_data() {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1024 by 700") << QSize(1024, 700);
-    QTest::newRow("1280 by 800") << QSize(1280, 800);
+    addWindowSizes();
 }
 
 // Switching the drawer between its settings and research pages leaves it where it stands: the
@@ -817,10 +833,7 @@ void TestContentView::theDrawersPagesStandInOnePlace() {
     w.withAISettings = true;
     const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
     ContentView &view = w.window();
-    view.resize(size);
-    view.openBoard(board);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showBoardAt(view, board, size));
     const auto placed = [&view](QWidget *page) {
         return QRect(page->mapTo(&view, QPoint(0, 0)), page->size());
     };
@@ -944,7 +957,9 @@ void TestContentView::outsideTextsShowAsTheyAre() {
     QVERIFY(pill);
     int stating = 0;
     for (QLabel *label : pill->findChildren<QLabel *>()) {
-        if (label->text() != text)
+        // A text too long for its room is shortened there: the label still states it.
+        const auto *elided = qobject_cast<ElidedLabel *>(label);
+        if ((elided ? elided->fullText() : label->text()) != text)
             continue;
         ++stating;
         test::verifyShownLiterally(label);
@@ -985,10 +1000,7 @@ void TestContentView::statusPillsAreCapsules() {
     w.defaults->setValue(windowkeys::appearance, appearance);
     const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
     ContentView &view = w.window();
-    view.resize(1024, 700);
-    view.openBoard(board);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showBoardAt(view, board, QSize(1024, 700)));
     const QString text = QStringLiteral("No next track in queue.");
     const auto shown = static_cast<StatusPill::Mark>(mark);
     if (shown == StatusPill::Mark::working)
@@ -1030,6 +1042,44 @@ void TestContentView::statusPillsAreCapsules() {
         if (label->text() == text && label->height() > label->fontMetrics().lineSpacing() * 3 / 2)
             wrong.append(QStringLiteral("the text takes more than one line"));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestContentView::aLongMessageTakesTwoLinesAndItsTooltipTheRest_data() {
+    addWindowSizes();
+}
+
+// A message longer than its pill's room is shown in two lines at most, the second ending in
+// "…"; pointing at it shows the whole text.
+void TestContentView::aLongMessageTakesTwoLinesAndItsTooltipTheRest() {
+    QFETCH(QSize, size);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    QVERIFY(showBoardAt(view, board, size));
+    const QString text = QStringLiteral(
+        "Rate limited: try again in 7 s. The service answered: too many requests from this key in the last "
+        "minute; requests are counted per key and per model, and the count starts again each minute, so wait "
+        "a little before you ask again or use another model.");
+    w.music->setLastError(text);
+    StatusPill *pill = nullptr;
+    QVERIFY(waitUntil([&] {
+        for (StatusPill *candidate : view.findChildren<StatusPill *>())
+            if (candidate->isVisible() && candidate->text() == text && !Transition::isRunning(candidate))
+                pill = candidate;
+        return pill != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents();
+    QLabel *stating = nullptr;
+    for (QLabel *label : pill->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Rate limited")))
+            stating = label;
+    QVERIFY(stating);
+    const int lines = int(stating->text().count(u'\n')) + 1;
+    QVERIFY2(lines <= 2 && stating->height() < stating->fontMetrics().lineSpacing() * 3,
+             qPrintable(QStringLiteral("%1 lines, %2 high").arg(lines).arg(stating->height())));
+    QVERIFY(stating->text().endsWith(QChar(0x2026)));
+    QCOMPARE(test::shownToolTip(stating->toolTip()), text);
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentView)

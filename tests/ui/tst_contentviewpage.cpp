@@ -118,8 +118,8 @@ private slots:
     void f2RenamesTheShownBoardWhileThePageHasTheKeyboard();
     void closingATabStoresWhatThePageHolds();
     void unreadableDocumentIsReportedInTheStatusColumn();
-    void aPillLeavesThePagesToolbarInSight_data();
-    void aPillLeavesThePagesToolbarInSight();
+    void aPillLeavesThePagesControlsInSight_data();
+    void aPillLeavesThePagesControlsInSight();
     void anItemFromOutsideGetsABoardOfItsOwn();
     void anItemAddedForResearchIsResearchedOnItsCard();
     void jumpingToThePlayingCardOpensItsBoard();
@@ -252,16 +252,37 @@ void TestContentViewPage::f2RenamesTheShownBoardWhileThePageHasTheKeyboard() {
     QVERIFY(waitUntil([&] { return view.saving().boardWithID(b.id)->name == QStringLiteral("Late set"); }));
 }
 
-void TestContentViewPage::aPillLeavesThePagesToolbarInSight_data() {
+void TestContentViewPage::aPillLeavesThePagesControlsInSight_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1024 by 700") << QSize(1024, 700);
-    QTest::newRow("1280 by 800") << QSize(1280, 800);
+    QTest::addColumn<QString>("open");     // what the page is asked to show
+    QTest::addColumn<QString>("selector"); // what of it must stay in sight
+    QTest::addColumn<QString>("message");
+    const QString shortMessage = QStringLiteral("AI provider returned HTTP 401: No auth credentials found");
+    const QString longMessage = QStringLiteral(
+        "AI provider returned HTTP 503: The model is still loading on the server and cannot answer yet; "
+        "wait a minute and try again, or pick another model in Settings.");
+    const QString library =
+        QStringLiteral("window.lirnBridge.researchResult({action: 'history', shared: [], history: ["
+                       "{action: 'roots', run: {date: '2026-01-02T10:00:00Z'}}]})");
+    const QString listening = QStringLiteral("window.lirnBridge.openListening()");
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        QTest::addRow("the toolbar, %d by %d", size.width(), size.height())
+            << size << QString() << QStringLiteral(".toolbar") << shortMessage;
+        QTest::addRow("the research panel, a long message, %d by %d", size.width(), size.height())
+            << size << library << QStringLiteral(".panel.research") << longMessage;
+        QTest::addRow("the listening panel, a long message, %d by %d", size.width(), size.height())
+            << size << listening << QStringLiteral(".panel.listening") << longMessage;
+    }
 }
 
-// A message over the board lies clear of the page's toolbar: a long one, centred at the top of a
-// narrow window, covered the toolbar's last buttons.
-void TestContentViewPage::aPillLeavesThePagesToolbarInSight() {
+// A message over the board lies clear of the page's toolbar and of a panel open in a top
+// corner: a long one, centred at the top of a narrow window, covered the toolbar's last buttons
+// and the head of the research panel.
+void TestContentViewPage::aPillLeavesThePagesControlsInSight() {
     QFETCH(QSize, size);
+    QFETCH(QString, open);
+    QFETCH(QString, selector);
+    QFETCH(QString, message);
     WindowFixture w;
     w.resourceRoot = m_root;
     const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
@@ -272,7 +293,9 @@ void TestContentViewPage::aPillLeavesThePagesToolbarInSight() {
     QVERIFY(pageShows(view, *w.bridge, board.id));
     auto *canvas = view.findChild<TldrawCanvasView *>();
     QVERIFY(canvas);
-    w.music->setLastError(QStringLiteral("AI provider returned HTTP 401: No auth credentials found"));
+    if (!open.isEmpty())
+        evaluated(canvas, open);
+    w.music->setLastError(message);
     StatusPill *pill = nullptr;
     QVERIFY(waitUntil([&] {
         for (StatusPill *candidate : view.findChildren<StatusPill *>())
@@ -282,21 +305,27 @@ void TestContentViewPage::aPillLeavesThePagesToolbarInSight() {
     }));
     QVariantList box;
     QVERIFY(waitUntil([&] {
-        box = evaluated(canvas, QStringLiteral("(() => { const t = document.querySelector('.toolbar');"
+        box = evaluated(canvas, QStringLiteral("(() => { const t = document.querySelector('%1');"
                                                " if (!t) return []; const r = t.getBoundingClientRect();"
-                                               " return [r.left, r.top, r.width, r.height]; })()"))
+                                               " return [r.left, r.top, r.width, r.height]; })()")
+                                    .arg(selector))
                   .toList();
         return box.size() == 4;
     }));
-    const QRect toolbar(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()),
+    const QRect covered(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()),
                         qRound(box.at(2).toDouble()), qRound(box.at(3).toDouble()));
     const QRect shown(pill->mapTo(&view, QPoint(0, 0)) - canvas->mapTo(&view, QPoint(0, 0)), pill->size());
-    QVERIFY2(!shown.intersects(toolbar),
-             qPrintable(QStringLiteral("the pill at %1,%2 %3x%4 covers the toolbar")
+    QVERIFY2(!shown.intersects(covered),
+             qPrintable(QStringLiteral("the pill at %1,%2 %3x%4 covers %5 at %6,%7 %8x%9")
                             .arg(shown.x())
                             .arg(shown.y())
                             .arg(shown.width())
-                            .arg(shown.height())));
+                            .arg(shown.height())
+                            .arg(selector)
+                            .arg(covered.x())
+                            .arg(covered.y())
+                            .arg(covered.width())
+                            .arg(covered.height())));
 }
 
 void TestContentViewPage::closingATabStoresWhatThePageHolds() {

@@ -198,12 +198,19 @@ void ContentViewWidgets::layoutArea() {
     if (m_settings)
         m_settings->setGeometry(all.right() - 14 - width, all.top() + 14, width,
                                 std::min(room, m_settings->fittedHeight(width)));
-    m_statusColumn->adjustSize();
     // Over a board the pills sit below the page's top row: its toolbar in the top-left corner,
     // or the open map's head, both within 56 of the top; centred above them, a long message on
-    // a narrow window covered the toolbar's last buttons.
+    // a narrow window covered the toolbar's last buttons. Nor do they reach over the page's side
+    // panels (research and evidence on the right, listening and tracks on the left, each 340
+    // wide and 12 in from its side): a long message keeps to the band between them, 8 clear of
+    // each, in at most two lines.
     const bool mapShown = m_view->bridge() && m_view->bridge()->mapVisible();
-    const int top = mapShown || m_view->isBoardShowing() ? 56 : 0;
+    const bool overBoard = mapShown || m_view->isBoardShowing();
+    const int top = overBoard ? 56 : 0;
+    constexpr int pagePanelSpan = 12 + 340 + 8;
+    for (StatusPill *pill : pills())
+        pill->setWidest(overBoard ? all.width() - 2 * pagePanelSpan : QWIDGETSIZE_MAX);
+    m_statusColumn->adjustSize();
     const QSize column = m_statusColumn->sizeHint();
     m_statusColumn->setGeometry((all.width() - column.width()) / 2, top, column.width(), column.height());
 }

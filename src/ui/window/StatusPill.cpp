@@ -1,5 +1,6 @@
 #include "ui/window/StatusPill.h"
 
+#include "ui/window/ElidedLabel.h"
 #include "ui/window/PlainText.h"
 #include "ui/window/ProgressSpinner.h"
 #include "ui/window/Theme.h"
@@ -15,6 +16,14 @@
 
 namespace lirn {
 
+namespace {
+
+// The widest a message runs before it wraps, and the least it is given on a narrow window.
+constexpr int kWidestText = 520;
+constexpr int kNarrowestText = 160;
+
+} // namespace
+
 StatusPill::StatusPill(Theme *theme, QWidget *parent) : QFrame(parent), m_theme(theme) {
     setObjectName(QStringLiteral("statusPill"));
     setFrameShape(QFrame::NoFrame);
@@ -26,10 +35,9 @@ StatusPill::StatusPill(Theme *theme, QWidget *parent) : QFrame(parent), m_theme(
     m_dot = new QLabel(this);
     if (theme)
         m_spinner = new ProgressSpinner(theme, 12, this);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
-    m_label->setMaximumWidth(520);
+    m_label = new ElidedLabel(this);
+    m_label->setMaximumLines(2);
+    m_label->setMaximumWidth(kWidestText);
     m_button = new QToolButton(this);
     m_button->setAutoRaise(true);
     if (m_spinner)
@@ -49,23 +57,45 @@ StatusPill::StatusPill(Theme *theme, QWidget *parent) : QFrame(parent), m_theme(
 void StatusPill::showContent(Mark mark, const QString &text, const QString &buttonText,
                              const QString &buttonToolTip, std::function<void()> action) {
     m_mark = mark;
-    m_label->setText(text);
     m_button->setText(buttonText);
     m_button->setToolTip(plainToolTip(buttonToolTip));
     m_button->setVisible(!buttonText.isEmpty());
     m_action = std::move(action);
     restyle();
-    // A wrapping label settles on a narrow width of its own and broke even a short text in two:
-    // it keeps to one line up to its widest, and wraps only beyond.
-    m_label->ensurePolished();
-    const int oneLine = int(std::ceil(QFontMetricsF(m_label->font()).horizontalAdvance(text)));
-    m_label->setMinimumWidth(std::min(oneLine, m_label->maximumWidth()));
-    adjustSize();
+    fitText(text);
     show();
 }
 
+void StatusPill::setWidest(int width) {
+    if (width == m_widest)
+        return;
+    m_widest = width;
+    fitText(m_label->fullText());
+}
+
+void StatusPill::fitText(const QString &text) {
+    // The text takes what the mark, the button and the margins leave of the widest.
+    const QMargins margins = m_row->contentsMargins();
+    int rest = margins.left() + margins.right();
+    for (QWidget *part :
+         {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_dot), static_cast<QWidget *>(m_button)})
+        if (part && !part->isHidden())
+            rest += part->sizeHint().width() + m_row->spacing();
+    m_label->setMaximumWidth(std::clamp(m_widest - rest, kNarrowestText, kWidestText));
+    // A label in the row settles on a narrow width of its own and broke even a short text in
+    // two: it keeps to one line up to its widest, and wraps only beyond. Given that width before
+    // its text, it shortens the text for the room it has.
+    m_label->ensurePolished();
+    const int oneLine = int(std::ceil(QFontMetricsF(m_label->font()).horizontalAdvance(text)));
+    const int width = std::min(oneLine, m_label->maximumWidth());
+    m_label->setMinimumWidth(width);
+    m_label->resize(width, m_label->height());
+    m_label->setFullText(text);
+    adjustSize();
+}
+
 QString StatusPill::text() const {
-    return m_label->text();
+    return m_label->fullText();
 }
 
 QColor StatusPill::color(PaletteColor name) const {
