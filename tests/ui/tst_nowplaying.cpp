@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -65,6 +66,8 @@ private slots:
     void dockLines_data();
     void dockLines();
     void dockControlsNeedALoadedTrack();
+    void dockButtonsAnswerTheKeyboard_data() { test::addAppearances(); }
+    void dockButtonsAnswerTheKeyboard();
     void dockHintShowsWholeInANarrowWindow();
     void playPauseShowsTheSpinnerWhileBuffering();
     void favouriteIsCapturedWholeAtTheClick();
@@ -193,6 +196,55 @@ void NowPlayingTest::dockControlsNeedALoadedTrack() {
     QTest::mouseClick(dock.expandButton(), Qt::LeftButton);
     QCOMPARE(focused, 2);
     QCOMPARE(toggled, 2);
+}
+
+// Every button of the dock is a Tab stop: the one with the keyboard wears an accent ring in
+// either appearance, and Space or Return presses it.
+void NowPlayingTest::dockButtonsAnswerTheKeyboard() {
+    QFETCH(QString, appearance);
+    test::ChosenAppearance chosen(appearance);
+    m_music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    NowPlayingDockView dock(m_music.get(), nullptr, &chosen.theme);
+    dock.resize(1100, 72);
+    dock.show();
+    dock.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dock));
+    const QColor accent = chosen.theme.color(PaletteColor::accent);
+    const auto accentPixels = [&](QWidget *button) {
+        const QImage image = button->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                                     std::abs(pixel.blue() - accent.blue()) <
+                                 24
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
+    QList<QWidget *> stops = {dock.previousButton(), dock.playPauseButton(), dock.nextButton(),
+                              dock.jumpButton(),     dock.upNextButton(),    dock.expandButton()};
+    QCOMPARE(dock.keyboardStops().mid(1), stops);
+    for (QWidget *stop : std::as_const(stops)) {
+        auto *button = static_cast<QAbstractButton *>(stop);
+        QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+        // The window handed its first stop the keyboard when it became active.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        const int plain = accentPixels(button);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        const int ringed = accentPixels(button);
+        QVERIFY2(ringed > plain + 20, qPrintable(button->toolTip() + u' ' + QString::number(ringed) + u'/' +
+                                                 QString::number(plain)));
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 2);
+        dock.setShowQueuePopover(false);
+    }
 }
 
 void NowPlayingTest::dockHintShowsWholeInANarrowWindow() {

@@ -118,6 +118,11 @@ NowPlayingDockView::NowPlayingDockView(MusicService *musicService, QWidget *pare
     bar->addStretch(0);
     bar->addWidget(right, 1);
 
+    for (SymbolButton *button :
+         {static_cast<SymbolButton *>(m_favorite), m_previous, m_next, m_jump, m_upNext, m_expand})
+        button->setTakesKeyboard(true);
+    m_playPause->setTakesKeyboard(true);
+
     connect(m_jump, &QAbstractButton::clicked, this, &NowPlayingDockView::focusTrack);
     connect(m_expand, &QAbstractButton::clicked, this, &NowPlayingDockView::toggleExpanded);
     connect(m_upNext, &QAbstractButton::clicked, this, [this] { setShowQueuePopover(!m_showQueuePopover); });
@@ -174,6 +179,10 @@ void NowPlayingDockView::refresh() {
     m_expand->setVisible(loaded);
     m_upNext->setCount(m_music ? int(m_music->playback()->queueItems().size()) : 0);
     update();
+}
+
+QList<QWidget *> NowPlayingDockView::keyboardStops() const {
+    return {m_favorite, m_previous, m_playPause, m_next, m_jump, m_upNext, m_expand};
 }
 
 void NowPlayingDockView::setShowQueuePopover(bool show) {

@@ -55,6 +55,8 @@ public:
     SymbolButton *expandButton() const { return m_expand; }
     PlaybackTimeline *timeline() const { return m_timeline; }
     QueuePopover *queuePopover() const { return m_popover; }
+    /// The buttons Tab reaches, left to right; the window keeps them after its content.
+    QList<QWidget *> keyboardStops() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "music/MusicPlayback.h"
 #include "ui/nowplaying/InvertedSpinnerView.h"
+#include "ui/window/KeyboardStop.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
@@ -16,7 +17,7 @@ namespace lirn {
 PlayPauseButton::PlayPauseButton(MusicPlayback *playback, Theme *theme, Sizes sizes, QWidget *parent)
     : QAbstractButton(parent), m_music(playback), m_theme(theme), m_sizes(sizes),
       m_spinner(new InvertedSpinnerView(theme, sizes.spinner, sizes.spinnerLine, this)),
-      m_press(new TactilePress(this, theme)) {
+      m_press(new TactilePress(this, theme)), m_keyboard(new KeyboardStop(this, theme)) {
     // Room around the circle for its shadow (radius 5, two down).
     const int side = int(std::ceil(sizes.diameter)) + 12;
     setFixedSize(side, side);
@@ -38,6 +39,10 @@ bool PlayPauseButton::showsSpinner() const {
 
 QString PlayPauseButton::glyphName() const {
     return m_music && m_music->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+}
+
+void PlayPauseButton::setTakesKeyboard(bool takes) {
+    m_keyboard->setTakesKeyboard(takes);
 }
 
 void PlayPauseButton::refresh() {
@@ -68,6 +73,9 @@ void PlayPauseButton::paintEvent(QPaintEvent *) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(255, 255, 255, 61), 1));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    // Round like the button, clear of its shadow.
+    const QRectF ring = circle.adjusted(-3.5, -3.5, 3.5, 3.5);
+    m_keyboard->paintRing(painter, ring, ring.width() / 2);
     if (showsSpinner())
         return;
     const QString glyph = glyphName();

@@ -5,6 +5,7 @@
 namespace lirn {
 
 class InvertedSpinnerView;
+class KeyboardStop;
 class MusicPlayback;
 class TactilePress;
 class Theme;
@@ -33,6 +34,8 @@ public:
     QString glyphName() const;
     const Sizes &sizes() const { return m_sizes; }
     InvertedSpinnerView *spinner() const { return m_spinner; }
+    /// A stop of the Tab order (off by default), Space or Return pressing it.
+    void setTakesKeyboard(bool takes);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,6 +48,7 @@ private:
     Sizes m_sizes;
     InvertedSpinnerView *m_spinner;
     TactilePress *m_press;
+    KeyboardStop *m_keyboard;
 };
 
 } // namespace lirn

@@ -1,5 +1,6 @@
 #include "ui/nowplaying/SymbolButton.h"
 
+#include "ui/window/KeyboardStop.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
@@ -13,7 +14,7 @@ namespace lirn {
 SymbolButton::SymbolButton(Theme *theme, const QString &symbolName, PaletteColor color, double glyphSize,
                            QSize frame, QWidget *parent)
     : QAbstractButton(parent), m_theme(theme), m_symbol(symbolName), m_color(color), m_glyphSize(glyphSize),
-      m_frame(frame), m_press(new TactilePress(this, theme)) {
+      m_frame(frame), m_press(new TactilePress(this, theme)), m_keyboard(new KeyboardStop(this, theme)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
@@ -43,6 +44,10 @@ void SymbolButton::setCount(int count) {
     update();
 }
 
+void SymbolButton::setTakesKeyboard(bool takes) {
+    m_keyboard->setTakesKeyboard(takes);
+}
+
 QSize SymbolButton::sizeHint() const {
     if (m_count <= 0)
         return m_frame;
@@ -70,6 +75,7 @@ void SymbolButton::paintEvent(QPaintEvent *) {
         painter.drawText(QRect(m_frame.width() + 4 - 7, 0, width(), height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_count));
     }
+    m_keyboard->paintRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
 }
 
 } // namespace lirn

@@ -6,11 +6,13 @@
 
 namespace lirn {
 
+class KeyboardStop;
 class TactilePress;
 class Theme;
 
 /// A borderless button that draws one symbol in a palette colour, with the chrome buttons'
-/// pressed look (dimmed and shrunk while held). No focus frame and no hover fill of its own.
+/// pressed look (dimmed and shrunk while held). No hover fill of its own; a ring only while it
+/// has the keyboard, as a Tab stop.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
     /// A count drawn after the symbol (monospaced digits) when above 0.
     void setCount(int count);
     int count() const { return m_count; }
+    /// A stop of the Tab order (off by default), Space or Return pressing it.
+    void setTakesKeyboard(bool takes);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,6 +42,7 @@ private:
     QSize m_frame;
     int m_count = 0;
     TactilePress *m_press;
+    KeyboardStop *m_keyboard;
 };
 
 } // namespace lirn

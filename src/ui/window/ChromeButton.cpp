@@ -1,18 +1,19 @@
 #include "ui/window/ChromeButton.h"
 
+#include "ui/window/KeyboardStop.h"
 #include "ui/window/SymbolImages.h"
 #include "ui/window/TabBackground.h"
 #include "ui/window/TactilePress.h"
 #include "ui/window/Theme.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace lirn {
 
 ChromeButton::ChromeButton(Theme *theme, const QString &hoverName, const QString &symbolName, QWidget *parent)
     : QAbstractButton(parent), m_theme(theme), m_symbolName(symbolName),
-      m_background(new TabBackgroundState(this, theme)), m_press(new TactilePress(this, theme)) {
+      m_background(new TabBackgroundState(this, theme)), m_press(new TactilePress(this, theme)),
+      m_keyboard(new KeyboardStop(this, theme)) {
     setObjectName(hoverName);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -46,25 +47,7 @@ void ChromeButton::setSymbolSize(int pixels) {
 }
 
 void ChromeButton::setTakesKeyboard(bool takes) {
-    setFocusPolicy(takes ? Qt::TabFocus : Qt::NoFocus);
-}
-
-void ChromeButton::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void ChromeButton::focusInEvent(QFocusEvent *event) {
-    update();
-    QAbstractButton::focusInEvent(event);
-}
-
-void ChromeButton::focusOutEvent(QFocusEvent *event) {
-    update();
-    QAbstractButton::focusOutEvent(event);
+    m_keyboard->setTakesKeyboard(takes);
 }
 
 QSize ChromeButton::sizeHint() const {
@@ -99,11 +82,7 @@ void ChromeButton::paintEvent(QPaintEvent *) {
     const QRectF symbol(centre.x() - m_symbolSize / 2.0, centre.y() - m_symbolSize / 2.0, m_symbolSize,
                         m_symbolSize);
     SymbolImages::paint(painter, symbol, m_symbolName, m_theme->color(ink));
-    if (hasFocus()) {
-        painter.setPen(QPen(m_theme->color(PaletteColor::accent), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
+    m_keyboard->paintRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
 }
 
 } // namespace lirn

@@ -4,6 +4,7 @@
 
 namespace lirn {
 
+class KeyboardStop;
 class TactilePress;
 class TabBackgroundState;
 class Theme;
@@ -37,9 +38,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Theme *m_theme;
@@ -50,6 +48,7 @@ private:
     int m_symbolSize = 14;
     TabBackgroundState *m_background;
     TactilePress *m_press;
+    KeyboardStop *m_keyboard;
 };
 
 } // namespace lirn

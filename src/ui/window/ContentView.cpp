@@ -12,6 +12,7 @@
 #include "store/StoreContext.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/home/BrowseView.h"
+#include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabs.h"
 #include "ui/window/ContentViewWidgets.h"
@@ -302,7 +303,7 @@ bool ContentView::focusNextPrevChild(bool next) {
         return true;
     }
     if (m_widgets)
-        m_widgets->tabBar()->keepToolbarLastInTabOrder();
+        m_widgets->tabBar()->keepToolbarLastInTabOrder(m_widgets->dock()->keyboardStops());
     return QWidget::focusNextPrevChild(next);
 }
 

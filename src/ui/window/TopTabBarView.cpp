@@ -4,6 +4,7 @@
 #include "ui/window/BoardTabButton.h"
 #include "ui/window/ChromeButton.h"
 #include "ui/window/CommandCenter.h"
+#include "ui/window/KeyboardStop.h"
 #include "ui/window/TabStrip.h"
 #include "ui/window/Theme.h"
 #include "ui/window/WindowButtonsView.h"
@@ -187,42 +188,14 @@ void TopTabBarView::updateToolbar() {
     keepToolbarLastInTabOrder();
 }
 
-void TopTabBarView::keepToolbarLastInTabOrder() {
+void TopTabBarView::keepToolbarLastInTabOrder(const QList<QWidget *> &before) {
     QWidget *top = window();
     if (top == this)
         return;
-    // The stops next to a widget in the window's Tab order; the window, which is none, at the ends.
-    const auto stepOver = [top](QWidget *widget, bool forward) {
-        do
-            widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
-        while (widget != top && widget->focusPolicy() == Qt::NoFocus);
-        return widget;
-    };
-    QWidget *stop = top;
-    bool inPlace = true;
-    for (qsizetype i = m_toolbar.size() - 1; i >= 0 && inPlace; --i) {
-        stop = stepOver(stop, false);
-        inPlace = stop == m_toolbar.at(i);
-    }
-    if (inPlace)
-        return;
-    QWidget *first = stepOver(top, true);
-    while (first != top && m_toolbar.contains(first))
-        first = stepOver(first, true);
-    QWidget *last = stepOver(top, false);
-    while (last != top && m_toolbar.contains(last))
-        last = stepOver(last, false);
-    if (first == top)
-        return;
-    // setTabOrder leaves a widget where it is when the stop before it is the one named, and the
-    // order is a ring: a button at its start already follows the last stop. Going through the
-    // first stop takes the buttons out of there.
+    QList<QWidget *> stops = before;
     for (ChromeButton *button : std::as_const(m_toolbar))
-        QWidget::setTabOrder(first, button);
-    for (ChromeButton *button : std::as_const(m_toolbar)) {
-        QWidget::setTabOrder(last, button);
-        last = button;
-    }
+        stops.append(button);
+    keepLastInTabOrder(top, stops);
 }
 
 // Places the window buttons on the desktop's side and measures the room they leave; in full

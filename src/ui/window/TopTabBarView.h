@@ -52,8 +52,9 @@ public:
     /// Puts the toolbar buttons back at the end of the window's Tab order, in their row's order,
     /// so that the first Tab goes into the content and the toolbar follows it. Widgets made
     /// later (a board's page, a drawer) join the order at its end, behind the toolbar, so the
-    /// window calls this before each Tab moves the keyboard.
-    void keepToolbarLastInTabOrder();
+    /// window calls this before each Tab moves the keyboard. The stops named in before (the
+    /// dock's buttons) go between the content and the toolbar.
+    void keepToolbarLastInTabOrder(const QList<QWidget *> &before = {});
     /// Space before the home button: room for the window buttons when they stand on the left.
     int leadingInset() const { return m_leadingInset; }
 

@@ -1,0 +1,91 @@
+// The keyboard's way through the real main window: the dock's buttons between the content and
+// the toolbar.
+
+#include "WindowFixture.h"
+#include "canvas/CanvasPageTestMain.h"
+#include "canvas/WaitUntil.h"
+#include "canvas/host/TldrawCanvasView.h"
+#include "ui/home/BoardsHomeGrid.h"
+#include "ui/home/BoardsHomeView.h"
+#include "ui/nowplaying/NowPlayingDockView.h"
+#include "ui/nowplaying/PlayPauseButton.h"
+#include "ui/nowplaying/SymbolButton.h"
+#include "ui/window/ChromeButton.h"
+#include "ui/window/TopTabBarView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lirn;
+using namespace lirn::test;
+
+class WindowKeyboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theDockFollowsTheContentByTab();
+
+private:
+    QTemporaryDir m_noPage;
+};
+
+// Tab goes through the home's controls (one made after the dock included), then the dock's
+// buttons, then the toolbar's, and round to the grid; Backtab walks the same way back.
+void WindowKeyboardTest::theDockFollowsTheContentByTab() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.addBoard(QStringLiteral("First"));
+    ContentView &view = w.window();
+    view.resize(1024, 700);
+    w.music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    view.show();
+    view.setBrowsing(false);
+    view.setShowingHome(true);
+    auto *home = view.findChild<BoardsHomeView *>();
+    auto *dock = view.findChild<NowPlayingDockView *>();
+    QVERIFY(home && home->isVisible() && dock);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *later = new QLineEdit(home);
+    later->setObjectName(QStringLiteral("later"));
+    later->setGeometry(0, 0, 120, 24);
+    later->show();
+    const QList<QPair<QWidget *, QString>> dockNames = {{dock->previousButton(), QStringLiteral("previous")},
+                                                        {dock->playPauseButton(), QStringLiteral("play")},
+                                                        {dock->nextButton(), QStringLiteral("next")},
+                                                        {dock->jumpButton(), QStringLiteral("jump")},
+                                                        {dock->upNextButton(), QStringLiteral("up next")},
+                                                        {dock->expandButton(), QStringLiteral("expand")}};
+    BoardsHomeGrid *grid = home->grid();
+    const auto name = [&](QWidget *focused) {
+        if (focused == grid)
+            return QStringLiteral("grid");
+        for (const auto &[button, text] : dockNames)
+            if (focused == button)
+                return text;
+        return focused ? focused->objectName() : QStringLiteral("none");
+    };
+    grid->setFocus(Qt::OtherFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 30 && (reached.isEmpty() || reached.last() != u"grid"); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(name(QApplication::focusWidget()));
+    }
+    const QStringList tail = {QStringLiteral("previous"), QStringLiteral("play"),    QStringLiteral("next"),
+                              QStringLiteral("jump"),     QStringLiteral("up next"), QStringLiteral("expand"),
+                              QStringLiteral("home"),     QStringLiteral("browse"),  QStringLiteral("grid")};
+    QVERIFY2(reached.size() >= tail.size(), qPrintable(reached.join(u',')));
+    QCOMPARE(reached.mid(reached.size() - tail.size()), tail);
+    QVERIFY2(reached.indexOf(QStringLiteral("later")) < reached.indexOf(QStringLiteral("previous")),
+             qPrintable(reached.join(u',')));
+
+    auto *tabBar = view.findChild<TopTabBarView *>();
+    tabBar->toolbarButton(QStringLiteral("home"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), dock->expandButton());
+}
+
+LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)
+
+#include "tst_windowkeyboard.moc"
