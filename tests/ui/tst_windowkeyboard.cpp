@@ -1,5 +1,5 @@
 // The keyboard's way through the real main window: the dock's buttons between the content and
-// the toolbar.
+// the toolbar, and where the keyboard goes when a command covers the board it was near.
 
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
@@ -11,6 +11,7 @@
 #include "ui/nowplaying/PlayPauseButton.h"
 #include "ui/nowplaying/SymbolButton.h"
 #include "ui/window/ChromeButton.h"
+#include "ui/window/CommandCenter.h"
 #include "ui/window/TopTabBarView.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ class WindowKeyboardTest : public QObject {
     Q_OBJECT
 private slots:
     void theDockFollowsTheContentByTab();
+    void aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo_data();
+    void aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo();
 
 private:
     QTemporaryDir m_noPage;
@@ -84,6 +87,54 @@ void WindowKeyboardTest::theDockFollowsTheContentByTab() {
     tabBar->toolbarButton(QStringLiteral("home"))->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), dock->expandButton());
+}
+
+void WindowKeyboardTest::aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Browse from the map button") << "map" << CommandCenter::browseName;
+    QTest::newRow("Browse from the research button") << "research" << CommandCenter::browseName;
+}
+
+// A command that covers the board hides the board's toolbar buttons: with the keyboard on one,
+// the keyboard ends where the command puts it when it was on the board, not on the next button.
+void WindowKeyboardTest::aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo() {
+    QFETCH(QString, button);
+    QFETCH(QString, command);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("First"));
+    ContentView &view = w.window();
+    view.resize(1024, 700);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *tabBar = view.findChild<TopTabBarView *>();
+    QVERIFY(tabBar);
+    // Where the command leaves the keyboard, and where the next Tab takes it, from the given start.
+    const auto afterCommand = [&](QWidget *start) -> QPair<QWidget *, QWidget *> {
+        view.openBoard(board);
+        if (!waitUntil([&] { return view.isBoardShowing() && view.canvasView()->isVisible(); }))
+            return {};
+        (start ? start : static_cast<QWidget *>(view.canvasView()))
+            ->setFocus(start ? Qt::TabFocusReason : Qt::MouseFocusReason);
+        CommandCenter::defaultCenter().post(command);
+        QWidget *left = QApplication::focusWidget();
+        QTest::keyClick(left ? left : static_cast<QWidget *>(&view), Qt::Key_Tab);
+        return {left, QApplication::focusWidget()};
+    };
+    const QPair<QWidget *, QWidget *> fromBoard = afterCommand(nullptr);
+    QVERIFY(fromBoard.second);
+    ChromeButton *chrome = tabBar->toolbarButton(button);
+    QVERIFY(chrome);
+    const QPair<QWidget *, QWidget *> fromButton = afterCommand(chrome);
+    QVERIFY(!chrome->isVisible());
+    const auto named = [](QWidget *widget) {
+        return widget ? QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName()
+                      : QStringLiteral("none");
+    };
+    QVERIFY2(fromButton.first == fromBoard.first, qPrintable(named(fromButton.first)));
+    QVERIFY2(fromButton.second == fromBoard.second, qPrintable(named(fromButton.second)));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)

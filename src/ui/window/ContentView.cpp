@@ -22,6 +22,8 @@
 #include "ui/window/WindowMotions.h"
 #include "ui/window/WindowSettingsKeys.h"
 
+#include <utility>
+
 namespace lirn {
 
 ContentView::ContentView(StoreContext *knowledge, MusicService *musicService, AISettingsStore *aiSettings,
@@ -268,6 +270,7 @@ void ContentView::refresh() {
     if (!showing)
         m_showCommandPalette = false;
     bool uncovered = false;
+    bool covered = false;
     if (m_bridge) {
         if (m_lastBrowsing != m_browsing) {
             m_lastBrowsing = m_browsing;
@@ -278,6 +281,7 @@ void ContentView::refresh() {
             m_bridge->setBoardVisible(showing);
             if (!showing)
                 releaseKeyboardFromBoard();
+            covered = !showing;
             uncovered = showing;
         }
     }
@@ -285,8 +289,10 @@ void ContentView::refresh() {
     // A covered board is no Tab stop: its inert page kept the keyboard out of sight for good.
     if (m_canvas)
         m_canvas->setEnabled(showing);
+    const bool wasCovering = std::exchange(m_coveringBoard, covered);
     if (m_widgets)
         m_widgets->update();
+    m_coveringBoard = wasCovering;
     if (keyboardOnCover && m_canvas)
         giveKeyboardToBoard();
     emit stateChanged();
@@ -300,6 +306,12 @@ bool ContentView::focusNextPrevChild(bool next) {
     if (leaving && !leaving->isVisible() && isBoardShowing() && m_canvas && m_canvas->isVisible() &&
         m_canvas->isEnabled() && !m_canvas->isAncestorOf(leaving)) {
         giveKeyboardToBoard();
+        return true;
+    }
+    // A toolbar button of the board that the home or Browse covers lets the keyboard go, as the
+    // board does: the next Tab starts at the screen shown now, not at the toolbar's next button.
+    if (leaving && !leaving->isVisible() && m_coveringBoard) {
+        leaving->clearFocus();
         return true;
     }
     if (m_widgets)

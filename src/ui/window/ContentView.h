@@ -240,6 +240,8 @@ private:
     // Change reactions remember the last value they saw.
     std::optional<bool> m_lastBoardShowing;
     std::optional<bool> m_lastBrowsing;
+    /// The widgets are following a change that covered the board.
+    bool m_coveringBoard = false;
 
     TldrawCanvasView *m_canvas = nullptr;
     std::unique_ptr<ContentViewWidgets> m_widgets;
