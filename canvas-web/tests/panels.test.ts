@@ -146,6 +146,39 @@ describe('the sonic map', () => {
     expect(page.ui.get().map).toBeNull();
   });
 
+  it.each([
+    {
+      name: 'influences that land on the board',
+      payload: {
+        mode: 'researchInfluences',
+        action: 'influences',
+        sourceShapeId: 's1',
+        subjectArtist: 'Artist',
+        influences: [
+          {
+            artist: { musicKitId: 'i1', kind: 'artist', title: 'Elder', subtitle: 'Influence' },
+            confidence: 0.7,
+            relationLabel: 'influenced',
+            evidence: [],
+          },
+        ],
+      },
+      cards: 4,
+    },
+    {
+      name: 'liner notes, only in the panel',
+      payload: { action: 'liner', findings: [], essay: 'Words.' },
+      cards: 3,
+    },
+    { name: 'a failed run', payload: { action: 'legacy', error: 'No key' }, cards: 3 },
+  ])('closes to show a research result: $name', ({ payload, cards }) => {
+    const { page } = mapped();
+    page.researchResult(payload);
+    expect(page.nodes).toHaveLength(cards);
+    expect(page.ui.get().research).not.toBeNull();
+    expect(page.ui.get().map).toBeNull();
+  });
+
   it('keeps the points of its kind while a lens of that kind is worked out', () => {
     const { page } = mapped();
     page.map.request('song', ['dark', 'bright'], 'mood');

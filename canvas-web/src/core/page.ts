@@ -558,7 +558,11 @@ export class PageController {
     const same = <T>(a: readonly T[], b: readonly T[]) =>
       a.length === b.length && a.every((x, i) => x === b[i]);
     const changed = !same(nodes, this.nodes) || !same(edges, this.edges);
-    if (changed && this.editable) {
+    const lands = changed && this.editable;
+    const panel = show || summary.added > 0;
+    // Results are seen: a sonic map would hide what lands on the board, and the panel too.
+    if (lands || panel) this.map.close();
+    if (lands) {
       const fresh = new Set(summary.focusIds);
       this.edit(
         nodes.map((n) =>
@@ -568,7 +572,7 @@ export class PageController {
       );
       this.reveal(summary.focusIds, this.panelInset(true));
     }
-    if (show || summary.added > 0) this.ui.set({ research: summary });
+    if (panel) this.ui.set({ research: summary });
   }
 
   dismissResearch(): void {
