@@ -24,6 +24,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <memory>
 
@@ -78,6 +79,16 @@ struct WindowFixture {
                                           embedding.get(), bridge.get(), environment);
         view->resize(1280, 800);
         return *view;
+    }
+
+    /// The window at the given size, shown and active (the keyboard goes to it); null when the
+    /// window system did not make it active.
+    ContentView *activeWindow(QSize size) {
+        ContentView &shown = window();
+        shown.resize(size);
+        shown.show();
+        shown.activateWindow();
+        return QTest::qWaitForWindowActive(&shown) ? &shown : nullptr;
     }
 
     /// A restart: the window, the bridge and the stores go, and come back on the same files

@@ -39,17 +39,15 @@ void WindowKeyboardTest::theDockFollowsTheContentByTab() {
     WindowFixture w;
     w.resourceRoot = m_noPage.path();
     w.addBoard(QStringLiteral("First"));
-    ContentView &view = w.window();
-    view.resize(1024, 700);
     w.music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
-    view.show();
+    ContentView *active = w.activeWindow(QSize(1024, 700));
+    QVERIFY(active);
+    ContentView &view = *active;
     view.setBrowsing(false);
     view.setShowingHome(true);
     auto *home = view.findChild<BoardsHomeView *>();
     auto *dock = view.findChild<NowPlayingDockView *>();
     QVERIFY(home && home->isVisible() && dock);
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
     auto *later = new QLineEdit(home);
     later->setObjectName(QStringLiteral("later"));
     later->setGeometry(0, 0, 120, 24);
@@ -104,11 +102,9 @@ void WindowKeyboardTest::aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo() {
     WindowFixture w;
     w.resourceRoot = m_noPage.path();
     const CanvasBoard board = w.addBoard(QStringLiteral("First"));
-    ContentView &view = w.window();
-    view.resize(1024, 700);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    ContentView *active = w.activeWindow(QSize(1024, 700));
+    QVERIFY(active);
+    ContentView &view = *active;
     auto *tabBar = view.findChild<TopTabBarView *>();
     QVERIFY(tabBar);
     // Where the command leaves the keyboard, and where the next Tab takes it, from the given start.
