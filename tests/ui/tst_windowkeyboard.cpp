@@ -1,5 +1,6 @@
 // The keyboard's way through the real main window: the dock's buttons between the content and
-// the toolbar, and where the keyboard goes when a command covers the board it was near.
+// the toolbar, where the keyboard goes when a command covers the board it was near, and the
+// expanded player keeping it among its own buttons.
 
 #include "WindowFixture.h"
 #include "canvas/CanvasPageTestMain.h"
@@ -7,6 +8,8 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeView.h"
+#include "ui/nowplaying/ExpandedNowPlayingView.h"
+#include "ui/nowplaying/FavoriteButton.h"
 #include "ui/nowplaying/NowPlayingDockView.h"
 #include "ui/nowplaying/PlayPauseButton.h"
 #include "ui/nowplaying/SymbolButton.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +32,7 @@ private slots:
     void theDockFollowsTheContentByTab();
     void aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo_data();
     void aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo();
+    void theExpandedPlayerKeepsTheKeyboardToItself();
 
 private:
     QTemporaryDir m_noPage;
@@ -131,6 +136,68 @@ void WindowKeyboardTest::aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo() {
     };
     QVERIFY2(fromButton.first == fromBoard.first, qPrintable(named(fromButton.first)));
     QVERIFY2(fromButton.second == fromBoard.second, qPrintable(named(fromButton.second)));
+}
+
+// Over the board, the expanded player is the window: Tab walks its own controls, header first
+// and the transport after, and never the board, the dock or the toolbar it covers.
+void WindowKeyboardTest::theExpandedPlayerKeepsTheKeyboardToItself() {
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("First"));
+    w.music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    w.music->playback()->setSourceBoardName(QStringLiteral("First"));
+    ContentView *active = w.activeWindow(QSize(1024, 700));
+    QVERIFY(active);
+    ContentView &view = *active;
+    view.openBoard(board);
+    QVERIFY(waitUntil([&] { return view.isBoardShowing(); }));
+    view.setShowExpandedPlayer(true);
+    auto *player = view.findChild<ExpandedNowPlayingView *>();
+    QVERIFY(player);
+    QVERIFY(waitUntil([&] { return player->isVisible() && player->hasFocus(); }));
+    // Nothing is queued and no account signed in: the details and favourite buttons are hidden
+    // and no stops.
+    QVERIFY(!player->detailsButton()->isVisible() && !player->favoriteButton()->isVisible());
+    const QList<QPair<QWidget *, QString>> stops = {{player->boardChip(), QStringLiteral("board")},
+                                                    {player->closeButton(), QStringLiteral("close")},
+                                                    {player->previousButton(), QStringLiteral("previous")},
+                                                    {player->playPauseButton(), QStringLiteral("play")},
+                                                    {player->nextButton(), QStringLiteral("next")}};
+    QStringList round;
+    for (const auto &stop : stops)
+        round.append(stop.second);
+    const auto name = [&](QWidget *focused) {
+        for (const auto &[button, text] : stops)
+            if (focused == button)
+                return text;
+        return focused
+                   ? QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName()
+                   : QStringLiteral("none");
+    };
+    QStringList reached;
+    for (qsizetype i = 0; i < 2 * stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(name(QApplication::focusWidget()));
+    }
+    QCOMPARE(reached, round + round);
+    // Each stop shows that it has the keyboard.
+    for (const auto &[button, text] : stops) {
+        button->setFocus(Qt::TabFocusReason);
+        const QImage focused = button->grab().toImage();
+        const QSize size = button->sizeHint();
+        player->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(button->grab().toImage() != focused, qPrintable(text));
+        QCOMPARE(button->sizeHint(), size);
+    }
+    stops.last().first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(name(QApplication::focusWidget()), QStringLiteral("play"));
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(name(QApplication::focusWidget()), QStringLiteral("close"));
+    // Return presses the button the keyboard is on, as Space does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !view.showExpandedPlayer(); }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)

@@ -128,6 +128,10 @@ ExpandedNowPlayingView::ExpandedNowPlayingView(MusicService *musicService, Tldra
             onPlayNeighbor(connection);
     };
 
+    for (SymbolButton *button : {static_cast<SymbolButton *>(m_favorite), m_previous, m_next, m_close})
+        button->setTakesKeyboard(true);
+    m_playPause->setTakesKeyboard(true);
+
     connect(m_chip, &QPushButton::clicked, this, [this] {
         if (onJumpToBoard)
             onJumpToBoard();
@@ -275,10 +279,14 @@ void ExpandedNowPlayingView::styleHeader() {
     chipFill.setAlphaF(0.85);
     m_chip->setStyleSheet(
         QStringLiteral("QPushButton { padding: 6px 12px; border-radius: 13px; font-size: 12px; "
-                       "font-weight: 500; color: %1; background: %2; border: 0.5px solid %3; }")
+                       "font-weight: 500; color: %1; background: %2; border: 0.5px solid %3; }"
+                       // The keyboard's ring, as the player's other buttons draw it; the thicker
+                       // edge takes its room from the padding, so the chip keeps its size.
+                       "QPushButton:focus { border: 2px solid %4; padding: 5px 11px; outline: none; }")
             .arg(paletteColor(PaletteColor::textPrimary, dark).name(QColor::HexArgb),
                  chipFill.name(QColor::HexArgb),
-                 paletteColor(PaletteColor::hairlineStrong, dark).name(QColor::HexArgb)));
+                 paletteColor(PaletteColor::hairlineStrong, dark).name(QColor::HexArgb),
+                 paletteColor(PaletteColor::accent, dark).name(QColor::HexArgb)));
 }
 
 void ExpandedNowPlayingView::styleDetailsPopover() {
@@ -339,6 +347,23 @@ void ExpandedNowPlayingView::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ExpandedNowPlayingView::focusNextPrevChild(bool next) {
+    // The board, the dock and the toolbar it covers are still in the window's Tab order; the
+    // keyboard would vanish under the player. In reading order: the header, then the transport.
+    QList<QWidget *> stops;
+    for (QWidget *stop : std::initializer_list<QWidget *>{m_chip, m_details, m_close, m_favorite, m_previous,
+                                                          m_playPause, m_next})
+        if (stop->isVisibleTo(this) && stop->isEnabled())
+            stops.append(stop);
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = stops.indexOf(window()->focusWidget());
+    const qsizetype to =
+        at < 0 ? (next ? 0 : stops.size() - 1) : (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ExpandedNowPlayingView::resizeEvent(QResizeEvent *event) {

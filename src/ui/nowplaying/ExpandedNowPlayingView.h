@@ -96,6 +96,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    /// Open, the player covers the whole window: Tab goes round its own buttons only.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refresh();
