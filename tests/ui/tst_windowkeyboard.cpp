@@ -195,9 +195,15 @@ void WindowKeyboardTest::theExpandedPlayerKeepsTheKeyboardToItself() {
     for (int i = 0; i < 2; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(name(QApplication::focusWidget()), QStringLiteral("close"));
-    // Return presses the button the keyboard is on, as Space does.
+    // Return presses the button the keyboard is on, as Space does; closed, the player hands the
+    // keyboard back to the board it covered.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(waitUntil([&] { return !view.showExpandedPlayer(); }));
+    QVERIFY(waitUntil([&] { return !view.showExpandedPlayer() && !player->isVisible(); }));
+    TldrawCanvasView *canvas = view.canvasView();
+    QVERIFY(waitUntil([&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == canvas || canvas->isAncestorOf(focused));
+    }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)

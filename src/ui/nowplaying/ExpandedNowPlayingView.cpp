@@ -350,6 +350,10 @@ void ExpandedNowPlayingView::keyPressEvent(QKeyEvent *event) {
 }
 
 bool ExpandedNowPlayingView::focusNextPrevChild(bool next) {
+    // Closing, the player hands the keyboard on as a Tab does: to the window, which gives it
+    // to what the player covered.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
     // The board, the dock and the toolbar it covers are still in the window's Tab order; the
     // keyboard would vanish under the player. In reading order: the header, then the transport.
     QList<QWidget *> stops;
