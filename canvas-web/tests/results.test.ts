@@ -577,6 +577,18 @@ describe('new cards beside a section', () => {
     for (const n of added)
       expect(crosses(n), `${n.data.title} at ${n.position.x},${n.position.y}`).toBe(false);
   });
+
+  it.each([
+    ['One', 'a'],
+    ['Two', 'b'],
+  ])('never lies across its edge: music suggested for "%s" and added from search', (_title, id) => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc(board), undefined);
+    page.search.openSuggestions(page.nodes.find((n) => n.id === id)!);
+    page.search.addResult(item('s1'));
+    const added = page.nodes.find((n) => n.data.musicKitId === 's1')!;
+    expect(crosses(added), `at ${added.position.x},${added.position.y}`).toBe(false);
+  });
 });
 
 describe('adding music from search', () => {

@@ -2,7 +2,7 @@
 // defaults while nothing is typed), and suggestions for one card. The app answers catalog
 // searches; a chosen result becomes a card.
 
-import { Box, boxesOf, findFreeSpot, nodeForItem, placeAround } from './layout';
+import { Box, boxesOf, findFreeSpot, nodeForItem, placeAround, resultBoxesOf } from './layout';
 import { PageMessenger } from './messages';
 import { cardOf } from './records';
 import { BoardNode, JsonObject, MUSIC_SIZE, XY, objectsIn } from './types';
@@ -111,12 +111,15 @@ export class SearchPanelController {
     const search = this.ui.get().search;
     const anchor = search?.forShapeId ? this.board.nodeById(search.forShapeId) : undefined;
     const within = this.board.clearArea();
-    const boxes = boxesOf(this.board.nodes());
+    const nodes = this.board.nodes();
     let p: XY;
-    if (anchor) p = placeAround(anchor, 1, boxes, within)[0];
+    // Beside a card it goes where research results go: on no section, nor across its edge.
+    // Where the user opened the search it may land in a section, as a drop there does.
+    if (anchor) p = placeAround(anchor, 1, resultBoxesOf(nodes), within)[0];
     else {
       const c = search?.at ?? this.board.viewCenter();
-      p = findFreeSpot(boxes, { x: c.x - 124, y: c.y - 44 }, MUSIC_SIZE, undefined, within);
+      const want = { x: c.x - 124, y: c.y - 44 };
+      p = findFreeSpot(boxesOf(nodes), want, MUSIC_SIZE, undefined, within);
     }
     const withArt = { ...item };
     if (
