@@ -22,6 +22,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -382,6 +383,22 @@ private slots:
         QCoreApplication::processEvents();
         const QStringList problems = test::LayoutAudit(&dialog).problems();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // The dialog opens with the keyboard in the token field, where typing or pasting goes and
+    // whose frame shows it; on the first choice the keyboard would sit unseen, taking no text.
+    void theKeyboardStartsInTheTokenField() {
+        AppleMusicSignInDialog dialog(m_tokens.get(), *m_defaults, SignInReason::signIn);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *field = qobject_cast<QLineEdit *>(dialog.focusWidget());
+        QVERIFY(field);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, QStringLiteral("eyJ"));
+        dialog.startWebSignIn();
+        QCOMPARE(dialog.errorText(),
+                 QStringLiteral("That is not a developer token: it should be a signed web token of "
+                                "three parts joined by dots."));
     }
 
     void pageFailureIsCutBetweenCharacters_data() { test::addClusterRows(); }

@@ -108,6 +108,9 @@ AppleMusicSignInDialog::AppleMusicSignInDialog(applemusic::AppleMusicTokenStore 
     for (QLineEdit *field : {m_pasted, m_keyFile, m_keyID, m_teamID})
         connect(field, &QLineEdit::textChanged, this, &AppleMusicSignInDialog::updateState);
     updateState();
+    // The keyboard starts where the token goes: on the first choice it would sit with no
+    // visible mark (a radio button shows one only after a Tab) and take no typing.
+    m_pasted->setFocus();
 }
 
 void AppleMusicSignInDialog::updateState() {
