@@ -342,6 +342,20 @@ void FirstLaunchView::changeEvent(QEvent *event) {
         applyColors();
 }
 
+void FirstLaunchView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Put in the place of content that has left (after a log-out), the window has its keyboard
+    // nowhere: the first control that shows takes it, as a Tab would, so Space and its ring work.
+    if (window()->focusWidget())
+        return;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 void FirstLaunchView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     m_covers->setGeometry(rect());
