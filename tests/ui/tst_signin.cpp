@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -399,6 +400,22 @@ private slots:
         QCOMPARE(dialog.errorText(),
                  QStringLiteral("That is not a developer token: it should be a signed web token of "
                                 "three parts joined by dots."));
+    }
+
+    // When the web sign-in's windows close, the keyboard comes back to this dialog and its
+    // Save, not to nowhere with the closed pop-up.
+    void theKeyboardComesBackAfterTheWebSignIn() {
+        AppleMusicSignInDialog dialog(m_tokens.get(), *m_defaults, SignInReason::signIn);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.setPastedDeveloperToken(QStringLiteral("eyJhIjoxfQ.eyJiIjoxfQ.c2ln"));
+        signInOnTheWeb(dialog);
+        QTRY_VERIFY(!dialog.webSignIn() || !dialog.webSignIn()->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+        auto *save = qobject_cast<QPushButton *>(dialog.focusWidget());
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("Save"));
+        QVERIFY(save->isEnabled());
     }
 
     void pageFailureIsCutBetweenCharacters_data() { test::addClusterRows(); }

@@ -197,6 +197,14 @@ void AppleMusicSignInDialog::startWebSignIn() {
         m_webState->setText(QStringLiteral("Signed in to Apple Music."));
         updateState();
     });
+    // The window system hands the keyboard to no one when the sign-in's windows close; it
+    // comes back here, on Save once there is something to save.
+    connect(m_webSignIn, &QDialog::finished, this, [this] {
+        activateWindow();
+        raise();
+        if (m_save->isEnabled())
+            m_save->setFocus(Qt::OtherFocusReason);
+    });
     m_webSignIn->open();
     emit webSignInOpened();
 }
