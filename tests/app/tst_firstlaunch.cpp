@@ -139,6 +139,7 @@ private slots:
     void connectImportAndOpenTheMainWindow() {
         test::AppleMusicFake api;
         api.setAcceptedTokens(m_developerToken, test::AppleMusicFake::musicUserToken());
+        api.delayResponses(QStringLiteral("/v1/me/library/songs"), 500);
         test::WebSignInFake web;
         web.setMusicUserToken(test::AppleMusicFake::musicUserToken());
         {
@@ -176,6 +177,10 @@ private slots:
         QSignalSpy received(dialog->webSignIn(), &signin::WebSignInDialog::musicUserTokenReceived);
         QVERIFY(received.wait(20000));
         QVERIFY(QCoro::waitFor(dialog->saveTokens()));
+        // As the window system does when the dialog closes: the main window is active again,
+        // while the import still runs.
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
 
         // The import runs with live counts, then the view shows the finished library.
         QVERIFY(QTest::qWaitFor(
@@ -194,12 +199,16 @@ private slots:
         QCOMPARE(view->countText(QStringLiteral("albums")),
                  QLocale().toString(app.music()->library()->libraryAlbums().size()));
         QCOMPARE(view->primaryButtonText(), QStringLiteral("Continue"));
+        // The button hid while the import ran; back, it has the keyboard again (Space, its ring).
+        QCOMPARE(QApplication::focusWidget(), view->primaryButton());
         QCOMPARE(app.defaults()->boolean(QStringLiteral("music.connected")), true);
 
         // Continue → the AI step; Back returns; the finish button opens the main window.
         view->primaryAction();
         QVERIFY(app.music()->library()->didLoadDuringSetup());
         QVERIFY(view->isShowingAIStep());
+        QWidget *keyboard = QApplication::focusWidget();
+        QVERIFY(keyboard && keyboard->isVisible() && view->isAncestorOf(keyboard));
         view->backButton()->click();
         QVERIFY(!view->isShowingAIStep());
         view->primaryAction();

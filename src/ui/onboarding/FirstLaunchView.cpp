@@ -15,6 +15,7 @@
 #include "ui/onboarding/WelcomeCovers.h"
 
 #include <QAbstractAnimation>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -303,6 +304,7 @@ void FirstLaunchView::refresh() {
     }
     placePanels();
     update();
+    takeKeyboardIfLost();
 }
 
 void FirstLaunchView::placePanels() {
@@ -344,12 +346,24 @@ void FirstLaunchView::changeEvent(QEvent *event) {
 
 void FirstLaunchView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Put in the place of content that has left (after a log-out), the window has its keyboard
-    // nowhere: the first control that shows takes it, as a Tab would, so Space and its ring work.
-    if (window()->focusWidget())
+    takeKeyboardIfLost();
+}
+
+void FirstLaunchView::takeKeyboardIfLost() {
+    // Content that left the window (after a log-out), or a button that hid while an import ran,
+    // takes the keyboard with it: the first control that shows gets it, as a Tab would, so
+    // Space and its ring work.
+    QWidget *top = window();
+    QWidget *focused = top->focusWidget();
+    const bool lost =
+        !focused || !focused->isVisible() || (top->isActiveWindow() && !QApplication::focusWidget());
+    if (!isVisible() || !lost)
         return;
-    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+    // Only the panel coming in: the other may still be fading out.
+    QWidget *panel = m_showingAI ? m_aiPanel : m_libraryPanel;
+    for (QWidget *w = panel->nextInFocusChain(); w != panel; w = w->nextInFocusChain()) {
+        if (panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -77,6 +77,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// Gives the keyboard to the first control that shows when the window has it nowhere.
+    void takeKeyboardIfLost();
     QWidget *buildLibraryPanel();
     QWidget *buildAIPanel();
     void placePanels();
