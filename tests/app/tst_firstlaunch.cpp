@@ -15,6 +15,7 @@
 #include "ui/onboarding/FirstLaunchView.h"
 #include "ui/onboarding/LibrarySetup.h"
 #include "ui/onboarding/SetupActionButton.h"
+#include "ui/onboarding/WelcomeCovers.h"
 #include "ui/signin/AppleMusicSignInDialog.h"
 #include "ui/signin/SignInCoordinator.h"
 #include "ui/signin/SignInSettingsKeys.h"
@@ -120,6 +121,10 @@ private slots:
             QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(),
                      QIcon(QStringLiteral(":/appicons/AppIconCobaltShutter.svg")).pixmap(32, 32).toImage());
             QCOMPARE(app.window()->palette().color(QPalette::Window),
+                     paletteColor(PaletteColor::appBackground, true));
+            // The first-launch screen inside it is drawn dark too: its backdrop and its texts.
+            FirstLaunchView *view = firstLaunchView(app);
+            QCOMPARE(view->covers()->palette().color(QPalette::Window),
                      paletteColor(PaletteColor::appBackground, true));
             app.resetLocalData();
             QMessageBox *confirm = app.window()->findChild<QMessageBox *>();

@@ -328,14 +328,17 @@ void FirstLaunchView::applyColors() {
                 QByteArrayLiteral("fill=\"#F4F7FA\""),
                 QByteArray(QByteArrayLiteral("fill=\"") + colors.textPrimary.name().toLatin1() + '"')));
     }
-    const QString sheet =
-        QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
-                       "QPushButton#back { color: %2; background: transparent; border: none; }")
-            .arg(colors.textPrimary.name(), colors.textSecondary.name());
-    if (sheet != m_appliedSheet) {
-        m_appliedSheet = sheet;
-        setStyleSheet(sheet);
+    // Each of its own texts and the Back button get their colour alone: a style sheet on the
+    // view would keep its children from the window's palette, the backdrop's dark included.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QVariant secondary = label->property("secondary");
+        if (secondary.isValid())
+            label->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg((secondary.toBool() ? colors.textSecondary : colors.textPrimary).name()));
     }
+    m_back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
+                              .arg(colors.textSecondary.name()));
 }
 
 void FirstLaunchView::changeEvent(QEvent *event) {

@@ -113,7 +113,6 @@ private:
     qreal m_centre = 0.52;
     qreal m_centreTarget = 0.52;
     QPointer<QAbstractAnimation> m_centreMotion;
-    QString m_appliedSheet;
 };
 
 } // namespace lirn
