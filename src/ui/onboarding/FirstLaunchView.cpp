@@ -355,11 +355,12 @@ void FirstLaunchView::showEvent(QShowEvent *event) {
 void FirstLaunchView::takeKeyboardIfLost() {
     // Content that left the window (after a log-out), or a button that hid while an import ran,
     // takes the keyboard with it: the first control that shows gets it, as a Tab would, so
-    // Space and its ring work.
+    // Space and its ring work. The content leaving may still be there as this view shows, and
+    // take the keyboard with it when it goes: the keyboard outside this view is lost too.
     QWidget *top = window();
     QWidget *focused = top->focusWidget();
-    const bool lost =
-        !focused || !focused->isVisible() || (top->isActiveWindow() && !QApplication::focusWidget());
+    const bool lost = !focused || !focused->isVisible() || !isAncestorOf(focused) ||
+                      (top->isActiveWindow() && !QApplication::focusWidget());
     if (!isVisible() || !lost)
         return;
     // Only the panel coming in: the other may still be fading out.
