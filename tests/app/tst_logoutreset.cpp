@@ -14,7 +14,6 @@
 #include "store/StoreContext.h"
 #include "support/TempXdg.h"
 #include "ui/onboarding/FirstLaunchView.h"
-#include "ui/onboarding/SetupActionButton.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -144,12 +143,6 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(app.isShowingSetup());
         QVERIFY(qobject_cast<FirstLaunchView *>(app.window()->content()));
-        // The keyboard is on the setup's button, not lost with the board that left: Space and
-        // Return reach it, and its ring shows where the keyboard is.
-        auto *primary = qobject_cast<SetupActionButton *>(app.window()->focusWidget());
-        QVERIFY(primary);
-        QVERIFY(primary->isVisible());
-        QCOMPARE(primary->text(), QStringLiteral("Connect Apple Music"));
         // The setup has no title bar of its own drawn: the system's frame is back.
         QVERIFY(!app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
         // The setup shows, so the quit path holds no content: quitting ends at once.

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSvgWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lirn {
@@ -350,6 +351,9 @@ void FirstLaunchView::changeEvent(QEvent *event) {
 void FirstLaunchView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     takeKeyboardIfLost();
+    // The content this view replaces is deleted, and the window made again with its system
+    // frame, after the view shows: either can take the keyboard along, so look once more then.
+    QTimer::singleShot(0, this, &FirstLaunchView::takeKeyboardIfLost);
 }
 
 void FirstLaunchView::takeKeyboardIfLost() {
