@@ -33,6 +33,8 @@ LIRN_OBSERVED_SETTER(MusicFavorites, const QSet<QString> &, favoriteIDs, Favorit
 LIRN_OBSERVED_SETTER(MusicFavorites, bool, isLoadingFavorites, IsLoadingFavorites)
 
 void MusicFavorites::clear() {
+    ++m_loadRun;
+    setIsLoadingFavorites(false);
     setFavoriteSongs({});
     setFavoriteIDs({});
 }

@@ -49,7 +49,7 @@ public:
     void setFavoriteSubtitlesByTitle(const FavoriteSubtitles &value);
     void setFavoriteIDs(const QSet<QString> &value);
     void setIsLoadingFavorites(bool value);
-    /// Forgets every favourite (the log-out reset).
+    /// Forgets every favourite and ends a running load, which keeps nothing (the log-out reset).
     void clear();
 
     /// The favourite test by id, else by lowercased title and subtitle.
@@ -99,6 +99,9 @@ private:
     FavoriteSubtitles m_favoriteSubtitlesByTitle;
     QSet<QString> m_favoriteIDs;
     bool m_isLoadingFavorites = false;
+    /// Counts the loads begun and the resets: a load whose number is no longer current keeps
+    /// nothing and leaves the loading state alone.
+    quint64 m_loadRun = 0;
 };
 
 } // namespace lirn

@@ -154,13 +154,15 @@ MusicFavorites::favoritesPlaylistTracks(QString playlistID) {
     const QString path = QStringLiteral("/v1/me/library/playlists/") +
                          applemusic::AppleMusicClient::encodePathSegment(id) +
                          QStringLiteral("/tracks?limit=100");
-    auto walking = walkPages(path, [this, &entries](const QJsonArray &page) {
+    // The stage text is the running import's, never one begun after a log-out.
+    const CancelToken cancel = m_music->library()->importCancelToken();
+    auto walking = walkPages(path, [this, &entries, cancel](const QJsonArray &page) {
         for (const QJsonValue &value : page) {
             const QJsonObject element = value.toObject();
             if (std::optional<MusicItemSummary> summary = favoriteEntrySummary(element))
                 entries.append({*summary, element.value(u"id").toString()});
         }
-        if (m_music->library()->isLoadingLibrary())
+        if (m_music->library()->isLoadingLibrary() && !cancel.isCancelled())
             m_music->library()->setImportStage(
                 QStringLiteral("Loading favorites · %1 songs").arg(QLocale().toString(entries.size())));
         return true;
@@ -220,8 +222,21 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
     if (!m_music->isAuthorized() || m_isLoadingFavorites || !m_music->client())
         co_return;
     setIsLoadingFavorites(true);
+    const quint64 run = ++m_loadRun;
     QPointer<MusicFavorites> self(this);
     const CancelToken cancel = m_music->library()->importCancelToken();
+    // After every pause: a log-out or the import's time-out ends the load keeping nothing, and
+    // the loading state is left to a load begun after it.
+    const auto stopped = [this, &self, &cancel, run] {
+        if (!self)
+            return true;
+        if (run != m_loadRun)
+            return true;
+        if (!cancel.isCancelled())
+            return false;
+        setIsLoadingFavorites(false);
+        return true;
+    };
     QSet<QString> ids;
     QSet<QString> seen;
     QList<MusicItemSummary> result;
@@ -229,14 +244,14 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
 
     auto findingPlaylist = favoritesPlaylistID();
     const auto playlistID = co_await std::move(findingPlaylist);
-    if (!self)
+    if (stopped())
         co_return;
     if (!playlistID) {
         webRouteFailed = true;
     } else if (*playlistID) {
         auto reading = favoritesPlaylistTracks(**playlistID);
         const auto entries = co_await std::move(reading);
-        if (!self)
+        if (stopped())
             co_return;
         if (!entries) {
             webRouteFailed = true;
@@ -260,7 +275,7 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
             songIDs.append(song.id);
         auto rating = ratedFavoriteIDs(songIDs);
         const auto loved = co_await std::move(rating);
-        if (!self)
+        if (stopped())
             co_return;
         if (!loved) {
             webRouteFailed = true;
@@ -300,7 +315,7 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
             }
             auto listing = m_music->client()->page(address->toString(QUrl::FullyEncoded));
             const auto page = co_await std::move(listing);
-            if (!self)
+            if (stopped())
                 co_return;
             if (!page || page->isEmpty() || firstIDs.contains(page->items().first().id())) {
                 failed = true;
@@ -319,7 +334,7 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
         if (found && favoritesID) {
             auto reading = favoritesPlaylistTracks(*favoritesID);
             const auto entries = co_await std::move(reading);
-            if (!self)
+            if (stopped())
                 co_return;
             if (!entries) {
                 failed = true;
@@ -335,20 +350,18 @@ QCoro::Task<void> MusicFavorites::loadFavorites() {
                 }
             }
         }
-        if (failed || cancel.isCancelled()) {
-            if (!cancel.isCancelled()) {
-                QStringList failedRequests = m_music->library()->failedLibraryRequests();
-                failedRequests.append(QStringLiteral("favorites"));
-                m_music->library()->setFailedLibraryRequests(failedRequests);
-            }
+        if (stopped())
+            co_return;
+        if (failed) {
+            QStringList failedRequests = m_music->library()->failedLibraryRequests();
+            failedRequests.append(QStringLiteral("favorites"));
+            m_music->library()->setFailedLibraryRequests(failedRequests);
             setIsLoadingFavorites(false);
             co_return;
         }
     }
-    if (!cancel.isCancelled()) {
-        setFavoriteSongs(result);
-        setFavoriteIDs(ids);
-    }
+    setFavoriteSongs(result);
+    setFavoriteIDs(ids);
     setIsLoadingFavorites(false);
 }
 

@@ -58,6 +58,7 @@ void MusicLibrary::reset() {
     setHasImportedAlbums(false);
     setHasLoadedRecentActivity(false);
     m_lastCompleteImport.reset();
+    setLibraryRevision(m_libraryRevision + 1);
 }
 
 } // namespace lirn

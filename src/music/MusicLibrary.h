@@ -152,12 +152,10 @@ public:
     static constexpr int libraryPageSize = 100;
     /// The token the running import's loads stop on.
     CancelToken importCancelToken() const { return m_importCancel; }
-    /// Cancels a running import and the favourites and recent-activity loads it started (they
-    /// stop at their next page); later work gets a fresh token.
-    void cancelImport() {
-        m_importCancel.cancel();
-        m_importCancel = CancelToken();
-    }
+    /// Cancels a running import and the favourites, recent-activity, cache and index work begun
+    /// before (they stop at their next pause and apply nothing) and ends the loading state at
+    /// once; later work gets a fresh token.
+    void cancelImport();
 
     // ---- Library cache (MusicLibrary_Cache.cpp) ----------------------------------------
     /// The cache file's location (absent without a data folder).
@@ -202,8 +200,17 @@ signals:
     void localLibraryIndexChanged();
 
 private:
+    /// After a pause of the import run holding `run`: true when it must end. A run replaced by
+    /// cancelImport() ends touching nothing; one stopped by a time-out ends its loading here.
+    bool importStopped(const CancelToken &run);
+    /// Whether cancelImport() ran since the generation was read (work begun before it keeps
+    /// nothing of what it brings).
+    bool cancelledSince(quint64 generation) const { return generation != m_generation; }
+
     MusicService *m_music;
     CancelToken m_importCancel;
+    /// Raised by every cancelImport().
+    quint64 m_generation = 0;
     /// Set when a request timed out during the running import, which then stops.
     bool m_importTimedOut = false;
     CancelToken m_cacheCancel;

@@ -69,10 +69,12 @@ QCoro::Task<void> MusicLibrary::loadLibraryCache() {
         co_return;
     const QString path = *location;
     QPointer<MusicLibrary> self(this);
+    const quint64 generation = m_generation;
     QFuture<std::optional<PersistedLibraryCache>> reading =
         QtConcurrent::run([path] { return PersistedLibraryCache::read(path); });
     const std::optional<PersistedLibraryCache> cache = co_await reading;
-    if (!self || !cache)
+    // A file read before a log-out is the signed-out account's.
+    if (!self || !cache || cancelledSince(generation))
         co_return;
     // An import started meanwhile fills everything itself.
     if (m_isLoadingLibrary)

@@ -156,6 +156,26 @@ QCoro::Task<std::optional<QList<MusicItemSummary>>> MusicLibrary::importLibraryK
     co_return std::move(*items);
 }
 
+void MusicLibrary::cancelImport() {
+    m_importCancel.cancel();
+    m_importCancel = CancelToken();
+    ++m_generation;
+    // The cancelled run may wait on the service a long while yet; what it brings is no longer
+    // wanted, so the library is idle from now on and a new import may start.
+    setIsLoadingLibrary(false);
+}
+
+bool MusicLibrary::importStopped(const CancelToken &run) {
+    if (!(run == m_importCancel))
+        return true;
+    if (!run.isCancelled())
+        return false;
+    if (m_importTimedOut)
+        m_music->setLastError(applemusic::appleMusicErrorText(AppleMusicError::timedOut));
+    setIsLoadingLibrary(false);
+    return true;
+}
+
 QCoro::Task<void>
 MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRecentlyAdded) {
     if (!m_music->isAuthorized() || m_isLoadingLibrary || !m_music->client())
@@ -169,6 +189,9 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
     m_importTimedOut = false;
     const CancelToken cancel = m_importCancel;
     QPointer<MusicLibrary> self(this);
+    // After every pause: a run that cancelImport() replaced leaves everything to what came
+    // after it, the lists that arrived before included.
+    const auto replaced = [this, &self, &cancel] { return !self || !(cancel == m_importCancel); };
 
     auto artists = importLibraryKind(artistsWord);
     auto albums = importLibraryKind(albumsWord);
@@ -179,7 +202,7 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
     if (!recent) {
         auto reading = recentlyAddedPage();
         const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
-        if (!self)
+        if (replaced())
             co_return;
         if (page)
             recent = page->items;
@@ -198,25 +221,26 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         setLibraryRevision(m_libraryRevision + 1);
     }
 
+    // A time-out cancels the run but keeps it current: the kinds read before it still apply.
     std::optional<QList<MusicItemSummary>> artistList = co_await std::move(artists);
-    if (!self)
+    if (replaced())
         co_return;
     if (artistList)
         setLibraryArtists(*artistList);
     std::optional<QList<MusicItemSummary>> albumList = co_await std::move(albums);
-    if (!self)
+    if (replaced())
         co_return;
     if (albumList) {
         setLibraryAlbums(*albumList);
         setHasImportedAlbums(true);
     }
     std::optional<QList<MusicItemSummary>> playlistList = co_await std::move(playlists);
-    if (!self)
+    if (replaced())
         co_return;
     if (playlistList)
         setLibraryPlaylists(*playlistList);
     std::optional<QList<MusicItemSummary>> songList = co_await std::move(songs);
-    if (!self)
+    if (replaced())
         co_return;
     if (songList)
         setLibrarySongs(*songList);
@@ -243,13 +267,13 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         setLibraryRevision(m_libraryRevision + 1);
         setImportStage(QStringLiteral("Indexing music"));
         co_await rebuildLocalIndex();
-        if (!self)
+        if (!self || importStopped(cancel))
             co_return;
         writeLibraryCache();
     }
     setImportStage(QStringLiteral("Loading favorites"));
     co_await m_music->favorites()->loadFavorites();
-    if (!self)
+    if (!self || importStopped(cancel))
         co_return;
     setImportStage(QStringLiteral("Updating recent activity"));
     if (m_failedLibraryRequests.isEmpty())
@@ -258,7 +282,7 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
         m_lastCompleteImport.reset();
     const QList<MusicItemSummary> recentForRefresh = recent.value_or(m_recentlyAdded);
     co_await refreshRecentActivity(recentForRefresh, true);
-    if (!self)
+    if (!self || importStopped(cancel))
         co_return;
     setIsLoadingLibrary(false);
 }

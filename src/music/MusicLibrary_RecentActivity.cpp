@@ -67,6 +67,12 @@ MusicLibrary::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefe
         co_return;
     QPointer<MusicLibrary> self(this);
     const CancelToken cancel = m_importCancel;
+    const quint64 generation = m_generation;
+    // After every pause: a log-out stops the refresh; within an import its time-out does, and
+    // outside one an import that started meanwhile brings its own.
+    const auto stopped = [this, &self, &cancel, generation, importing] {
+        return !self || cancelledSince(generation) || (importing ? cancel.isCancelled() : m_isLoadingLibrary);
+    };
     auto played = webAPIGet(webAPIAddress(QStringLiteral("/v1/me/recent/played?limit=10")));
     auto tracks = webAPIGet(webAPIAddress(QStringLiteral("/v1/me/recent/played/tracks?limit=10")));
     QList<MusicItemSummary> added;
@@ -75,17 +81,15 @@ MusicLibrary::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefe
     } else {
         auto reading = recentlyAddedPage();
         const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
-        if (!self)
+        if (stopped())
             co_return;
         added = page ? page->items : m_recentlyAdded;
     }
     const AppleMusicResult<WebAPIPage> playedPage = co_await std::move(played);
-    if (!self)
+    if (stopped())
         co_return;
     const AppleMusicResult<WebAPIPage> tracksPage = co_await std::move(tracks);
-    if (!self || (importing && cancel.isCancelled()))
-        co_return;
-    if (!importing && m_isLoadingLibrary)
+    if (stopped())
         co_return;
 
     QList<MusicItemSummary> recent;
@@ -127,14 +131,14 @@ MusicLibrary::refreshRecentActivity(std::optional<QList<MusicItemSummary>> prefe
     if (!names.isEmpty()) {
         auto building = buildRecentArtists(names);
         const QList<MusicItemSummary> artists = co_await std::move(building);
-        if (!self)
+        if (stopped())
             co_return;
         if (!artists.isEmpty())
             setRecentArtists(artists);
     }
     setLibraryRevision(m_libraryRevision + 1);
     co_await rebuildLocalIndex();
-    if (!self)
+    if (stopped())
         co_return;
     writeLibraryCache();
 }

@@ -200,10 +200,12 @@ QCoro::Task<void> MusicLibrary::rebuildLocalIndex() {
     inputs.favoriteIDs = m_music->favorites()->favoriteIDs();
     inputs.favoriteSubtitlesByTitle = m_music->favorites()->favoriteSubtitlesByTitle();
     QPointer<MusicLibrary> self(this);
+    const quint64 generation = m_generation;
     QFuture<LocalLibraryIndex> building =
         QtConcurrent::run([inputs] { return buildLocalLibraryIndex(inputs); });
     const LocalLibraryIndex index = co_await building;
-    if (!self)
+    // Built from the lists as they were: after a log-out they are gone.
+    if (!self || cancelledSince(generation))
         co_return;
     setLocalLibraryIndex(index);
     m_music->catalog()->clearQuickSearchCache();

@@ -17,18 +17,8 @@
 #include <QtTest>
 
 using namespace lirn;
+using lirn::test::itemIDs;
 using namespace lirn::applemusic;
-
-namespace {
-
-QStringList ids(const QList<MusicItemSummary> &items) {
-    QStringList out;
-    for (const MusicItemSummary &item : items)
-        out.append(item.id);
-    return out;
-}
-
-} // namespace
 
 class MusicServiceCatalogTest : public QObject {
     Q_OBJECT
@@ -215,10 +205,10 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
         QStringLiteral("  Harbour Lights "), QStringLiteral("All"), [&] { failed = true; },
         [&](const QList<MusicItemSummary> &items) { early = items; }));
     QVERIFY(!failed);
-    QCOMPARE(ids(early), QStringList{QStringLiteral("i.LS1001")});
+    QCOMPARE(itemIDs(early), QStringList{QStringLiteral("i.LS1001")});
     // The catalog song that is in the library comes once, as the catalog item, marked; its
     // second edition with the same title and artist and the local copy are dropped.
-    QCOMPARE(ids(answer), (QStringList{"1001", "2001", "2002"}));
+    QCOMPARE(itemIDs(answer), (QStringList{"1001", "2001", "2002"}));
     QVERIFY(answer.first().isLibraryItem);
     QVERIFY(!answer.at(1).isLibraryItem);
     QCOMPARE(searches().last().queryValue(QStringLiteral("term")), QStringLiteral("Harbour Lights"));
@@ -242,7 +232,7 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     const auto fallback = QCoro::waitFor(m_music->service->catalog()->quickSearch(
         QStringLiteral("harbour"), QStringLiteral("Songs"), [&] { ++failures; }));
     QCOMPARE(failures, 1);
-    QCOMPARE(ids(fallback), QStringList{QStringLiteral("i.LS1001")});
+    QCOMPARE(itemIDs(fallback), QStringList{QStringLiteral("i.LS1001")});
     QVERIFY(!m_music->service->catalog()->quickSearchCache().contains(QStringLiteral("Songs|harbour")));
 }
 
@@ -341,7 +331,7 @@ void MusicServiceCatalogTest::artistAlbumsNewestFirstAcrossPages() {
     m_music->fake->setRelationshipPageSize(1); // every further album comes on a page of its own
     auto albums = QCoro::waitFor(m_music->service->catalog()->artistAlbums(QStringLiteral("Nova Quartet")));
     QVERIFY(albums);
-    QCOMPARE(ids(*albums), (QStringList{"2002", "2001"}));
+    QCOMPARE(itemIDs(*albums), (QStringList{"2002", "2001"}));
     // "nova" names two artists, neither exactly: not certain, so nothing.
     QVERIFY(!QCoro::waitFor(m_music->service->catalog()->artistAlbums(QStringLiteral("Nova"))));
     // An id whose artist has another name gives nothing.
@@ -379,15 +369,15 @@ void MusicServiceCatalogTest::pagedRelationshipsAreReadWhole() {
     };
     const auto items = [&] {
         QList<QStringList> all;
-        all.append(ids(QCoro::waitFor(service.catalog()->catalogAlbumTracks(
+        all.append(itemIDs(QCoro::waitFor(service.catalog()->catalogAlbumTracks(
             QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons"),
             QStringLiteral("2004"), {}, 10))));
-        all.append(ids(QCoro::waitFor(service.catalog()->artistTopSongs(QStringLiteral("Nova Quartet"),
-                                                                        QStringLiteral("3001"), {}, 10))));
-        all.append(ids(QCoro::waitFor(service.catalog()->artistCatalogMaterial(
+        all.append(itemIDs(QCoro::waitFor(service.catalog()->artistTopSongs(
             QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
-        all.append(ids(QCoro::waitFor(service.catalog()->artistAlbums(QStringLiteral("Nova Quartet")))
-                           .value_or(QList<MusicItemSummary>())));
+        all.append(itemIDs(QCoro::waitFor(service.catalog()->artistCatalogMaterial(
+            QStringLiteral("Nova Quartet"), QStringLiteral("3001"), {}, 10))));
+        all.append(itemIDs(QCoro::waitFor(service.catalog()->artistAlbums(QStringLiteral("Nova Quartet")))
+                               .value_or(QList<MusicItemSummary>())));
         return all;
     };
     const QList<QList<TrackPreviewItem>> wholeRows = rows();
@@ -478,8 +468,8 @@ void MusicServiceCatalogTest::aFailedLaterPageKeepsTheFirstPage() {
     const auto read = [&] {
         const QString artist = QStringLiteral("Nova Quartet");
         const QString id = QStringLiteral("3001");
-        return ids(QCoro::waitFor(material ? catalog->artistCatalogMaterial(artist, id, {}, 10)
-                                           : catalog->artistTopSongs(artist, id, {}, 10)));
+        return itemIDs(QCoro::waitFor(material ? catalog->artistCatalogMaterial(artist, id, {}, 10)
+                                               : catalog->artistTopSongs(artist, id, {}, 10)));
     };
     const QStringList whole = read();
     QVERIFY(!whole.isEmpty());
@@ -516,12 +506,12 @@ void MusicServiceCatalogTest::trackListings() {
     const auto tracks = QCoro::waitFor(m_music->service->catalog()->catalogAlbumTracks(
         QStringLiteral("Paper Moons (Deluxe Edition)"), QStringLiteral("The Paper Moons"),
         QStringLiteral("2004"), {QStringLiteral("glasshouse")}, 10));
-    QCOMPARE(ids(tracks), (QStringList{"1006", "1008"}));
+    QCOMPARE(itemIDs(tracks), (QStringList{"1006", "1008"}));
 
     // Songs whose artist merely contains the name are kept; two editions of one title give one.
     const auto top = QCoro::waitFor(
         m_music->service->catalog()->artistTopSongs(QStringLiteral("nova"), std::nullopt, {}, 6));
-    QCOMPARE(ids(top), (QStringList{"1001", "1002", "1003", "1005"}));
+    QCOMPARE(itemIDs(top), (QStringList{"1001", "1002", "1003", "1005"}));
 
     const auto found = QCoro::waitFor(m_music->service->catalog()->findItemsForText(
         CanvasNodeKind::song, QStringLiteral("Quiet Hours"), QStringLiteral("Nova Quartet"),

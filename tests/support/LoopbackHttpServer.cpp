@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace lirn::test {
 
 namespace {
@@ -309,8 +311,45 @@ bool LoopbackHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
     const RequestHandler chosen = *handler;
     emit requestReceived();
     const CannedResponse response = chosen(recorded);
-    send(std::make_shared<QHttpServerResponder>(makeResponder(request, socket)), response);
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    const bool keep = std::any_of(m_heldPrefixes.cbegin(), m_heldPrefixes.cend(),
+                                  [&](const QString &prefix) { return recorded.path.startsWith(prefix); });
+    if (keep) {
+        hold(responder);
+        m_kept.emplace_back(responder, response);
+        return true;
+    }
+    send(responder, response);
     return true;
+}
+
+void LoopbackHttpServer::holdAnswers(const QString &prefix) {
+    m_heldPrefixes.append(prefix);
+}
+
+int LoopbackHttpServer::keptAnswerCount() const {
+    return int(std::count_if(m_kept.cbegin(), m_kept.cend(),
+                             [](const auto &kept) { return !kept.first.expired(); }));
+}
+
+void LoopbackHttpServer::releaseKeptAnswers(int count) {
+    // Answers whose client let go are dropped without counting.
+    while (!m_kept.empty() && count != 0) {
+        auto [weak, response] = m_kept.front();
+        m_kept.erase(m_kept.begin());
+        const auto held = weak.lock();
+        if (!held)
+            continue;
+        std::erase(m_held, held);
+        send(held, response);
+        if (count > 0)
+            --count;
+    }
+}
+
+void LoopbackHttpServer::stopHoldingAnswers() {
+    m_heldPrefixes.clear();
+    releaseKeptAnswers();
 }
 
 void LoopbackHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {

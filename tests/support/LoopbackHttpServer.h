@@ -133,6 +133,17 @@ public:
     /// Runs the event loop until count requests in all have arrived or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
+    /// Keeps the answers to requests whose path begins with prefix, unsent, until they are
+    /// released: for work that must still wait on a reply when something else happens.
+    void holdAnswers(const QString &prefix);
+    /// The answers kept so far whose client is still waiting.
+    int keptAnswerCount() const;
+    /// Sends the oldest kept answers (count of them; all when negative). Requests under a held
+    /// prefix that arrive later are kept as before.
+    void releaseKeptAnswers(int count = -1);
+    /// Sends every kept answer, oldest first, and keeps no more.
+    void stopHoldingAnswers();
+
 signals:
     /// A request arrived and was logged (before it is answered).
     void requestReceived();
@@ -160,6 +171,9 @@ private:
     RequestHandler m_fallback;
     QList<RecordedRequest> m_requests;
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;
+    QStringList m_heldPrefixes;
+    /// Answers kept by holdAnswers(), oldest first.
+    std::vector<std::pair<std::weak_ptr<QHttpServerResponder>, CannedResponse>> m_kept;
 };
 
 } // namespace lirn::test

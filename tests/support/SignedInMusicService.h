@@ -11,6 +11,7 @@
 #include "support/TempXdg.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -70,6 +71,14 @@ struct SignedInMusicService {
         fake.reset();
     }
 };
+
+/// The ids of the summaries, in their order: what a test of a list compares.
+inline QStringList itemIDs(const QList<MusicItemSummary> &items) {
+    QStringList out;
+    for (const MusicItemSummary &item : items)
+        out.append(item.id);
+    return out;
+}
 
 /// The whole world of a test of the user's library: temporary XDG folders, defaults of its own
 /// in them, and a signed-in music service against the fake.

@@ -1,0 +1,222 @@
+// The log-out reset while a library import still waits on the service, over real HTTP against
+// the loopback Apple Music fake: the answers that come after the reset keep nothing, write
+// nothing and leave an import started afterwards alone.
+#include "core/Defaults.h"
+#include "music/MusicService.h"
+#include "music/PersistedLibraryCache.h"
+#include "support/SignedInMusicService.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace lirn;
+using lirn::test::itemIDs;
+
+namespace {
+
+/// Everything the library and the favourites hold of an account, one list per line.
+QStringList accountState(MusicService &music) {
+    const MusicLibrary &library = *music.library();
+    QStringList lines;
+    const std::pair<const char *, const QList<MusicItemSummary> *> lists[] = {
+        {"artists", &library.libraryArtists()},
+        {"albums", &library.libraryAlbums()},
+        {"songs", &library.librarySongs()},
+        {"playlists", &library.libraryPlaylists()},
+        {"played", &library.recentlyPlayed()},
+        {"added", &library.recentlyAdded()},
+        {"recent artists", &library.recentArtists()},
+        {"previews", &library.previewAlbums()},
+        {"favourites", &music.favorites()->favoriteSongs()}};
+    for (const auto &[name, list] : lists) {
+        if (!list->isEmpty())
+            lines.append(QLatin1String(name) + QStringLiteral(": ") + itemIDs(*list).join(u','));
+    }
+    if (!music.favorites()->favoriteIDs().isEmpty())
+        lines.append(QStringLiteral("favourite ids"));
+    if (!library.localLibraryIndex().isEmpty())
+        lines.append(QStringLiteral("index"));
+    if (!library.failedLibraryRequests().isEmpty())
+        lines.append(QStringLiteral("failed: ") + library.failedLibraryRequests().join(u','));
+    if (library.hasImportedAlbums() || library.hasLoadedRecentActivity() || library.lastCompleteImport())
+        lines.append(QStringLiteral("marks of an import"));
+    return lines;
+}
+
+QString cachesFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lirn");
+}
+
+/// What the import has brought in by the time its held answer keeps it waiting.
+bool reached(const MusicService &music, const QString &stage) {
+    const MusicLibrary &library = *music.library();
+    if (stage == QLatin1String("playlists"))
+        return !library.libraryPlaylists().isEmpty();
+    if (stage == QLatin1String("every kind counted"))
+        return library.importCounts().size() == 4;
+    if (stage == QLatin1String("favourites"))
+        return library.importStage().startsWith(QLatin1String("Loading favorites"));
+    return !library.recentlyPlayed().isEmpty();
+}
+
+} // namespace
+
+class LibraryResetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_library = std::make_unique<test::SignedInLibrary>();
+        m_library->start(QStringLiteral("lirn.test.libraryreset"));
+    }
+    void cleanup() { m_library.reset(); }
+
+    void answersAfterTheResetKeepNothing_data();
+    void answersAfterTheResetKeepNothing();
+    void workOffTheMainThreadKeepsNothingAfterTheReset_data();
+    void workOffTheMainThreadKeepsNothingAfterTheReset();
+
+private:
+    MusicService &service() { return *m_library->music.service; }
+    test::AppleMusicFake &fake() { return *m_library->music.fake; }
+    std::unique_ptr<test::SignedInLibrary> m_library;
+};
+
+void LibraryResetTest::answersAfterTheResetKeepNothing_data() {
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<bool>("importAgain");
+    const std::tuple<const char *, const char *, const char *> waits[] = {
+        {"songs still on their way, the other kinds in", "/v1/me/library/songs", "playlists"},
+        {"recently added still on its way, every kind read", "/v1/me/library/recently-added",
+         "every kind counted"},
+        {"the favourites' songs still on their way", "/v1/me/library/playlists/", "favourites"},
+        {"the recent artists still looked up", "/v1/catalog/", "recent activity"}};
+    for (const auto &[name, held, stage] : waits) {
+        QTest::newRow(name) << QString::fromLatin1(held) << QString::fromLatin1(stage) << false;
+        QTest::newRow(qPrintable(QLatin1String(name) + QStringLiteral(", then a new import")))
+            << QString::fromLatin1(held) << QString::fromLatin1(stage) << true;
+    }
+}
+
+void LibraryResetTest::answersAfterTheResetKeepNothing() {
+    QFETCH(QString, held);
+    QFETCH(QString, stage);
+    QFETCH(bool, importAgain);
+    MusicLibrary *library = service().library();
+    fake().holdAnswers(held);
+    QCoro::Task<void> oldRun = library->importLibrary();
+    QVERIFY(QTest::qWaitFor([&] { return fake().keptAnswerCount() > 0 && reached(service(), stage); }));
+    QVERIFY(library->isLoadingLibrary());
+
+    service().resetLocalData();
+    // The first-start screen offers its button at once: nothing is loading any more.
+    QVERIFY(!library->isLoadingLibrary());
+    QVERIFY(!service().favorites()->isLoadingFavorites());
+    QCOMPARE(accountState(service()), QStringList());
+    const int revision = library->libraryRevision();
+    const int oldAnswers = fake().keptAnswerCount();
+
+    if (!importAgain) {
+        fake().clearRequests();
+        fake().stopHoldingAnswers();
+        QCoro::waitFor(std::move(oldRun));
+        // The late answers changed nothing, asked for nothing more and wrote nothing.
+        QCOMPARE(accountState(service()), QStringList());
+        QCOMPARE(library->libraryRevision(), revision);
+        QVERIFY(!library->isLoadingLibrary());
+        QVERIFY(!service().lastError());
+        library->cacheWrite().waitForFinished();
+        QVERIFY(!QFile::exists(*MusicLibrary::libraryCacheURL()));
+        QVERIFY(QDir(cachesFolder()).isEmpty());
+        QCOMPARE(fake().requests().size(), 0);
+        return;
+    }
+
+    // Someone signs in again at once, to an account with two more songs.
+    QList<QJsonObject> songs = fake().libraryFixtures(QStringLiteral("songs"));
+    QStringList newSongs;
+    for (const QJsonObject &song : songs) {
+        const QString catalogID = song.value(u"attributes")
+                                      .toObject()
+                                      .value(u"playParams")
+                                      .toObject()
+                                      .value(u"catalogId")
+                                      .toString();
+        if (!catalogID.isEmpty())
+            newSongs.append(catalogID);
+    }
+    for (int number : {1, 2}) {
+        newSongs.append(QString::number(7000 + number));
+        songs.append(fake().generatedLibrarySong(number, newSongs.last()));
+    }
+    fake().setLibraryResources(QStringLiteral("songs"), songs);
+    QCoro::Task<void> newRun = library->importLibrary();
+    QVERIFY(library->isLoadingLibrary());
+    QVERIFY(
+        QTest::qWaitFor([&] { return fake().keptAnswerCount() > oldAnswers && reached(service(), stage); }));
+    const QString newStage = library->importStage();
+    const QStringList before = accountState(service());
+
+    // The old run's answers come in while the new one waits on its own: it stays as it was.
+    fake().releaseKeptAnswers(oldAnswers);
+    QCoro::waitFor(std::move(oldRun));
+    QVERIFY(library->isLoadingLibrary());
+    QCOMPARE(library->importStage(), newStage);
+    QCOMPARE(accountState(service()), before);
+
+    fake().stopHoldingAnswers();
+    QCoro::waitFor(std::move(newRun));
+    QVERIFY(!library->isLoadingLibrary());
+    QVERIFY(library->failedLibraryRequests().isEmpty());
+    QVERIFY(library->lastCompleteImport());
+    QCOMPARE(itemIDs(library->librarySongs()), newSongs);
+    QCOMPARE(itemIDs(service().favorites()->favoriteSongs()), QStringList{QStringLiteral("1001")});
+    QVERIFY(!library->recentlyPlayed().isEmpty());
+    QVERIFY(!library->localLibraryIndex().isEmpty());
+    library->cacheWrite().waitForFinished();
+    const std::optional<PersistedLibraryCache> cache =
+        PersistedLibraryCache::read(*MusicLibrary::libraryCacheURL());
+    QVERIFY(cache);
+    QCOMPARE(itemIDs(cache->librarySongs), newSongs);
+}
+
+void LibraryResetTest::workOffTheMainThreadKeepsNothingAfterTheReset_data() {
+    QTest::addColumn<bool>("readingTheCache");
+    QTest::newRow("the cache file being read") << true;
+    QTest::newRow("the search index being built") << false;
+}
+
+void LibraryResetTest::workOffTheMainThreadKeepsNothingAfterTheReset() {
+    QFETCH(bool, readingTheCache);
+    MusicLibrary *library = service().library();
+    MusicItemSummary song;
+    song.id = QStringLiteral("1001");
+    song.kind = CanvasNodeKind::song;
+    song.title = QStringLiteral("Harbour Lights");
+    song.subtitle = QStringLiteral("Nova Quartet");
+    QCoro::Task<void> work;
+    if (readingTheCache) {
+        PersistedLibraryCache cache;
+        cache.updatedAt = QDateTime::currentDateTimeUtc();
+        cache.librarySongs = {song};
+        cache.favoriteIDs = {song.id};
+        QVERIFY(PersistedLibraryCache::write(cache, *MusicLibrary::libraryCacheURL(), CancelToken(),
+                                             PersistedLibraryCache::epoch()));
+        work = library->loadLibraryCache();
+    } else {
+        library->setLibrarySongs({song});
+        work = library->rebuildLocalIndex();
+    }
+    // The reset comes before the worker's result reaches the main thread.
+    service().resetLocalData();
+    QCoro::waitFor(std::move(work));
+    QCOMPARE(accountState(service()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(LibraryResetTest)
+#include "tst_libraryreset.moc"
