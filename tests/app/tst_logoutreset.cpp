@@ -7,13 +7,16 @@
 #include "canvas/host/CanvasUrlSchemes.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
+#include "platform/applemusic/AppleMusicClient.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "research/OmbrelResearchService.h"
 #include "sonicmap/EmbeddingService.h"
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
+#include "support/AppleMusicFake.h"
 #include "support/TempXdg.h"
 #include "ui/onboarding/FirstLaunchView.h"
+#include "ui/onboarding/SetupActionButton.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,17 +38,18 @@ using namespace lirn;
 class LogOutResetTest : public QObject {
     Q_OBJECT
 
-    /// A workspace with one board and a signed-in account, then a launched app on it.
-    void prepare(const test::TempXdg &xdg) {
+    /// A workspace with one board and an account signed in to the loopback service.
+    void prepare(const test::TempXdg &xdg, const test::AppleMusicFake &service) {
         auto storage = LirnStorage::open(xdg.dataHome());
         QVERIFY(storage);
         (*storage)->workspace().insert(CanvasBoard(QStringLiteral("Board 1"), QString(), QString()));
         QVERIFY((*storage)->workspace().save());
         applemusic::AppleMusicTokenStore tokens;
-        QVERIFY(QCoro::waitFor(tokens.setDeveloperToken(QStringLiteral("dev"))).ok());
-        QVERIFY(QCoro::waitFor(tokens.setMusicUserToken(QStringLiteral("user"))).ok());
+        QVERIFY(QCoro::waitFor(tokens.setDeveloperToken(test::AppleMusicFake::developerToken())).ok());
+        QVERIFY(QCoro::waitFor(tokens.setMusicUserToken(test::AppleMusicFake::musicUserToken())).ok());
         Defaults settings;
         settings.setValue(QStringLiteral("lirn.appearance"), QStringLiteral("Dark"));
+        settings.setValue(applemusic::AppleMusicClient::baseUrlKey(), service.baseURL().toString());
         QVERIFY(settings.sync());
     }
 
@@ -57,7 +61,8 @@ class LogOutResetTest : public QObject {
 private slots:
     void browseCachesAreEmptiedByTheReset() {
         test::TempXdg xdg;
-        prepare(xdg);
+        test::AppleMusicFake service;
+        prepare(xdg, service);
         if (QTest::currentTestFailed())
             return;
         LirnApp app;
@@ -112,13 +117,20 @@ private slots:
     void removesEverythingAndShowsWhatRemained() {
         QFETCH(bool, obstacles);
         test::TempXdg xdg;
-        prepare(xdg);
+        test::AppleMusicFake service;
+        prepare(xdg, service);
         if (QTest::currentTestFailed())
             return;
+        // The launch's library import still waits on its songs when the user logs out.
+        service.holdAnswers(QStringLiteral("/v1/me/library/songs"));
         LirnApp app;
         launch(app);
         QVERIFY(!app.isShowingSetup());
         QVERIFY(app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QSignalSpy asked(&service, &test::LoopbackHttpServer::requestReceived);
+        while (service.keptAnswerCount() == 0 && asked.wait(10000)) {
+        }
+        QVERIFY(app.music()->library()->isLoadingLibrary());
 
         if (obstacles) {
             // A store that refuses one kind of deletion, and a settings file that cannot be written.
@@ -143,6 +155,14 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(app.isShowingSetup());
         QVERIFY(qobject_cast<FirstLaunchView *>(app.window()->content()));
+        // Nothing of the old account loads any more, so the setup's button shows, and the
+        // keyboard is on it, not lost with the board that left: Space and Return reach it, and
+        // its ring shows where the keyboard is.
+        QVERIFY(!app.music()->library()->isLoadingLibrary());
+        auto *primary = qobject_cast<SetupActionButton *>(app.window()->focusWidget());
+        QVERIFY(primary);
+        QVERIFY(primary->isVisible());
+        QCOMPARE(primary->text(), QStringLiteral("Connect Apple Music"));
         // The setup has no title bar of its own drawn: the system's frame is back.
         QVERIFY(!app.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
         // The setup shows, so the quit path holds no content: quitting ends at once.
@@ -179,7 +199,8 @@ private slots:
 
     void cancelLeavesEverything() {
         test::TempXdg xdg;
-        prepare(xdg);
+        test::AppleMusicFake service;
+        prepare(xdg, service);
         if (QTest::currentTestFailed())
             return;
         LirnApp app;
