@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace lirn;
 using namespace lirn::test;
@@ -33,6 +34,8 @@ private slots:
     void aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo_data();
     void aCommandCoveringTheBoardLetsTheToolbarsKeyboardGo();
     void theExpandedPlayerKeepsTheKeyboardToItself();
+    void theExpandedPlayerGivesTheKeyboardBackToItsOpener_data();
+    void theExpandedPlayerGivesTheKeyboardBackToItsOpener();
 
 private:
     QTemporaryDir m_noPage;
@@ -204,6 +207,65 @@ void WindowKeyboardTest::theExpandedPlayerKeepsTheKeyboardToItself() {
         QWidget *focused = QApplication::focusWidget();
         return focused && (focused == canvas || canvas->isAncestorOf(focused));
     }));
+}
+
+void WindowKeyboardTest::theExpandedPlayerGivesTheKeyboardBackToItsOpener_data() {
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("backToExpand");
+    QTest::newRow("Space on Expand, then Escape") << "space"
+                                                  << "escape" << true;
+    QTest::newRow("Return on Expand, then Space on close") << "return"
+                                                           << "close" << true;
+    QTest::newRow("a click on Expand, then Escape") << "click"
+                                                    << "escape" << false;
+    QTest::newRow("opened by the window, then Space on close") << "window"
+                                                               << "close" << false;
+}
+
+// Opened from the dock's Expand button by the keyboard, the expanded player hands the keyboard
+// back to that button when it closes, as a dialog does; opened by the pointer or by the window
+// itself, it leaves the keyboard to the board it covered.
+void WindowKeyboardTest::theExpandedPlayerGivesTheKeyboardBackToItsOpener() {
+    QFETCH(QString, opening);
+    QFETCH(QString, closing);
+    QFETCH(bool, backToExpand);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("First"));
+    w.music->playback()->setCurrentTitle(QStringLiteral("Harbour Lights"));
+    ContentView *active = w.activeWindow(QSize(1024, 700));
+    QVERIFY(active);
+    ContentView &view = *active;
+    view.openBoard(board);
+    QVERIFY(waitUntil([&] { return view.isBoardShowing() && view.canvasView()->isVisible(); }));
+    auto *dock = view.findChild<NowPlayingDockView *>();
+    auto *player = view.findChild<ExpandedNowPlayingView *>();
+    QVERIFY(dock && player);
+    QWindow *window = view.window()->windowHandle();
+    TldrawCanvasView *canvas = view.canvasView();
+    canvas->setFocus(Qt::MouseFocusReason);
+    if (opening == u"click") {
+        QTest::mouseClick(dock->expandButton(), Qt::LeftButton);
+    } else if (opening == u"window") {
+        view.setShowExpandedPlayer(true);
+    } else {
+        dock->expandButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, opening == u"space" ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QVERIFY(waitUntil([&] { return player->isVisible() && player->hasFocus(); }));
+    if (closing == u"close")
+        player->closeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, closing == u"close" ? Qt::Key_Space : Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !view.showExpandedPlayer() && !player->isVisible(); }));
+    const auto onTheBoard = [&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == canvas || canvas->isAncestorOf(focused));
+    };
+    if (backToExpand)
+        QCOMPARE(QApplication::focusWidget(), dock->expandButton());
+    else
+        QVERIFY(waitUntil(onTheBoard));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)

@@ -11,10 +11,12 @@
 #include "ui/window/SymbolImages.h"
 #include "ui/window/Theme.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -331,12 +333,22 @@ void ExpandedNowPlayingView::requestCardContext() {
 }
 
 void ExpandedNowPlayingView::close() {
+    const QPointer<QAbstractButton> opener = m_opener;
     if (onClose)
         onClose();
+    // Opened from a button by the keyboard, the player gives the keyboard back to it, as a
+    // dialog does to its opener; otherwise it goes to what the player covered.
+    if (opener && opener->isVisible() && opener->isEnabled() && (opener->focusPolicy() & Qt::TabFocus))
+        opener->setFocus(Qt::TabFocusReason);
 }
 
 void ExpandedNowPlayingView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // A button has the keyboard only when the keyboard pressed it: a click leaves it where it was.
+    if (!event->spontaneous()) {
+        QWidget *had = window()->focusWidget();
+        m_opener = had && !isAncestorOf(had) ? qobject_cast<QAbstractButton *>(had) : nullptr;
+    }
     setFocus(Qt::OtherFocusReason);
     requestCardContext();
 }

@@ -5,11 +5,13 @@
 #include "ui/nowplaying/ExpandedPlayerPanes.h"
 #include "ui/window/ElidedLabel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -30,7 +32,8 @@ class TldrawCanvasBridge;
 /// behind the artwork itself, title, subtitle and album, the favourite, the timeline and the
 /// transport, under a header with the way back to the playing card's board, the details
 /// (liner notes and up next) and the close button (Escape). Whenever the playing card changes
-/// it asks the canvas page for that card's notes and connections.
+/// it asks the canvas page for that card's notes and connections. Closed by Escape or that
+/// button, it gives the keyboard back to the button that opened it by the keyboard.
 class ExpandedNowPlayingView : public QWidget {
     Q_OBJECT
 public:
@@ -134,6 +137,8 @@ private:
     SymbolButton *m_previous;
     PlayPauseButton *m_playPause;
     SymbolButton *m_next;
+    /// The button that had the keyboard when the player opened.
+    QPointer<QAbstractButton> m_opener;
 };
 
 } // namespace lirn
