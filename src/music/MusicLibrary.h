@@ -156,6 +156,10 @@ public:
     /// before (they stop at their next pause and apply nothing) and ends the loading state at
     /// once; later work gets a fresh token.
     void cancelImport();
+    /// Raised by every cancelImport(): work that read it before keeps nothing of what it brings.
+    quint64 importGeneration() const { return m_generation; }
+    /// Whether cancelImport() ran since importGeneration() gave this value.
+    bool cancelledSince(quint64 generation) const { return generation != m_generation; }
 
     // ---- Library cache (MusicLibrary_Cache.cpp) ----------------------------------------
     /// The cache file's location (absent without a data folder).
@@ -203,13 +207,8 @@ private:
     /// After a pause of the import run holding `run`: true when it must end. A run replaced by
     /// cancelImport() ends touching nothing; one stopped by a time-out ends its loading here.
     bool importStopped(const CancelToken &run);
-    /// Whether cancelImport() ran since the generation was read (work begun before it keeps
-    /// nothing of what it brings).
-    bool cancelledSince(quint64 generation) const { return generation != m_generation; }
-
     MusicService *m_music;
     CancelToken m_importCancel;
-    /// Raised by every cancelImport().
     quint64 m_generation = 0;
     /// Set when a request timed out during the running import, which then stops.
     bool m_importTimedOut = false;

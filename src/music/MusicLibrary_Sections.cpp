@@ -98,9 +98,10 @@ QCoro::Task<void> MusicLibrary::refreshRecentlyAdded() {
         co_return;
     }
     QPointer<MusicLibrary> self(this);
+    const quint64 generation = m_generation;
     auto reading = recentlyAddedPage();
     const AppleMusicResult<WebAPIPage> page = co_await std::move(reading);
-    if (!self || m_isLoadingLibrary)
+    if (!self || m_isLoadingLibrary || cancelledSince(generation))
         co_return;
     if (!page) {
         co_await refreshRecentActivity(m_recentlyAdded, false);

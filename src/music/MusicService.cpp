@@ -127,15 +127,17 @@ QCoro::Task<void> MusicService::refreshAuthorizationStatus() {
     if (!isAuthorized())
         co_return;
     QPointer<MusicService> self(this);
+    // A log-out during the launch ends it: the signed-out account is not imported again.
+    const quint64 generation = m_library->importGeneration();
     // The cached library first, so it shows and searches before any request.
     co_await m_library->loadLibraryCache();
-    if (!self)
+    if (!self || m_library->cancelledSince(generation))
         co_return;
     co_await startSubscriptionObservation();
-    if (!self)
+    if (!self || m_library->cancelledSince(generation))
         co_return;
     co_await m_library->refreshRecentlyAdded();
-    if (!self)
+    if (!self || m_library->cancelledSince(generation))
         co_return;
     co_await m_playback->restoreSavedPlaybackQueue();
 }

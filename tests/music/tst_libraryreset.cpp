@@ -77,8 +77,8 @@ private slots:
 
     void answersAfterTheResetKeepNothing_data();
     void answersAfterTheResetKeepNothing();
-    void workOffTheMainThreadKeepsNothingAfterTheReset_data();
-    void workOffTheMainThreadKeepsNothingAfterTheReset();
+    void workBegunBeforeTheResetKeepsNothing_data();
+    void workBegunBeforeTheResetKeepsNothing();
 
 private:
     MusicService &service() { return *m_library->music.service; }
@@ -185,37 +185,54 @@ void LibraryResetTest::answersAfterTheResetKeepNothing() {
     QCOMPARE(itemIDs(cache->librarySongs), newSongs);
 }
 
-void LibraryResetTest::workOffTheMainThreadKeepsNothingAfterTheReset_data() {
-    QTest::addColumn<bool>("readingTheCache");
-    QTest::newRow("the cache file being read") << true;
-    QTest::newRow("the search index being built") << false;
+void LibraryResetTest::workBegunBeforeTheResetKeepsNothing_data() {
+    QTest::addColumn<QString>("work");
+    QTest::newRow("the cache file being read") << "cache";
+    QTest::newRow("the search index being built") << "index";
+    QTest::newRow("the launch refresh reading the cache") << "launch";
+    QTest::newRow("the launch refresh asking for the recently added") << "launch, recently added";
 }
 
-void LibraryResetTest::workOffTheMainThreadKeepsNothingAfterTheReset() {
-    QFETCH(bool, readingTheCache);
+void LibraryResetTest::workBegunBeforeTheResetKeepsNothing() {
+    QFETCH(QString, work);
     MusicLibrary *library = service().library();
     MusicItemSummary song;
     song.id = QStringLiteral("1001");
     song.kind = CanvasNodeKind::song;
     song.title = QStringLiteral("Harbour Lights");
     song.subtitle = QStringLiteral("Nova Quartet");
-    QCoro::Task<void> work;
-    if (readingTheCache) {
-        PersistedLibraryCache cache;
-        cache.updatedAt = QDateTime::currentDateTimeUtc();
-        cache.librarySongs = {song};
-        cache.favoriteIDs = {song.id};
-        QVERIFY(PersistedLibraryCache::write(cache, *MusicLibrary::libraryCacheURL(), CancelToken(),
-                                             PersistedLibraryCache::epoch()));
-        work = library->loadLibraryCache();
-    } else {
+    PersistedLibraryCache cache;
+    cache.updatedAt = QDateTime::currentDateTimeUtc();
+    // Fresh: the launch refresh only asks whether anything was added since.
+    cache.lastCompleteImport = cache.updatedAt;
+    cache.librarySongs = {song};
+    cache.favoriteIDs = {song.id};
+    QVERIFY(PersistedLibraryCache::write(cache, *MusicLibrary::libraryCacheURL(), CancelToken(),
+                                         PersistedLibraryCache::epoch()));
+    QCoro::Task<void> running;
+    if (work == u"index") {
         library->setLibrarySongs({song});
-        work = library->rebuildLocalIndex();
+        running = library->rebuildLocalIndex();
+    } else if (work == u"cache") {
+        running = library->loadLibraryCache();
+    } else {
+        fake().holdAnswers(QStringLiteral("/v1/me/library/recently-added"));
+        running = service().refreshAuthorizationStatus();
     }
-    // The reset comes before the worker's result reaches the main thread.
+    // Waiting on the service, or the worker's result not yet back on the main thread.
+    if (work == u"launch, recently added") {
+        QVERIFY(QTest::qWaitFor([&] { return fake().keptAnswerCount() > 0; }));
+        QCOMPARE(itemIDs(library->librarySongs()), QStringList{song.id});
+    }
     service().resetLocalData();
-    QCoro::waitFor(std::move(work));
+    fake().clearRequests();
+    fake().stopHoldingAnswers();
+    QCoro::waitFor(std::move(running));
     QCOMPARE(accountState(service()), QStringList());
+    QVERIFY(!library->isLoadingLibrary());
+    QCOMPARE(fake().requests().size(), 0);
+    library->cacheWrite().waitForFinished();
+    QVERIFY(!QFile::exists(*MusicLibrary::libraryCacheURL()));
 }
 
 QTEST_GUILESS_MAIN(LibraryResetTest)
