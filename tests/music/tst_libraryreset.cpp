@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace lirn;
@@ -209,6 +211,17 @@ void LibraryResetTest::workBegunBeforeTheResetKeepsNothing() {
     cache.favoriteIDs = {song.id};
     QVERIFY(PersistedLibraryCache::write(cache, *MusicLibrary::libraryCacheURL(), CancelToken(),
                                          PersistedLibraryCache::epoch()));
+    // The worker threads are kept busy until the user has logged out, so that the file read or
+    // the index build is surely still waiting for one then; on a fast machine it could otherwise
+    // finish before the reset and the launch go on to ask the service before it.
+    const bool onWorker = work != u"launch, recently added";
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore busy;
+    if (onWorker) {
+        pool->setMaxThreadCount(1);
+        pool->start([&busy] { busy.acquire(); });
+    }
     QCoro::Task<void> running;
     if (work == u"index") {
         library->setLibrarySongs({song});
@@ -227,6 +240,10 @@ void LibraryResetTest::workBegunBeforeTheResetKeepsNothing() {
     service().resetLocalData();
     fake().clearRequests();
     fake().stopHoldingAnswers();
+    if (onWorker) {
+        busy.release();
+        pool->setMaxThreadCount(threads);
+    }
     QCoro::waitFor(std::move(running));
     QCOMPARE(accountState(service()), QStringList());
     QVERIFY(!library->isLoadingLibrary());
