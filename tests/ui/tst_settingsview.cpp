@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
 
 using namespace lirn;
 
@@ -82,6 +85,9 @@ private slots:
     void everyButtonShowsTheKeyboardFocus();
     void rulesAreHairlines_data() { test::addAppearanceChanges("light, then dark"); }
     void rulesAreHairlines();
+    void theKeyboardStaysWhereTheControlWas_data();
+    void theKeyboardStaysWhereTheControlWas();
+    void tabReachesTheServersInTheirPlace();
 
 private:
     bool m_noKeyring = false;
@@ -492,6 +498,139 @@ void SettingsViewTest::rulesAreHairlines() {
                                 .arg(QLatin1String(name), seen.name(), expected.name())));
     }
     QVERIFY(settle(store));
+}
+
+namespace {
+
+/// A page on a shown, active window of its own with a loopback Ollama listing two models and
+/// LM Studio one, and a field after it in the focus chain, where the keyboard would otherwise go.
+struct KeyboardOnThePage {
+    test::TempXdg xdg;
+    Defaults defaults{xdg.configHome() + QStringLiteral("/Lirn/Lirn.conf")};
+    test::LoopbackHttpServer ollama;
+    test::LoopbackHttpServer lmStudio;
+    std::optional<AISettingsStore> store;
+    QWidget host;
+    SettingsView *view = nullptr;
+    QLineEdit *elsewhere = nullptr;
+
+    bool show(AIProviderKind provider) {
+        ollama.respond("GET", QStringLiteral("/api/tags"),
+                       test::CannedResponse::jsonText(
+                           R"({"models":[{"name":"llama3.3:latest"},{"name":"qwen2.5:7b"}]})"));
+        lmStudio.respond("GET", QStringLiteral("/v1/models"),
+                         test::CannedResponse::jsonText(R"({"object":"list","data":[{"id":"qwen2.5-7b"}]})"));
+        defaults.setValue(AISettingsKeys::ollamaProbePort(), int(ollama.port()));
+        defaults.setValue(AISettingsKeys::lmStudioProbePort(), int(lmStudio.port()));
+        store.emplace(defaults);
+        if (!settle(*store))
+            return false;
+        store->setProvider(provider);
+        if (!settle(*store))
+            return false;
+        auto *column = new QVBoxLayout(&host);
+        view = new SettingsView(nullptr, &*store, &defaults, nullptr, false, &host);
+        column->addWidget(view);
+        elsewhere = new QLineEdit(&host);
+        column->addWidget(elsewhere);
+        QSignalSpy scans(view, &SettingsView::scanFinished);
+        host.resize(360, 640);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        return QTest::qWaitForWindowActive(&host) && scans.wait(10000);
+    }
+    QPushButton *chip(const QString &name) const {
+        for (QPushButton *chip : view->findChildren<QPushButton *>(QStringLiteral("serverChip")))
+            if (chip->text().startsWith(name))
+                return chip;
+        return nullptr;
+    }
+    QString focusName() const {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("nothing");
+        return focus->objectName() == u"serverChip"
+                   ? focus->objectName() + u' ' + qobject_cast<QAbstractButton *>(focus)->text()
+                   : focus->objectName();
+    }
+};
+
+} // namespace
+
+void SettingsViewTest::theKeyboardStaysWhereTheControlWas_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::newRow("Return in the key field goes back to the key button")
+        << AIProviderKind::gemini << "key field"
+        << "keyButton";
+    QTest::newRow("Return in the model field goes back to the model menu")
+        << AIProviderKind::gemini << "model field"
+        << "modelMenu";
+    QTest::newRow("a server pressed keeps it, drawn anew") << AIProviderKind::customOpenAI << "LM Studio"
+                                                           << "serverChip LM Studio (1)";
+    QTest::newRow("the use-local hint hands it to its server, now chosen") << AIProviderKind::openAI << "hint"
+                                                                           << "serverChip Ollama (2)";
+}
+
+// A control that closes or is drawn again under the keyboard hands the keyboard on to the one
+// in its place, so a keyboard user is not thrown out of the drawer.
+void SettingsViewTest::theKeyboardStaysWhereTheControlWas() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(QString, step);
+    QFETCH(QString, focusAfter);
+    KeyboardOnThePage page;
+    QVERIFY(page.show(provider));
+    SettingsView *view = page.view;
+    if (step == u"key field") {
+        auto *button = view->findChild<QPushButton *>(QStringLiteral("keyButton"));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        auto *field = view->findChild<QLineEdit *>(QStringLiteral("keyField"));
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("gm-key-3"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->isVisible());
+    } else if (step == u"model field") {
+        QMenu *menu = view->findChild<QToolButton *>(QStringLiteral("modelMenu"))->menu();
+        emit menu->aboutToShow();
+        menu->actions().constLast()->trigger();
+        auto *field = view->findChild<QLineEdit *>(QStringLiteral("modelField"));
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("-mine"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->isVisible());
+    } else if (step == u"hint") {
+        auto *hint = view->findChild<QPushButton *>(QStringLiteral("useLocalHint"));
+        QVERIFY(hint->isVisible());
+        hint->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(hint, Qt::Key_Space);
+        QCOMPARE(page.store->provider(), AIProviderKind::customOpenAI);
+    } else {
+        QPushButton *chip = page.chip(step);
+        QVERIFY(chip);
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        QVERIFY(page.chip(step)->property("selected").toBool());
+    }
+    QCOMPARE(page.focusName(), focusAfter);
+    QVERIFY(settle(*page.store));
+}
+
+// Tab goes through the group as it reads: the model, then each detected server, then rescan.
+void SettingsViewTest::tabReachesTheServersInTheirPlace() {
+    KeyboardOnThePage page;
+    QVERIFY(page.show(AIProviderKind::customOpenAI));
+    auto *model = page.view->findChild<QToolButton *>(QStringLiteral("modelMenu"));
+    model->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(page.focusName());
+    }
+    QCOMPARE(reached, (QStringList{QStringLiteral("serverChip Ollama (2)"),
+                                   QStringLiteral("serverChip LM Studio (1)"), QStringLiteral("rescan")}));
+    QVERIFY(settle(*page.store));
 }
 
 QTEST_MAIN(SettingsViewTest)

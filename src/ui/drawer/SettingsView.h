@@ -29,7 +29,7 @@ class Theme;
 /// API key). Every control writes straight into the user defaults or the AI settings store,
 /// which persist each change; the page keeps only view state, which starts afresh each time
 /// it is made. Definitions: SettingsView.cpp (frame, general rows), SettingsView_Provider.cpp,
-/// SettingsView_LocalServers.cpp.
+/// SettingsView_LocalServers.cpp, SettingsView_Keyboard.cpp.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +78,20 @@ private:
     /// One scan for local servers; adoptServer: then take the found server's endpoint and model.
     void startScan(bool adoptServer);
     void chooseIcon(int index);
+
+    /// Where the keyboard was in the page before the provider group is drawn again.
+    struct KeyboardSpot {
+        bool inside = false;
+        QPointer<QWidget> widget;
+        /// The server whose chip has it (or whose use-local hint has it).
+        QString serverID;
+    };
+    KeyboardSpot keyboardSpot() const;
+    /// Hands the keyboard on when the control that had it went; definitions in
+    /// SettingsView_Keyboard.cpp.
+    void keepKeyboard(const KeyboardSpot &spot);
+    /// Puts the server chips between the model and the rescan button in the Tab order.
+    void orderChips(QWidget *rescan);
 
     MusicService *m_music;
     AISettingsStore *m_ai;

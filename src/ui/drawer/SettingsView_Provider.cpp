@@ -288,6 +288,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
 void SettingsView::syncProvider() {
     if (!m_ai)
         return;
+    const KeyboardSpot keyboard = keyboardSpot();
     const AIProviderKind provider = m_ai->provider();
     const bool local = provider == AIProviderKind::customOpenAI;
     m_providerMenu->setText(providerShortLabel(indexOf(provider)));
@@ -308,8 +309,8 @@ void SettingsView::syncProvider() {
     m_localBlock->setVisible(local);
     const QColor ring = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
     ringOnKeyboardFocus(m_keyButton, ring);
-    if (auto *rescan = m_localBlock->findChild<QPushButton *>(QStringLiteral("rescan")))
-        ringOnKeyboardFocus(rescan, ring);
+    auto *rescan = m_localBlock->findChild<QPushButton *>(QStringLiteral("rescan"));
+    ringOnKeyboardFocus(rescan, ring);
     const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 109, 163);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
     m_localStatus->setText(m_scanningLocal ? tr("Scanning local servers…")
@@ -323,6 +324,7 @@ void SettingsView::syncProvider() {
                 QStringLiteral(")"),
             m_chips);
         chip->setObjectName(QStringLiteral("serverChip"));
+        chip->setProperty("serverID", server.id);
         chip->setIcon(serverDot());
         chip->setIconSize(QSize(6, 6));
         chip->setFlat(true);
@@ -340,7 +342,10 @@ void SettingsView::syncProvider() {
                      ring.name(QColor::HexArgb)));
         connect(chip, &QPushButton::clicked, this, [this, server] { useLocalServer(server); });
         m_chips->layout()->addWidget(chip);
+        // At once, not on the layout's later turn: the keyboard may have to land on it now.
+        chip->show();
     }
+    orderChips(rescan);
     if (m_endpoint->text() != m_ai->customBaseURL())
         m_endpoint->setText(m_ai->customBaseURL());
     const QString problem = endpointProblemText();
@@ -388,6 +393,7 @@ void SettingsView::syncProvider() {
     const QString error = keychainErrorText();
     m_keychainError->setText(error);
     m_keychainError->setVisible(!error.isEmpty());
+    keepKeyboard(keyboard);
 }
 
 } // namespace lirn
