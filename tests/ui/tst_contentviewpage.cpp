@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -131,6 +132,8 @@ private slots:
     void theBoardHandedTheKeyboardTakesKeys();
     void tabNeverEntersACoveredBoard_data();
     void tabNeverEntersACoveredBoard();
+    void aTabReachedByTheKeyboardComesIntoSight_data();
+    void aTabReachedByTheKeyboardComesIntoSight();
 
 private:
     QString m_root;
@@ -567,6 +570,56 @@ void TestContentViewPage::tabNeverEntersACoveredBoard() {
             onBoard.append(QString::number(press));
     }
     QVERIFY2(onBoard.isEmpty(), qPrintable(onBoard.join(u' ')));
+}
+
+void TestContentViewPage::aTabReachedByTheKeyboardComesIntoSight_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("shown");   // the tab showing before the key
+    QTest::addColumn<int>("reached"); // the tab that must be in sight after it
+    QTest::addColumn<bool>("scrolledToTheEnd");
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Tab from the last tab comes round to the first")
+        << int(Qt::Key_Tab) << ctrl << 15 << 0 << true;
+    QTest::newRow("Ctrl+Page Up from the first comes round to the last")
+        << int(Qt::Key_PageUp) << ctrl << 0 << 15 << false;
+    QTest::newRow("F2 renames the shown board where it can be read")
+        << int(Qt::Key_F2) << 0 << 0 << 0 << true;
+}
+
+// Sixteen tabs at 1024 wide do not fit; a tab the keyboard moves to (or renames) is scrolled
+// into sight, else the shown board's name, or the field typed into, is off the strip.
+void TestContentViewPage::aTabReachedByTheKeyboardComesIntoSight() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, shown);
+    QFETCH(int, reached);
+    QFETCH(bool, scrolledToTheEnd);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    QList<CanvasBoard> boards;
+    for (int i = 0; i < 16; ++i)
+        boards.append(w.addBoard(QStringLiteral("Board %1").arg(i + 1)));
+    ContentView &view = w.window();
+    for (const CanvasBoard &board : boards)
+        view.openBoard(board);
+    view.openBoard(boards.at(shown));
+    view.resize(1024, 700);
+    QWidget *keyboard = showWithThePageFocused(view, *w.bridge, boards.at(shown).id);
+    QVERIFY(keyboard);
+    TabStrip *strip = view.findChild<TopTabBarView *>()->tabStrip();
+    QScrollBar *bar = strip->horizontalScrollBar();
+    QVERIFY2(bar->maximum() > 0, "the tabs fit: nothing to show");
+    bar->setValue(scrolledToTheEnd ? bar->maximum() : 0);
+    const auto inSight = [&](const CanvasBoard &board) {
+        BoardTabButton *tab = strip->tab(idText(board.id));
+        const QRect onStrip(tab->mapTo(strip->viewport(), QPoint(0, 0)), tab->size());
+        return strip->viewport()->rect().contains(onStrip);
+    };
+    QVERIFY(!inSight(boards.at(reached)));
+    QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(boards.at(reached).id));
+    QVERIFY(inSight(boards.at(reached)));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)

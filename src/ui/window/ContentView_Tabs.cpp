@@ -2,11 +2,14 @@
 // canvas follows the selected board, and what the tabs and the boards could not do is said.
 
 #include "canvas/host/TldrawCanvasView.h"
+#include "core/IDText.h"
 #include "music/MusicService.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabs.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/ContentViewWidgets.h"
+#include "ui/window/TabStrip.h"
+#include "ui/window/TopTabBarView.h"
 #include "ui/window/WindowMotions.h"
 
 namespace lirn {
@@ -70,8 +73,11 @@ void ContentView::reopenClosedTab() {
 }
 
 void ContentView::selectAdjacentTab(int step) {
-    if (std::optional<CanvasBoard> board = m_tabs->adjacent(step, m_isShowingHome))
+    if (std::optional<CanvasBoard> board = m_tabs->adjacent(step, m_isShowingHome)) {
         openBoard(*board);
+        if (m_widgets)
+            m_widgets->tabBar()->tabStrip()->revealTab(idText(board->id));
+    }
 }
 
 void ContentView::ensureCanvas() {

@@ -136,6 +136,15 @@ BoardTabButton *TabStrip::tab(const QString &boardID) const {
     return nullptr;
 }
 
+void TabStrip::revealTab(const QString &boardID) {
+    BoardTabButton *button = tab(boardID);
+    if (!button)
+        return;
+    // The tab may just have turned active, and so wider: lay the row out as it is drawn next.
+    m_layout->activate();
+    ensureWidgetVisible(button, 0, 0);
+}
+
 QList<BoardTabButton *> TabStrip::tabButtons() const {
     return m_tabs;
 }

@@ -30,6 +30,8 @@ public:
     /// The active tab; none (empty) while the home shows, so that no tab looks active.
     void setActiveBoardID(const QString &boardID);
     BoardTabButton *tab(const QString &boardID) const;
+    /// Scrolls the tab wholly into sight: the keyboard moved to it, so nothing else would.
+    void revealTab(const QString &boardID);
     QList<BoardTabButton *> tabButtons() const;
     ChromeButton *newBoardButton() const { return m_newBoardButton; }
     /// Asked each time the new-board button's menu opens: whether a closed board can come back.

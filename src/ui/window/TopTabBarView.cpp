@@ -142,6 +142,7 @@ bool TopTabBarView::renameActiveTab() {
     BoardTabButton *active = m_showingHome ? nullptr : m_strip->tab(m_activeBoardID);
     if (!active)
         return false;
+    m_strip->revealTab(m_activeBoardID);
     active->startRename();
     return true;
 }
