@@ -88,6 +88,8 @@ private slots:
     void theKeyboardStaysWhereTheControlWas_data();
     void theKeyboardStaysWhereTheControlWas();
     void tabReachesTheServersInTheirPlace();
+    void textButtonsReadInTheAppearance_data();
+    void textButtonsReadInTheAppearance();
 
 private:
     bool m_noKeyring = false;
@@ -440,6 +442,8 @@ void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance() {
     test::ChosenAppearance chosen(from);
     const Theme &theme = chosen.theme;
     AISettingsStore store(chosen.defaults);
+    // The local provider, so that the rescan button shows.
+    store.setProvider(AIProviderKind::customOpenAI);
     SettingsPanel panel(nullptr, &store, &chosen.defaults, &chosen.theme);
     panel.resize(324, panel.fittedHeight(324) / 2);
     panel.show();
@@ -456,6 +460,10 @@ void SettingsViewTest::symbolsAndScrollBarFollowTheAppearance() {
     for (const QLabel *icon : icons)
         QVERIFY2(test::LayoutAudit::drawnIn(icon->pixmap(), secondary),
                  qPrintable(test::LayoutAudit::inkOf(icon->pixmap()).name()));
+    auto *rescan = panel.findChild<QPushButton *>(QStringLiteral("rescan"));
+    QVERIFY(rescan);
+    QVERIFY2(test::LayoutAudit::drawnIn(rescan->icon().pixmap(QSize(11, 11)), secondary),
+             qPrintable(test::LayoutAudit::inkOf(rescan->icon().pixmap(QSize(11, 11))).name()));
     auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
     QVERIFY(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
@@ -631,6 +639,64 @@ void SettingsViewTest::tabReachesTheServersInTheirPlace() {
     QCOMPARE(reached, (QStringList{QStringLiteral("serverChip Ollama (2)"),
                                    QStringLiteral("serverChip LM Studio (1)"), QStringLiteral("rescan")}));
     QVERIFY(settle(*page.store));
+}
+
+void SettingsViewTest::textButtonsReadInTheAppearance_data() {
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("button");
+    for (const char *appearance : {"Light", "Dark"}) {
+        QTest::addRow("%s: a saved key's bullets", appearance) << QString::fromLatin1(appearance) << "saved"
+                                                               << "keyButton";
+        QTest::addRow("%s: Add Key", appearance) << QString::fromLatin1(appearance) << "none"
+                                                 << "keyButton";
+        QTest::addRow("%s: Done", appearance) << QString::fromLatin1(appearance) << "editing"
+                                              << "keyButton";
+        QTest::addRow("%s: Connect", appearance) << QString::fromLatin1(appearance) << "none"
+                                                 << "connectMusic";
+    }
+}
+
+// The flat text buttons are drawn in the appearance's colours: with a style sheet of their own
+// they took the platform's black, which in dark is lost on the panel.
+void SettingsViewTest::textButtonsReadInTheAppearance() {
+    QFETCH(QString, appearance);
+    QFETCH(QString, state);
+    QFETCH(QString, button);
+    PanelOnAWindow shown(appearance);
+    QVERIFY(settle(shown.store));
+    shown.store.setProvider(AIProviderKind::anthropic);
+    shown.store.setApiKey(state == u"saved" ? QStringLiteral("an-key-9") : QString());
+    QVERIFY(settle(shown.store));
+    shown.chosen.theme.applyTo(&shown.host);
+    shown.place();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+    if (state == u"editing")
+        shown.panel->findChild<QPushButton *>(QStringLiteral("keyButton"))->click();
+    auto *target = shown.panel->findChild<QPushButton *>(button);
+    QVERIFY(target && target->isVisible());
+    QCoreApplication::processEvents();
+    // The words only: the saved key's pencil, after them, is drawn in the right colour anyway.
+    QRect words(target->mapTo(shown.panel, QPoint(0, 0)), target->size());
+    if (!target->icon().isNull())
+        words.setWidth(words.width() - target->iconSize().width() - 8);
+    const QImage drawn = shown.panel->grab(words).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ++counts[drawn.pixel(x, y) | 0xff000000];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, test::LayoutAudit::contrast(QColor(it.key()), QColor(background)));
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 stands at %2:1 on %3")
+                                         .arg(target->text())
+                                         .arg(best, 0, 'f', 2)
+                                         .arg(QColor(background).name())));
+    QVERIFY(settle(shown.store));
 }
 
 QTEST_MAIN(SettingsViewTest)

@@ -46,7 +46,8 @@ SettingsPanel::SettingsPanel(MusicService *musicService, AISettingsStore *aiSett
     const auto paintClose = [close, theme] {
         close->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("xmark"),
                                                   theme->color(PaletteColor::textSecondary), QSize(12, 12))));
-        ringOnKeyboardFocus(close, theme->color(PaletteColor::accent));
+        ringOnKeyboardFocus(close, theme->color(PaletteColor::accent),
+                            theme->color(PaletteColor::textSecondary));
     };
     paintClose();
     // The appearance is chosen in this panel, which stays open meanwhile.

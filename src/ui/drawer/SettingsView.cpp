@@ -265,7 +265,9 @@ void SettingsView::syncGeneral() {
                             .arg(accent.name(QColor::HexArgb))) +
             focused);
     }
-    ringOnKeyboardFocus(m_connect, accent);
+    // A borderless button's words take the page's tint.
+    ringOnKeyboardFocus(m_connect, accent,
+                        m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 109, 163));
 
     const bool authorized = m_music && m_music->isAuthorized();
     const bool loading = m_music && m_music->library()->isLoadingLibrary();

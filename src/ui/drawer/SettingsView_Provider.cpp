@@ -191,9 +191,6 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     auto *rescan = new QPushButton(m_localBlock);
     rescan->setObjectName(QStringLiteral("rescan"));
     rescan->setFlat(true);
-    rescan->setIcon(QIcon(SymbolImages::pixmap(
-        QStringLiteral("arrow.clockwise"),
-        m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray), QSize(11, 11))));
     rescan->setToolTip(tr("Rescan local Ollama / LM Studio"));
     connect(rescan, &QPushButton::clicked, this, [this] { scanLocalServers(); });
     line->addWidget(m_localStatus);
@@ -308,11 +305,11 @@ void SettingsView::syncProvider() {
 
     m_localBlock->setVisible(local);
     const QColor ring = m_theme ? m_theme->color(PaletteColor::accent) : QColor(0, 143, 213);
-    ringOnKeyboardFocus(m_keyButton, ring);
-    auto *rescan = m_localBlock->findChild<QPushButton *>(QStringLiteral("rescan"));
-    ringOnKeyboardFocus(rescan, ring);
     const QColor accent = m_theme ? m_theme->color(PaletteColor::accentInk) : QColor(0, 109, 163);
     const QColor secondary = m_theme ? m_theme->color(PaletteColor::textSecondary) : QColor(Qt::gray);
+    auto *rescan = m_localBlock->findChild<QPushButton *>(QStringLiteral("rescan"));
+    ringOnKeyboardFocus(rescan, ring, secondary);
+    rescan->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("arrow.clockwise"), secondary, QSize(11, 11))));
     m_localStatus->setText(m_scanningLocal ? tr("Scanning local servers…")
                                            : tr("No local Ollama / LM Studio detected"));
     m_localStatus->setVisible(m_detectedLocal.isEmpty());
@@ -374,8 +371,10 @@ void SettingsView::syncProvider() {
     }
     m_keyRow->setVisible(!providerOnlyForm);
     m_keyButton->setText(keyButtonText());
-    // A saved key: the six bullets, spaced out, with the pencil after them.
+    // A saved key: the six bullets, spaced out, with the pencil after them, both quiet; the
+    // button's words otherwise take the page's tint.
     const bool saved = !m_editingKey && keyButtonText() == QStringLiteral("••••••");
+    ringOnKeyboardFocus(m_keyButton, ring, saved ? secondary : accent);
     QFont keyFont = m_keyButton->font();
     keyFont.setLetterSpacing(QFont::AbsoluteSpacing, saved ? 1.5 : 0);
     m_keyButton->setFont(keyFont);
