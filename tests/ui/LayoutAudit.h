@@ -115,6 +115,25 @@ public:
                6;
     }
 
+    /// How the words drawn in this area of the root stand out, as drawn: the strongest contrast
+    /// of any pixel against the colour most of the area is painted in (1 when it is all one).
+    /// Judges what shows, whatever colour the widget believes it draws in.
+    static double drawnContrast(QWidget *root, const QRect &area) {
+        const QImage drawn = root->grab(area).toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                ++counts[drawn.pixel(x, y) | 0xff000000];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, contrast(QColor(it.key()), QColor(background)));
+        return best;
+    }
+
     /// How a vertical scroll bar's handle stands out against its track below it, as drawn;
     /// 0 when the bar leaves no track below the handle to compare with.
     static double scrollBarHandleContrast(QScrollBar *bar) {

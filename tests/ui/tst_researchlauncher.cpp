@@ -182,6 +182,25 @@ struct Fixture {
     }
 };
 
+/// The launcher on a shown window of its own, in the appearance the fixture's defaults hold,
+/// showing its list or, given a topic, that topic's form.
+struct LauncherOnAWindow {
+    Theme theme;
+    QWidget host;
+    std::unique_ptr<AIStudioPanel> panel;
+
+    LauncherOnAWindow(Fixture &world, std::optional<ResearchAction> form) : theme(&world.defaults, nullptr) {
+        theme.applyTo(&host);
+        host.resize(600, 700);
+        panel = world.panel(nullptr, &theme);
+        panel->setParent(&host);
+        if (form)
+            panel->pick(*form);
+        panel->setGeometry(100, 14, 360, panel->sizeHint().height());
+        host.show();
+    }
+};
+
 } // namespace
 
 class ResearchLauncherTest : public QObject {
@@ -221,6 +240,8 @@ private slots:
     void rowClickSurvivesUpdates_data();
     void rowClickSurvivesUpdates();
     void outsideTextsShowAsTheyAre();
+    void formLabelsReadInTheAppearance_data() { test::addAppearances(); }
+    void formLabelsReadInTheAppearance();
 
 private:
     QTemporaryDir m_pictures;
@@ -703,20 +724,11 @@ void ResearchLauncherTest::panelShowsItsWholeEdge() {
     QFETCH(bool, form);
     Fixture world;
     world.defaults.setValue(windowkeys::appearance, appearance);
-    Theme theme(&world.defaults, nullptr);
-    QWidget host;
-    theme.applyTo(&host);
-    host.resize(600, 700);
-    auto panel = world.panel(nullptr, &theme);
-    panel->setParent(&host);
-    if (form)
-        panel->pick(ResearchAction::scene);
-    panel->setGeometry(100, 14, 360, panel->sizeHint().height());
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    LauncherOnAWindow shown(world, form ? std::optional(ResearchAction::scene) : std::nullopt);
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
     QCoreApplication::sendPostedEvents();
-    const QStringList wrong =
-        test::LayoutAudit::panelEdgeProblems(panel.get(), theme.color(PaletteColor::surfaceBackground));
+    const QStringList wrong = test::LayoutAudit::panelEdgeProblems(
+        shown.panel.get(), shown.theme.color(PaletteColor::surfaceBackground));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
@@ -830,6 +842,32 @@ void ResearchLauncherTest::rowClickSurvivesUpdates() {
     QTest::mouseRelease(window, Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
     QCOMPARE(panel->choice(), std::optional<ResearchAction>(ResearchAction::curate));
+}
+
+// The option rows' names ("Results", "Items") read on the drawer in either appearance: with a
+// style sheet of their own they took the platform's black, lost on the dark drawer.
+void ResearchLauncherTest::formLabelsReadInTheAppearance() {
+    QFETCH(QString, appearance);
+    Fixture world;
+    world.defaults.setValue(windowkeys::appearance, appearance);
+    world.configureLocal();
+    LauncherOnAWindow shown(world, ResearchAction::curate);
+    QWidget &host = shown.host;
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::sendPostedEvents();
+    QStringList unreadable;
+    for (const QString &name : {QStringLiteral("Results"), QStringLiteral("Items")}) {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : shown.panel->findChildren<QLabel *>())
+            if (candidate->text() == name && candidate->isVisibleTo(&host))
+                label = candidate;
+        QVERIFY2(label, qPrintable(name + QStringLiteral(" is not shown")));
+        const double drawn =
+            test::LayoutAudit::drawnContrast(&host, QRect(label->mapTo(&host, QPoint(0, 0)), label->size()));
+        if (drawn < 4.5)
+            unreadable.append(QStringLiteral("%1 at %2:1").arg(name).arg(drawn, 0, 'f', 2));
+    }
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(ResearchLauncherTest)

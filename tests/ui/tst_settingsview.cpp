@@ -654,18 +654,28 @@ void SettingsViewTest::textButtonsReadInTheAppearance_data() {
                                               << "keyButton";
         QTest::addRow("%s: Connect", appearance) << QString::fromLatin1(appearance) << "none"
                                                  << "connectMusic";
+        QTest::addRow("%s: no local server found", appearance) << QString::fromLatin1(appearance) << "local"
+                                                               << "localStatus";
     }
 }
 
-// The flat text buttons are drawn in the appearance's colours: with a style sheet of their own
-// they took the platform's black, which in dark is lost on the panel.
+// The flat text buttons and the local servers' status are drawn in the appearance's colours:
+// with a style sheet of their own they took the platform's black, which in dark is lost on the
+// panel.
 void SettingsViewTest::textButtonsReadInTheAppearance() {
     QFETCH(QString, appearance);
     QFETCH(QString, state);
     QFETCH(QString, button);
     PanelOnAWindow shown(appearance);
     QVERIFY(settle(shown.store));
-    shown.store.setProvider(AIProviderKind::anthropic);
+    // Nothing listens where the local servers are looked for: a port a server just left.
+    const int closed = [] {
+        test::LoopbackHttpServer gone;
+        return int(gone.port());
+    }();
+    shown.chosen.defaults.setValue(AISettingsKeys::ollamaProbePort(), closed);
+    shown.chosen.defaults.setValue(AISettingsKeys::lmStudioProbePort(), closed);
+    shown.store.setProvider(state == u"local" ? AIProviderKind::customOpenAI : AIProviderKind::anthropic);
     shown.store.setApiKey(state == u"saved" ? QStringLiteral("an-key-9") : QString());
     QVERIFY(settle(shown.store));
     shown.chosen.theme.applyTo(&shown.host);
@@ -673,29 +683,18 @@ void SettingsViewTest::textButtonsReadInTheAppearance() {
     QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
     if (state == u"editing")
         shown.panel->findChild<QPushButton *>(QStringLiteral("keyButton"))->click();
-    auto *target = shown.panel->findChild<QPushButton *>(button);
+    auto *target = shown.panel->findChild<QWidget *>(button);
     QVERIFY(target && target->isVisible());
     QCoreApplication::processEvents();
     // The words only: the saved key's pencil, after them, is drawn in the right colour anyway.
     QRect words(target->mapTo(shown.panel, QPoint(0, 0)), target->size());
-    if (!target->icon().isNull())
-        words.setWidth(words.width() - target->iconSize().width() - 8);
-    const QImage drawn = shown.panel->grab(words).toImage();
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            ++counts[drawn.pixel(x, y) | 0xff000000];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
-    double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, test::LayoutAudit::contrast(QColor(it.key()), QColor(background)));
-    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 stands at %2:1 on %3")
-                                         .arg(target->text())
-                                         .arg(best, 0, 'f', 2)
-                                         .arg(QColor(background).name())));
+    auto *pushed = qobject_cast<QPushButton *>(target);
+    if (pushed && !pushed->icon().isNull())
+        words.setWidth(words.width() - pushed->iconSize().width() - 8);
+    const double best = test::LayoutAudit::drawnContrast(shown.panel, words);
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 stands at %2:1")
+                                         .arg(target->property("text").toString())
+                                         .arg(best, 0, 'f', 2)));
     QVERIFY(settle(shown.store));
 }
 

@@ -39,7 +39,10 @@ QWidget *AIStudioPanel::buildOptionRow(const QString &label, const QStringList &
     line->setSpacing(12);
     auto *title = new QLabel(label, row);
     title->setFixedWidth(62);
-    title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500;"));
+    // A style sheet's text colour is the platform's unless it names one: black, in dark too.
+    const QColor ink = m_theme ? m_theme->color(PaletteColor::textPrimary) : QColor(Qt::black);
+    title->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(ink.name(QColor::HexArgb)));
     auto *group = new QFrame(row);
     group->setObjectName(QStringLiteral("optionGroup"));
     group->setProperty("formField", static_cast<int>(field));

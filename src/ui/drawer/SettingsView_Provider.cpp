@@ -184,7 +184,6 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     m_localStatus = new QLabel(m_localBlock);
     m_localStatus->setObjectName(QStringLiteral("localStatus"));
     m_localStatus->setTextFormat(Qt::PlainText);
-    m_localStatus->setStyleSheet(QStringLiteral("font-size: 11px;"));
     m_chips = new QWidget(m_localBlock);
     auto *chipLine = new QHBoxLayout(m_chips);
     chipLine->setContentsMargins(0, 0, 0, 0);
@@ -310,6 +309,10 @@ void SettingsView::syncProvider() {
     auto *rescan = m_localBlock->findChild<QPushButton *>(QStringLiteral("rescan"));
     ringOnKeyboardFocus(rescan, ring, secondary);
     rescan->setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("arrow.clockwise"), secondary, QSize(11, 11))));
+    m_localStatus->setStyleSheet(
+        QStringLiteral("font-size: 11px; color: %1;")
+            .arg((m_theme ? m_theme->color(PaletteColor::textTertiary) : QColor(Qt::gray))
+                     .name(QColor::HexArgb)));
     m_localStatus->setText(m_scanningLocal ? tr("Scanning local servers…")
                                            : tr("No local Ollama / LM Studio detected"));
     m_localStatus->setVisible(m_detectedLocal.isEmpty());
