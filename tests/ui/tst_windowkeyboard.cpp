@@ -6,6 +6,7 @@
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/nowplaying/ExpandedNowPlayingView.h"
@@ -36,6 +37,8 @@ private slots:
     void theExpandedPlayerKeepsTheKeyboardToItself();
     void theExpandedPlayerGivesTheKeyboardBackToItsOpener_data();
     void theExpandedPlayerGivesTheKeyboardBackToItsOpener();
+    void settingsOpenedByTheirCommandTakeTheKeyboard_data();
+    void settingsOpenedByTheirCommandTakeTheKeyboard();
 
 private:
     QTemporaryDir m_noPage;
@@ -266,6 +269,50 @@ void WindowKeyboardTest::theExpandedPlayerGivesTheKeyboardBackToItsOpener() {
         QCOMPARE(QApplication::focusWidget(), dock->expandButton());
     else
         QVERIFY(waitUntil(onTheBoard));
+}
+
+void WindowKeyboardTest::settingsOpenedByTheirCommandTakeTheKeyboard_data() {
+    QTest::addColumn<bool>("overTheHome");
+    QTest::newRow("over a board, back to its page") << false;
+    QTest::newRow("over the boards home, back to its grid") << true;
+}
+
+// Ctrl+, (or the menu's Settings…) puts the keyboard on the settings page's first control, as
+// the research drawer's command puts it in its search: from the board it took a dozen Tabs
+// through the page to get there. Escape hands it back to what the drawer lay over.
+void WindowKeyboardTest::settingsOpenedByTheirCommandTakeTheKeyboard() {
+    QFETCH(bool, overTheHome);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.withAISettings = true;
+    const CanvasBoard board = w.addBoard(QStringLiteral("First"));
+    ContentView *active = w.activeWindow(QSize(1024, 700));
+    QVERIFY(active);
+    ContentView &view = *active;
+    view.openBoard(board);
+    QVERIFY(waitUntil([&] { return view.isBoardShowing() && view.canvasView()->isVisible(); }));
+    QWidget *before = view.canvasView();
+    if (overTheHome) {
+        CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
+        before = view.findChild<BoardsHomeView *>()->grid();
+        QVERIFY(waitUntil([&] { return before->isVisible(); }));
+    }
+    before->setFocus(Qt::MouseFocusReason);
+    CommandCenter::defaultCenter().post(CommandCenter::openSettingsName);
+    auto *panel = view.findChild<SettingsPanel *>(QStringLiteral("settingsPanel"));
+    QVERIFY(panel);
+    QVERIFY(waitUntil([&] { return panel->isVisible(); }));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused && panel->isAncestorOf(focused),
+             qPrintable(focused ? QString::fromLatin1(focused->metaObject()->className())
+                                : QStringLiteral("none")));
+    QCOMPARE(focused->objectName(), QStringLiteral("appearanceSystem"));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !view.showRightDrawer(); }));
+    QVERIFY(waitUntil([&] {
+        QWidget *now = QApplication::focusWidget();
+        return now && (now == before || before->isAncestorOf(now));
+    }));
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)

@@ -95,6 +95,18 @@ bool SettingsPanel::eventFilter(QObject *watched, QEvent *event) {
     return FloatingPanelSurface::eventFilter(watched, event);
 }
 
+void SettingsPanel::takeKeyboardFocus(Qt::FocusReason reason) {
+    for (QWidget *next = m_view->nextInFocusChain(); next && next != m_view;
+         next = next->nextInFocusChain()) {
+        if (!m_view->isAncestorOf(next))
+            continue;
+        if (next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(reason);
+            return;
+        }
+    }
+}
+
 void SettingsPanel::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         if (onClose)

@@ -27,6 +27,8 @@ public:
     /// Hides the drawer (the stored tab stays).
     std::function<void()> onClose;
     SettingsView *settingsView() const { return m_view; }
+    /// Puts the keyboard on the page's first control, as a Tab into the page would.
+    void takeKeyboardFocus(Qt::FocusReason reason);
 
     /// The height of the header, the divider and the whole page at the given width.
     int fittedHeight(int width) const;

@@ -5,6 +5,7 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/SettingsPanel.h"
+#include "ui/home/BoardsHomeView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
 #include "ui/window/CommandPaletteView.h"
@@ -13,6 +14,7 @@
 #include "ui/window/PlainText.h"
 #include "ui/window/Theme.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +30,11 @@ void ContentViewWidgets::updateDrawer() {
     const Transition::Look settingsLook{0.975, Qt::AlignTop | Qt::AlignRight};
     if (!settingsShown && m_settings) {
         SettingsPanel *leaving = std::exchange(m_settings, nullptr);
+        // Over the boards home, the keyboard on the page goes back to the home's grid rather
+        // than on along the window's chain (over a board, the view hands it to the board).
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && leaving->isAncestorOf(focused) && v->isBoardsHomeVisible())
+            m_home->takeKeyboardFocus(Qt::OtherFocusReason);
         Transition::fadeOut(
             leaving, motion, reduce, [leaving] { leaving->deleteLater(); }, settingsLook);
     } else if (settingsShown && !m_settings) {

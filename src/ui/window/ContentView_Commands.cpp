@@ -48,6 +48,9 @@ void ContentView::subscribeToCommands() {
         m_showExpandedPlayer = false;
         refresh();
         withAnimation(windowmotion::rightDrawer(), [this] { openRightDrawer(RightPanelTab::settings); });
+        // Asked for from the keyboard, the page takes the keyboard, as the research drawer does.
+        if (m_widgets && m_widgets->settingsPanel())
+            m_widgets->settingsPanel()->takeKeyboardFocus(Qt::ShortcutFocusReason);
     });
     connect(center, &CommandCenter::newBoard, this, [this] { createBoard(); });
     for (auto command : {&CommandCenter::showHome, &CommandCenter::toggleSidebar})
