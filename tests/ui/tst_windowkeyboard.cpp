@@ -3,9 +3,11 @@
 // expanded player keeping it among its own buttons.
 
 #include "WindowFixture.h"
+#include "ai/AISettingsStore.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
 #include "canvas/host/TldrawCanvasView.h"
+#include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/home/BoardsHomeGrid.h"
 #include "ui/home/BoardsHomeView.h"
@@ -19,6 +21,7 @@
 #include "ui/window/TopTabBarView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,6 +42,8 @@ private slots:
     void theExpandedPlayerGivesTheKeyboardBackToItsOpener();
     void settingsOpenedByTheirCommandTakeTheKeyboard_data();
     void settingsOpenedByTheirCommandTakeTheKeyboard();
+    void aBlockedFormSendsTheKeyboardToWhatIsMissing_data();
+    void aBlockedFormSendsTheKeyboardToWhatIsMissing();
 
 private:
     QTemporaryDir m_noPage;
@@ -313,6 +318,50 @@ void WindowKeyboardTest::settingsOpenedByTheirCommandTakeTheKeyboard() {
         QWidget *now = QApplication::focusWidget();
         return now && (now == before || before->isAncestorOf(now));
     }));
+}
+
+void WindowKeyboardTest::aBlockedFormSendsTheKeyboardToWhatIsMissing_data() {
+    QTest::addColumn<AIProviderKind>("provider");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("a hosted provider without a key: the key") << AIProviderKind::openAI << "keyButton";
+    QTest::newRow("a local server without an address: the address")
+        << AIProviderKind::customOpenAI << "endpointField";
+}
+
+// "Open Settings" on a research form that cannot run puts the keyboard where the settings page
+// is set to make it run, not back on the board a dozen Tabs away from it.
+void WindowKeyboardTest::aBlockedFormSendsTheKeyboardToWhatIsMissing() {
+    QFETCH(AIProviderKind, provider);
+    QFETCH(QString, control);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    w.withAISettings = true;
+    w.aiSettings->setProvider(provider);
+    w.aiSettings->setCustomBaseURL(QString());
+    w.aiSettings->setApiKey(QString());
+    const CanvasBoard board = w.addBoard(QStringLiteral("First"));
+    ContentView *active = w.activeWindow(QSize(1024, 700));
+    QVERIFY(active);
+    ContentView &view = *active;
+    view.openBoard(board);
+    QVERIFY(waitUntil([&] { return view.isBoardShowing() && view.canvasView()->isVisible(); }));
+    CommandCenter::defaultCenter().post(CommandCenter::toggleRightDrawerName);
+    auto *launcher = view.findChild<AIStudioPanel *>(QStringLiteral("researchLauncher"));
+    QVERIFY(launcher);
+    launcher->pick(ResearchAction::curate);
+    QVERIFY(launcher->findChild<QLabel *>(QStringLiteral("blockedText")));
+    QPushButton *submit = nullptr;
+    QVERIFY(waitUntil([&] {
+        submit = launcher->findChild<QPushButton *>(QStringLiteral("submit"));
+        return submit && submit->isVisible();
+    }));
+    submit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(submit, Qt::Key_Space);
+    auto *panel = view.findChild<SettingsPanel *>(QStringLiteral("settingsPanel"));
+    QVERIFY(panel);
+    QVERIFY(waitUntil([&] { return panel->isVisible() && !launcher->isVisible(); }));
+    QWidget *focused = QApplication::focusWidget();
+    QCOMPARE(focused ? focused->objectName() : QStringLiteral("none"), control);
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(WindowKeyboardTest)

@@ -53,6 +53,9 @@ public:
     void scanLocalServers();
     /// The key row's button: opens or closes the key editor.
     void toggleKeyEditor();
+    /// The control that makes the provider usable: a local server's address while it has none,
+    /// else the API key's.
+    QWidget *configurationControl() const;
     /// The short label of the provider menu ("Google Gemini", …).
     static QString providerShortLabel(int providerIndex);
 

@@ -1,9 +1,13 @@
 // The keyboard in the AI provider group: a control that closes or is drawn again while it has
 // the keyboard (an editor closed by Return, a server chip drawn anew, the use-local hint gone
 // once it was used) hands the keyboard to the control that takes its place. Left alone, Qt
-// moves it to whatever follows in the window, the canvas, or drops it altogether.
+// moves it to whatever follows in the window, the canvas, or drops it altogether. And the
+// control a research form that cannot run sends the keyboard to.
 
 #include "ui/drawer/SettingsView.h"
+
+#include "ai/AIProviderKind.h"
+#include "ai/AISettingsStore.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -45,6 +49,14 @@ void SettingsView::keepKeyboard(const KeyboardSpot &spot) {
     if (!next || !next->isVisibleTo(this))
         next = m_providerMenu;
     next->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *SettingsView::configurationControl() const {
+    if (m_ai && m_ai->provider() == AIProviderKind::customOpenAI && m_ai->customBaseURL().trimmed().isEmpty())
+        return m_endpoint;
+    if (m_providerOnlyKey && m_providerOnlyKey->isVisibleTo(this))
+        return m_providerOnlyKey;
+    return m_keyButton;
 }
 
 void SettingsView::orderChips(QWidget *rescan) {

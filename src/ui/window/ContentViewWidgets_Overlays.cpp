@@ -5,6 +5,7 @@
 #include "canvas/host/TldrawCanvasView.h"
 #include "ui/drawer/AIStudioPanel.h"
 #include "ui/drawer/SettingsPanel.h"
+#include "ui/drawer/SettingsView.h"
 #include "ui/home/BoardsHomeView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BridgeCommandPaletteSource.h"
@@ -62,7 +63,12 @@ void ContentViewWidgets::updateDrawer() {
         m_launcher = new AIStudioPanel(*board, services, m_theme, v);
         connect(m_launcher, &AIStudioPanel::preferredHeightChanged, this, [this] { layoutOverlays(); });
         m_launcher->onClose = [v] { v->closeRightDrawer(); };
-        m_launcher->onOpenSettings = [v] { v->setRightDrawerTab(RightPanelTab::settings); };
+        m_launcher->onOpenSettings = [this, v] {
+            v->setRightDrawerTab(RightPanelTab::settings);
+            // The form could not run for want of a setting: the keyboard goes to it.
+            if (QWidget *missing = m_settings ? m_settings->settingsView()->configurationControl() : nullptr)
+                missing->setFocus(Qt::OtherFocusReason);
+        };
         const QUuid boardID = board->id;
         m_launcher->onDraftRename = [v, boardID](const QString &prompt) {
             v->saving().renameDraftFromPrompt(boardID, prompt);
