@@ -31,6 +31,20 @@
 using namespace lirn;
 using namespace lirn::test;
 
+namespace {
+
+/// The window, active at 1024 x 700, showing the board's page; null when that did not come about.
+ContentView *showingBoard(WindowFixture &w, const CanvasBoard &board) {
+    ContentView *view = w.activeWindow(QSize(1024, 700));
+    if (!view)
+        return nullptr;
+    view->openBoard(board);
+    return waitUntil([&] { return view->isBoardShowing() && view->canvasView()->isVisible(); }) ? view
+                                                                                                : nullptr;
+}
+
+} // namespace
+
 class WindowKeyboardTest : public QObject {
     Q_OBJECT
 private slots:
@@ -291,11 +305,9 @@ void WindowKeyboardTest::settingsOpenedByTheirCommandTakeTheKeyboard() {
     w.resourceRoot = m_noPage.path();
     w.withAISettings = true;
     const CanvasBoard board = w.addBoard(QStringLiteral("First"));
-    ContentView *active = w.activeWindow(QSize(1024, 700));
+    ContentView *active = showingBoard(w, board);
     QVERIFY(active);
     ContentView &view = *active;
-    view.openBoard(board);
-    QVERIFY(waitUntil([&] { return view.isBoardShowing() && view.canvasView()->isVisible(); }));
     QWidget *before = view.canvasView();
     if (overTheHome) {
         CommandCenter::defaultCenter().post(CommandCenter::showHomeName);
@@ -340,11 +352,9 @@ void WindowKeyboardTest::aBlockedFormSendsTheKeyboardToWhatIsMissing() {
     w.aiSettings->setCustomBaseURL(QString());
     w.aiSettings->setApiKey(QString());
     const CanvasBoard board = w.addBoard(QStringLiteral("First"));
-    ContentView *active = w.activeWindow(QSize(1024, 700));
+    ContentView *active = showingBoard(w, board);
     QVERIFY(active);
     ContentView &view = *active;
-    view.openBoard(board);
-    QVERIFY(waitUntil([&] { return view.isBoardShowing() && view.canvasView()->isVisible(); }));
     CommandCenter::defaultCenter().post(CommandCenter::toggleRightDrawerName);
     auto *launcher = view.findChild<AIStudioPanel *>(QStringLiteral("researchLauncher"));
     QVERIFY(launcher);
