@@ -126,6 +126,11 @@ describe('page messages', () => {
     ['openAIPanel', (m) => m.openAIPanel(), { type: 'openAIPanel' }],
     ['mapVisible', (m) => m.mapVisible(false), { type: 'mapVisible', payload: false }],
     [
+      'sidePanels',
+      (m) => m.sidePanels(352.4, 703.6),
+      { type: 'sidePanels', payload: { left: 352, right: 704 } },
+    ],
+    [
       'mapRequest',
       (m) => m.mapRequest({ id: 'r', kind: 'album', axes: [], ids: ['a', 'a', 'b'] }),
       { type: 'mapRequest', payload: { id: 'r', kind: 'album', axes: [], ids: ['a', 'b'] } },

@@ -211,6 +211,13 @@ void TldrawCanvasBridge::setMapVisible(bool visible) {
     emit mapVisibleChanged();
 }
 
+void TldrawCanvasBridge::setSidePanels(const PageSidePanels &panels) {
+    if (m_sidePanels == panels)
+        return;
+    m_sidePanels = panels;
+    emit sidePanelsChanged();
+}
+
 void TldrawCanvasBridge::setMapTask(std::shared_ptr<CanvasTask> task) {
     if (m_mapTask == task)
         return;

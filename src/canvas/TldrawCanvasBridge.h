@@ -13,6 +13,7 @@
 #include "ai/page/WebCanvasManifestItem.h"
 #include "canvas/host/JavaScriptRunner.h"
 #include "canvas/page/CanvasMenuRequest.h"
+#include "canvas/page/PageSidePanels.h"
 #include "canvas/page/SeedLayout.h"
 #include "canvas/page/WebCanvasEdgeSelection.h"
 #include "canvas/page/WebCardContext.h"
@@ -233,6 +234,9 @@ public:
 
     bool mapVisible() const { return m_mapVisible; }
     void setMapVisible(bool visible);
+    /// Where the page's open side panels are; none until the page says.
+    const PageSidePanels &sidePanels() const { return m_sidePanels; }
+    void setSidePanels(const PageSidePanels &panels);
     /// The latest map task (finished, cancelled or running); null before the first request.
     CanvasTask *mapTask() const { return m_mapTask.get(); }
 
@@ -365,6 +369,7 @@ signals:
     void selectedEdgeChanged();
     void pendingBoardLoadChanged();
     void mapVisibleChanged();
+    void sidePanelsChanged();
     void mapTaskChanged();
     void browseVisibleChanged();
     void boardVisibleChanged();
@@ -428,6 +433,7 @@ private:
     /// Drops made before the page was ready, as scripts to run after the board's load.
     QStringList m_pendingDropScripts;
     bool m_mapVisible = false;
+    PageSidePanels m_sidePanels;
     std::shared_ptr<CanvasTask> m_mapTask;
     bool m_browseVisible = false;
     bool m_boardVisible = false;

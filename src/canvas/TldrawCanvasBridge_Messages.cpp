@@ -4,6 +4,7 @@
 #include "canvas/CanvasTask.h"
 #include "canvas/TldrawCanvasBridge.h"
 #include "canvas/TldrawCanvasBridge_Private.h"
+#include "canvas/page/PageSidePanels.h"
 #include "canvas/page/WebAIActionRequest.h"
 #include "canvas/page/WebPlaySequenceRequest.h"
 #include "canvas/page/WebPlayWorksRequest.h"
@@ -58,6 +59,7 @@ enum class MessageType {
     researchLibrary,
     openAIPanel,
     mapVisible,
+    sidePanels,
     mapRequest,
     addFavoritesToBoard,
     copyLinerNotes,
@@ -92,6 +94,7 @@ const QHash<QString, MessageType> &messageTypes() {
         {QStringLiteral("researchLibrary"), MessageType::researchLibrary},
         {QStringLiteral("openAIPanel"), MessageType::openAIPanel},
         {QStringLiteral("mapVisible"), MessageType::mapVisible},
+        {QStringLiteral("sidePanels"), MessageType::sidePanels},
         {QStringLiteral("mapRequest"), MessageType::mapRequest},
         {QStringLiteral("addFavoritesToBoard"), MessageType::addFavoritesToBoard},
         {QStringLiteral("copyLinerNotes"), MessageType::copyLinerNotes},
@@ -205,6 +208,10 @@ void TldrawCanvasBridge::handleMessage(const QString &type, const std::optional<
         return;
     case MessageType::mapVisible:
         handleMapVisible(payload);
+        return;
+    case MessageType::sidePanels:
+        if (auto panels = decodePayload<PageSidePanels>(payload))
+            setSidePanels(*panels);
         return;
     case MessageType::mapRequest:
         handleMapRequest(payload);

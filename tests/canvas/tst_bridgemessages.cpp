@@ -130,6 +130,8 @@ private slots:
     void mapRequestsRunOneAtATimeAndSkipTheSuperseded();
     void mapVisibleFalseCancelsTheRunningTask_data();
     void mapVisibleFalseCancelsTheRunningTask();
+    void sidePanelsTakeOnlyWholeSpans_data();
+    void sidePanelsTakeOnlyWholeSpans();
     void selectionNotifiesOnlyOnChange();
     void copyLinerNotes_data();
     void copyLinerNotes();
@@ -438,6 +440,36 @@ void BridgeMessagesTest::mapVisibleFalseCancelsTheRunningTask() {
     QVERIFY(!f.bridge->mapVisible());
     QCOMPARE(f.bridge->mapTask(), task);
     QVERIFY(task->isCancelled());
+}
+
+void BridgeMessagesTest::sidePanelsTakeOnlyWholeSpans_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<int>("left"); // -1: the last spans stay
+    QTest::addColumn<int>("right");
+    QTest::newRow("both sides") << R"({"left":352,"right":704})" << 352 << 704;
+    QTest::newRow("none open") << R"({"left":0,"right":0})" << 0 << 0;
+    QTest::newRow("past any window") << R"({"left":0,"right":1e12})" << 0 << 100000;
+    QTest::newRow("a side missing") << R"({"left":352})" << -1 << -1;
+    QTest::newRow("a fraction") << R"({"left":352.5,"right":0})" << -1 << -1;
+    QTest::newRow("below nothing") << R"({"left":-4,"right":0})" << -1 << -1;
+    QTest::newRow("a text") << R"({"left":"352","right":0})" << -1 << -1;
+    QTest::newRow("no object") << "[352,704]" << -1 << -1;
+}
+
+// What the page says of its side panels replaces what it said before; a payload that does not
+// decode leaves that as it was.
+void BridgeMessagesTest::sidePanelsTakeOnlyWholeSpans() {
+    QFETCH(QString, payload);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    BridgeFixture f;
+    f.bridge->handleMessage(QStringLiteral("sidePanels"), objectFromText(R"({"left":12,"right":34})"));
+    QCOMPARE(f.bridge->sidePanels(), (PageSidePanels{12, 34}));
+    QSignalSpy changed(f.bridge.get(), &TldrawCanvasBridge::sidePanelsChanged);
+    f.bridge->handleMessage(QStringLiteral("sidePanels"), payloadFromText(payload));
+    const PageSidePanels expected = left < 0 ? PageSidePanels{12, 34} : PageSidePanels{left, right};
+    QCOMPARE(f.bridge->sidePanels(), expected);
+    QCOMPARE(changed.count(), left < 0 ? 0 : 1);
 }
 
 void BridgeMessagesTest::selectionNotifiesOnlyOnChange() {

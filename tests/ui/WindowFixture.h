@@ -123,8 +123,11 @@ struct WindowFixture {
 
     QString musicError() const { return music->lastError().value_or(QString()); }
 
-    CanvasBoard addBoard(const QString &name) {
+    /// A stored board of this name; its document, when given, is what the page loads.
+    CanvasBoard addBoard(const QString &name, const QString &document = QString()) {
         CanvasBoard board(name, QString(), QStringLiteral("square.grid.2x2"));
+        if (!document.isEmpty())
+            board.tldrawSnapshotJSON = document;
         storage->workspace().insert(board);
         [[maybe_unused]] const bool saved = storage->workspace().save().ok();
         return board;

@@ -40,6 +40,16 @@ MusicItemSummary song(const QString &id, const QString &title) {
     return item;
 }
 
+/// Two cards in the view's top-left, linked by "e".
+const QString linkedPair = QStringLiteral(
+    R"({"version":"reactflow-1","nodes":[)"
+    R"({"id":"a","type":"music","position":{"x":0,"y":0},"width":248,"height":88,)"
+    R"("data":{"kind":"song","title":"One","subtitle":"Ana Reyes","musicKitId":""}},)"
+    R"({"id":"b","type":"music","position":{"x":120,"y":260},"width":248,"height":88,)"
+    R"("data":{"kind":"song","title":"Two","subtitle":"Ana Reyes","musicKitId":""}}],)"
+    R"("edges":[{"id":"e","source":"a","target":"b","type":"evidence","data":{"label":"Sampled"}}],)"
+    R"("viewport":{"x":40,"y":120,"zoom":1}})");
+
 bool storedContains(WindowFixture &w, const QUuid &id, const QString &text) {
     const std::optional<CanvasBoard> board = w.storedBoard(id);
     return board && board->tldrawSnapshotJSON && board->tldrawSnapshotJSON->contains(text);
@@ -121,6 +131,8 @@ private slots:
     void unreadableDocumentIsReportedInTheStatusColumn();
     void aPillLeavesThePagesControlsInSight_data();
     void aPillLeavesThePagesControlsInSight();
+    void aPillTakesItsRoomWhereNoPanelIs_data();
+    void aPillTakesItsRoomWhereNoPanelIs();
     void anItemFromOutsideGetsABoardOfItsOwn();
     void anItemAddedForResearchIsResearchedOnItsCard();
     void jumpingToThePlayingCardOpensItsBoard();
@@ -268,6 +280,10 @@ void TestContentViewPage::aPillLeavesThePagesControlsInSight_data() {
         QStringLiteral("window.lirnBridge.researchResult({action: 'history', shared: [], history: ["
                        "{action: 'roots', run: {date: '2026-01-02T10:00:00Z'}}]})");
     const QString listening = QStringLiteral("window.lirnBridge.openListening()");
+    // The connection's sheet opens beside the research panel and pushes it further in.
+    const QString evidenceBeside =
+        library + QStringLiteral("; document.querySelector('.react-flow__edge[data-id=\"e\"]')"
+                                 ".dispatchEvent(new MouseEvent('click', {bubbles: true}))");
     for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
         QTest::addRow("the toolbar, %d by %d", size.width(), size.height())
             << size << QString() << QStringLiteral(".toolbar") << shortMessage;
@@ -275,6 +291,9 @@ void TestContentViewPage::aPillLeavesThePagesControlsInSight_data() {
             << size << library << QStringLiteral(".panel.research") << longMessage;
         QTest::addRow("the listening panel, a long message, %d by %d", size.width(), size.height())
             << size << listening << QStringLiteral(".panel.listening") << longMessage;
+        QTest::addRow("the connection and research panels, a long message, %d by %d", size.width(),
+                      size.height())
+            << size << evidenceBeside << QStringLiteral(".panel.research, .panel.evidence") << longMessage;
     }
 }
 
@@ -288,7 +307,7 @@ void TestContentViewPage::aPillLeavesThePagesControlsInSight() {
     QFETCH(QString, message);
     WindowFixture w;
     w.resourceRoot = m_root;
-    const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
+    const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"), linkedPair);
     ContentView &view = w.window();
     view.resize(size);
     view.openBoard(board);
@@ -296,6 +315,11 @@ void TestContentViewPage::aPillLeavesThePagesControlsInSight() {
     QVERIFY(pageShows(view, *w.bridge, board.id));
     auto *canvas = view.findChild<TldrawCanvasView *>();
     QVERIFY(canvas);
+    QVERIFY(waitUntil([&] {
+        return evaluated(canvas,
+                         QStringLiteral("!!document.querySelector('.react-flow__edge[data-id=\"e\"]')"))
+            .toBool();
+    }));
     if (!open.isEmpty())
         evaluated(canvas, open);
     w.music->setLastError(message);
@@ -308,27 +332,90 @@ void TestContentViewPage::aPillLeavesThePagesControlsInSight() {
     }));
     QVariantList box;
     QVERIFY(waitUntil([&] {
-        box = evaluated(canvas, QStringLiteral("(() => { const t = document.querySelector('%1');"
-                                               " if (!t) return []; const r = t.getBoundingClientRect();"
-                                               " return [r.left, r.top, r.width, r.height]; })()")
-                                    .arg(selector))
+        // Every element the selector names, as the one box round them all.
+        box = evaluated(canvas, QStringLiteral("(() => { const all = [...document.querySelectorAll('%1')];"
+                                               " if (all.length !== %2) return [];"
+                                               " const rs = all.map((t) => t.getBoundingClientRect());"
+                                               " const l = Math.min(...rs.map((r) => r.left));"
+                                               " const t = Math.min(...rs.map((r) => r.top));"
+                                               " return [l, t, Math.max(...rs.map((r) => r.right)) - l,"
+                                               " Math.max(...rs.map((r) => r.bottom)) - t]; })()")
+                                    .arg(selector)
+                                    .arg(selector.count(u',') + 1))
                   .toList();
         return box.size() == 4;
     }));
     const QRect covered(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()),
                         qRound(box.at(2).toDouble()), qRound(box.at(3).toDouble()));
-    const QRect shown(pill->mapTo(&view, QPoint(0, 0)) - canvas->mapTo(&view, QPoint(0, 0)), pill->size());
-    QVERIFY2(!shown.intersects(covered),
-             qPrintable(QStringLiteral("the pill at %1,%2 %3x%4 covers %5 at %6,%7 %8x%9")
-                            .arg(shown.x())
-                            .arg(shown.y())
-                            .arg(shown.width())
-                            .arg(shown.height())
-                            .arg(selector)
-                            .arg(covered.x())
-                            .arg(covered.y())
-                            .arg(covered.width())
-                            .arg(covered.height())));
+    // The page says where its panels are as they open; the pill moves when that comes in.
+    QRect shown;
+    const bool clear = waitUntil([&] {
+        shown = QRect(pill->mapTo(&view, QPoint(0, 0)) - canvas->mapTo(&view, QPoint(0, 0)), pill->size());
+        return !shown.intersects(covered);
+    });
+    QVERIFY2(clear, qPrintable(QStringLiteral("the pill at %1,%2 %3x%4 covers %5 at %6,%7 %8x%9")
+                                   .arg(shown.x())
+                                   .arg(shown.y())
+                                   .arg(shown.width())
+                                   .arg(shown.height())
+                                   .arg(selector)
+                                   .arg(covered.x())
+                                   .arg(covered.y())
+                                   .arg(covered.width())
+                                   .arg(covered.height())));
+}
+
+void TestContentViewPage::aPillTakesItsRoomWhereNoPanelIs_data() {
+    QTest::addColumn<QString>("open");  // a panel the page shows
+    QTest::addColumn<QString>("close"); // and how it is closed, before the message
+    QTest::newRow("no panel opened") << QString() << QString();
+    QTest::newRow("the research panel closed again")
+        << QStringLiteral("window.lirnBridge.researchResult({action: 'history', shared: [], history: []})")
+        << QStringLiteral("window.lirnBridge.dismissResearch()");
+    QTest::newRow("the listening panel closed again")
+        << QStringLiteral("window.lirnBridge.openListening()")
+        << QStringLiteral("document.querySelector('.panel.listening button[title=\"Close\"]').click()");
+}
+
+// With no side panel open, a long message over a narrow window takes the room its pill has
+// anywhere else, not only the band the panels would leave.
+void TestContentViewPage::aPillTakesItsRoomWhereNoPanelIs() {
+    QFETCH(QString, open);
+    QFETCH(QString, close);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard board = w.addBoard(QStringLiteral("Alpha"));
+    ContentView &view = w.window();
+    view.resize(1024, 700);
+    view.openBoard(board);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, board.id));
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    const auto panelShown = [&] {
+        return evaluated(canvas, QStringLiteral("!!document.querySelector('aside.panel')")).toBool();
+    };
+    if (!open.isEmpty()) {
+        evaluated(canvas, open);
+        QVERIFY(waitUntil(panelShown));
+        evaluated(canvas, close);
+        QVERIFY(waitUntil([&] { return !panelShown(); }));
+    }
+    w.music->setLastError(QStringLiteral(
+        "AI provider returned HTTP 503: The model is still loading on the server and cannot answer yet; "
+        "wait a minute and try again, or pick another model in Settings."));
+    StatusPill *pill = nullptr;
+    QVERIFY(waitUntil([&] {
+        for (StatusPill *candidate : view.findChildren<StatusPill *>())
+            if (candidate->isVisible() && !Transition::isRunning(candidate))
+                pill = candidate;
+        return pill != nullptr;
+    }));
+    // The band between two panels at 1024 is 304 wide.
+    QVERIFY2(waitUntil([&] { return pill->width() > 1024 - 2 * 360; }),
+             qPrintable(QString::number(pill->width())));
+    const int middle = pill->mapTo(&view, pill->rect().center()).x();
+    QVERIFY2(std::abs(middle - view.width() / 2) < 4, qPrintable(QString::number(middle)));
 }
 
 void TestContentViewPage::closingATabStoresWhatThePageHolds() {

@@ -305,6 +305,10 @@ export class PageMessenger {
   mapVisible(visible: boolean): void {
     this.post('mapVisible', visible);
   }
+  /** How far in from the left and right edges the page's open side panels reach, in pixels. */
+  sidePanels(left: number, right: number): void {
+    this.post('sidePanels', { left: Math.round(left), right: Math.round(right) });
+  }
   mapRequest(req: MapRequestPayload): void {
     this.post('mapRequest', {
       id: req.id,

@@ -12,6 +12,7 @@ import { ResearchPanel } from './panels/ResearchPanel';
 import { SearchPanel } from './panels/SearchPanel';
 import { TracksPanel } from './panels/TracksPanel';
 import { Toolbar, NowPlayingChip } from './panels/Toolbar';
+import { SidePanelReporter } from './sidePanels';
 
 function Toast() {
   const page = usePage();
@@ -118,6 +119,7 @@ export function App({ page }: { page: PageController }) {
         <NowPlayingChip />
         <Toast />
         <PageMenu />
+        <SidePanelReporter />
       </ReactFlowProvider>
     </PageContext.Provider>
   );

@@ -384,6 +384,7 @@ void ContentView::connectServices() {
     }
     if (m_bridge) {
         connect(m_bridge, &TldrawCanvasBridge::mapVisibleChanged, this, redraw);
+        connect(m_bridge, &TldrawCanvasBridge::sidePanelsChanged, this, redraw);
         connect(m_bridge, &TldrawCanvasBridge::boardLoadErrorChanged, this, redraw);
         // A report the bridge would not store (another board's, or no board document) is said.
         connect(m_bridge, &TldrawCanvasBridge::snapshotRefused, this,

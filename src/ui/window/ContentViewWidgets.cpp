@@ -31,6 +31,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lirn {
 
 ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_view(view) {
@@ -200,19 +202,29 @@ void ContentViewWidgets::layoutArea() {
                                 std::min(room, m_settings->fittedHeight(width)));
     // Over a board the pills sit below the page's top row: its toolbar in the top-left corner,
     // or the open map's head, both within 56 of the top; centred above them, a long message on
-    // a narrow window covered the toolbar's last buttons. Nor do they reach over the page's side
-    // panels (research and evidence on the right, listening and tracks on the left, each 340
-    // wide and 12 in from its side): a long message keeps to the band between them, 8 clear of
-    // each, in at most two lines.
+    // a narrow window covered the toolbar's last buttons. Nor do they reach over the side panels
+    // the page has open (research and evidence on the right, listening and tracks on the left):
+    // a message keeps to the band between them, 8 clear of each, in at most two lines, and moves
+    // off the centre when that is what keeps it in the band.
     const bool mapShown = m_view->bridge() && m_view->bridge()->mapVisible();
     const bool overBoard = mapShown || m_view->isBoardShowing();
     const int top = overBoard ? 56 : 0;
-    constexpr int pagePanelSpan = 12 + 340 + 8;
+    constexpr int clear = 8;
+    const PageSidePanels panels =
+        overBoard && !mapShown && m_view->bridge() ? m_view->bridge()->sidePanels() : PageSidePanels{};
+    const int bandLeft = panels.left > 0 ? panels.left + clear : 0;
+    const int bandRight = all.width() - (panels.right > 0 ? panels.right + clear : 0);
+    // Where the page leaves no band, the pill takes the window's centre at its narrowest.
+    constexpr int narrowestBand = 240;
+    const bool banded = bandRight - bandLeft >= narrowestBand;
     for (StatusPill *pill : pills())
-        pill->setWidest(overBoard ? all.width() - 2 * pagePanelSpan : QWIDGETSIZE_MAX);
+        pill->setWidest(!overBoard ? QWIDGETSIZE_MAX : banded ? bandRight - bandLeft : narrowestBand);
     m_statusColumn->adjustSize();
     const QSize column = m_statusColumn->sizeHint();
-    m_statusColumn->setGeometry((all.width() - column.width()) / 2, top, column.width(), column.height());
+    int x = (all.width() - column.width()) / 2;
+    if (banded)
+        x = std::clamp(x, bandLeft, std::max(bandLeft, bandRight - column.width()));
+    m_statusColumn->setGeometry(x, top, column.width(), column.height());
 }
 
 void ContentViewWidgets::layoutOverlays() {

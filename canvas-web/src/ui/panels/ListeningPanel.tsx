@@ -29,7 +29,7 @@ export function ListeningPanel() {
   const heardHere = l.heard.filter((id) => page.model.nodeById(id)).length;
   const remaining = l.remaining.map(laterCard);
   return (
-    <aside className="panel listening" aria-label="Listening">
+    <aside className="panel listening" data-side="left" aria-label="Listening">
       <header>
         <div>
           <div className="panel-kicker">Listening</div>

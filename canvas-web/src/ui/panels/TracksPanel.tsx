@@ -10,7 +10,11 @@ export function TracksPanel() {
   const beside = useUi((s) => s.listeningOpen);
   if (!t) return null;
   return (
-    <aside className={`panel tracks ${beside ? 'beside' : ''}`} aria-label="Tracks">
+    <aside
+      className={`panel tracks ${beside ? 'beside' : ''}`}
+      data-side="left"
+      aria-label="Tracks"
+    >
       <header>
         <div>
           <div className="panel-kicker">Tracks</div>
