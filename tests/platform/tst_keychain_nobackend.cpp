@@ -18,6 +18,8 @@ class KeychainNoBackendTest : public QObject {
 private slots:
     void initTestCase();
     void everyOperationFails();
+    void aStoreThatGoesBeforeTheKeyringAnswersIsLeftAlone_data();
+    void aStoreThatGoesBeforeTheKeyringAnswersIsLeftAlone();
 
 private:
     QTemporaryDir m_home;
@@ -59,6 +61,30 @@ void KeychainNoBackendTest::everyOperationFails() {
         QFile file(files.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
+    }
+}
+
+void KeychainNoBackendTest::aStoreThatGoesBeforeTheKeyringAnswersIsLeftAlone_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("loading the tokens") << "load";
+    QTest::newRow("storing a token") << "store";
+    QTest::newRow("clearing the tokens") << "clear";
+}
+
+// The app that owns the store may end while the keyring has not answered yet (a start cut
+// short): the answer must find nothing of the store to write into.
+void KeychainNoBackendTest::aStoreThatGoesBeforeTheKeyringAnswersIsLeftAlone() {
+    QFETCH(QString, operation);
+    for (int round = 0; round < 20; ++round) {
+        auto *tokens = new AppleMusicTokenStore;
+        auto task = operation == QLatin1String("load")    ? tokens->load()
+                    : operation == QLatin1String("store") ? tokens->setDeveloperToken(QStringLiteral("token"))
+                                                          : tokens->clear();
+        delete tokens;
+        // Whatever the memory now holds is written over, so a late write shows.
+        auto *other = new QByteArray(4096, '\xff');
+        QVERIFY(!QCoro::waitFor(std::move(task)).ok());
+        delete other;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/Keychain.h"
 
+#include <QPointer>
+
 namespace lirn::applemusic {
 
 QString AppleMusicTokenStore::keychainService() {
@@ -21,14 +23,21 @@ AppleMusicTokenStore::AppleMusicTokenStore(QString service, QObject *parent)
     : QObject(parent), m_service(std::move(service)) {}
 
 QCoro::Task<Result<void, KeychainError>> AppleMusicTokenStore::load() {
+    // The keyring answers later; a store that went meanwhile (its owner ended) is not touched.
+    QPointer<AppleMusicTokenStore> self(this);
     const QString before = m_developerToken + u'\n' + m_musicUserToken;
     std::optional<KeychainError> error;
     QString developerToken;
     QString userToken;
-    const auto developer = co_await Keychain::readPassword(m_service, developerTokenAccount());
+    const QString service = m_service;
+    const auto developer = co_await Keychain::readPassword(service, developerTokenAccount());
+    if (!self)
+        co_return KeychainError::otherError;
     if (developer) {
         developerToken = developer->value_or(QString()).trimmed();
-        const auto user = co_await Keychain::readPassword(m_service, musicUserTokenAccount());
+        const auto user = co_await Keychain::readPassword(service, musicUserTokenAccount());
+        if (!self)
+            co_return KeychainError::otherError;
         if (user)
             userToken = user->value_or(QString()).trimmed();
         else
@@ -50,9 +59,13 @@ QCoro::Task<Result<void, KeychainError>> AppleMusicTokenStore::load() {
 
 QCoro::Task<Result<void, KeychainError>> AppleMusicTokenStore::store(QString account, QString token,
                                                                      QString *slot) {
+    QPointer<AppleMusicTokenStore> self(this);
     token = token.trimmed();
-    auto result = token.isEmpty() ? co_await Keychain::deletePassword(m_service, account)
-                                  : co_await Keychain::writePassword(m_service, account, token);
+    const QString service = m_service;
+    auto result = token.isEmpty() ? co_await Keychain::deletePassword(service, account)
+                                  : co_await Keychain::writePassword(service, account, token);
+    if (!self)
+        co_return result;
     if (!result) {
         m_lastError = result.error();
         co_return result;
@@ -74,7 +87,10 @@ QCoro::Task<Result<void, KeychainError>> AppleMusicTokenStore::setMusicUserToken
 }
 
 QCoro::Task<Result<void, KeychainError>> AppleMusicTokenStore::clear() {
+    QPointer<AppleMusicTokenStore> self(this);
     auto user = co_await store(musicUserTokenAccount(), QString(), &m_musicUserToken);
+    if (!self)
+        co_return user;
     auto developer = co_await store(developerTokenAccount(), QString(), &m_developerToken);
     if (!user)
         co_return user;
