@@ -256,8 +256,26 @@ QCoro::Task<void> LirnApp::launch() {
     else
         showMainContent();
     m_window->show();
+    reportSettingsProblem();
     m_launched = true;
     emit launched();
+}
+
+void LirnApp::reportSettingsProblem() {
+    const std::optional<DefaultsProblem> problem = m_defaults->problem();
+    if (!problem)
+        return;
+    const QString text = defaultsProblemText(*problem);
+    // On stderr as well, for a start from a terminal or a session log.
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(text), qPrintable(m_defaults->problemDetail()));
+    std::fflush(stderr);
+    auto *alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Lirn"), text, QMessageBox::Ok, m_window.get());
+    alert->setInformativeText(m_defaults->problemDetail());
+    alert->setObjectName(QStringLiteral("settingsProblem"));
+    showPlainTexts(alert);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 void LirnApp::showSetup() {

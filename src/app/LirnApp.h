@@ -126,6 +126,8 @@ private:
     void reportNotBuilt(const QString &what);
     void reportFatal(const QString &text, const QString &detail);
     void showResetFailures(const QStringList &failures);
+    /// Says over the window what was wrong with the settings file at start, if anything.
+    void reportSettingsProblem();
 
     // Declared in the order of creation, so that each is destroyed before what it uses.
     std::unique_ptr<SingleInstance> m_instance;

@@ -1,7 +1,13 @@
 #include "core/Defaults.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace lirn {
 
@@ -52,6 +58,13 @@ QString decodeKey(const QString &stored) {
     return out;
 }
 
+// Whether the file can be replaced the way QSettings writes it: a new file beside it, renamed
+// over it. A writable file in a read-only folder cannot.
+bool canReplace(const QString &path) {
+    QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.lirn-write-check-XXXXXX"));
+    return probe.open();
+}
+
 } // namespace
 
 QString Defaults::standardPath() {
@@ -60,7 +73,9 @@ QString Defaults::standardPath() {
 }
 
 Defaults::Defaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    checkFile();
+}
 
 Defaults::Defaults(QObject *parent) : Defaults(standardPath(), parent) {}
 
@@ -68,6 +83,72 @@ Defaults::~Defaults() = default;
 
 QString Defaults::filePath() const {
     return m_settings->fileName();
+}
+
+void Defaults::checkFile() {
+    const QString path = QDir::toNativeSeparators(m_settings->fileName());
+    // QSettings has read the file (or found none) on being made; its status tells how it went.
+    switch (m_settings->status()) {
+    case QSettings::AccessError:
+        m_problem = DefaultsProblem::unreadable;
+        m_problemDetail =
+            QStringLiteral("%1 cannot be read. Lirn starts with its default settings and leaves "
+                           "the file as it is; settings changed now are not kept.")
+                .arg(path);
+        return;
+    case QSettings::FormatError:
+        m_problem = DefaultsProblem::damaged;
+        if (const std::optional<QString> kept = keepDamagedCopy()) {
+            m_problemDetail =
+                QStringLiteral("Lirn uses the settings it could read. The file as it was is kept "
+                               "as %1.")
+                    .arg(QDir::toNativeSeparators(*kept));
+            rewriteReadable();
+        } else {
+            m_problemDetail =
+                QStringLiteral("Lirn uses the settings it could read. A copy of %1 as it was could "
+                               "not be kept.")
+                    .arg(path);
+        }
+        return;
+    case QSettings::NoError:
+        break;
+    }
+    if (!m_settings->isWritable() || !canReplace(m_settings->fileName())) {
+        m_problem = DefaultsProblem::notWritable;
+        m_problemDetail =
+            QStringLiteral("%1 cannot be written: settings, open tabs and saved views changed now "
+                           "are lost when Lirn quits.")
+                .arg(path);
+    }
+}
+
+void Defaults::rewriteReadable() {
+    // QSettings keeps a read's error for good, which would make every later sync() look failed;
+    // once the file holds only what was read, a fresh reader finds it whole.
+    const QString path = m_settings->fileName();
+    for (const QString &key : m_settings->allKeys())
+        m_settings->setValue(key, m_settings->value(key));
+    m_settings->sync();
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+std::optional<QString> Defaults::keepDamagedCopy() const {
+    QFile file(m_settings->fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    // Named by its content: opening the same damaged file again keeps no second copy, and a
+    // copy of other damage is never written over.
+    const QString kept =
+        m_settings->fileName() + QStringLiteral(".damaged-") +
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(12));
+    if (QFileInfo::exists(kept))
+        return kept;
+    QSaveFile out(kept);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return std::nullopt;
+    return kept;
 }
 
 bool Defaults::contains(const QString &key) const {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/DefaultsProblem.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -30,6 +33,13 @@ public:
     ~Defaults() override;
 
     QString filePath() const;
+
+    /// What was wrong with the file when it was opened; none when it read whole and can be
+    /// written. A damaged file is copied aside at once, since the next write keeps only what
+    /// could be read of it.
+    std::optional<DefaultsProblem> problem() const { return m_problem; }
+    /// The problem's particulars for the user: the file, and where a damaged one was kept.
+    QString problemDetail() const { return m_problemDetail; }
 
     bool contains(const QString &key) const;
     /// The stored value, or fallback when the key has none (an invalid key never has one).
@@ -61,7 +71,15 @@ signals:
     void changed(const QString &key);
 
 private:
+    void checkFile();
+    /// Copies the file as it is on disk beside it, once per content; the copy's path, or none.
+    std::optional<QString> keepDamagedCopy() const;
+    /// Writes the file anew with what could be read of it, and reads it again.
+    void rewriteReadable();
+
     std::unique_ptr<QSettings> m_settings;
+    std::optional<DefaultsProblem> m_problem;
+    QString m_problemDetail;
 };
 
 } // namespace lirn

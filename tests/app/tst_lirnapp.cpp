@@ -4,6 +4,8 @@
 #include "app/WebEngineCheck.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "core/Defaults.h"
+#include "core/DefaultsProblem.h"
 
 #include "store/LirnStorage.h"
 #include "store/StoreContext.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QtTest>
 
@@ -34,6 +37,8 @@ private slots:
     void binaryReportsBrokenStores();
     void binaryReportsAWebEngineThatCannotStart_data();
     void binaryReportsAWebEngineThatCannotStart();
+    void settingsFileProblemsAreSaidAndTheFileKept_data();
+    void settingsFileProblemsAreSaidAndTheFileKept();
 };
 
 // Damages the store layout below a data home the way a user's disk might.
@@ -231,6 +236,66 @@ void LirnAppTest::binaryReportsAWebEngineThatCannotStart() {
     QCOMPARE(lirn.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lirn.exitCode(), 1);
     QVERIFY2(errors.contains(message), qPrintable(errors));
+}
+
+void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<DefaultsProblem>("problem");
+    QTest::newRow("a section cut by damage in the middle") << "damaged" << DefaultsProblem::damaged;
+    QTest::newRow("a file that cannot be read") << "unreadable" << DefaultsProblem::unreadable;
+    QTest::newRow("a read-only file") << "read-only file" << DefaultsProblem::notWritable;
+    QTest::newRow("a read-only folder") << "read-only folder" << DefaultsProblem::notWritable;
+}
+
+// The settings hold the open tabs, saved views and drafts' names: a file that cannot be read
+// whole is kept as it was, and the user is told, instead of quietly starting afresh.
+void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept() {
+    QFETCH(QString, how);
+    QFETCH(DefaultsProblem, problem);
+    test::TempXdg xdg;
+    const QString folder = xdg.configHome() + QStringLiteral("/Lirn");
+    const QString path = folder + QStringLiteral("/Lirn.conf");
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray bytes("[General]\nlirn.openBoardIDs=8F917767-18C3-4D33-A58F-5B05D66ED72D\n");
+    if (how == QLatin1String("damaged"))
+        bytes += QByteArray("[lirn.lastBo\0\xff\nsetup.complete=true\n", 33);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    if (how == QLatin1String("unreadable"))
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    else if (how == QLatin1String("read-only file"))
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    else if (how == QLatin1String("read-only folder"))
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto fileBytes = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        test::EnforcedPermissions enforced;
+        QVERIFY(enforced.holds());
+        LirnApp app;
+        QCOMPARE(app.start(), -1);
+        QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
+        auto *alert = app.window()->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
+        QVERIFY2(alert && alert->isVisible(), "nothing was said");
+        QCOMPARE(alert->text(), defaultsProblemText(problem));
+        // What the app writes from now on never replaces what could not be read.
+        app.defaults()->setValue(QStringLiteral("lirn.openBoardIDs"), QString());
+        app.defaults()->sync();
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (how == QLatin1String("damaged")) {
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("Lirn.conf.damaged-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(fileBytes(folder + u'/' + kept.first()), bytes);
+    } else {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(fileBytes(path), bytes);
+    }
 }
 
 // The window shows the canvas page once a board is open.

@@ -1,7 +1,9 @@
 #include "core/Defaults.h"
 #include "support/TempXdg.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -105,6 +107,52 @@ private slots:
         QCOMPARE(spy.size(), 4);
         QCOMPARE(spy.at(3).at(0).toString(), u"draft.one"_qs);
         QCOMPARE(defaults.keysWithPrefix(u"draft."_qs), QStringList{u"draft.two"_qs});
+    }
+
+    // Each damage seen is kept as it was, once, and what could be read is still read.
+    void damagedFilesAreKeptAsideOnceEach() {
+        test::TempXdg xdg;
+        const QString path = Defaults::standardPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const auto write = [&](const QByteArray &bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        const auto keptCopies = [&] {
+            QMap<QString, QByteArray> copies;
+            const QDir folder = QFileInfo(path).dir();
+            for (const QString &name : folder.entryList({u"Lirn.conf.damaged-*"_qs}, QDir::Files)) {
+                QFile file(folder.filePath(name));
+                if (file.open(QIODevice::ReadOnly))
+                    copies.insert(name, file.readAll());
+            }
+            return copies;
+        };
+        const QByteArray first("[General]\nlirn.word=kept\n[views.cut");
+        const QByteArray second("[General]\nlirn.word=kept\n[listening.\xff");
+        write(first);
+        {
+            Defaults defaults;
+            QCOMPARE(defaults.problem(), std::optional(DefaultsProblem::damaged));
+            QCOMPARE(defaults.string(u"lirn.word"_qs), u"kept"_qs);
+            QVERIFY(defaults.problemDetail().contains(keptCopies().firstKey()));
+            defaults.setValue(u"lirn.other"_qs, 1);
+            QVERIFY(defaults.sync());
+        }
+        QCOMPARE(keptCopies().values(), QList<QByteArray>{first});
+        QCOMPARE(Defaults().problem(), std::nullopt);
+        // The same damage again is already kept; other damage is kept beside it.
+        write(first);
+        QCOMPARE(Defaults().problem(), std::optional(DefaultsProblem::damaged));
+        QCOMPARE(keptCopies().values(), QList<QByteArray>{first});
+        write(second);
+        QCOMPARE(Defaults().problem(), std::optional(DefaultsProblem::damaged));
+        QList<QByteArray> both = keptCopies().values();
+        std::sort(both.begin(), both.end());
+        QList<QByteArray> expected{first, second};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(both, expected);
     }
 };
 

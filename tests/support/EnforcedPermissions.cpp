@@ -8,37 +8,39 @@ namespace lirn::test {
 
 namespace {
 
-constexpr unsigned kOverride = 1u << CAP_DAC_OVERRIDE;
+// Both overrides: without the second, root still reads a file that nobody may read.
+constexpr unsigned kOverride = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
 
-bool setOverride(bool on) {
+// The overrides in effect now (the thread's own set).
+unsigned heldOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    return ::syscall(SYS_capget, &header, data) == 0 ? (data[0].effective & kOverride) : 0;
+}
+
+bool setOverrides(unsigned overrides) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    data[0].effective = on ? (data[0].effective | kOverride) : (data[0].effective & ~kOverride);
+    data[0].effective = (data[0].effective & ~kOverride) | overrides;
     return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-bool hasOverride() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    return ::syscall(SYS_capget, &header, data) == 0 && (data[0].effective & kOverride) != 0;
 }
 
 } // namespace
 
-EnforcedPermissions::EnforcedPermissions() {
-    if (!hasOverride()) {
+EnforcedPermissions::EnforcedPermissions() : m_held(heldOverrides()) {
+    if (m_held == 0) {
         m_holds = true;
         return;
     }
-    m_restore = setOverride(false);
+    m_restore = setOverrides(0);
     m_holds = m_restore;
 }
 
 EnforcedPermissions::~EnforcedPermissions() {
     if (m_restore)
-        setOverride(true);
+        setOverrides(m_held);
 }
 
 } // namespace lirn::test

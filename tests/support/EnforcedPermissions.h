@@ -18,6 +18,8 @@ public:
 private:
     bool m_holds = false;
     bool m_restore = false;
+    /// The overrides the thread had, given back as they were.
+    unsigned m_held = 0;
 };
 
 } // namespace lirn::test
