@@ -116,6 +116,7 @@ void LirnApp::createServices() {
     m_network = std::make_unique<SharedNetwork>();
     SharedNetwork::setApplication(*m_network);
     m_defaults = std::make_unique<Defaults>();
+    watchSettingsWrites();
     m_portal = std::make_unique<DesktopPortalSettings>();
     m_theme = std::make_unique<Theme>(m_defaults.get(), m_portal.get());
     // The encyclopedia client has one shared instance; its host is a setting.
@@ -259,23 +260,6 @@ QCoro::Task<void> LirnApp::launch() {
     reportSettingsProblem();
     m_launched = true;
     emit launched();
-}
-
-void LirnApp::reportSettingsProblem() {
-    const std::optional<DefaultsProblem> problem = m_defaults->problem();
-    if (!problem)
-        return;
-    const QString text = defaultsProblemText(*problem);
-    // On stderr as well, for a start from a terminal or a session log.
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(text), qPrintable(m_defaults->problemDetail()));
-    std::fflush(stderr);
-    auto *alert =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Lirn"), text, QMessageBox::Ok, m_window.get());
-    alert->setInformativeText(m_defaults->problemDetail());
-    alert->setObjectName(QStringLiteral("settingsProblem"));
-    showPlainTexts(alert);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
 }
 
 void LirnApp::showSetup() {

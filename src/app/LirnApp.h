@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QMessageBox;
+
 namespace lirn {
 
 class AboutWindow;
@@ -128,6 +130,9 @@ private:
     void showResetFailures(const QStringList &failures);
     /// Says over the window what was wrong with the settings file at start, if anything.
     void reportSettingsProblem();
+    /// From the start on, a failed write of the settings is said once the window shows.
+    void watchSettingsWrites();
+    void showSettingsAlert(const QString &text, const QString &detail);
 
     // Declared in the order of creation, so that each is destroyed before what it uses.
     std::unique_ptr<SingleInstance> m_instance;
@@ -163,6 +168,7 @@ private:
     std::unique_ptr<LirnMainWindow> m_window;
     QPointer<MainMenuBar> m_menus;
     QPointer<AboutWindow> m_about;
+    QPointer<QMessageBox> m_settingsAlert;
 };
 
 } // namespace lirn

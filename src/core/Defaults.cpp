@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 
 namespace lirn {
 
@@ -58,6 +59,9 @@ QString decodeKey(const QString &stored) {
     return out;
 }
 
+// How long failed writes wait before they are tried again.
+constexpr int kWriteRetryMs = 5000;
+
 // Whether the file can be replaced the way QSettings writes it: a new file beside it, renamed
 // over it. A writable file in a read-only folder cannot.
 bool canReplace(const QString &path) {
@@ -73,13 +77,20 @@ QString Defaults::standardPath() {
 }
 
 Defaults::Defaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)),
+      m_writeTimer(new QTimer(this)) {
+    m_writeTimer->setSingleShot(true);
+    connect(m_writeTimer, &QTimer::timeout, this, &Defaults::writeNow);
     checkFile();
 }
 
 Defaults::Defaults(QObject *parent) : Defaults(standardPath(), parent) {}
 
-Defaults::~Defaults() = default;
+Defaults::~Defaults() {
+    // QSettings writes on its way out only what it has not tried to write yet.
+    if (m_writeFailing)
+        sync();
+}
 
 QString Defaults::filePath() const {
     return m_settings->fileName();
@@ -216,6 +227,7 @@ bool Defaults::setValue(const QString &key, const QVariant &value) {
     if (key.isEmpty())
         return false;
     m_settings->setValue(encodeKey(key), value);
+    scheduleWrite();
     emit changed(key);
     return true;
 }
@@ -224,6 +236,7 @@ void Defaults::remove(const QString &key) {
     if (!contains(key))
         return;
     m_settings->remove(encodeKey(key));
+    scheduleWrite();
     emit changed(key);
 }
 
@@ -245,7 +258,39 @@ QStringList Defaults::keysWithPrefix(const QString &prefix) const {
 
 bool Defaults::sync() {
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // A file that could not be read is never written (it would lose what it holds).
+    if (m_problem == DefaultsProblem::unreadable)
+        return false;
+    // QSettings keeps its first error for good. A fresh one on the same file tells the next
+    // try apart; the changes not written are held with the file, so the fresh one has them.
+    auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+    m_settings = std::move(fresh);
+    return false;
+}
+
+QString Defaults::writeFailureDetail() const {
+    return QStringLiteral("%1 could not be written. Lirn keeps the changes and saves them as soon as it can.")
+        .arg(QDir::toNativeSeparators(m_settings->fileName()));
+}
+
+void Defaults::scheduleWrite() {
+    if (!m_writeFailing && !m_writeTimer->isActive())
+        m_writeTimer->start(0);
+}
+
+void Defaults::writeNow() {
+    if (sync()) {
+        if (std::exchange(m_writeFailing, false))
+            emit writeRecovered();
+        return;
+    }
+    if (m_problem == DefaultsProblem::unreadable)
+        return;
+    m_writeTimer->start(kWriteRetryMs);
+    if (!std::exchange(m_writeFailing, true))
+        emit writeFailed();
 }
 
 } // namespace lirn

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QSettings;
+class QTimer;
 
 namespace lirn {
 
@@ -63,12 +64,21 @@ public:
     /// The stored keys that begin with prefix (e.g. "draft.").
     QStringList keysWithPrefix(const QString &prefix) const;
 
-    /// Writes pending changes to the file; false when the file could not be written.
+    /// Writes pending changes to the file; false when the file could not be written. Changes
+    /// that could not be written are kept and tried again on their own until they are.
     bool sync();
+    /// The particulars of a failed write for the user.
+    QString writeFailureDetail() const;
+    /// True while changes wait for the file to be writable again.
+    bool isWriteFailing() const { return m_writeFailing; }
 
 signals:
     /// A key was set or removed through this object.
     void changed(const QString &key);
+    /// Changes could not be written (a full disk, a folder made read-only); they are kept.
+    void writeFailed();
+    /// What could not be written is written now.
+    void writeRecovered();
 
 private:
     void checkFile();
@@ -76,10 +86,15 @@ private:
     std::optional<QString> keepDamagedCopy() const;
     /// Writes the file anew with what could be read of it, and reads it again.
     void rewriteReadable();
+    /// Writes the changes soon after they are made, so a failed write is known.
+    void scheduleWrite();
+    void writeNow();
 
     std::unique_ptr<QSettings> m_settings;
     std::optional<DefaultsProblem> m_problem;
     QString m_problemDetail;
+    QTimer *m_writeTimer = nullptr;
+    bool m_writeFailing = false;
 };
 
 } // namespace lirn

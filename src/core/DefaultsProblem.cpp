@@ -10,6 +10,8 @@ QString defaultsProblemText(DefaultsProblem problem) {
         return QStringLiteral("Lirn's settings file is damaged.");
     case DefaultsProblem::notWritable:
         return QStringLiteral("Lirn cannot save its settings.");
+    case DefaultsProblem::writeFailed:
+        return QStringLiteral("Lirn could not save its settings.");
     }
     return {};
 }

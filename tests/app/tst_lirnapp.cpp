@@ -4,6 +4,7 @@
 #include "app/WebEngineCheck.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/WaitUntil.h"
 #include "core/Defaults.h"
 #include "core/DefaultsProblem.h"
 
@@ -39,6 +40,7 @@ private slots:
     void binaryReportsAWebEngineThatCannotStart();
     void settingsFileProblemsAreSaidAndTheFileKept_data();
     void settingsFileProblemsAreSaidAndTheFileKept();
+    void aSettingsWriteThatFailsIsSaidAndTriedAgain();
 };
 
 // Damages the store layout below a data home the way a user's disk might.
@@ -295,6 +297,42 @@ void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept() {
     } else {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(fileBytes(path), bytes);
+    }
+}
+
+// A full disk or a folder made read-only while Lirn runs: the tab or setting changed then is
+// not lost for want of a later change, and the user knows until it is written.
+void LirnAppTest::aSettingsWriteThatFailsIsSaidAndTriedAgain() {
+    test::TempXdg xdg;
+    const QString folder = xdg.configHome() + QStringLiteral("/Lirn");
+    const QString key = QStringLiteral("lirn.openBoardIDs");
+    const QString value = QStringLiteral("8F917767-18C3-4D33-A58F-5B05D66ED72D");
+    LirnApp app;
+    QCOMPARE(app.start(), -1);
+    QVERIFY(app.hasLaunched() || QSignalSpy(&app, &LirnApp::launched).wait(10000));
+    QVERIFY(app.defaults()->sync());
+    {
+        test::EnforcedPermissions enforced;
+        QVERIFY(enforced.holds());
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        app.defaults()->setValue(key, value);
+        QMessageBox *alert = nullptr;
+        QVERIFY(test::waitUntil([&] {
+            alert = app.window()->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
+            return alert && alert->isVisible();
+        }));
+        QCOMPARE(alert->text(), defaultsProblemText(DefaultsProblem::writeFailed));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        // Written on its own once it can be, with nothing else changed; the alert goes with it.
+        QVERIFY(test::waitUntil(
+            [&] {
+                QFile file(folder + QStringLiteral("/Lirn.conf"));
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(value.toUtf8());
+            },
+            20000));
+        QVERIFY(test::waitUntil(
+            [&] { return !app.window()->findChild<QMessageBox *>(QStringLiteral("settingsProblem")); }));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/Defaults.h"
+#include "support/EnforcedPermissions.h"
 #include "support/TempXdg.h"
 
 #include <QDir>
@@ -153,6 +154,34 @@ private slots:
         QList<QByteArray> expected{first, second};
         std::sort(expected.begin(), expected.end());
         QCOMPARE(both, expected);
+    }
+
+    // One failed write (a full disk, a folder made read-only) does not make every later one
+    // look failed, nor is the change lost when nothing else changes after it.
+    void aFailedWriteIsTriedAgainOnItsOwn() {
+        test::TempXdg xdg;
+        const QString folder = QFileInfo(Defaults::standardPath()).path();
+        Defaults defaults;
+        defaults.setValue(u"lirn.first"_qs, 1);
+        QVERIFY(defaults.sync());
+        QSignalSpy failed(&defaults, &Defaults::writeFailed);
+        QSignalSpy recovered(&defaults, &Defaults::writeRecovered);
+        {
+            test::EnforcedPermissions enforced;
+            QVERIFY(enforced.holds());
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            defaults.setValue(u"lirn.second"_qs, 2);
+            QVERIFY(!defaults.sync());
+            QVERIFY(failed.wait(5000));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+            QVERIFY(recovered.wait(20000));
+            QVERIFY(defaults.sync());
+        }
+        QFile file(Defaults::standardPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.contains("lirn.first=1") && written.contains("lirn.second=2"));
     }
 };
 
