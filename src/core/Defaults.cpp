@@ -289,7 +289,8 @@ void Defaults::writeNow() {
     if (m_problem == DefaultsProblem::unreadable)
         return;
     m_writeTimer->start(kWriteRetryMs);
-    if (!std::exchange(m_writeFailing, true))
+    // A file found unwritable at start was said then; the first failure after it is no news.
+    if (!std::exchange(m_writeFailing, true) && m_problem != DefaultsProblem::notWritable)
         emit writeFailed();
 }
 

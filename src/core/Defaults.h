@@ -76,6 +76,7 @@ signals:
     /// A key was set or removed through this object.
     void changed(const QString &key);
     /// Changes could not be written (a full disk, a folder made read-only); they are kept.
+    /// Not for a file already found unwritable when it was opened.
     void writeFailed();
     /// What could not be written is written now.
     void writeRecovered();
