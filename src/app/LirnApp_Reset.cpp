@@ -104,7 +104,7 @@ QCoro::Task<QStringList> LirnApp::performReset() {
         m_defaults->remove(key);
     m_defaults->setValue(statekeys::setupComplete(), false);
     m_defaults->setValue(statekeys::musicConnected(), false);
-    if (!m_defaults->sync())
+    if (!m_defaults->sync() || !m_defaults->removeKeptCopies())
         failures.append(QStringLiteral("Your preferences (%1)").arg(Defaults::standardPath()));
 
     // Website data of the web views (the sign-in's profile keeps nothing on disk).

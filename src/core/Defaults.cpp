@@ -270,6 +270,16 @@ bool Defaults::sync() {
     return false;
 }
 
+bool Defaults::removeKeptCopies() {
+    const QFileInfo file(m_settings->fileName());
+    const QDir folder = file.dir();
+    bool removed = true;
+    for (const QString &name :
+         folder.entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files))
+        removed = QFile::remove(folder.filePath(name)) && removed;
+    return removed;
+}
+
 QString Defaults::writeFailureDetail() const {
     return QStringLiteral("%1 could not be written. Lirn keeps the changes and saves them as soon as it can.")
         .arg(QDir::toNativeSeparators(m_settings->fileName()));

@@ -67,6 +67,9 @@ public:
     /// Writes pending changes to the file; false when the file could not be written. Changes
     /// that could not be written are kept and tried again on their own until they are.
     bool sync();
+    /// Removes the copies of damaged files kept beside this one (they hold the user's settings
+    /// as they were); false when one could not be removed.
+    bool removeKeptCopies();
     /// The particulars of a failed write for the user.
     QString writeFailureDetail() const;
     /// True while changes wait for the file to be writable again.

@@ -197,6 +197,29 @@ private slots:
             QVERIFY(shown->informativeText().contains(failure));
     }
 
+    // A damaged settings file is kept aside at start; that copy is the user's settings too.
+    void aKeptCopyOfDamagedSettingsGoesWithTheRest() {
+        test::TempXdg xdg;
+        test::AppleMusicFake service;
+        prepare(xdg, service);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            QFile file(Defaults::standardPath());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("[views.8F917767-18C3-4D33-A58F-5B05D66ED72D\n");
+        }
+        const QDir folder = QFileInfo(Defaults::standardPath()).dir();
+        const QStringList pattern{QStringLiteral("Lirn.conf.damaged-*")};
+        LirnApp app;
+        launch(app);
+        QVERIFY(!folder.entryList(pattern, QDir::Files).isEmpty());
+        const QStringList failures = QCoro::waitFor(app.performReset());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+        QVERIFY2(folder.entryList(pattern, QDir::Files).isEmpty(),
+                 qPrintable(folder.entryList(pattern, QDir::Files).join(u' ')));
+    }
+
     void cancelLeavesEverything() {
         test::TempXdg xdg;
         test::AppleMusicFake service;
