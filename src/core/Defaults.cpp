@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -69,6 +70,17 @@ bool canReplace(const QString &path) {
     return probe.open();
 }
 
+// True also for a file that is not there (nothing to lose).
+bool isUtf8File(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(file.readAll());
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
 } // namespace
 
 QString Defaults::standardPath() {
@@ -99,15 +111,17 @@ QString Defaults::filePath() const {
 void Defaults::checkFile() {
     const QString path = QDir::toNativeSeparators(m_settings->fileName());
     // QSettings has read the file (or found none) on being made; its status tells how it went.
-    switch (m_settings->status()) {
-    case QSettings::AccessError:
+    if (m_settings->status() == QSettings::AccessError) {
         m_problem = DefaultsProblem::unreadable;
         m_problemDetail =
             QStringLiteral("%1 cannot be read. Lirn starts with its default settings and leaves "
                            "the file as it is; settings changed now are not kept.")
                 .arg(path);
         return;
-    case QSettings::FormatError:
+    }
+    // Bytes that are not UTF-8 read as replacement characters without an error, and would be
+    // written back so: damage as much as a line QSettings cannot read.
+    if (m_settings->status() == QSettings::FormatError || !isUtf8File(m_settings->fileName())) {
         m_problem = DefaultsProblem::damaged;
         if (const std::optional<QString> kept = keepDamagedCopy()) {
             m_problemDetail =
@@ -122,8 +136,6 @@ void Defaults::checkFile() {
                     .arg(path);
         }
         return;
-    case QSettings::NoError:
-        break;
     }
     if (!m_settings->isWritable() || !canReplace(m_settings->fileName())) {
         m_problem = DefaultsProblem::notWritable;

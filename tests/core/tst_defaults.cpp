@@ -156,6 +156,40 @@ private slots:
         QCOMPARE(both, expected);
     }
 
+    void damageIsToldApart_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a whole file") << QByteArray("[General]\nlirn.word=Zo\xc3\xab\n") << false;
+        QTest::newRow("a section header cut off") << QByteArray("[General]\nlirn.word=a\n[views.cut") << true;
+        QTest::newRow("bytes that are not UTF-8 in a value")
+            << QByteArray("[General]\nlirn.word=Zo\xeb\n") << true;
+        QTest::newRow("a character cut in half at the end")
+            << QByteArray("[General]\nlirn.word=Zo\xc3") << true;
+    }
+    // What the next write would lose is kept; a whole file is left alone.
+    void damageIsToldApart() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, damaged);
+        test::TempXdg xdg;
+        const QString path = Defaults::standardPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        Defaults defaults;
+        QCOMPARE(defaults.problem() == DefaultsProblem::damaged, damaged);
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList kept = folder.entryList({u"Lirn.conf.damaged-*"_qs}, QDir::Files);
+        QCOMPARE(kept.isEmpty(), !damaged);
+        if (damaged) {
+            QFile copy(folder.filePath(kept.first()));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), bytes);
+        }
+    }
+
     // One failed write (a full disk, a folder made read-only) does not make every later one
     // look failed, nor is the change lost when nothing else changes after it.
     void aFailedWriteIsTriedAgainOnItsOwn() {
