@@ -10,6 +10,30 @@
 
 using namespace lirn;
 
+namespace {
+
+// The settings file at the standard place holds exactly these bytes.
+bool writeSettingsFile(const QByteArray &bytes) {
+    const QString path = Defaults::standardPath();
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The copies of damaged files kept beside the settings, by name.
+QMap<QString, QByteArray> keptCopies() {
+    QMap<QString, QByteArray> copies;
+    const QDir folder = QFileInfo(Defaults::standardPath()).dir();
+    for (const QString &name : folder.entryList({u"Lirn.conf.damaged-*"_qs}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            copies.insert(name, file.readAll());
+    }
+    return copies;
+}
+
+} // namespace
+
 class DefaultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -113,26 +137,9 @@ private slots:
     // Each damage seen is kept as it was, once, and what could be read is still read.
     void damagedFilesAreKeptAsideOnceEach() {
         test::TempXdg xdg;
-        const QString path = Defaults::standardPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        const auto write = [&](const QByteArray &bytes) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(file.write(bytes), bytes.size());
-        };
-        const auto keptCopies = [&] {
-            QMap<QString, QByteArray> copies;
-            const QDir folder = QFileInfo(path).dir();
-            for (const QString &name : folder.entryList({u"Lirn.conf.damaged-*"_qs}, QDir::Files)) {
-                QFile file(folder.filePath(name));
-                if (file.open(QIODevice::ReadOnly))
-                    copies.insert(name, file.readAll());
-            }
-            return copies;
-        };
         const QByteArray first("[General]\nlirn.word=kept\n[views.cut");
         const QByteArray second("[General]\nlirn.word=kept\n[listening.\xff");
-        write(first);
+        QVERIFY(writeSettingsFile(first));
         {
             Defaults defaults;
             QCOMPARE(defaults.problem(), std::optional(DefaultsProblem::damaged));
@@ -144,10 +151,10 @@ private slots:
         QCOMPARE(keptCopies().values(), QList<QByteArray>{first});
         QCOMPARE(Defaults().problem(), std::nullopt);
         // The same damage again is already kept; other damage is kept beside it.
-        write(first);
+        QVERIFY(writeSettingsFile(first));
         QCOMPARE(Defaults().problem(), std::optional(DefaultsProblem::damaged));
         QCOMPARE(keptCopies().values(), QList<QByteArray>{first});
-        write(second);
+        QVERIFY(writeSettingsFile(second));
         QCOMPARE(Defaults().problem(), std::optional(DefaultsProblem::damaged));
         QList<QByteArray> both = keptCopies().values();
         std::sort(both.begin(), both.end());
@@ -171,23 +178,10 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, damaged);
         test::TempXdg xdg;
-        const QString path = Defaults::standardPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-        }
+        QVERIFY(writeSettingsFile(bytes));
         Defaults defaults;
         QCOMPARE(defaults.problem() == DefaultsProblem::damaged, damaged);
-        const QDir folder = QFileInfo(path).dir();
-        const QStringList kept = folder.entryList({u"Lirn.conf.damaged-*"_qs}, QDir::Files);
-        QCOMPARE(kept.isEmpty(), !damaged);
-        if (damaged) {
-            QFile copy(folder.filePath(kept.first()));
-            QVERIFY(copy.open(QIODevice::ReadOnly));
-            QCOMPARE(copy.readAll(), bytes);
-        }
+        QCOMPARE(keptCopies().values(), damaged ? QList<QByteArray>{bytes} : QList<QByteArray>{});
     }
 
     // One failed write (a full disk, a folder made read-only) does not make every later one
