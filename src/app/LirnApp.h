@@ -132,7 +132,8 @@ private:
     void reportSettingsProblem();
     /// From the start on, a failed write of the settings is said once the window shows.
     void watchSettingsWrites();
-    void showSettingsAlert(const QString &text, const QString &detail);
+    /// writeFailure: the alert goes by itself once the settings are written.
+    void showSettingsAlert(const QString &text, const QString &detail, bool writeFailure);
 
     // Declared in the order of creation, so that each is destroyed before what it uses.
     std::unique_ptr<SingleInstance> m_instance;
