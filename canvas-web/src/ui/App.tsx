@@ -75,9 +75,11 @@ function Unreadable() {
   const readable = useBoard((s) => s.readable);
   const error = useBoard((s) => s.error);
   if (readable) return null;
+  // The reader's own sentence, without its full stop inside the brackets.
+  const reason = (error ?? '').replace(/[.\s]+$/, '');
   return (
     <div className="banner">
-      This board could not be read ({error}). It is kept as stored and nothing here will change it.
+      This board could not be read ({reason}). It is kept as stored and nothing here will change it.
     </div>
   );
 }
