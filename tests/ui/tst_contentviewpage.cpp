@@ -50,6 +50,18 @@ const QString linkedPair = QStringLiteral(
     R"("edges":[{"id":"e","source":"a","target":"b","type":"evidence","data":{"label":"Sampled"}}],)"
     R"("viewport":{"x":40,"y":120,"zoom":1}})");
 
+/// The status pill the window shows once it has come in, or none.
+StatusPill *shownPill(ContentView &view) {
+    StatusPill *pill = nullptr;
+    waitUntil([&] {
+        for (StatusPill *candidate : view.findChildren<StatusPill *>())
+            if (candidate->isVisible() && !Transition::isRunning(candidate))
+                pill = candidate;
+        return pill != nullptr;
+    });
+    return pill;
+}
+
 bool storedContains(WindowFixture &w, const QUuid &id, const QString &text) {
     const std::optional<CanvasBoard> board = w.storedBoard(id);
     return board && board->tldrawSnapshotJSON && board->tldrawSnapshotJSON->contains(text);
@@ -323,13 +335,8 @@ void TestContentViewPage::aPillLeavesThePagesControlsInSight() {
     if (!open.isEmpty())
         evaluated(canvas, open);
     w.music->setLastError(message);
-    StatusPill *pill = nullptr;
-    QVERIFY(waitUntil([&] {
-        for (StatusPill *candidate : view.findChildren<StatusPill *>())
-            if (candidate->isVisible() && !Transition::isRunning(candidate))
-                pill = candidate;
-        return pill != nullptr;
-    }));
+    StatusPill *pill = shownPill(view);
+    QVERIFY(pill);
     QVariantList box;
     QVERIFY(waitUntil([&] {
         // Every element the selector names, as the one box round them all.
@@ -404,13 +411,8 @@ void TestContentViewPage::aPillTakesItsRoomWhereNoPanelIs() {
     w.music->setLastError(QStringLiteral(
         "AI provider returned HTTP 503: The model is still loading on the server and cannot answer yet; "
         "wait a minute and try again, or pick another model in Settings."));
-    StatusPill *pill = nullptr;
-    QVERIFY(waitUntil([&] {
-        for (StatusPill *candidate : view.findChildren<StatusPill *>())
-            if (candidate->isVisible() && !Transition::isRunning(candidate))
-                pill = candidate;
-        return pill != nullptr;
-    }));
+    StatusPill *pill = shownPill(view);
+    QVERIFY(pill);
     // The band between two panels at 1024 is 304 wide.
     QVERIFY2(waitUntil([&] { return pill->width() > 1024 - 2 * 360; }),
              qPrintable(QString::number(pill->width())));
