@@ -32,14 +32,16 @@ void MusicLibrary::setLocalLibraryIndex(const LocalLibraryIndex &value) {
 
 MusicLibrary::MusicLibrary(MusicService *music) : QObject(music), m_music(music) {
     // Over a connection too slow to finish a request in time, each request of the library load
-    // would wait out a deadline of its own, one after another: the first time-out ends it.
+    // would wait out a deadline of its own, one after another: the first time-out ends it. A
+    // request begun before the running import (one of a run the log-out cancelled) is not its.
     if (m_music->client())
-        connect(m_music->client(), &applemusic::AppleMusicClient::requestTimedOut, this, [this] {
-            if (!m_isLoadingLibrary)
-                return;
-            m_importTimedOut = true;
-            m_importCancel.cancel();
-        });
+        connect(m_music->client(), &applemusic::AppleMusicClient::requestTimedOut, this,
+                [this](quint64 request) {
+                    if (!m_isLoadingLibrary || request <= m_requestsBeforeImport)
+                        return;
+                    m_importTimedOut = true;
+                    m_importCancel.cancel();
+                });
 }
 
 void MusicLibrary::reset() {

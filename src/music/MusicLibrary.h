@@ -212,6 +212,9 @@ private:
     quint64 m_generation = 0;
     /// Set when a request timed out during the running import, which then stops.
     bool m_importTimedOut = false;
+    /// The client's request count when the running import began: the requests up to it are not
+    /// the import's.
+    quint64 m_requestsBeforeImport = 0;
     CancelToken m_cacheCancel;
     QFuture<void> m_cacheWrite;
     std::optional<QDateTime> m_lastCompleteImport;

@@ -187,6 +187,7 @@ MusicLibrary::importLibrary(std::optional<QList<MusicItemSummary>> prefetchedRec
     setImportStage(QStringLiteral("Importing library"));
     m_importCancel = CancelToken();
     m_importTimedOut = false;
+    m_requestsBeforeImport = m_music->client()->requestsBegun();
     const CancelToken cancel = m_importCancel;
     QPointer<MusicLibrary> self(this);
     // After every pause: a run that cancelImport() replaced leaves everything to what came

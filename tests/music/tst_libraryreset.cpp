@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <chrono>
+
 using namespace lirn;
 using lirn::test::itemIDs;
 
@@ -92,6 +94,7 @@ void LibraryResetTest::answersAfterTheResetKeepNothing_data() {
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("stage");
     QTest::addColumn<bool>("importAgain");
+    QTest::addColumn<bool>("oldTimesOut");
     const std::tuple<const char *, const char *, const char *> waits[] = {
         {"songs still on their way, the other kinds in", "/v1/me/library/songs", "playlists"},
         {"recently added still on its way, every kind read", "/v1/me/library/recently-added",
@@ -99,9 +102,11 @@ void LibraryResetTest::answersAfterTheResetKeepNothing_data() {
         {"the favourites' songs still on their way", "/v1/me/library/playlists/", "favourites"},
         {"the recent artists still looked up", "/v1/catalog/", "recent activity"}};
     for (const auto &[name, held, stage] : waits) {
-        QTest::newRow(name) << QString::fromLatin1(held) << QString::fromLatin1(stage) << false;
+        QTest::newRow(name) << QString::fromLatin1(held) << QString::fromLatin1(stage) << false << false;
         QTest::newRow(qPrintable(QLatin1String(name) + QStringLiteral(", then a new import")))
-            << QString::fromLatin1(held) << QString::fromLatin1(stage) << true;
+            << QString::fromLatin1(held) << QString::fromLatin1(stage) << true << false;
+        QTest::newRow(qPrintable(QLatin1String(name) + QStringLiteral(", timing out in a new import")))
+            << QString::fromLatin1(held) << QString::fromLatin1(stage) << true << true;
     }
 }
 
@@ -109,7 +114,11 @@ void LibraryResetTest::answersAfterTheResetKeepNothing() {
     QFETCH(QString, held);
     QFETCH(QString, stage);
     QFETCH(bool, importAgain);
+    QFETCH(bool, oldTimesOut);
     MusicLibrary *library = service().library();
+    // Long enough for the old run to be cancelled and the new one begun before it runs out.
+    if (oldTimesOut)
+        m_library->music.client->setTimeout(std::chrono::seconds(3));
     fake().holdAnswers(held);
     QCoro::Task<void> oldRun = library->importLibrary();
     QVERIFY(QTest::qWaitFor([&] { return fake().keptAnswerCount() > 0 && reached(service(), stage); }));
@@ -121,7 +130,7 @@ void LibraryResetTest::answersAfterTheResetKeepNothing() {
     QVERIFY(!service().favorites()->isLoadingFavorites());
     QCOMPARE(accountState(service()), QStringList());
     const int revision = library->libraryRevision();
-    const int oldAnswers = fake().keptAnswerCount();
+    int oldAnswers = fake().keptAnswerCount();
 
     if (!importAgain) {
         fake().clearRequests();
@@ -157,16 +166,24 @@ void LibraryResetTest::answersAfterTheResetKeepNothing() {
         songs.append(fake().generatedLibrarySong(number, newSongs.last()));
     }
     fake().setLibraryResources(QStringLiteral("songs"), songs);
+    m_library->music.client->setTimeout(std::chrono::minutes(1));
     QCoro::Task<void> newRun = library->importLibrary();
     QVERIFY(library->isLoadingLibrary());
+    if (oldTimesOut) {
+        // The old run's requests give up on the service while the new run is under way.
+        QCoro::waitFor(std::move(oldRun));
+        oldAnswers = 0;
+    }
     QVERIFY(
         QTest::qWaitFor([&] { return fake().keptAnswerCount() > oldAnswers && reached(service(), stage); }));
     const QString newStage = library->importStage();
     const QStringList before = accountState(service());
 
     // The old run's answers come in while the new one waits on its own: it stays as it was.
-    fake().releaseKeptAnswers(oldAnswers);
-    QCoro::waitFor(std::move(oldRun));
+    if (!oldTimesOut) {
+        fake().releaseKeptAnswers(oldAnswers);
+        QCoro::waitFor(std::move(oldRun));
+    }
     QVERIFY(library->isLoadingLibrary());
     QCOMPARE(library->importStage(), newStage);
     QCOMPARE(accountState(service()), before);
@@ -174,6 +191,7 @@ void LibraryResetTest::answersAfterTheResetKeepNothing() {
     fake().stopHoldingAnswers();
     QCoro::waitFor(std::move(newRun));
     QVERIFY(!library->isLoadingLibrary());
+    QVERIFY(!service().lastError());
     QVERIFY(library->failedLibraryRequests().isEmpty());
     QVERIFY(library->lastCompleteImport());
     QCOMPARE(itemIDs(library->librarySongs()), newSongs);

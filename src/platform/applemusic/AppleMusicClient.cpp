@@ -216,6 +216,7 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
     const QUrl address = url;
     const QByteArray payload = body;
     const QDeadlineTimer operation = budget;
+    const quint64 number = ++m_requestsBegun;
     if (m_closing)
         co_return AppleMusicError::cancelled;
     const bool personal = address.path().startsWith(u"/v1/me/") || address.path() == u"/v1/me";
@@ -235,7 +236,7 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
                               : std::min(m_timeout, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                         operation.remainingTimeAsDuration()));
     if (left.count() <= 0) {
-        emit requestTimedOut();
+        emit requestTimedOut(number);
         co_return AppleMusicError::timedOut;
     }
     if (!m_tokens || !m_tokens->hasDeveloperToken())
@@ -258,7 +259,7 @@ QCoro::Task<AppleMusicResult<DataResponse>> AppleMusicClient::perform(QByteArray
         co_return AppleMusicError::cancelled;
     if (!sent) {
         if (sent.error() == NetworkFailure::timedOut)
-            emit requestTimedOut();
+            emit requestTimedOut(number);
         co_return errorFor(sent.error());
     }
     if (!sent->status)

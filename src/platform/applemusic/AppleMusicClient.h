@@ -145,6 +145,8 @@ public:
     /// The absolute address of a path or link on the base host; absent when it names another
     /// host, another scheme or does not parse. Relative links resolve against the base URL.
     std::optional<QUrl> resolveAddress(const QString &pathOrURL) const;
+    /// How many requests were begun so far; the next one is numbered one more.
+    quint64 requestsBegun() const { return m_requestsBegun; }
     /// One id as a single percent-encoded path segment: "/", "?", "#", "%" and every other
     /// reserved character are encoded ("a/b" → "a%2Fb").
     static QString encodePathSegment(const QString &id);
@@ -157,8 +159,10 @@ signals:
     /// (userTokenRejected): the application leads the user back to the sign-in.
     void tokenRejected(lirn::applemusic::AppleMusicError error);
     /// A request ended with timedOut: the service is not keeping up, and an operation of many
-    /// requests may stop the rest instead of waiting out a deadline for each.
-    void requestTimedOut();
+    /// requests may stop the rest instead of waiting out a deadline for each. `request` is the
+    /// request's number (see requestsBegun()), so that an operation can tell the requests begun
+    /// before it (those of one it replaced) from its own.
+    void requestTimedOut(quint64 request);
 
 private:
     /// One exchange, within the operation's budget when one is given (the per-request deadline
@@ -193,6 +197,7 @@ private:
     QDateTime m_retryAfterUntil;
     std::chrono::milliseconds m_timeout{60000};
     qint64 m_replySizeCap = defaultReplySizeCap;
+    quint64 m_requestsBegun = 0;
     /// The waits for a "Retry-After"; ended at once when the client goes.
     PauseGroup m_pauses;
     /// Set while the client is being destroyed: requests still awaited end as cancelled.
