@@ -1,5 +1,5 @@
 // The page's panels as the host's engine lays them out: a list's row buttons stand in one
-// column whatever their row says.
+// column whatever their row says; the now-playing chip keeps a long title inside itself.
 
 #include "CanvasHost.h"
 #include "CanvasPageTestMain.h"
@@ -17,6 +17,8 @@ private slots:
     void initTestCase();
     void rowButtonsLineUp_data();
     void rowButtonsLineUp();
+    void nowPlayingTextStaysInItsChip_data();
+    void nowPlayingTextStaysInItsChip();
 
 private:
     QString m_root;
@@ -69,6 +71,49 @@ void CanvasPanelsTest::rowButtonsLineUp() {
     // Each button ends where its row does.
     for (const QVariant &gap : gaps)
         QCOMPARE(gap.toString(), QStringLiteral("0"));
+}
+
+void CanvasPanelsTest::nowPlayingTextStaysInItsChip_data() {
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("playing, with its bars") << true;
+    QTest::newRow("paused") << false;
+}
+
+void CanvasPanelsTest::nowPlayingTextStaysInItsChip() {
+    QFETCH(bool, playing);
+    Host host(m_root);
+    host.showEmptyBoard(QStringLiteral("Playing"));
+    QVERIFY(host.waitReady());
+    const QString longTitle = QStringLiteral(
+        "Glasshouse of the Very Long Title That Never Seems to End, Part Two (Extended Reprise)");
+    host.evaluate(
+        QStringLiteral("window.lirnBridge.setNowPlaying({isPlaying: %1, isBuffering: false, title: "
+                       "'%2', subtitle: 'The Extraordinarily Named Philharmonic Ensemble and Friends'})")
+            .arg(playing ? QStringLiteral("true") : QStringLiteral("false"), longTitle));
+    // How far each text and the bars reach past the chip's inner right edge (0 when inside), and
+    // whether the title is shortened rather than shown whole.
+    const QString reach = QStringLiteral(R"JS((() => {
+      const chip = document.querySelector('.now-playing');
+      if (!chip) return null;
+      const inner = chip.getBoundingClientRect().right - parseFloat(getComputedStyle(chip).paddingRight);
+      const past = (e) => (e ? Math.max(0, Math.round(e.getBoundingClientRect().right - inner)) : 0);
+      const title = chip.querySelector('.np-title');
+      const text = chip.querySelector('.np-text');
+      const bars = chip.querySelector('.bars');
+      return {title: past(title), subtitle: past(chip.querySelector('.np-sub')), bars: past(bars),
+              overlap: bars ? Math.max(0, Math.round(text.getBoundingClientRect().right - bars.getBoundingClientRect().left)) : 0,
+              shortened: title.scrollWidth > title.clientWidth};
+    })())JS");
+    QVariantMap figures;
+    QVERIFY(waitUntil([&] {
+        figures = host.evaluate(reach).toMap();
+        return !figures.isEmpty();
+    }));
+    QCOMPARE(figures.value(QStringLiteral("title")).toInt(), 0);
+    QCOMPARE(figures.value(QStringLiteral("subtitle")).toInt(), 0);
+    QCOMPARE(figures.value(QStringLiteral("bars")).toInt(), 0);
+    QCOMPARE(figures.value(QStringLiteral("overlap")).toInt(), 0);
+    QVERIFY(figures.value(QStringLiteral("shortened")).toBool());
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasPanelsTest)
