@@ -53,6 +53,8 @@ private slots:
     void catalogFailureAndRetry();
     void catalogFailureShowsBesideLibraryMatches();
     void escapeAndBackdropClose();
+    void keyboardStaysInThePalette_data();
+    void keyboardStaysInThePalette();
 
 private:
     CommandPaletteView *open();
@@ -252,6 +254,58 @@ void CommandPaletteTest::escapeAndBackdropClose() {
     QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(5, again->height() - 5));
     QCOMPARE(closedAgain.count(), 1);
     QVERIFY(m_runner->take().isEmpty());
+}
+
+void CommandPaletteTest::keyboardStaysInThePalette_data() {
+    QTest::addColumn<bool>("catalogFails");
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Tab, nothing failed") << false << true;
+    QTest::newRow("Shift+Tab, nothing failed") << false << false;
+    QTest::newRow("Tab to Retry") << true << true;
+    QTest::newRow("Shift+Tab to Retry") << true << false;
+}
+
+void CommandPaletteTest::keyboardStaysInThePalette() {
+    QFETCH(bool, catalogFails);
+    QFETCH(bool, forward);
+    // A control of the window under the backdrop, next in its focus chain.
+    auto *under = new QPushButton(QStringLiteral("Under the palette"), m_window.get());
+    under->show();
+    CommandPaletteView *palette = nullptr;
+    if (catalogFails) {
+        palette = searchWhileTheCatalogFails(QStringLiteral("zzqq"));
+    } else if ((palette = open())) {
+        QSignalSpy finished(palette, &CommandPaletteView::searchFinished);
+        palette->field()->setText(QStringLiteral("harbour"));
+        QVERIFY(finished.wait(10000));
+    }
+    QVERIFY(palette);
+    QTRY_COMPARE(QApplication::focusWidget(), palette->field());
+    const auto tab = [forward](QWidget *from) {
+        QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+    };
+    tab(palette->field());
+    if (!catalogFails) {
+        QCOMPARE(QApplication::focusWidget(), palette->field());
+        return;
+    }
+    // The failure's one control is reached, works from the keyboard and hands the keyboard back.
+    QCOMPARE(QApplication::focusWidget(), palette->retryButton());
+    const qsizetype before = m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).size();
+    QSignalSpy finished(palette, &CommandPaletteView::searchFinished);
+    QTest::keyClick(palette->retryButton(), Qt::Key_Return);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(m_music->fake->requestsUnder(QStringLiteral("/v1/catalog")).size() > before);
+    QCOMPARE(QApplication::focusWidget(), palette->field());
+    tab(palette->field());
+    QCOMPARE(QApplication::focusWidget(), palette->retryButton());
+    tab(palette->retryButton());
+    QCOMPARE(QApplication::focusWidget(), palette->field());
+    tab(palette->field());
+    QSignalSpy closed(palette, &CommandPaletteView::closed);
+    QTest::keyClick(palette->retryButton(), Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
 }
 
 QTEST_MAIN(CommandPaletteTest)

@@ -114,14 +114,20 @@ CommandPaletteView::CommandPaletteView(Theme *theme, CommandPaletteSource *sourc
     caption.setPixelSize(11);
     m_statusLabel->setFont(caption);
     m_retry = new QPushButton(tr("Retry"), m_statusRow);
-    m_retry->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab from the field, and Return presses it as Space does.
+    m_retry->setFocusPolicy(Qt::TabFocus);
+    m_retry->setAutoDefault(true);
     status->addWidget(m_statusLabel);
     status->addWidget(m_retry);
     status->addStretch(1);
     column->addWidget(m_statusRow);
 
     connect(m_field, &QLineEdit::textChanged, this, &CommandPaletteView::runSearch);
-    connect(m_retry, &QPushButton::clicked, this, [this] { runSearch(m_field->text()); });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        // Retry hides while the search runs: the keyboard goes back to the query first.
+        m_field->setFocus(Qt::OtherFocusReason);
+        runSearch(m_field->text());
+    });
     connect(m_rows, &PaletteRowsView::rowClicked, this, &CommandPaletteView::choose);
 
     // The board's cards, asked for once; the palette may be gone when they arrive.
@@ -278,6 +284,27 @@ void CommandPaletteView::mousePressEvent(QMouseEvent *event) {
     // Presses on the panel never get here: it handles its own.
     QWidget::mousePressEvent(event);
     close();
+}
+
+void CommandPaletteView::keyPressEvent(QKeyEvent *event) {
+    // Escape from Retry; the field handles its own keys.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CommandPaletteView::focusNextPrevChild(bool next) {
+    // Closing moves the keyboard out of the palette this way too: it goes where the window says.
+    if (m_closed || !isVisible())
+        return QWidget::focusNextPrevChild(next);
+    // The palette covers the window: Tab never goes on to the controls under its backdrop.
+    QWidget *target = m_field;
+    if (m_field->hasFocus() && m_retry->isVisible())
+        target = m_retry;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event) {

@@ -22,8 +22,9 @@ class Theme;
 /// The quick-search palette over the window: a dimmed backdrop and a floating panel with the
 /// query field and the rows of the board's cards and of the library and catalog. Keyboard
 /// first: the arrows move the selection, Return chooses (a card is focused, an item added to
-/// the board) and closes, Escape or a click on the backdrop closes. Build one each time it is
-/// shown; it fills its parent.
+/// the board) and closes, Escape or a click on the backdrop closes. Tab stays inside: between
+/// the field and Retry when a search failed. Build one each time it is shown; it fills its
+/// parent.
 class CommandPaletteView : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +56,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void runSearch(const QString &text);
