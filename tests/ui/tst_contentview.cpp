@@ -122,6 +122,8 @@ private slots:
     void outsideTextsShowAsTheyAre();
     void statusPillsAreCapsules_data();
     void statusPillsAreCapsules();
+    void aShortenedFailureKeepsItsReason_data();
+    void aShortenedFailureKeepsItsReason();
     void aLongMessageTakesTwoLinesAndItsTooltipTheRest_data();
     void aLongMessageTakesTwoLinesAndItsTooltipTheRest();
 
@@ -977,6 +979,48 @@ void TestContentView::outsideTextsShowAsTheyAre() {
         test::verifyShownLiterally(label);
     }
     QCOMPARE(naming, 1);
+}
+
+void TestContentView::aShortenedFailureKeepsItsReason_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("title");
+    const QString longTitle = QStringLiteral(
+        "Glasshouse of the Very Long Title That Never Seems to End, Part Two (Extended Orchestral Reprise)");
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        QTest::addRow("a long title, %d by %d", size.width(), size.height()) << size << longTitle;
+        QTest::addRow("a short title, %d by %d", size.width(), size.height())
+            << size << QStringLiteral("Café");
+    }
+}
+
+// A failure too long for its pill's two lines is shortened in what failed, never in why: cut at
+// the end, a long title left no room for the reason.
+void TestContentView::aShortenedFailureKeepsItsReason() {
+    QFETCH(QSize, size);
+    QFETCH(QString, title);
+    WindowFixture w;
+    w.resourceRoot = m_noPage.path();
+    const CanvasBoard board = w.addBoard(QStringLiteral("Board"));
+    ContentView &view = w.window();
+    QVERIFY(showBoardAt(view, board, size));
+    const QString reason = QStringLiteral("Apple Music is not available right now. Try again later.");
+    const QString message = MusicPlayback::playFailureText(title, reason);
+    w.music->setLastError(message);
+    ElidedLabel *label = nullptr;
+    QVERIFY(waitUntil([&] {
+        for (StatusPill *pill : view.findChildren<StatusPill *>())
+            if (pill->isVisible() && pill->mark() == StatusPill::Mark::error)
+                label = pill->findChild<ElidedLabel *>();
+        return label != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents();
+    const QString shown = label->text();
+    QVERIFY2(shown.count(u'\n') <= 1, qPrintable(shown));
+    QVERIFY2(QString(shown).replace(u'\n', u' ').endsWith(QStringLiteral(": ") + reason), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Couldn't play ")), qPrintable(shown));
+    // Shortened or whole, the whole text stays at hand.
+    const bool whole = QString(shown).replace(u'\n', u' ') == message;
+    QCOMPARE(label->toolTip(), whole ? QString() : message);
 }
 
 void TestContentView::statusPillsAreCapsules_data() {

@@ -37,6 +37,8 @@ StatusPill::StatusPill(Theme *theme, QWidget *parent) : QFrame(parent), m_theme(
         m_spinner = new ProgressSpinner(theme, 12, this);
     m_label = new ElidedLabel(this);
     m_label->setMaximumLines(2);
+    // A failure's reason is what the user needs: what failed gives way first.
+    m_label->setKeepsReason(true);
     m_label->setMaximumWidth(kWidestText);
     m_button = new QToolButton(this);
     m_button->setAutoRaise(true);
