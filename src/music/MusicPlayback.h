@@ -258,6 +258,9 @@ private:
     void onStateNotice();
     void onQueueNotice();
     void onTick();
+    /// The player could not go on with an entry (its clip missing or broken while it played or
+    /// when the queue moved on by itself): said, as a failed start is.
+    void onPlaybackFailed(applemusic::AppleMusicError error);
     std::optional<ListeningPathEntry> listeningPathEntry(const QString &entryID) const;
     CancelToken beginPlayRequest();
     QCoro::Task<CanvasNode> runPlayCard(CanvasNode card, CancelToken token);
@@ -278,6 +281,7 @@ private:
     QTimer *m_ticker = nullptr;
     QMetaObject::Connection m_stateConnection;
     QMetaObject::Connection m_queueConnection;
+    QMetaObject::Connection m_failureConnection;
     CancelToken m_playRequest;
 
     bool m_isPlaying = false;

@@ -29,6 +29,7 @@ std::optional<QString> playableID(const PlayerItem &item) {
 void MusicPlayback::startPlayerObservation() {
     disconnect(m_stateConnection);
     disconnect(m_queueConnection);
+    disconnect(m_failureConnection);
     m_stateSettle->stop();
     m_queueSettle->stop();
     m_ticker->stop();
@@ -40,7 +41,16 @@ void MusicPlayback::startPlayerObservation() {
         connect(m_player, &applemusic::AppleMusicPlayer::stateChanged, this, &MusicPlayback::onStateNotice);
     m_queueConnection =
         connect(m_player, &applemusic::AppleMusicPlayer::queueChanged, this, &MusicPlayback::onQueueNotice);
+    m_failureConnection = connect(m_player, &applemusic::AppleMusicPlayer::playbackFailed, this,
+                                  &MusicPlayback::onPlaybackFailed);
     m_ticker->start();
+}
+
+void MusicPlayback::onPlaybackFailed(applemusic::AppleMusicError error) {
+    const std::optional<PlayerQueueEntry> entry = m_player ? m_player->currentEntry() : std::nullopt;
+    setIsBuffering(false);
+    m_music->setLastError(
+        playFailureText(entry ? entry->title() : QString(), applemusic::appleMusicErrorText(error)));
 }
 
 bool MusicPlayback::isObservingPlayer() const {

@@ -80,6 +80,8 @@ private slots:
     void queueInsertion();
     void queueInsertionOnAnEmptyQueuePlays();
     void previousAndNextAtTheEnds();
+    void aNextEntryThatCannotPlayIsReported_data();
+    void aNextEntryThatCannotPlayIsReported();
     void pauseAndResumeTheRestoredSong();
     void playWithNothingQueuedSaysSo();
     void resumeMargins_data();
@@ -344,6 +346,42 @@ void MusicServicePlaybackTest::previousAndNextAtTheEnds() {
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1002"));
     QCoro::waitFor(music()->playback()->previousTrack());
     QCOMPARE(player()->currentEntry()->item.id, QStringLiteral("1005"));
+}
+
+void MusicServicePlaybackTest::aNextEntryThatCannotPlayIsReported_data() {
+    QTest::addColumn<QString>("nextID");
+    QTest::addColumn<QString>("nextTitle");
+    QTest::addColumn<bool>("clipFails");
+    QTest::newRow("no preview clip") << "1003"
+                                     << "Quiet Hours" << false;
+    QTest::newRow("its clip does not come") << "1005"
+                                            << "Slow Tides" << true;
+}
+
+// The first clip ends and the player goes on to the next entry by itself; when that one cannot
+// play, playback stops and the user is told which and why, not left with a silent stop.
+void MusicServicePlaybackTest::aNextEntryThatCannotPlayIsReported() {
+    QFETCH(QString, nextID);
+    QFETCH(QString, nextTitle);
+    QFETCH(bool, clipFails);
+    if (clipFails)
+        m_music->fake->respond("GET", QStringLiteral("/preview/") + nextID + QStringLiteral(".wav"),
+                               test::CannedResponse::empty(500));
+    QCoro::waitFor(music()->playback()->playItems(
+        {pageCard(QStringLiteral("s1"), QStringLiteral("song"), QStringLiteral("1001"),
+                  QStringLiteral("Harbour Lights")),
+         pageCard(QStringLiteral("s2"), QStringLiteral("song"), nextID, nextTitle)},
+        QStringLiteral("Zone"), false));
+    QVERIFY(waitUntil([&] { return player()->playbackStatus() == PlaybackStatus::playing; }));
+    QVERIFY(waitUntil([&] { return player()->playbackStatus() == PlaybackStatus::interrupted; }));
+    QCOMPARE(player()->currentEntry()->item.id, nextID);
+    QVERIFY(waitUntil([&] { return music()->lastError().has_value(); }));
+    const QString prefix = QStringLiteral("Couldn't play ") + nextTitle + QStringLiteral(": ");
+    QVERIFY2(music()->lastError()->startsWith(prefix), qPrintable(*music()->lastError()));
+    if (!clipFails)
+        QCOMPARE(*music()->lastError(), prefix + appleMusicErrorText(AppleMusicError::noPreview));
+    QVERIFY(waitUntil([&] { return !music()->playback()->isPlaying(); }));
+    QVERIFY(!music()->playback()->isBuffering());
 }
 
 void MusicServicePlaybackTest::pauseAndResumeTheRestoredSong() {
