@@ -1,11 +1,13 @@
 // The window's list of boards follows the saves it did not make itself, reading back only the
-// boards a save wrote.
+// boards a save wrote, and a document it keeps unsaved does not undo what others saved meanwhile.
 
+#include "ai/ResearchHistory.h"
 #include "store/StoreContext.h"
 #include "ui/window/BoardSaving.h"
 
 #include "support/TempXdg.h"
 
+#include <QtSql>
 #include <QtTest>
 
 using namespace lirn;
@@ -15,6 +17,8 @@ class BoardSavingTest : public QObject {
 private slots:
     void followsOtherSavesReadingOnlyWhatTheyWrote_data();
     void followsOtherSavesReadingOnlyWhatTheyWrote();
+    void keptDocumentLeavesResearchSavedMeanwhile_data();
+    void keptDocumentLeavesResearchSavedMeanwhile();
 };
 
 namespace {
@@ -107,6 +111,58 @@ void BoardSavingTest::followsOtherSavesReadingOnlyWhatTheyWrote() {
     QCOMPARE(shown(saving.boards()), shown(*stored));
     QCOMPARE(saving.boardsRead() - readBefore, qsizetype(boardsRead));
     QCOMPARE(changed.size(), 1);
+}
+
+void BoardSavingTest::keptDocumentLeavesResearchSavedMeanwhile_data() {
+    QTest::addColumn<bool>("retriedOnItsOwn");
+    QTest::newRow("the quiet retry saves the kept document") << true;
+    QTest::newRow("the next reported document is saved") << false;
+}
+
+void BoardSavingTest::keptDocumentLeavesResearchSavedMeanwhile() {
+    QFETCH(bool, retriedOnItsOwn);
+    test::TempXdg xdg;
+    const QString path = xdg.dataHome() + QStringLiteral("/w.store");
+    StoreResult<std::unique_ptr<StoreContext>> opened = StoreContext::open(path, StoreSchema::workspace());
+    QVERIFY(opened);
+    StoreContext &store = **opened;
+    const CanvasBoard board = storedBoard(QStringLiteral("Influences"), 0);
+    store.insert(board);
+    QVERIFY(store.save());
+    BoardSaving saving(&store, nullptr, nullptr);
+
+    const QString moved = QStringLiteral(R"({"version":"reactflow-1","nodes":[{"id":"a"}],"edges":[]})");
+    {
+        // Another program holds the write lock: the moved card's document stays unsaved.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        QSqlQuery query(holder);
+        QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE CanvasBoard SET subtitle = 'held'")));
+        QVERIFY(!saving.saveBoardSnapshot(board.id, moved, 1, true));
+        QVERIFY(query.exec(QStringLiteral("ROLLBACK")));
+        query = QSqlQuery();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+    // A research run finishes on the board and is told as stored.
+    const QJsonObject result{{QStringLiteral("action"), QStringLiteral("influences")}};
+    QVERIFY(ResearchHistory::store(store, board.id, result));
+
+    if (retriedOnItsOwn)
+        QVERIFY(saving.retryUnsavedBoards());
+    else
+        QVERIFY(saving.saveBoardSnapshot(board.id, moved, 1, true));
+
+    const std::optional<CanvasBoard> stored = store.fetchOne<CanvasBoard>(board.id).value();
+    QVERIFY(stored);
+    QCOMPARE(stored->tldrawSnapshotJSON, std::optional<QString>(moved));
+    const auto history = ResearchHistory::entries(store, board.id);
+    QVERIFY(history);
+    QCOMPARE(history.value(), QJsonArray{result});
+    QCOMPARE(saving.boardWithID(board.id)->researchHistory, stored->researchHistory);
 }
 
 QTEST_MAIN(BoardSavingTest)

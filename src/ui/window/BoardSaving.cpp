@@ -73,10 +73,14 @@ void BoardSaving::reloadBoards(const QSet<QUuid> &ids) {
 }
 
 CanvasBoard BoardSaving::keptIfUnsaved(const CanvasBoard &stored) const {
-    // Boards whose last document could not be saved keep it in memory, to be saved again.
+    // Boards whose last document could not be saved keep it in memory, to be saved again. The
+    // research history is saved the moment a run finishes, so the stored one is the newest: the
+    // kept copy must not write an older one back over it.
     if (m_unsavedBoards.contains(stored.id))
-        if (std::optional<CanvasBoard> kept = boardWithID(stored.id))
+        if (std::optional<CanvasBoard> kept = boardWithID(stored.id)) {
+            kept->researchHistory = stored.researchHistory;
             return *kept;
+        }
     return stored;
 }
 
