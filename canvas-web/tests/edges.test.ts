@@ -41,7 +41,7 @@ const line = (kind: string, curve: Curve, arrow: string): RestingLine => ({
 });
 
 describe('connections drawn together', () => {
-  it('draws each kind in one path and every head in one, and changes only when a line does', () => {
+  it('draws each line in a path of its own, kind by kind, and changes only when a line does', () => {
     const layer = new LineLayer();
     let notified = 0;
     layer.subscribe(() => notified++);
@@ -50,10 +50,15 @@ describe('connections drawn together', () => {
     layer.put('c', line('credit', [9, 9, 8, 8, 7, 7], 'Mc'));
     expect(layer.paths()).toEqual({
       lines: [
-        ['credit', 'M0,0 Q1,1 2,2M9,9 Q8,8 7,7'],
-        ['influence', 'M5,5 Q6,6 7,7'],
+        ['a', 'credit', 'M0,0 Q1,1 2,2'],
+        ['c', 'credit', 'M9,9 Q8,8 7,7'],
+        ['b', 'influence', 'M5,5 Q6,6 7,7'],
       ],
-      arrows: 'MaMbMc',
+      arrows: [
+        ['a', 'Ma'],
+        ['b', 'Mb'],
+        ['c', 'Mc'],
+      ],
     });
     // The same line again, or dropping one that is not there, draws nothing again.
     layer.put('a', line('credit', [0, 0, 1, 1, 2, 2], 'Ma'));
@@ -61,8 +66,14 @@ describe('connections drawn together', () => {
     expect(notified).toBe(3);
     layer.drop('b');
     expect(layer.paths()).toEqual({
-      lines: [['credit', 'M0,0 Q1,1 2,2M9,9 Q8,8 7,7']],
-      arrows: 'MaMc',
+      lines: [
+        ['a', 'credit', 'M0,0 Q1,1 2,2'],
+        ['c', 'credit', 'M9,9 Q8,8 7,7'],
+      ],
+      arrows: [
+        ['a', 'Ma'],
+        ['c', 'Mc'],
+      ],
     });
     expect(notified).toBe(4);
   });

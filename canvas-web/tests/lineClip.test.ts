@@ -118,11 +118,14 @@ describe('the lines at rest cut to the window', () => {
     expect(told).toBe(1);
     const cut = layer.paths();
     // The line far off goes, with its head; the one inside stays as it was; the long one is cut.
-    expect(cut.lines.map(([kind]) => kind)).toEqual(['credit']);
-    expect(cut.arrows).toBe(inside.arrow);
-    const [, credit] = cut.lines[0];
-    expect(credit.startsWith(inside.path)).toBe(false);
-    expect(credit).toContain(inside.path);
+    expect(cut.lines.map(([id, kind]) => [id, kind])).toEqual([
+      ['across', 'credit'],
+      ['inside', 'credit'],
+    ]);
+    expect(cut.arrows).toEqual([['inside', inside.arrow]]);
+    expect(cut.lines[1][2]).toBe(inside.path);
+    const credit = cut.lines[0][2];
+    expect(credit).not.toBe(across.path);
     const numbers = credit.match(/-?[\d.]+(e-?\d+)?/g)!.map(Number);
     expect(Math.min(...numbers)).toBeGreaterThanOrEqual(-16 - 1e-6);
     expect(Math.max(...numbers)).toBeLessThanOrEqual(1016 + 1e-6);
@@ -132,13 +135,14 @@ describe('the lines at rest cut to the window', () => {
     // A pan to where the far line is brings it back whole.
     layer.clipTo({ x: 8000, y: 8500, w: 3000, h: 1500 });
     const there = layer.paths();
-    expect(there.lines).toContainEqual(['influence', off.path]);
-    expect(there.arrows).toBe(off.arrow);
+    expect(there.lines).toContainEqual(['off', 'influence', off.path]);
+    expect(there.arrows).toEqual([['off', off.arrow]]);
     // Without a window every line is drawn whole.
     layer.clipTo(null);
     expect(layer.paths().lines).toEqual([
-      ['credit', across.path + inside.path],
-      ['influence', off.path],
+      ['across', 'credit', across.path],
+      ['inside', 'credit', inside.path],
+      ['off', 'influence', off.path],
     ]);
   });
 
@@ -146,12 +150,12 @@ describe('the lines at rest cut to the window', () => {
     const layer = new LineLayer();
     layer.clipTo(BOX);
     layer.put('a', lineOf('credit', -20000, 200, 500, 300));
-    const first = layer.paths().lines[0][1];
+    const first = layer.paths().lines[0][2];
     expect(first).not.toBe(lineOf('credit', -20000, 200, 500, 300).path);
-    expect(layer.paths().arrows).not.toBe('');
+    expect(layer.paths().arrows).toHaveLength(1);
     // Its end moves out of the window: its head goes.
     layer.put('a', lineOf('credit', -20000, 200, 5000, 300));
-    expect(layer.paths().lines[0][1]).not.toBe(first);
-    expect(layer.paths().arrows).toBe('');
+    expect(layer.paths().lines[0][2]).not.toBe(first);
+    expect(layer.paths().arrows).toEqual([]);
   });
 });

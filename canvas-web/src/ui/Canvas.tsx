@@ -54,6 +54,12 @@ function detailFor(zoom: number): string {
   return zoom < 0.3 ? 'zoom-far zoom-tiny' : zoom < 0.55 ? 'zoom-far' : '';
 }
 
+/** Whether a gesture's event is the pointer going down (a pan begins) or moving (it goes on). */
+function isPointer(event: unknown, what: 'down' | 'move'): boolean {
+  const type = (event as Event | null)?.type;
+  return type === `mouse${what}` || type === (what === 'down' ? 'touchstart' : 'touchmove');
+}
+
 function isTyping(target: EventTarget | null): boolean {
   const el = target as HTMLElement | null;
   return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable);
@@ -228,16 +234,18 @@ export function Canvas() {
     (_: unknown, vp: FlowViewport) => {
       if (panning.current) canvasRef.current?.classList.remove('panning');
       panning.current = false;
+      lineLayer.parking.keep(false);
       page.model.setViewport(vp);
     },
-    [page],
+    [page, lineLayer],
   );
   // Only a gesture carries an event; the page's own moves do not.
   const onMoveStart = useCallback(
     (event: unknown) => {
       if (event) page.viewMoved();
+      lineLayer.parking.keep(isPointer(event, 'down'));
     },
-    [page],
+    [page, lineLayer],
   );
   // Level of detail by zoom; the class changes only when a threshold is crossed. Set only then:
   // setting the same value on every frame of a pan can still draw the canvas again.

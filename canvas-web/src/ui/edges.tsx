@@ -1,15 +1,15 @@
 import {
+  MutableRefObject,
   createContext,
   memo,
   useCallback,
   useContext,
-  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
   useSyncExternalStore,
 } from 'react';
-import { EdgeProps, InternalNode, ReactFlowState, useStore } from '@xyflow/react';
+import { EdgeProps, InternalNode, ReactFlowState, useStore, useStoreApi } from '@xyflow/react';
 import { createPortal } from 'react-dom';
 import { labelSpotOf } from '../core/labels';
 import { connectionName, endsName } from '../core/names';
@@ -17,6 +17,7 @@ import { characterCount, shortened } from '../core/text';
 import { useOutOfTabOrder, useWrapperName } from './a11y';
 import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
+import { DrawnFrom } from './edgeParking';
 import { EdgeTag } from './edgeTags';
 import { LineLayer } from './lineLayer';
 import { useTagHits } from './tagHits';
@@ -58,16 +59,22 @@ interface Ends {
 
 const isMoving = (n: InternalNode) => !!(n.selected || n.dragging);
 
+/** The ends' records as last seen, and what was made of them. */
+interface EndsMemo {
+  s?: InternalNode;
+  t?: InternalNode;
+  ends: Ends;
+}
+
+const NO_ENDS: EndsMemo = { ends: { geometry: null, moving: false, names: '' } };
+
 /**
  * The edge's curve, from one subscription to the view's store. The renderer replaces a node's
  * record only when that node changes, so the curve is worked out again only when an end moved
  * or changed size; on every other change of the store (each frame of a pan, a drag elsewhere)
  * the selector answers the same object and the edge does not render.
  */
-function useEnds(source: string, target: string): Ends {
-  const memo = useRef<{ s?: InternalNode; t?: InternalNode; ends: Ends }>({
-    ends: { geometry: null, moving: false, names: '' },
-  });
+function useEnds(source: string, target: string, memo: MutableRefObject<EndsMemo>): Ends {
   const select = useCallback(
     (state: ReactFlowState) => {
       const s = state.nodeLookup.get(source);
@@ -88,7 +95,7 @@ function useEnds(source: string, target: string): Ends {
       }
       return memo.current.ends;
     },
-    [source, target],
+    [source, target, memo],
   );
   return useStore(select);
 }
@@ -117,7 +124,8 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   data,
   selected,
 }: EdgeProps) {
-  const { geometry, moving, names } = useEnds(source, target);
+  const endsMemo = useRef(NO_ENDS);
+  const { geometry, moving, names } = useEnds(source, target, endsMemo);
   const ref = useRef<SVGGElement>(null);
   const busy = useEdgeBusy(id);
   const layer = useLineLayer();
@@ -150,10 +158,16 @@ export const EvidenceEdge = memo(function EvidenceEdge({
       layer.tags.drop(id);
     }
   }, [layer, id, spot, text, evidence, selected, own]);
-  // Taken away, it takes its line and label along, unless it is only parked during a drag.
+  // What this drawing was made from: taken away by the view while nothing of it changed (it
+  // left the view), its line and label stay, and it finds them in place when it comes back.
+  const drawnFrom = useRef<DrawnFrom>();
+  useLayoutEffect(() => {
+    const { s, t } = endsMemo.current;
+    drawnFrom.current = { data, selected: !!selected, source: s, target: t };
+  });
   useLayoutEffect(() => {
     layer.parking.attach(id);
-    return () => layer.parking.detach(id);
+    return () => layer.parking.detach(id, drawnFrom.current);
   }, [layer, id]);
   if (!geometry) return null;
   const { path, end } = geometry;
@@ -252,15 +266,32 @@ export const EdgeLabels = memo(function EdgeLabels({
 });
 
 const heldEdges = (s: ReactFlowState) => s.edges;
+const heldNodes = (s: ReactFlowState) => s.nodes;
 
 /**
- * Once the view has drawn a new list of connections (it takes the list in after the page has
- * drawn), what parked connections neither parked still nor back drew goes.
+ * Once the view has drawn a new list of connections or cards (it takes the lists in after the
+ * page has drawn), what kept connections neither parked still, nor back, nor unchanged drew goes.
  */
 export const ParkingSettles = memo(function ParkingSettles() {
   const layer = useLineLayer();
+  const store = useStoreApi();
   const edges = useStore(heldEdges);
-  useEffect(() => layer.parking.settle(), [layer, edges]);
+  const nodes = useStore(heldNodes);
+  // Before the frame is drawn, so that nothing gone shows for a frame.
+  useLayoutEffect(() => {
+    const { edgeLookup, nodeLookup } = store.getState();
+    layer.parking.settle((id) => {
+      const e = edgeLookup.get(id);
+      return (
+        e && {
+          data: e.data,
+          selected: !!e.selected,
+          source: nodeLookup.get(e.source),
+          target: nodeLookup.get(e.target),
+        }
+      );
+    });
+  }, [layer, store, edges, nodes]);
   return null;
 });
 
@@ -279,10 +310,12 @@ export const RestingLines = memo(function RestingLines() {
   const { lines, arrows } = layer.paths();
   return createPortal(
     <svg className="resting-lines" aria-hidden="true">
-      {lines.map(([kind, path]) => (
-        <path key={`line-${kind}`} className={`edge-line ${kind}`} d={path} />
+      {lines.map(([id, kind, path]) => (
+        <path key={id} className={`edge-line ${kind}`} d={path} />
       ))}
-      <path className="arrow-head" d={arrows} />
+      {arrows.map(([id, path]) => (
+        <path key={`head ${id}`} className="arrow-head" d={path} />
+      ))}
     </svg>,
     host,
   );

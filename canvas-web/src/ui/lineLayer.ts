@@ -1,9 +1,12 @@
-// The connections at rest, drawn together: one path per kind of line and one for all arrow
-// heads, instead of a stroked path and a marker per connection. Each connection keeps its own
-// unseen stroke for the pointer; only a connection that is selected, busy or has a moving end
-// draws its line itself, so a drag changes only those and not the shared paths. The shared paths
-// hold only what lies in the window of the board around the view: a line to a card far off would
-// make the drawing span the board, and the engine draws far more of it than can show.
+// The connections at rest, drawn together in one drawing under the cards: a path per connection
+// and one per arrow head, instead of a stroked path and a marker in each connection's own
+// element. Each connection keeps its own unseen stroke for the pointer; only a connection that
+// is selected, busy or has a moving end draws its line itself, so a drag changes only those and
+// not the shared drawing. A path of its own per line means a connection coming into view, or
+// going, changes only its own path, where one path for all would be written and drawn anew
+// whole. The lines hold only what lies in the window of the board around the view: a line to
+// a card far off would make the drawing span the board, and the engine draws far more of it
+// than can show.
 
 import { Box } from '../core/layout';
 import { LabelBoard } from '../core/labelBoard';
@@ -40,9 +43,10 @@ interface Drawn {
 }
 
 export interface LinePaths {
-  /** One path per kind, in a stable order. */
-  lines: [kind: string, path: string][];
-  arrows: string;
+  /** A path per connection, by kind in a stable order, and in the order they came in a kind. */
+  lines: [id: string, kind: string, path: string][];
+  /** The arrow heads drawn, per connection. */
+  arrows: [id: string, path: string][];
 }
 
 export class LineLayer {
@@ -54,7 +58,7 @@ export class LineLayer {
   private version = 0;
   private built: { version: number; paths: LinePaths } = {
     version: 0,
-    paths: { lines: [], arrows: '' },
+    paths: { lines: [], arrows: [] },
   };
 
   private readonly labels: SVGSVGElement[] = [];
@@ -100,7 +104,7 @@ export class LineLayer {
 
   getVersion = (): number => this.version;
 
-  /** Draws a connection's line in the shared paths (again, when its shape or kind changed). */
+  /** Draws a connection's line in the shared drawing (again, when its shape or kind changed). */
   put(id: string, line: RestingLine): void {
     const old = this.lines.get(id)?.line;
     if (old && old.kind === line.kind && old.path === line.path && old.arrow === line.arrow) return;
@@ -109,8 +113,8 @@ export class LineLayer {
   }
 
   /**
-   * The window of the board around the view: the shared paths hold only the parts of lines in
-   * it (and a margin), cut again when it changes.
+   * The window of the board around the view: the shared drawing holds only the parts of lines
+   * in it (and a margin), cut again when it changes.
    */
   clipTo(win: Box | null): void {
     const next = win && {
@@ -128,29 +132,30 @@ export class LineLayer {
     if (this.lines.size) this.changed();
   }
 
-  /** Takes a connection's line out of the shared paths. */
+  /** Takes a connection's line out of the shared drawing. */
   drop(id: string): void {
     if (this.lines.delete(id)) this.changed();
   }
 
-  /** The shared paths, joined once per change. */
+  /** The paths drawn, listed once per change. */
   paths(): LinePaths {
     if (this.built.version === this.version) return this.built.paths;
-    const byKind = new Map<string, string[]>();
-    const arrows: string[] = [];
-    for (const drawn of this.lines.values()) {
+    // Kind by kind, as when a kind was one path: where lines cross, the same colour lies on top.
+    const byKind = new Map<string, [string, string, string][]>();
+    const arrows: [string, string][] = [];
+    for (const [id, drawn] of this.lines) {
       if (drawn.clip !== this.clipVersion) this.cut(drawn);
       if (!drawn.path) continue;
       const kind = drawn.line.kind;
       let list = byKind.get(kind);
       if (!list) byKind.set(kind, (list = []));
-      list.push(drawn.path);
-      if (drawn.arrow) arrows.push(drawn.arrow);
+      list.push([id, kind, drawn.path]);
+      if (drawn.arrow) arrows.push([id, drawn.arrow]);
     }
     const lines = [...byKind.entries()]
       .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
-      .map(([kind, list]): [string, string] => [kind, list.join('')]);
-    this.built = { version: this.version, paths: { lines, arrows: arrows.join('') } };
+      .flatMap(([, list]) => list);
+    this.built = { version: this.version, paths: { lines, arrows } };
     return this.built.paths;
   }
 
