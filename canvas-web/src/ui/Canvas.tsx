@@ -23,6 +23,7 @@ import {
 } from '@xyflow/react';
 import { applyInPlace, classifyNodeChanges } from '../core/changes';
 import { boundsOf } from '../core/layout';
+import { PanTrail } from '../core/panTrail';
 import { nodeSize } from '../core/records';
 import { SectionDrag, carry, sectionDrag, settle } from '../core/sectionDrag';
 import { BoardEdge, BoardNode } from '../core/types';
@@ -230,10 +231,13 @@ export function Canvas() {
   // While the user moves the view, the labels let the pointer through (styles.css); set once
   // the view moves, not as the button goes down, so a click on a label still reaches it.
   const panning = useRef(false);
+  // A pan by the pointer that comes back over its ground moves the view as one layer (styles.css).
+  const trail = useRef<PanTrail | null>(null);
   const onMoveEnd = useCallback(
     (_: unknown, vp: FlowViewport) => {
-      if (panning.current) canvasRef.current?.classList.remove('panning');
+      if (panning.current) canvasRef.current?.classList.remove('panning', 'panning-back');
       panning.current = false;
+      trail.current = null;
       lineLayer.parking.keep(false);
       page.model.setViewport(vp);
     },
@@ -241,9 +245,11 @@ export function Canvas() {
   );
   // Only a gesture carries an event; the page's own moves do not.
   const onMoveStart = useCallback(
-    (event: unknown) => {
+    (event: unknown, vp: FlowViewport) => {
       if (event) page.viewMoved();
-      lineLayer.parking.keep(isPointer(event, 'down'));
+      const pointer = isPointer(event, 'down');
+      trail.current = pointer ? new PanTrail(vp.x, vp.y) : null;
+      lineLayer.parking.keep(pointer);
     },
     [page, lineLayer],
   );
@@ -256,6 +262,13 @@ export function Canvas() {
       if (event && !panning.current) {
         panning.current = true;
         canvasRef.current?.classList.add('panning');
+      }
+      // A layer is never made for the wheel: the engine keeps a layer's raster scale through a
+      // zoom, and would draw the zoomed view from tiles of the old scale.
+      const trailed = trail.current;
+      if (trailed && isPointer(event, 'move') && trailed.move(vp.x, vp.y)) {
+        canvasRef.current?.classList.add('panning-back');
+        trail.current = null;
       }
       const next = detailFor(vp.zoom);
       if (next !== detailRef.current) setDetail((detailRef.current = next));
