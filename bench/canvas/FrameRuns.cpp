@@ -80,7 +80,7 @@ void FrameRuns::perform(const Step &step, QPoint &mouse) {
 }
 
 std::optional<Run> FrameRuns::play(const std::vector<Step> &steps, int checkAt,
-                                   const std::function<bool()> &check) {
+                                   const std::function<bool()> &check, bool dragsACard) {
     m_failure.clear();
     QPoint mouse = m_pressedAt;
     call(QStringLiteral("recordFrames()"));
@@ -104,6 +104,10 @@ std::optional<Run> FrameRuns::play(const std::vector<Step> &steps, int checkAt,
         return std::nullopt;
     if (!took)
         return failed(QStringLiteral("the gesture did not move the view or the card"));
+    const int dragFrames = r.value(QStringLiteral("dragFrames")).toInt();
+    if (!dragsACard && dragFrames > 0)
+        return failed(
+            QStringLiteral("a press meant for the empty canvas dragged a card (%1 frames)").arg(dragFrames));
     Run run;
     run.frames.frames = r.value(QStringLiteral("frames")).toInt();
     run.frames.median = r.value(QStringLiteral("medianFrameMs")).toDouble();
@@ -122,7 +126,8 @@ double FrameRuns::longestFrame() {
     return call(QStringLiteral("frameTimes()")).toMap().value(QStringLiteral("maxFrameMs")).toDouble();
 }
 
-std::optional<Run> FrameRuns::zigzag(QPoint at, QPoint step, int leg, const std::function<bool()> &check) {
+std::optional<Run> FrameRuns::zigzag(QPoint at, QPoint step, int leg, const std::function<bool()> &check,
+                                     bool dragsACard) {
     QTest::mouseMove(m_input, at);
     pause(50);
     call(QStringLiteral("recordFrames()"));
@@ -139,7 +144,7 @@ std::optional<Run> FrameRuns::zigzag(QPoint at, QPoint step, int leg, const std:
         p += step * ((i / leg) % 2 == 0 ? 1 : -1);
         steps.push_back({Step::move, p});
     }
-    std::optional<Run> run = play(steps, leg - 1, check);
+    std::optional<Run> run = play(steps, leg - 1, check, dragsACard);
     call(QStringLiteral("recordFrames()"));
     QTest::mouseRelease(m_input, Qt::LeftButton, Qt::NoModifier, p);
     // Long enough for what the page gives back after a drag a few frames at a time.
@@ -171,8 +176,9 @@ std::optional<Run> FrameRuns::drag() {
         return failed(QStringLiteral("no card on screen to drag"));
     const QString position = QStringLiteral("nodePosition('%1')").arg(at.value(2).toString());
     const QVariantList before = call(position).toList();
-    return zigzag(QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(3, 2), 45,
-                  [&] { return call(position).toList() != before; });
+    return zigzag(
+        QPoint(at.value(0).toInt(), at.value(1).toInt()), QPoint(3, 2), 45,
+        [&] { return call(position).toList() != before; }, true);
 }
 
 bool FrameRuns::showAt(bool middle, double zoom) {

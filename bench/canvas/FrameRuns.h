@@ -51,8 +51,10 @@ public:
     QVariant call(const QString &call) { return evaluate(m_hook + QLatin1Char('.') + call); }
 
     /// Presses at `at` and moves the mouse along a zigzag of `step` per move, turning every `leg`
-    /// moves; `check` is asked at the end of the first leg whether the move took effect.
-    std::optional<Run> zigzag(QPoint at, QPoint step, int leg, const std::function<bool()> &check);
+    /// moves; `check` is asked at the end of the first leg whether the move took effect. A run that
+    /// drags a card fails unless `dragsACard`: a press meant for the empty canvas met a card.
+    std::optional<Run> zigzag(QPoint at, QPoint step, int leg, const std::function<bool()> &check,
+                              bool dragsACard = false);
     /// A zigzag pan on the spot, pressed on the empty canvas near the middle of the board shown
     /// at full size.
     std::optional<Run> pan();
@@ -81,7 +83,8 @@ private:
     };
     /// Plays the steps one per frame while the page records; `check` is asked after step
     /// `checkAt` whether the gesture took effect.
-    std::optional<Run> play(const std::vector<Step> &steps, int checkAt, const std::function<bool()> &check);
+    std::optional<Run> play(const std::vector<Step> &steps, int checkAt, const std::function<bool()> &check,
+                            bool dragsACard = false);
     std::optional<Run> failed(const QString &why);
     void perform(const Step &step, QPoint &mouse);
     void wheel(QPoint at, int angle);

@@ -20,7 +20,8 @@ import {
 } from '@xyflow/react';
 import '@xyflow/react/dist/style.css';
 import { syntheticDocument } from '../../src/ui/perf';
-import { cardPoint, frameRecorder, panePoint, rendered } from '../../src/ui/perfProbe';
+import { MUSIC_SIZE } from '../../src/core/types';
+import { Box, cardPoint, frameRecorder, panePoint, rendered } from '../../src/ui/perfProbe';
 
 type PeerNode = Node<{ title: string; subtitle: string }, 'peer'>;
 
@@ -121,7 +122,16 @@ let loads = 0;
   recordFrames: recorder.start,
   frameTimes: recorder.stop,
   cardPoint: () => cardPoint('.react-flow__node-peer', '.peer-title'),
-  panePoint,
+  panePoint(x?: number, y?: number): [number, number] | null {
+    const boxes = (flow?.getNodes() ?? []).map((n): Box => [
+      n.position.x,
+      n.position.y,
+      MUSIC_SIZE.width,
+      MUSIC_SIZE.height,
+    ]);
+    const v = flow?.getViewport() ?? { x: 0, y: 0, zoom: 1 };
+    return panePoint(x, y, { boxes, view: [v.x, v.y, v.zoom] });
+  },
   nodePosition(id: string): [number, number] | null {
     const n = flow?.getNode(id);
     return n ? [n.position.x, n.position.y] : null;
@@ -137,7 +147,7 @@ let loads = 0;
     const ys = nodes.map((n) => n.position.y);
     const x = Math.min(...xs);
     const y = Math.min(...ys);
-    return [x, y, Math.max(...xs) + 248 - x, Math.max(...ys) + 88 - y];
+    return [x, y, Math.max(...xs) + MUSIC_SIZE.width - x, Math.max(...ys) + MUSIC_SIZE.height - y];
   },
   setViewport: (x: number, y: number, zoom: number): boolean => (
     void flow?.setViewport({ x, y, zoom }),

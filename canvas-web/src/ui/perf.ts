@@ -9,7 +9,8 @@ import { DOCUMENT_VERSION } from '../core/document';
 import { boundsOf } from '../core/layout';
 import { PageController } from '../core/page';
 import { MUSIC_SIZE } from '../core/types';
-import { afterFrames, cardPoint, frameRecorder, panePoint, rendered, rng } from './perfProbe';
+import { nodeSize } from '../core/records';
+import { afterFrames, Box, cardPoint, frameRecorder, panePoint, rendered, rng } from './perfProbe';
 
 export type { FrameResult } from './perfProbe';
 
@@ -163,7 +164,14 @@ export function installPerfHook(win: { __lirnPerf?: unknown }, page: PageControl
 
     /** Where to press to drag a card near the middle of the view: [x, y, id], or null. */
     cardPoint: () => cardPoint('.react-flow__node-music', '.card-title'),
-    panePoint,
+    panePoint(x?: number, y?: number): [number, number] | null {
+      const boxes = page.nodes.map((n): Box => {
+        const { w, h } = nodeSize(n);
+        return [n.position.x, n.position.y, w, h];
+      });
+      const v = page.port.getViewport();
+      return panePoint(x, y, { boxes, view: [v.x, v.y, v.zoom] });
+    },
 
     /** A node's position on the board, to see that a drag moved it. */
     nodePosition(id: string): [number, number] | null {

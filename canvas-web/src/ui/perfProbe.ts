@@ -10,7 +10,12 @@ export interface FrameResult {
   /** The most nodes and edges in the page at one frame of the run. */
   renderedNodes: number;
   renderedEdges: number;
+  /** Frames drawn while a node was being dragged: none for a pan or a zoom. */
+  dragFrames: number;
 }
+
+/** A node's box on the board: x, y, width, height. */
+export type Box = [number, number, number, number];
 
 export function rng(seed: number) {
   return () => {
@@ -56,16 +61,18 @@ export function frameRecorder() {
     nodes: number;
     edges: number;
     frame: number;
+    dragFrames: number;
   } | null = null;
   return {
     start(): boolean {
       if (recording) cancelAnimationFrame(recording.frame);
-      const run = { stamps: [] as number[], nodes: 0, edges: 0, frame: 0 };
+      const run = { stamps: [] as number[], nodes: 0, edges: 0, frame: 0, dragFrames: 0 };
       const tick = (ts: number) => {
         run.stamps.push(ts);
         const r = rendered();
         run.nodes = Math.max(run.nodes, r.renderedNodes);
         run.edges = Math.max(run.edges, r.renderedEdges);
+        if (containers?.nodes.querySelector(':scope > .dragging')) run.dragFrames++;
         run.frame = requestAnimationFrame(tick);
       };
       run.frame = requestAnimationFrame(tick);
@@ -87,6 +94,7 @@ export function frameRecorder() {
         maxFrameMs: f.max,
         renderedNodes: run.nodes,
         renderedEdges: run.edges,
+        dragFrames: run.dragFrames,
       };
     },
   };
@@ -119,19 +127,44 @@ export function cardPoint(nodeSelector: string, grab: string): [number, number, 
   return best;
 }
 
+/** Whether a point of the view lies at least a few pixels off every box in view. */
+function clearOf(boxes: Box[], [vx, vy, zoom]: [number, number, number]) {
+  const margin = 6;
+  const inView = boxes
+    .map(([bx, by, bw, bh]) => [
+      vx + bx * zoom - margin,
+      vy + by * zoom - margin,
+      vx + (bx + bw) * zoom + margin,
+      vy + (by + bh) * zoom + margin,
+    ])
+    .filter(
+      ([l, t, r, b]) => r >= 0 && b >= 0 && l <= window.innerWidth && t <= window.innerHeight,
+    );
+  return (px: number, py: number) =>
+    !inView.some(([l, t, r, b]) => px >= l && px <= r && py >= t && py <= b);
+}
+
 const isPane = (x: number, y: number) =>
   !!document.elementFromPoint(x, y)?.classList.contains('react-flow__pane');
 
 /**
  * Where to press to pan: a point of the empty canvas, the nearest to (x, y) (the middle of the
- * view unless given) at least 80 px inside the view, or null.
+ * view unless given) at least 80 px inside the view, or null. With the board's boxes and the
+ * view's [x, y, zoom], the point also lies outside every box, drawn or not: a page that draws
+ * only what is in view may not yet have drawn the card that is there.
  */
 export function panePoint(
   x = Math.round(window.innerWidth / 2),
   y = Math.round(window.innerHeight / 2),
+  board?: { boxes: Box[]; view: [number, number, number] },
 ): [number, number] | null {
+  const clear = board ? clearOf(board.boxes, board.view) : () => true;
   const inside = (px: number, py: number) =>
-    px >= 80 && py >= 80 && px < window.innerWidth - 80 && py < window.innerHeight - 80;
+    px >= 80 &&
+    py >= 80 &&
+    px < window.innerWidth - 80 &&
+    py < window.innerHeight - 80 &&
+    clear(px, py);
   const far = Math.max(window.innerWidth, window.innerHeight);
   // Rings of growing size around the point, so a point near it is found after few tries.
   for (let r = 0; r <= far; r += 8) {
