@@ -99,8 +99,9 @@ Defaults::Defaults(const QString &filePath, QObject *parent)
 Defaults::Defaults(QObject *parent) : Defaults(standardPath(), parent) {}
 
 Defaults::~Defaults() {
-    // QSettings writes on its way out only what it has not tried to write yet.
-    if (m_writeFailing)
+    // QSettings writes on its way out only what it has not tried to write yet; held changes are
+    // not in it.
+    if (m_writeFailing || !m_held.isEmpty())
         sync();
 }
 
@@ -123,16 +124,14 @@ void Defaults::checkFile() {
     // written back so: damage as much as a line QSettings cannot read.
     if (m_settings->status() == QSettings::FormatError || !isUtf8File(m_settings->fileName())) {
         m_problem = DefaultsProblem::damaged;
-        if (const std::optional<QString> kept = keepDamagedCopy()) {
-            m_problemDetail =
-                QStringLiteral("Lirn uses the settings it could read. The file as it was is kept "
-                               "as %1.")
-                    .arg(QDir::toNativeSeparators(*kept));
-            rewriteReadable();
-        } else {
+        if (!keepOwedCopy()) {
+            // Until a copy is kept, a write would put only what could be read in place of the
+            // file, so changes wait beside it.
+            m_copyOwed = true;
             m_problemDetail =
                 QStringLiteral("Lirn uses the settings it could read. A copy of %1 as it was could "
-                               "not be kept.")
+                               "not be kept, so the file is left as it is and settings changed now "
+                               "are saved only once a copy is kept.")
                     .arg(path);
         }
         return;
@@ -144,6 +143,25 @@ void Defaults::checkFile() {
                            "are lost when Lirn quits.")
                 .arg(path);
     }
+}
+
+bool Defaults::keepOwedCopy() {
+    const std::optional<QString> kept = keepDamagedCopy();
+    if (!kept)
+        return false;
+    m_copyOwed = false;
+    m_problemDetail =
+        QStringLiteral("Lirn uses the settings it could read. The file as it was is kept as %1.")
+            .arg(QDir::toNativeSeparators(*kept));
+    rewriteReadable();
+    for (auto held = m_held.cbegin(); held != m_held.cend(); ++held) {
+        if (held.value())
+            m_settings->setValue(held.key(), *held.value());
+        else
+            m_settings->remove(held.key());
+    }
+    m_held.clear();
+    return true;
 }
 
 void Defaults::rewriteReadable() {
@@ -175,13 +193,21 @@ std::optional<QString> Defaults::keepDamagedCopy() const {
 }
 
 bool Defaults::contains(const QString &key) const {
-    return !key.isEmpty() && m_settings->contains(encodeKey(key));
+    if (key.isEmpty())
+        return false;
+    const QString stored = encodeKey(key);
+    if (const auto held = m_held.constFind(stored); held != m_held.cend())
+        return held->has_value();
+    return m_settings->contains(stored);
 }
 
 QVariant Defaults::value(const QString &key, const QVariant &fallback) const {
     if (key.isEmpty())
         return fallback;
-    return m_settings->value(encodeKey(key), fallback);
+    const QString stored = encodeKey(key);
+    if (const auto held = m_held.constFind(stored); held != m_held.cend())
+        return held->value_or(fallback);
+    return m_settings->value(stored, fallback);
 }
 
 QString Defaults::string(const QString &key, const QString &fallback) const {
@@ -238,7 +264,10 @@ QStringList Defaults::stringList(const QString &key) const {
 bool Defaults::setValue(const QString &key, const QVariant &value) {
     if (key.isEmpty())
         return false;
-    m_settings->setValue(encodeKey(key), value);
+    if (m_copyOwed)
+        m_held.insert(encodeKey(key), value);
+    else
+        m_settings->setValue(encodeKey(key), value);
     scheduleWrite();
     emit changed(key);
     return true;
@@ -247,15 +276,25 @@ bool Defaults::setValue(const QString &key, const QVariant &value) {
 void Defaults::remove(const QString &key) {
     if (!contains(key))
         return;
-    m_settings->remove(encodeKey(key));
+    if (m_copyOwed)
+        m_held.insert(encodeKey(key), std::nullopt);
+    else
+        m_settings->remove(encodeKey(key));
     scheduleWrite();
     emit changed(key);
 }
 
 QStringList Defaults::allKeys() const {
+    QStringList stored = m_settings->allKeys();
+    for (auto held = m_held.cbegin(); held != m_held.cend(); ++held) {
+        if (!held.value())
+            stored.removeOne(held.key());
+        else if (!stored.contains(held.key()))
+            stored << held.key();
+    }
     QStringList keys;
-    for (const QString &stored : m_settings->allKeys())
-        keys << decodeKey(stored);
+    for (const QString &one : stored)
+        keys << decodeKey(one);
     return keys;
 }
 
@@ -269,6 +308,8 @@ QStringList Defaults::keysWithPrefix(const QString &prefix) const {
 }
 
 bool Defaults::sync() {
+    if (m_copyOwed && !keepOwedCopy())
+        return false;
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError)
         return true;
@@ -311,8 +352,9 @@ void Defaults::writeNow() {
     if (m_problem == DefaultsProblem::unreadable)
         return;
     m_writeTimer->start(kWriteRetryMs);
-    // A file found unwritable at start was said then; the first failure after it is no news.
-    if (!std::exchange(m_writeFailing, true) && m_problem != DefaultsProblem::notWritable)
+    // A file found unwritable at start, or waiting for its copy, was said then; the first failure
+    // after it is no news.
+    if (!std::exchange(m_writeFailing, true) && m_problem != DefaultsProblem::notWritable && !m_copyOwed)
         emit writeFailed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/DefaultsProblem.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -37,7 +38,7 @@ public:
 
     /// What was wrong with the file when it was opened; none when it read whole and can be
     /// written. A damaged file is copied aside at once, since the next write keeps only what
-    /// could be read of it.
+    /// could be read of it; until a copy is kept, changes wait and the file is left as it is.
     std::optional<DefaultsProblem> problem() const { return m_problem; }
     /// The problem's particulars for the user: the file, and where a damaged one was kept.
     QString problemDetail() const { return m_problemDetail; }
@@ -88,6 +89,9 @@ private:
     void checkFile();
     /// Copies the file as it is on disk beside it, once per content; the copy's path, or none.
     std::optional<QString> keepDamagedCopy() const;
+    /// Keeps the copy a damaged file is owed, then writes what could be read and the held changes
+    /// over it; false while no copy can be kept.
+    bool keepOwedCopy();
     /// Writes the file anew with what could be read of it, and reads it again.
     void rewriteReadable();
     /// Writes the changes soon after they are made, so a failed write is known.
@@ -99,6 +103,10 @@ private:
     QString m_problemDetail;
     QTimer *m_writeTimer = nullptr;
     bool m_writeFailing = false;
+    /// True while a damaged file has no copy kept: changes are held in m_held (by stored key, none
+    /// for a removal) instead of the file, so no write replaces what could not be read.
+    bool m_copyOwed = false;
+    QHash<QString, std::optional<QVariant>> m_held;
 };
 
 } // namespace lirn

@@ -247,6 +247,9 @@ void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept_data() {
     QTest::newRow("a file that cannot be read") << "unreadable" << DefaultsProblem::unreadable;
     QTest::newRow("a read-only file") << "read-only file" << DefaultsProblem::notWritable;
     QTest::newRow("a read-only folder") << "read-only folder" << DefaultsProblem::notWritable;
+    // A damaged file whose copy cannot be kept at first is not written over before it is.
+    QTest::newRow("damage in a folder read-only for a while")
+        << "damaged, read-only folder" << DefaultsProblem::damaged;
 }
 
 // The settings hold the open tabs, saved views and drafts' names: a file that cannot be read
@@ -259,7 +262,8 @@ void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept() {
     const QString path = folder + QStringLiteral("/Lirn.conf");
     QVERIFY(QDir().mkpath(folder));
     QByteArray bytes("[General]\nlirn.openBoardIDs=8F917767-18C3-4D33-A58F-5B05D66ED72D\n");
-    if (how == QLatin1String("damaged"))
+    const bool damaged = how.startsWith(QLatin1String("damaged"));
+    if (damaged)
         bytes += QByteArray("[lirn.lastBo\0\xff\nsetup.complete=true\n", 33);
     {
         QFile file(path);
@@ -270,7 +274,7 @@ void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept() {
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     else if (how == QLatin1String("read-only file"))
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    else if (how == QLatin1String("read-only folder"))
+    else if (how.endsWith(QLatin1String("read-only folder")))
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const auto fileBytes = [](const QString &name) {
         QFile file(name);
@@ -285,12 +289,18 @@ void LirnAppTest::settingsFileProblemsAreSaidAndTheFileKept() {
         auto *alert = app.window()->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
         QVERIFY2(alert && alert->isVisible(), "nothing was said");
         QCOMPARE(alert->text(), defaultsProblemText(problem));
+        if (how == QLatin1String("damaged, read-only folder")) {
+            QVERIFY2(alert->informativeText().contains(QLatin1String("the file is left as it is")),
+                     qPrintable(alert->informativeText()));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+        }
         // What the app writes from now on never replaces what could not be read.
         app.defaults()->setValue(QStringLiteral("lirn.openBoardIDs"), QString());
         app.defaults()->sync();
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (how == QLatin1String("damaged")) {
+    if (damaged) {
         const QStringList kept = QDir(folder).entryList({QStringLiteral("Lirn.conf.damaged-*")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(fileBytes(folder + u'/' + kept.first()), bytes);

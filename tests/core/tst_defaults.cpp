@@ -184,6 +184,41 @@ private slots:
         QCOMPARE(keptCopies().values(), damaged ? QList<QByteArray>{bytes} : QList<QByteArray>{});
     }
 
+    // With no copy of a damaged file kept (a full disk, a read-only folder), the file stays as it
+    // was; changes made meanwhile read back, and are written once a copy is kept, not before.
+    void aDamagedFileWaitsForItsCopy() {
+        test::TempXdg xdg;
+        const QString folder = QFileInfo(Defaults::standardPath()).path();
+        const QByteArray bytes("[General]\nlirn.word=kept\nlirn.gone=1\n[views.cut");
+        QVERIFY(writeSettingsFile(bytes));
+        const auto onDisk = [] {
+            QFile file(Defaults::standardPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        test::EnforcedPermissions enforced;
+        QVERIFY(enforced.holds());
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        Defaults defaults;
+        QCOMPARE(defaults.problem(), std::optional(DefaultsProblem::damaged));
+        defaults.setValue(u"lirn.second"_qs, 2);
+        defaults.remove(u"lirn.gone"_qs);
+        QCOMPARE(defaults.integer(u"lirn.second"_qs), 2);
+        QVERIFY(!defaults.contains(u"lirn.gone"_qs));
+        QStringList keys = defaults.keysWithPrefix(u"lirn."_qs);
+        keys.sort();
+        QCOMPARE(keys, (QStringList{u"lirn.second"_qs, u"lirn.word"_qs}));
+        QVERIFY(!defaults.sync());
+        QCOMPARE(onDisk(), bytes);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        QVERIFY(defaults.sync());
+        QCOMPARE(keptCopies().values(), QList<QByteArray>{bytes});
+        const QByteArray written = onDisk();
+        QVERIFY2(written.contains("lirn.word=kept") && written.contains("lirn.second=2") &&
+                     !written.contains("lirn.gone"),
+                 written.constData());
+    }
+
     // One failed write (a full disk, a folder made read-only) does not make every later one
     // look failed, nor is the change lost when nothing else changes after it.
     void aFailedWriteIsTriedAgainOnItsOwn() {
