@@ -5,6 +5,7 @@
 #include "canvas/BridgeMapPage.h"
 #include "canvas/BridgeResearchPage.h"
 #include "canvas/TldrawCanvasBridge.h"
+#include "canvas/WaitUntil.h"
 #include "core/Defaults.h"
 #include "music/MusicService.h"
 #include "music/MusicServiceResearchCatalog.h"
@@ -168,5 +169,11 @@ private:
     static QString connectionName() { return QStringLiteral("workspace-lock"); }
     bool m_locked = false;
 };
+
+/// Waits until the window has ended every board switch and tab close it began.
+inline bool waitForSwitches(ContentView &view) {
+    return waitUntil([&] { return !view.tabs().isSwitchingBoards() && view.tabs().closingTabs().isEmpty(); },
+                     10000);
+}
 
 } // namespace lirn::test
