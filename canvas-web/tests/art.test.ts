@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ShownArtwork, TONES, TONE_COUNT, initialsOf, toneOf } from '../src/ui/art';
+import { MissingArtwork, ShownArtwork, TONES, TONE_COUNT, initialsOf, toneOf } from '../src/ui/art';
 import { kindGlyphRules } from '../src/ui/icons';
 
 describe('artwork stand-ins', () => {
@@ -82,5 +82,39 @@ describe('the artwork shown last', () => {
     shown.forEach((src) => artwork.shown(src));
     expect(['a', 'b', 'c', 'd'].filter((src) => artwork.holds(src))).toEqual([...kept].sort());
     expect(loaded).toEqual(loads);
+  });
+});
+
+describe('the artwork refused lately', () => {
+  // Each step: at a time (ms), an image refused ("!a") or asked after ("a?").
+  it.each([
+    [
+      'is missing until its time is up',
+      ['0 !a', '59999 a?', '60000 a?', '60001 a?'],
+      [true, false, false],
+    ],
+    ['counts from the last refusal', ['0 !a', '50000 !a', '100000 a?', '110000 a?'], [true, false]],
+    ['is not missing when it was never refused', ['0 !a', '10 b?'], [false]],
+    [
+      'lets the refusal longest ago go beyond its capacity',
+      ['0 !a', '1 !b', '2 !c', '3 !d', '4 a?', '5 b?', '6 d?'],
+      [false, true, true],
+    ],
+    [
+      'counts an image refused again as refused last',
+      ['0 !a', '1 !b', '2 !c', '3 !a', '4 !d', '5 a?', '6 b?'],
+      [true, false],
+    ],
+  ])('%s', (_, steps, answers) => {
+    let now = 0;
+    const missing = new MissingArtwork(3, 60_000, () => now);
+    const asked: boolean[] = [];
+    for (const step of steps) {
+      const [at, what] = step.split(' ');
+      now = Number(at);
+      if (what.startsWith('!')) missing.refuse(what.slice(1));
+      else asked.push(missing.isMissing(what.slice(0, -1)));
+    }
+    expect(asked).toEqual(answers);
   });
 });

@@ -1,5 +1,6 @@
 // The cards' artwork in the real page: a board shown again finds its artwork still loaded, so
-// the engine neither fetches nor decodes it again (each new decode stays in its cache).
+// the engine neither fetches nor decodes it again (each new decode stays in its cache), and
+// artwork the host could not find is not asked for again at once.
 
 #include "CanvasHost.h"
 #include "RecordingJavaScriptRunner.h"
@@ -23,16 +24,18 @@ using namespace lirn::test;
 
 namespace {
 
-/// A board of songs with their artwork from the image host.
-CanvasBoard boardOfSongs(const QString &title, const QStringList &ids, const LoopbackHttpServer &images) {
+/// A board of songs with their artwork from the image host, or without an image link (the page
+/// then asks the host for the item's artwork).
+CanvasBoard boardOfSongs(const QString &title, const QStringList &ids, const LoopbackHttpServer *images) {
     QJsonArray nodes;
     for (qsizetype i = 0; i < ids.size(); ++i) {
         QJsonObject data{{QStringLiteral("kind"), QStringLiteral("song")},
                          {QStringLiteral("title"), ids.at(i)},
                          {QStringLiteral("subtitle"), QStringLiteral("Ana Reyes")},
-                         {QStringLiteral("musicKitId"), ids.at(i)},
-                         {QStringLiteral("artworkUrl"),
-                          images.url(QStringLiteral("/cover/%1.png").arg(ids.at(i))).toString()}};
+                         {QStringLiteral("musicKitId"), ids.at(i)}};
+        if (images)
+            data.insert(QStringLiteral("artworkUrl"),
+                        images->url(QStringLiteral("/cover/%1.png").arg(ids.at(i))).toString());
         nodes.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("n%1").arg(i)},
                                  {QStringLiteral("type"), QStringLiteral("music")},
                                  {QStringLiteral("position"),
@@ -55,6 +58,7 @@ class CanvasArtworkTest : public QObject {
 private slots:
     void initTestCase();
     void boardShownAgainKeepsItsArtwork();
+    void artworkTheHostCannotFindIsNotAskedForAgainAtOnce();
 
 private:
     QString m_root;
@@ -80,8 +84,8 @@ void CanvasArtworkTest::boardShownAgainKeepsItsArtwork() {
     PinnedCertificateTrust trust(certificate.fingerprint());
     trust.watch(host.view->webPage());
     const QStringList ids{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
-    const CanvasBoard songs = boardOfSongs(QStringLiteral("Songs"), ids, images);
-    const CanvasBoard other = boardOfSongs(QStringLiteral("Elsewhere"), {}, images);
+    const CanvasBoard songs = boardOfSongs(QStringLiteral("Songs"), ids, &images);
+    const CanvasBoard other = boardOfSongs(QStringLiteral("Elsewhere"), {}, &images);
     const QString loadedImages = QStringLiteral(
         "[...document.images].filter(i => i.complete && i.naturalWidth > 0 && i.closest('.card')).length");
     host.view->setBoard(songs);
@@ -100,6 +104,33 @@ void CanvasArtworkTest::boardShownAgainKeepsItsArtwork() {
     host.view->setBoard(songs);
     QVERIFY(waitUntil([&] { return host.evaluate(loadedImages).toInt() == ids.size(); }, 20000));
     QCOMPARE(images.requestCount(), fetched);
+}
+
+void CanvasArtworkTest::artworkTheHostCannotFindIsNotAskedForAgainAtOnce() {
+    // The host finds no artwork for these items and keeps no such answer: each request asks again.
+    QStringList asked;
+    Host host(m_root, [&asked](const QString &id) -> std::optional<QUrl> {
+        asked.append(id);
+        return std::nullopt;
+    });
+    const QStringList ids{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")};
+    const CanvasBoard songs = boardOfSongs(QStringLiteral("Songs"), ids, nullptr);
+    const CanvasBoard other = boardOfSongs(QStringLiteral("Elsewhere"), {}, nullptr);
+    const QString standIns = QStringLiteral("document.querySelectorAll('.card .art-tile').length === %1 && "
+                                            "!document.querySelector('.card .art img')")
+                                 .arg(ids.size());
+    host.view->setBoard(songs);
+    host.view->show();
+    QVERIFY(host.waitReady());
+    QVERIFY(waitUntil([&] { return host.evaluate(standIns).toBool(); }, 20000));
+    QCOMPARE(asked.size(), ids.size());
+
+    host.view->setBoard(other);
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(QStringLiteral("!document.querySelector('.card')")).toBool(); }, 20000));
+    host.view->setBoard(songs);
+    QVERIFY(waitUntil([&] { return host.evaluate(standIns).toBool(); }, 20000));
+    QCOMPARE(asked.size(), ids.size());
 }
 
 int main(int argc, char **argv) {

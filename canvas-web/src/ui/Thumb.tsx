@@ -1,5 +1,4 @@
-import { useEffect, useState } from 'react';
-import { artworkShown } from './art';
+import { useArtwork } from './art';
 
 /** A small artwork image that falls back to a plain tile when the image is missing. */
 export function Thumb({
@@ -11,10 +10,9 @@ export function Thumb({
   round?: boolean;
   className?: string;
 }) {
-  const [failed, setFailed] = useState(false);
-  useEffect(() => setFailed(false), [src]);
+  const artwork = useArtwork(src);
   const cls = `${className} ${round ? 'round' : ''}`;
-  if (!src || failed) return <span className={cls} />;
+  if (!artwork.drawn) return <span className={cls} />;
   return (
     <img
       className={cls}
@@ -22,8 +20,8 @@ export function Thumb({
       alt=""
       draggable={false}
       loading="lazy"
-      onLoad={() => artworkShown(src)}
-      onError={() => setFailed(true)}
+      onLoad={artwork.onLoad}
+      onError={artwork.onError}
     />
   );
 }

@@ -1,6 +1,7 @@
 // Artwork addresses a card may show: web images and the app's own scheme.
 // Custom schemes cannot be fetched in this engine, so artwork is only ever an <img>.
 
+import { useState } from 'react';
 import { characters } from '../core/text';
 
 export function artworkSrc(artworkUrl: unknown, musicKitId: unknown): string | undefined {
@@ -51,9 +52,65 @@ const shownArtwork = new ShownArtwork(SHOWN_ARTWORK_CAPACITY, (src) => {
   return image;
 });
 
-/** For an <img>'s load event: keeps the image loaded after its element is gone. */
-export function artworkShown(src: string): void {
-  shownArtwork.shown(src);
+/**
+ * The artwork the page was refused lately. The host keeps no answer that found no image and asks
+ * again each time, so a card drawn again as the view comes back over it would ask again and show
+ * a blank box until refused; remembered, it shows its tile at once. Forgotten after a while, so
+ * artwork that has come to be known since is asked for again.
+ */
+export class MissingArtwork {
+  private readonly refused = new Map<string, number>();
+
+  constructor(
+    private readonly capacity: number,
+    private readonly forMs: number,
+    private readonly now: () => number,
+  ) {}
+
+  /** Called when an image could not be had; the oldest refusals go beyond the capacity. */
+  refuse(src: string): void {
+    this.refused.delete(src);
+    this.refused.set(src, this.now());
+    for (const oldest of this.refused.keys()) {
+      if (this.refused.size <= this.capacity) break;
+      this.refused.delete(oldest);
+    }
+  }
+
+  isMissing(src: string): boolean {
+    const at = this.refused.get(src);
+    if (at === undefined) return false;
+    if (this.now() - at < this.forMs) return true;
+    this.refused.delete(src);
+    return false;
+  }
+}
+
+/** A refusal is remembered for a minute, for up to the cards of a large board. */
+const missingArtwork = new MissingArtwork(8000, 60_000, () => performance.now());
+
+/**
+ * What an artwork image shows: whether to draw the image (else the stand-in), and its load and
+ * error handlers. A stand-in drawn for a refusal stays while the element does.
+ */
+export function useArtwork(src: string | undefined): {
+  drawn: boolean;
+  onLoad: () => void;
+  onError: () => void;
+} {
+  const [refused, setRefused] = useState(() =>
+    src && missingArtwork.isMissing(src) ? src : undefined,
+  );
+  return {
+    drawn: !!src && src !== refused,
+    // Keeps the image loaded after its element is gone.
+    onLoad: () => src && shownArtwork.shown(src),
+    onError: () => {
+      if (!src) return;
+      missingArtwork.refuse(src);
+      setRefused(src);
+    },
+  };
 }
 
 export function formatDuration(seconds: unknown): string {

@@ -14,7 +14,7 @@ import { cardName } from '../core/names';
 import { cardOf } from '../core/records';
 import { BoardNode, FRAME_MIN, MUSIC_MIN } from '../core/types';
 import { useWrapperName } from './a11y';
-import { artworkShown, artworkSrc, formatDuration, initialsOf, toneOf } from './art';
+import { artworkSrc, formatDuration, initialsOf, toneOf, useArtwork } from './art';
 import { useCardFlags, usePage, useUi } from './context';
 import { HeadphonesIcon, HeartIcon, PlayIcon, PlayingBars } from './icons';
 
@@ -42,9 +42,8 @@ function Artwork({
   title: string;
   tone: string;
 }) {
-  const [failed, setFailed] = useState(false);
-  useEffect(() => setFailed(false), [src]);
-  if (src && !failed)
+  const artwork = useArtwork(src);
+  if (artwork.drawn)
     return (
       <div className={`art art-${kind}`}>
         <img
@@ -53,8 +52,8 @@ function Artwork({
           draggable={false}
           loading="lazy"
           decoding="async"
-          onLoad={() => artworkShown(src)}
-          onError={() => setFailed(true)}
+          onLoad={artwork.onLoad}
+          onError={artwork.onError}
         />
       </div>
     );
