@@ -59,7 +59,10 @@ void FrameRuns::perform(const Step &step, QPoint &mouse) {
         QTest::mouseMove(m_input, mouse);
         break;
     case Step::press: {
-        // Pressed on the empty canvas nearest the step's point: the board under it has moved.
+        // Pressed on the empty canvas nearest the step's point: the board under it has moved. A page
+        // slower than the pointer may still be taking in the last stroke's moves, and a spot found
+        // on a view that then moves on can lie under a card when the press comes.
+        settledView();
         const QVariant pane = call(QStringLiteral("panePoint(%1, %2)").arg(step.at.x()).arg(step.at.y()));
         if (pane.toList().size() != 2) {
             m_failure = QStringLiteral("no empty spot of the canvas to press on");
@@ -216,6 +219,17 @@ std::optional<Run> FrameRuns::longPan() {
         steps.push_back({Step::release});
     }
     return play(steps, perStroke, [&] { return call(QStringLiteral("viewport()")).toList() != before; });
+}
+
+void FrameRuns::settledView() {
+    QVariant last = call(QStringLiteral("viewport()"));
+    for (int i = 0; i < 60; ++i) {
+        pause(17);
+        const QVariant now = call(QStringLiteral("viewport()"));
+        if (now == last)
+            return;
+        last = now;
+    }
 }
 
 double FrameRuns::settledZoom() {

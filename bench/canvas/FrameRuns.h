@@ -89,6 +89,8 @@ private:
     void perform(const Step &step, QPoint &mouse);
     void wheel(QPoint at, int angle);
     double zoom();
+    /// Returns once the view holds still from one frame to the next (at most a second).
+    void settledView();
     /// The zoom once the page has taken in every turn of the wheel.
     double settledZoom();
     /// Turns the wheel at `at` once a frame.
