@@ -1,6 +1,10 @@
 import { createRoot } from 'react-dom/client';
 import '@xyflow/react/dist/style.css';
-import './ui/styles.css';
+import './ui/styles/base.css';
+import './ui/styles/canvas.css';
+import './ui/styles/panels.css';
+import './ui/styles/map.css';
+import './ui/styles/menu.css';
 import { installBridge } from './core/bridge';
 import { hostPost } from './core/messages';
 import { PageController } from './core/page';

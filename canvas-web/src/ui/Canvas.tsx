@@ -228,10 +228,10 @@ export function Canvas() {
     [page, dragPort],
   );
 
-  // While the user moves the view, the labels let the pointer through (styles.css); set once
+  // While the user moves the view, the labels let the pointer through (styles/canvas.css); set once
   // the view moves, not as the button goes down, so a click on a label still reaches it.
   const panning = useRef(false);
-  // A pan by the pointer that comes back over its ground moves the view as one layer (styles.css).
+  // A pan by the pointer that comes back over its ground moves the view as one layer (styles/canvas.css).
   const trail = useRef<PanTrail | null>(null);
   const onMoveEnd = useCallback(
     (_: unknown, vp: FlowViewport) => {

@@ -17,7 +17,7 @@ import { EdgeTags } from './edgeTags';
 import { Curve, clipCurve, piecePath, pointWithin } from './lineClip';
 
 /**
- * The dash period of the kinds drawn dashed (`stroke-dasharray` in styles.css): a line cut at the
+ * The dash period of the kinds drawn dashed (`stroke-dasharray` in styles/canvas.css): a line cut at the
  * window's edge starts its dashes where the whole line had them.
  */
 const DASH_PERIOD: Record<string, number> = { similar: 8, cluster: 8 };

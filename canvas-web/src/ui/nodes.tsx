@@ -349,7 +349,7 @@ export const FrameNode = memo(function FrameNode({ id, data, selected, width, he
   const ref = useRef<HTMLDivElement>(null);
   useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'frame', data }));
   // Sections lie under the cards; one whose title is being typed is lifted above them while
-  // it is, so the field shows over the cards it lies on (styles.css).
+  // it is, so the field shows over the cards it lies on (styles/canvas.css).
   useLayoutEffect(() => {
     const wrapper = ref.current?.closest(NODE_WRAPPER);
     if (!wrapper || !editing) return;

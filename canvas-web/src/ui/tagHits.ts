@@ -1,7 +1,7 @@
 // A click on a connection's label does what a click on its line does, and a right-click opens
 // the connection's menu. The labels' drawings listen once for all their labels, so a label
 // costs nothing more than its drawing, and the pointer goes through them while the view pans or
-// cards are dragged (styles.css).
+// cards are dragged (styles/canvas.css).
 
 import { useEffect } from 'react';
 import { useStoreApi } from '@xyflow/react';
