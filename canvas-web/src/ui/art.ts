@@ -11,6 +11,17 @@ export function artworkSrc(artworkUrl: unknown, musicKitId: unknown): string | u
   return undefined;
 }
 
+/** Sets a key as the newest of a map kept in the order keys were last set, then drops the oldest
+ *  beyond the capacity. */
+function putNewest<V>(map: Map<string, V>, key: string, value: V, capacity: number): void {
+  map.delete(key);
+  map.set(key, value);
+  for (const oldest of map.keys()) {
+    if (map.size <= capacity) break;
+    map.delete(oldest);
+  }
+}
+
 /**
  * The artwork the page showed last, held as loaded images so that a board shown again finds
  * them still loaded. An image the page let go of is fetched and decoded anew when it is shown
@@ -27,13 +38,7 @@ export class ShownArtwork<T = unknown> {
 
   /** Called once an image has loaded; the images shown longest ago go beyond the capacity. */
   shown(src: string): void {
-    const image = this.held.get(src) ?? this.hold(src);
-    this.held.delete(src);
-    this.held.set(src, image);
-    for (const oldest of this.held.keys()) {
-      if (this.held.size <= this.capacity) break;
-      this.held.delete(oldest);
-    }
+    putNewest(this.held, src, this.held.get(src) ?? this.hold(src), this.capacity);
   }
 
   holds(src: string): boolean {
@@ -69,12 +74,7 @@ export class MissingArtwork {
 
   /** Called when an image could not be had; the oldest refusals go beyond the capacity. */
   refuse(src: string): void {
-    this.refused.delete(src);
-    this.refused.set(src, this.now());
-    for (const oldest of this.refused.keys()) {
-      if (this.refused.size <= this.capacity) break;
-      this.refused.delete(oldest);
-    }
+    putNewest(this.refused, src, this.now(), this.capacity);
   }
 
   isMissing(src: string): boolean {
