@@ -287,9 +287,12 @@ void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
                                    QStringLiteral(R"({"x":40,"y":200,"zoom":1})"), more));
     QVERIFY(host.waitReady());
     // What the pointer would meet at the label's middle if the label took it: what is drawn on top.
+    // Judged once every card is drawn too: a label can come before a card it must keep to.
+    const int cards = more.isEmpty() ? 2 : 3;
     const QString top = QStringLiteral(R"JS((() => {
       const tag = document.querySelector('.edge-tag');
-      if (!tag) return 'no label';
+      const drawn = [...document.querySelectorAll('.react-flow__node')].filter((n) => n.getBoundingClientRect().width > 0);
+      if (!tag || drawn.length < %1) return 'no label';
       const r = tag.getBoundingClientRect();
       const parts = [...tag.querySelectorAll('*')];
       for (const el of parts) el.style.pointerEvents = 'visiblePainted';
@@ -298,7 +301,8 @@ void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {
       const cards = [...document.querySelectorAll('.react-flow__node')].map((n) => n.getBoundingClientRect());
       const crosses = cards.some((c) => r.left < c.right && c.left < r.right && r.top < c.bottom && c.top < r.bottom);
       return (crosses ? 'on a card, ' : 'beside the cards, ') + (tag.contains(hit) ? 'label on top' : 'covered');
-    })())JS");
+    })())JS")
+                            .arg(cards);
     QString seen;
     QVERIFY(waitUntil([&] {
         seen = host.evaluate(top).toString();
