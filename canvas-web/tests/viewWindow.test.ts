@@ -65,11 +65,36 @@ describe('the window of the board handed to the view', () => {
       card('east', 9000, 200),
       card('north', -9000, -5000),
       card('northEast', 9000, -5000),
+      // Centres 40 and 100 above the window: only the first may bow into it.
+      card('highWest', -9000, -565),
+      card('highEast', 9000, -565),
+      card('higherWest', -9000, -625),
+      card('higherEast', 9000, -625),
+      // Far corners: one line through the window, one past its corner though the box around
+      // its two cards holds the whole window.
+      card('southWest', -9000, 9000),
+      card('farNorthEast', 9000, -9000),
+      card('lowWest', -9000, 3000),
+      card('topEast', 3000, -9000),
     ];
-    const edges = [line('across', 'west', 'east'), line('above', 'north', 'northEast')];
+    const edges = [
+      line('across', 'west', 'east'),
+      line('above', 'north', 'northEast'),
+      line('justAbove', 'highWest', 'highEast'),
+      line('wellAbove', 'higherWest', 'higherEast'),
+      line('diagonal', 'southWest', 'farNorthEast'),
+      line('pastTheCorner', 'lowWest', 'topEast'),
+    ];
     const shown = windowed(nodes, edges, WIN);
-    expect(shown.edges.map((e) => e.id)).toEqual(['across']);
-    expect(shown.nodes.map((n) => n.id)).toEqual(['west', 'east']);
+    expect(shown.edges.map((e) => e.id)).toEqual(['across', 'justAbove', 'diagonal']);
+    expect(shown.nodes.map((n) => n.id)).toEqual([
+      'west',
+      'east',
+      'highWest',
+      'highEast',
+      'southWest',
+      'farNorthEast',
+    ]);
   });
 
   it('keeps the same arrays when everything is inside', () => {

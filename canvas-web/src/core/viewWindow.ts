@@ -55,16 +55,49 @@ export function windowIsStale(win: ViewWindow, vp: Viewport, size: ViewSize): bo
 }
 
 /**
- * Whether a connection between two cards may cross the box: the box around both cards, widened
- * by the most its curve bows out (half the bend) and by as much again for the arrow head and the
- * stroke.
+ * Whether a connection between two cards may cross the box. The curve runs between the cards'
+ * borders on the line from centre to centre and bows out from it by at most half the bend, so
+ * it may cross only where that line comes within the bend of the box (which leaves room for the
+ * arrow head and the stroke too). The box around both cards alone would take in every long line
+ * whose ends lie on either side of the window, and with each such line both its far cards.
  */
 function lineMayCross(a: Box, b: Box, win: Box): boolean {
-  const x = Math.min(a.x, b.x);
-  const y = Math.min(a.y, b.y);
-  const w = Math.max(a.x + a.w, b.x + b.w) - x;
-  const h = Math.max(a.y + a.h, b.y + b.h) - y;
-  return overlaps({ x, y, w, h }, win, LINE_BEND_MAX);
+  if (overlaps(a, win, LINE_BEND_MAX) || overlaps(b, win, LINE_BEND_MAX)) return true;
+  return segmentMeetsBox(
+    a.x + a.w / 2,
+    a.y + a.h / 2,
+    b.x + b.w / 2,
+    b.y + b.h / 2,
+    win,
+    LINE_BEND_MAX,
+  );
+}
+
+/** Whether the segment from (ax, ay) to (bx, by) meets the box grown by the margin on each side. */
+function segmentMeetsBox(
+  ax: number,
+  ay: number,
+  bx: number,
+  by: number,
+  box: Box,
+  margin: number,
+): boolean {
+  // The part of the segment inside each pair of the box's sides, narrowed side by side.
+  let from = 0;
+  let to = 1;
+  const clip = (d: number, low: number, high: number, start: number) => {
+    if (d === 0) return start >= low && start <= high;
+    let t0 = (low - start) / d;
+    let t1 = (high - start) / d;
+    if (t0 > t1) [t0, t1] = [t1, t0];
+    from = Math.max(from, t0);
+    to = Math.min(to, t1);
+    return from <= to;
+  };
+  return (
+    clip(bx - ax, box.x - margin, box.x + box.w + margin, ax) &&
+    clip(by - ay, box.y - margin, box.y + box.h + margin, ay)
+  );
 }
 
 export interface WindowedBoard {
