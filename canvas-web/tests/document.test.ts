@@ -159,6 +159,18 @@ describe('documents the app could not store or the page could not write', () => 
     expect(text).not.toMatch(/\\ud[89a-f]/i);
   });
 
+  it('leaves text alone that only reads like an escaped half pair', () => {
+    const note = {
+      id: 'n',
+      type: 'note',
+      position: { x: 0, y: 0 },
+      data: { text: 'C:\\ud800\\x' },
+    };
+    const read = readBoardDocument(doc([note]));
+    if (!read.ok) throw new Error(read.error);
+    expect(JSON.parse(writeBoardDocument(read.content)).nodes[0].data.text).toBe('C:\\ud800\\x');
+  });
+
   it('refuses a document nested deeper than the writer can write, and takes one just within', () => {
     const nested = (levels: number) => '['.repeat(levels) + ']'.repeat(levels);
     const deep = `{"version":"reactflow-1","nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":${nested(20000)}}}],"edges":[]}`;

@@ -193,10 +193,19 @@ function wellFormedValue(_key: string, value: unknown): unknown {
   return value;
 }
 
+/** How the engine writes half of a surrogate pair; a whole pair it writes as itself. */
+const HALF_PAIR_ESCAPE = /\\ud[89a-f]/;
+
 export function writeBoardDocument(content: BoardContent): string {
   // Text pasted from elsewhere can hold half of a surrogate pair; the app could not store
-  // such a document, so the half becomes a replacement character.
-  return JSON.stringify(boardDocumentObject(content), wellFormedValue);
+  // such a document, so the half becomes a replacement character. Looking at every value on
+  // the way costs more than writing the document: it is done only when the plain writing
+  // shows such a half (or text that reads like one).
+  const doc = boardDocumentObject(content);
+  const text = JSON.stringify(doc);
+  return text.includes('\\ud') && HALF_PAIR_ESCAPE.test(text)
+    ? JSON.stringify(doc, wellFormedValue)
+    : text;
 }
 
 /** Cards on the board: music cards that stand for an item, and notes. */
