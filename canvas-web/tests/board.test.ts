@@ -295,4 +295,31 @@ describe('reloads and the opening view', () => {
     expect(post.edited).toBe(false);
     expect(JSON.parse(post.snapshotJSON).viewport).toEqual({ x: 10, y: 20, zoom: 0.8 });
   });
+
+  it('reports a view that goes on moving once it holds still, and holds back no edit', () => {
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    const reports = () => ofType('snapshotChanged').length;
+    const before = reports();
+    // Strokes of a pan a second apart: the quiet time starts again with each.
+    for (let x = 1; x <= 4; x++) {
+      page.model.setViewport({ x, y: 0, zoom: 1 });
+      timers.advance(1000);
+    }
+    expect(reports()).toBe(before);
+    timers.advance(1000);
+    expect(reports()).toBe(before + 1);
+    const last = ofType('snapshotChanged').at(-1)!.payload as { snapshotJSON: string };
+    expect(JSON.parse(last.snapshotJSON).viewport).toEqual({ x: 4, y: 0, zoom: 1 });
+    // An edit's report keeps its time however the view moves meanwhile.
+    page.model.apply(
+      page.model.getState().nodes.map((n) => ({ ...n, position: { x: 50, y: 50 } })),
+      page.model.getState().edges,
+    );
+    for (let x = 5; x <= 6; x++) {
+      page.model.setViewport({ x, y: 0, zoom: 1 });
+      timers.advance(300);
+    }
+    expect(reports()).toBe(before + 2);
+  });
 });

@@ -2,13 +2,14 @@ import { Clock, Timers } from '../src/core/timing';
 import { Envelope } from '../src/core/messages';
 import { PageController } from '../src/core/page';
 
-/** Timers the test advances by hand. */
+/** Timers the test advances by hand: all at once, or by a span of time. */
 export class ManualTimers implements Timers {
-  private queue = new Map<number, () => void>();
+  private queue = new Map<number, { fn: () => void; due: number }>();
   private next = 1;
-  set(fn: () => void): unknown {
+  private now = 0;
+  set(fn: () => void, ms: number): unknown {
     const id = this.next++;
-    this.queue.set(id, fn);
+    this.queue.set(id, { fn, due: this.now + ms });
     return id;
   }
   clear(h: unknown): void {
@@ -17,7 +18,12 @@ export class ManualTimers implements Timers {
   runAll(): void {
     const fns = [...this.queue.values()];
     this.queue.clear();
-    fns.forEach((f) => f());
+    fns.forEach((t) => t.fn());
+  }
+  /** Lets `ms` pass, running the timers that come due meanwhile. */
+  advance(ms: number): void {
+    this.now += ms;
+    for (const [id, t] of [...this.queue]) if (t.due <= this.now && this.queue.delete(id)) t.fn();
   }
   get pending(): number {
     return this.queue.size;

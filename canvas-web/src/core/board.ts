@@ -270,8 +270,10 @@ export class BoardModel {
     if (report && this.state.boardId !== null && this.state.readable) {
       this.pendingView = true;
       this.changedSinceLoad = true;
-      // An edit's report, already on its way, carries the view too.
-      if (this.timer === null) this.schedule(this.debounceMs * VIEW_QUIET_FACTOR);
+      // An edit's report, already on its way, carries the view too. A view that goes on moving
+      // is reported once it holds still: each report writes the whole document.
+      if (this.timer === null || !this.pendingContent)
+        this.schedule(this.debounceMs * VIEW_QUIET_FACTOR);
     }
   }
 
