@@ -144,6 +144,7 @@ private slots:
     void aPanAcrossTheBoardDrawsWhatComesIntoView_data();
     void aPanAcrossTheBoardDrawsWhatComesIntoView();
     void aConnectionThatChangedOutOfViewShowsNothingOfWhatItWas();
+    void theCardUnderThePointerAnswersItAfterAPanOrADrag();
 
 private:
     QString m_root;
@@ -272,6 +273,68 @@ void CanvasPanTest::aConnectionThatChangedOutOfViewShowsNothingOfWhatItWas() {
              qPrintable(at.value(0).toString() + QLatin1String(" / ") + at.value(1).toString() +
                         QLatin1String(" / ") + at.value(2).toString() + QLatin1String(" first ") +
                         first.value(0).toString() + QLatin1String(" / ") + first.value(2).toString()));
+}
+
+void CanvasPanTest::theCardUnderThePointerAnswersItAfterAPanOrADrag() {
+    Host host(m_root);
+    QWidget *target = showBoard(host, document({song(QStringLiteral("a"), 0, 0, QStringLiteral("One")),
+                                                song(QStringLiteral("b"), 400, 0, QStringLiteral("Two"))},
+                                               {}, 100));
+    QVERIFY(target);
+    // Where a card's title is on the screen, and whether the card shows its play disc (drawn
+    // only while the pointer is on it).
+    const auto titleOf = [&](const QString &id) {
+        const QVariantList r =
+            host.evaluate(QStringLiteral(
+                              "(() => { const r = document.querySelector('.react-flow__node[data-id=\"%1\"] "
+                              ".card-title')?.getBoundingClientRect(); return r ? [r.left + 20, r.top + "
+                              "r.height / 2] : []; })()")
+                              .arg(id))
+                .toList();
+        return r.size() == 2 ? QPoint(r.value(0).toInt(), r.value(1).toInt()) : QPoint(-1, -1);
+    };
+    const auto hovered = [&](const QString &id) {
+        return host
+            .evaluate(
+                QStringLiteral("!!document.querySelector('.react-flow__node[data-id=\"%1\"] .art-play')")
+                    .arg(id))
+            .toBool();
+    };
+    QVERIFY(waitUntil([&] { return titleOf(QStringLiteral("a")).x() >= 0; }));
+
+    // A pan that ends on the empty board, then the pointer onto a card.
+    pan(target, 200);
+    QVERIFY(waitUntil([&] {
+        return !host.evaluate(QStringLiteral("document.querySelector('.canvas.panning')")).toBool();
+    }));
+    const QPoint onA = titleOf(QStringLiteral("a"));
+    QTest::mouseMove(target, onA - QPoint(4, 0));
+    QTest::mouseMove(target, onA);
+    QVERIFY2(waitUntil([&] { return hovered(QStringLiteral("a")); }), "after a pan");
+    // A click on it still selects it.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, onA);
+    QVERIFY(waitUntil([&] {
+        return host
+            .evaluate(QStringLiteral("!!document.querySelector('.react-flow__node[data-id=\"a\"].selected')"))
+            .toBool();
+    }));
+
+    // A drag of the other card, let go away from both, then the pointer onto the first.
+    const QPoint grab = titleOf(QStringLiteral("b"));
+    QTest::mouseMove(target, grab);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, grab);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(target, grab + QPoint(0, 30 * step));
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, grab + QPoint(0, 240));
+    QTest::mouseMove(target, grab + QPoint(0, 420));
+    QVERIFY2(waitUntil([&] { return !hovered(QStringLiteral("b")); }),
+             "the dragged card let go of the pointer");
+    const QPoint onAAgain = titleOf(QStringLiteral("a"));
+    QTest::mouseMove(target, onAAgain);
+    QVERIFY2(waitUntil([&] { return hovered(QStringLiteral("a")) && !hovered(QStringLiteral("b")); }),
+             "after a drag");
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(CanvasPanTest)

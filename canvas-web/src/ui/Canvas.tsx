@@ -42,6 +42,7 @@ import { EdgeLabels, LineLayerContext, ParkingSettles, RestingLines, edgeTypes }
 import { LineLayer } from './lineLayer';
 import { cardMenu, edgeMenu, paneMenu } from './menus';
 import { nodeTypes } from './nodes';
+import { usePressCapture } from './pressCapture';
 
 const FIT = { padding: 0.18, duration: 260, maxZoom: 1.2 };
 const MIN_ZOOM = 0.08;
@@ -201,8 +202,10 @@ export function Canvas() {
   );
 
   const canvasRef = useRef<HTMLDivElement>(null);
+  const capturePress = usePressCapture(canvasRef);
   const onNodeDragStart = useCallback(
     (_: unknown, node: Node, dragged: Node[]) => {
+      capturePress((pressed) => pressed.closest('.react-flow__node'));
       page.model.begin();
       // Set on the element, not through state: starting a drag should not draw the canvas again.
       canvasRef.current?.classList.add('dragging-cards');
@@ -210,7 +213,7 @@ export function Canvas() {
         frameDrag.current = sectionDrag(node as unknown as BoardNode, page.nodes);
       dragPort.start(node, dragged, frameDrag.current?.members.keys() ?? []);
     },
-    [page, dragPort],
+    [page, dragPort, capturePress],
   );
   const onNodeDragStop = useCallback(
     (_: unknown, node: Node) => {
@@ -262,6 +265,9 @@ export function Canvas() {
       if (event && !panning.current) {
         panning.current = true;
         canvasRef.current?.classList.add('panning');
+        // From the first move on, not as the button goes down: a click stays its target's.
+        if (isPointer(event, 'move'))
+          capturePress((pressed) => pressed.closest('.react-flow__pane'));
       }
       // A layer is never made for the wheel: the engine keeps a layer's raster scale through a
       // zoom, and would draw the zoomed view from tiles of the old scale.
@@ -274,7 +280,7 @@ export function Canvas() {
       if (next !== detailRef.current) setDetail((detailRef.current = next));
       refreshWindow(vp);
     },
-    [refreshWindow],
+    [refreshWindow, capturePress],
   );
   // A drag frame replaces the moved cards only: the window takes in what moved, not the board.
   const shown = useMemo(
