@@ -122,8 +122,23 @@ export function formatDuration(seconds: unknown): string {
   return h > 0 ? `${h}:${String(m).padStart(2, '0')}:${r}` : `${m}:${r}`;
 }
 
-/** Up to two letters standing for a title on a card without artwork ("The Dark Side" → "DS"). */
+/**
+ * Up to two letters standing for a title on a card without artwork ("The Dark Side" → "DS").
+ * Worked out by characters as a reader sees them, which is slow next to drawing the tile, each
+ * time a card comes into the view: the titles seen lately are kept.
+ */
+const initialsSeen = new Map<string, string>();
 export function initialsOf(title: string): string {
+  let initials = initialsSeen.get(title);
+  if (initials === undefined) {
+    if (initialsSeen.size >= 8192) initialsSeen.clear();
+    initials = initialsOfTitle(title);
+    initialsSeen.set(title, initials);
+  }
+  return initials;
+}
+
+function initialsOfTitle(title: string): string {
   const words = (t: string) =>
     t
       .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
