@@ -8,6 +8,8 @@
 #include "store/CanvasBoard.h"
 #include "support/BuiltCanvasPage.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTest>
 
@@ -46,6 +48,7 @@ private slots:
     void everyControlShowsTheKeyboardFocus();
     void arrowKeysMoveTheSelectionOneUndoStepAPress_data();
     void arrowKeysMoveTheSelectionOneUndoStepAPress();
+    void copyPasteAndDuplicateReachAnotherBoard();
 
 private:
     std::unique_ptr<Host> showBoard();
@@ -293,6 +296,53 @@ void CanvasKeyboardTest::arrowKeysMoveTheSelectionOneUndoStepAPress() {
     QCOMPARE(xOf(QStringLiteral("bjork")), bjork);
     QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY2(waitUntil([&] { return xOf(QStringLiteral("eno")) == eno + step; }), "one press made again");
+}
+
+// Ctrl+C takes the selected card to the clipboard (as text for other programs too), Ctrl+V puts
+// a copy on the board beside it and on another board, Ctrl+D makes one without the clipboard;
+// each is one step Ctrl+Z takes back. No copy lies on the place of another (a hidden one).
+void CanvasKeyboardTest::copyPasteAndDuplicateReachAnotherBoard() {
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *keys = onFirstCard(*host);
+    QVERIFY(keys);
+    host->evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.click()"));
+    QVERIFY(waitUntil([&] {
+        return host->evaluate(
+                       QStringLiteral("document.querySelectorAll('.react-flow__node.selected').length"))
+                   .toInt() == 1;
+    }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(keys, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"Brian Eno"; }));
+    const auto titled = [&host](const QString &title) {
+        QSet<QString> at; // where the cards of that title lie
+        int count = 0;
+        for (const WebCanvasManifestItem &item : host->manifest())
+            if (item.title == title) {
+                at.insert(QStringLiteral("%1,%2").arg(item.x).arg(item.y));
+                ++count;
+            }
+        return count == int(at.size()) ? count : -1;
+    };
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return titled(QStringLiteral("Brian Eno")) == 2; }), "pasted");
+    QTest::keyClick(keys, Qt::Key_D, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return titled(QStringLiteral("Brian Eno")) == 3; }), "duplicated");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return titled(QStringLiteral("Brian Eno")) == 2; }), "duplicate undone");
+
+    CanvasBoard other(QStringLiteral("Other"), QString(), QStringLiteral("music.note"));
+    other.tldrawSnapshotJSON = QStringLiteral(R"({"version":"reactflow-1","nodes":[],"edges":[]})");
+    host->view->setBoard(other);
+    QVERIFY(
+        waitUntil([&] { return host->bridge.currentBoardID() == other.id && host->manifest().isEmpty(); }));
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return titled(QStringLiteral("Brian Eno")) == 1; }),
+             "pasted on the other board");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return host->manifest().isEmpty(); }), "paste undone");
 }
 
 void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus_data() {

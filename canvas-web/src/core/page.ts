@@ -3,6 +3,7 @@
 // the view plugs in a ViewPort.
 
 import { BoardModel } from './board';
+import { BoardClip, clipOf, placedClip } from './clipboard';
 import { newId } from './ids';
 import {
   Box,
@@ -425,6 +426,35 @@ export class PageController {
       this.nodes.filter((n) => n.selected).map((n) => n.id),
       this.edges.filter((e) => e.selected).map((e) => e.id),
     );
+  }
+
+  /** What Copy takes: the selection with what it holds and links (null when none). */
+  copySelection(): BoardClip | null {
+    return clipOf(this.nodes, this.edges);
+  }
+
+  /** Copy, then the selection goes, as one step Undo takes back. */
+  cutSelection(): BoardClip | null {
+    const clip = this.editable ? this.copySelection() : null;
+    if (clip) this.deleteSelection();
+    return clip;
+  }
+
+  /**
+   * Puts a clip on the board as one step: new cards, notes, sections and connections, selected
+   * and brought into view. `apart` keeps them off the records they were taken from.
+   */
+  pasteClip(clip: BoardClip, apart = false): void {
+    if (!this.editable || clip.nodes.length === 0) return;
+    const placed = placedClip(clip, this.nodes, apart);
+    this.addNodes(placed.nodes, placed.edges);
+    this.reveal(placed.nodes.map((n) => n.id));
+  }
+
+  /** A copy of the selection beside it, without the clipboard. */
+  duplicateSelection(): void {
+    const clip = this.copySelection();
+    if (clip) this.pasteClip(clip, true);
   }
 
   undo(): void {

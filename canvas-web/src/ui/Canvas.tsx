@@ -22,6 +22,7 @@ import {
   useStoreApi,
 } from '@xyflow/react';
 import { applyInPlace, classifyNodeChanges } from '../core/changes';
+import { CLIP_TYPE, clipText, readClip, writeClip } from '../core/clipboard';
 import { boundsOf } from '../core/layout';
 import { PanTrail } from '../core/panTrail';
 import { nodeSize } from '../core/records';
@@ -383,6 +384,7 @@ export function Canvas() {
       else if (mod && ((key === 'z' && e.shiftKey) || key === 'y')) page.redo();
       else if (mod && key === 'a')
         page.select(page.nodes.filter((n) => n.type !== 'frame').map((n) => n.id));
+      else if (mod && key === 'd' && !e.shiftKey && !e.altKey) page.duplicateSelection();
       else if (!mod && (e.key === 'Delete' || e.key === 'Backspace')) page.deleteSelection();
       else if (e.key === 'Escape') page.dismiss();
       else if (!mod && e.key === '/') page.search.open('catalog');
@@ -392,6 +394,42 @@ export function Canvas() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
+  }, [page]);
+
+  // Copy, Cut and Paste of cards, notes and sections, through the clipboard so that they reach
+  // another board too. Text chosen on the page, and a field being typed in, keep their own.
+  useEffect(() => {
+    const ours = (e: ClipboardEvent) =>
+      !document.body.inert &&
+      !isTyping(e.target) &&
+      !isTyping(document.activeElement) &&
+      !!e.clipboardData;
+    const take = (e: ClipboardEvent, cut: boolean) => {
+      const chosen = window.getSelection();
+      if (!ours(e) || (chosen && !chosen.isCollapsed)) return;
+      const clip = cut ? page.cutSelection() : page.copySelection();
+      if (!clip) return;
+      e.clipboardData!.setData(CLIP_TYPE, writeClip(clip));
+      e.clipboardData!.setData('text/plain', clipText(clip));
+      e.preventDefault();
+    };
+    const onCopy = (e: ClipboardEvent) => take(e, false);
+    const onCut = (e: ClipboardEvent) => take(e, true);
+    const onPaste = (e: ClipboardEvent) => {
+      if (!ours(e)) return;
+      const clip = readClip(e.clipboardData!.getData(CLIP_TYPE));
+      if (!clip) return;
+      e.preventDefault();
+      page.pasteClip(clip);
+    };
+    document.addEventListener('copy', onCopy);
+    document.addEventListener('cut', onCut);
+    document.addEventListener('paste', onPaste);
+    return () => {
+      document.removeEventListener('copy', onCopy);
+      document.removeEventListener('cut', onCut);
+      document.removeEventListener('paste', onPaste);
+    };
   }, [page]);
 
   const proOptions = useMemo(() => ({ hideAttribution: true }), []);

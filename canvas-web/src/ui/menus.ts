@@ -44,6 +44,12 @@ function researchItems(page: PageController, nodes: BoardNode[], edgeId?: string
   ];
 }
 
+// The records a menu was opened on, copied beside themselves (and selected, as copies are).
+function duplicate(page: PageController, ids: string[]): void {
+  page.select(ids);
+  page.duplicateSelection();
+}
+
 export function cardMenu(
   page: PageController,
   node: BoardNode,
@@ -58,6 +64,7 @@ export function cardMenu(
       SEPARATOR,
       { title: 'Research', children: researchItems(page, [node]) },
       SEPARATOR,
+      { title: 'Duplicate', action: () => duplicate(page, [node.id]) },
       { title: 'Delete', action: () => page.deleteIds([node.id]) },
     ];
   }
@@ -93,6 +100,7 @@ export function cardMenu(
     SEPARATOR,
     { title: 'Research', children: researchItems(page, [node]) },
     SEPARATOR,
+    { title: 'Duplicate', action: () => duplicate(page, [node.id]) },
     { title: 'Delete', action: () => page.deleteIds([node.id]) },
   ];
 }
@@ -115,6 +123,14 @@ export function selectionMenu(page: PageController, selection: BoardNode[]): Men
     SEPARATOR,
     { title: 'Research', children: researchItems(page, selection) },
     SEPARATOR,
+    {
+      title: 'Duplicate',
+      action: () =>
+        duplicate(
+          page,
+          selection.map((n) => n.id),
+        ),
+    },
     { title: 'Delete', action: () => page.deleteSelection() },
   ];
 }
@@ -133,6 +149,7 @@ export function frameMenu(page: PageController, frame: BoardNode): MenuItem[] {
     },
     SEPARATOR,
     { title: 'Rename', action: () => page.ui.set({ editingId: frame.id }) },
+    { title: 'Duplicate Section', action: () => duplicate(page, [frame.id]) },
     { title: 'Delete Section', action: () => page.deleteIds([frame.id]) },
   ];
 }
