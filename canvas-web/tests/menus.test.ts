@@ -23,6 +23,28 @@ describe('the menu of a selection', () => {
   });
 });
 
+describe('connecting from the menu of a selection', () => {
+  const left = { ...music('a', 'Start'), position: { x: 0, y: 0 } };
+  const right = { ...music('b', 'End'), position: { x: 400, y: 10 } };
+  it.each([
+    ['two cards, from the left one to the other', [right, left], [], ['a', 'b']],
+    ['a card and a note, from the one above', [note('n1'), left], [], ['a', 'n1']],
+    ['two cards already linked the other way', [left, right], [['b', 'a']], null],
+    ['three cards', [left, right, note('n1')], [], null],
+  ])('%s', (_name, nodes, links, made) => {
+    const { page } = makePage();
+    const edges = links.map(([source, target]) => ({ id: `${source}-${target}`, source, target }));
+    page.loadBoard(BOARD_A, doc(nodes, edges), undefined);
+    const connect = selectionMenu(page, page.nodes).find((item) => item.title === 'Connect')!;
+    expect(!!connect.action).toBe(made !== null);
+    if (!made) return;
+    connect.action!();
+    expect(page.edges.map((e) => [e.source, e.target])).toEqual([made]);
+    page.undo();
+    expect(page.edges).toHaveLength(0);
+  });
+});
+
 describe('the menu of the background', () => {
   it('names the listening panel as the Playback menu does', () => {
     const { page } = makePage();

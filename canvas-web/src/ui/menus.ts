@@ -5,6 +5,7 @@ import { plural } from '../core/counts';
 import { MARK_FAVORITE } from '../core/marks';
 import { SEPARATOR, MenuItem } from '../core/menu';
 import { ResearchAction } from '../core/messages';
+import { readingOrder } from '../core/names';
 import { PageController } from '../core/page';
 import { cardOf, evidenceOf } from '../core/records';
 import { BoardEdge, BoardNode, XY, str } from '../core/types';
@@ -107,6 +108,15 @@ export function cardMenu(
 
 export function selectionMenu(page: PageController, selection: BoardNode[]): MenuItem[] {
   const cards = selection.filter((n) => n.type === 'music').map(cardOf);
+  const ordered = readingOrder(selection);
+  const pair = ordered.length === 2 && selection.length === 2 ? ordered : null;
+  const linked =
+    !!pair &&
+    page.edges.some(
+      (e) =>
+        (e.source === pair[0].id && e.target === pair[1].id) ||
+        (e.source === pair[1].id && e.target === pair[0].id),
+    );
   return [
     {
       // With no music card selected the item is off and counts nothing.
@@ -120,6 +130,12 @@ export function selectionMenu(page: PageController, selection: BoardNode[]): Men
         : undefined,
     },
     { title: 'Group into Section', action: () => page.addFrame() },
+    {
+      // Two cards or notes, from the first in reading order to the other: the way to link them
+      // without dragging from an edge, from the keyboard too. Off once they are linked.
+      title: 'Connect',
+      action: pair && !linked ? () => page.connect(pair[0].id, pair[1].id) : undefined,
+    },
     SEPARATOR,
     { title: 'Research', children: researchItems(page, selection) },
     SEPARATOR,
