@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { resultCounts } from '../src/core/counts';
 import { PageController } from '../src/core/page';
-import { reopenedRun } from '../src/core/results';
+import { essayWithSources, reopenedRun } from '../src/core/results';
 import { runTime } from '../src/core/runTime';
 import { BOARD_A, doc, makePage, music } from './helpers';
 
@@ -639,5 +639,22 @@ describe('adding music from search', () => {
     expect(n.position).toEqual({ x: 216, y: 140 });
     expect(n.data.artworkUrl).toBe('');
     expect(n.selected).toBe(true);
+  });
+});
+
+describe('an essay as it leaves the panel', () => {
+  it.each([
+    ['without sources, as it is', [], 'Warm.'],
+    [
+      'with a source named by its publisher or title, or only by its link',
+      [
+        { sourceUrl: 'https://example.org/a', publisher: 'Wax' },
+        { sourceUrl: 'https://example.org/b' },
+        { sourceTitle: 'Sleeve notes' },
+      ],
+      'Warm.\n\n[1] Wax — https://example.org/a\n[2] https://example.org/b\n[3] Sleeve notes',
+    ],
+  ])('%s', (_name, refs, text) => {
+    expect(essayWithSources('Warm.', refs)).toBe(text);
   });
 });

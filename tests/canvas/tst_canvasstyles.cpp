@@ -9,6 +9,8 @@
 #include "store/CanvasBoard.h"
 #include "support/BuiltCanvasPage.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace lirn;
@@ -101,6 +103,7 @@ private slots:
     void theSheetNamesTheResearchThatMadeAConnection();
     void theSheetsListeningHintDrawsItsSymbol();
     void copyingLinerNotesSaysSo();
+    void copiedLinerNotesKeepTheSourcesTheyCite();
     void aConnectionLabelIsDrawnAboveACardItCrosses_data();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
     void labelsOfConnectionsSideBySideDoNotCoverEachOther();
@@ -378,6 +381,25 @@ void CanvasStylesTest::copyingLinerNotesSaysSo() {
     host->evaluate(
         QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: 'Second notes.'})"));
     QVERIFY(waitUntil([&] { return host->evaluate(label).toString() == QLatin1String("Copy"); }));
+}
+
+// Liner notes cite their sources with [1], [2]: what Copy puts on the clipboard lists them after
+// the essay, numbered alike, or the marks in the copy would point at nothing.
+void CanvasStylesTest::copiedLinerNotesKeepTheSourcesTheyCite() {
+    auto host = showBoard();
+    QVERIFY(host);
+    const QString copy = QStringLiteral("document.querySelector('.essay .row button')");
+    host->evaluate(QStringLiteral(
+        "window.lirnBridge.researchResult({mode: 'liner', essay: 'Warm brushes [1], a late reed [2].',"
+        " references: [{sourceUrl: 'https://example.org/wax', publisher: 'Wax'},"
+        " {sourceUrl: 'https://example.org/wire', sourceTitle: 'The reed players'}]})"));
+    QVERIFY(waitUntil([&] { return host->evaluate(copy + QStringLiteral(" !== null")).toBool(); }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    host->evaluate(copy + QStringLiteral(".click()"));
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() != u"before"; }));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("Warm brushes [1], a late reed [2].\n\n[1] Wax \u2014 https://example.org/wax\n"
+                            "[2] The reed players \u2014 https://example.org/wire"));
 }
 
 void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {

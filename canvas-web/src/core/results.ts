@@ -87,6 +87,20 @@ export function researchActionTitle(action: string): string {
   return ACTION_TITLES[action] ?? (action ? action : 'Research');
 }
 
+/**
+ * An essay as it leaves the panel (copied, or kept as a note): its text, then the sources its
+ * [1], [2] marks cite, numbered as the panel lists them, so that no mark is left pointing at
+ * nothing.
+ */
+export function essayWithSources(essay: string, references: readonly JsonObject[]): string {
+  const lines = references.map((r, i) => {
+    const url = str(r.sourceUrl);
+    const name = str(r.sourceTitle) || str(r.publisher);
+    return `[${i + 1}] ${name && url ? `${name} — ${url}` : name || url}`;
+  });
+  return lines.length ? `${essay}\n\n${lines.join('\n')}` : essay;
+}
+
 function list(v: unknown): JsonObject[] {
   return Array.isArray(v) ? v.filter(isObject) : [];
 }

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { plural, resultCounts } from '../../core/counts';
-import { researchActionTitle, ResultSummary } from '../../core/results';
+import { essayWithSources, researchActionTitle, ResultSummary } from '../../core/results';
 import { runTime } from '../../core/runTime';
 import { JsonObject, isObject, str } from '../../core/types';
 import { usePage, useUi } from '../context';
@@ -42,6 +42,8 @@ function Essay({ s }: { s: ResultSummary }) {
   // The clipboard shows nothing of itself: the button says the essay was taken.
   const [copied, setCopied] = useState<string | null>(null);
   const essay = s.essay ?? '';
+  // What leaves the panel keeps the sources its marks cite.
+  const taken = essayWithSources(essay, refs);
   return (
     <div className="essay">
       {(s.essay ?? '').split(/\n{2,}/).map((p, i) => (
@@ -61,7 +63,7 @@ function Essay({ s }: { s: ResultSummary }) {
       <div className="row">
         <button
           onClick={() => {
-            page.messenger.copyLinerNotes(essay);
+            page.messenger.copyLinerNotes(taken);
             setCopied(essay);
           }}
         >
@@ -73,7 +75,7 @@ function Essay({ s }: { s: ResultSummary }) {
             page.addNote(c);
             const id = page.ui.get().editingId;
             if (id) {
-              page.updateData(id, { text: s.essay ?? '' }, { history: false });
+              page.updateData(id, { text: taken }, { history: false });
               page.ui.set({ editingId: null });
             }
           }}
