@@ -103,6 +103,7 @@ private slots:
     void theSheetNamesTheResearchThatMadeAConnection();
     void theSheetsListeningHintDrawsItsSymbol();
     void copyingLinerNotesSaysSo();
+    void aScrolledPanelKeepsItsClose();
     void copiedLinerNotesKeepTheSourcesTheyCite();
     void aConnectionLabelIsDrawnAboveACardItCrosses_data();
     void aConnectionLabelIsDrawnAboveACardItCrosses();
@@ -400,6 +401,28 @@ void CanvasStylesTest::copiedLinerNotesKeepTheSourcesTheyCite() {
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QStringLiteral("Warm brushes [1], a late reed [2].\n\n[1] Wax \u2014 https://example.org/wax\n"
                             "[2] The reed players \u2014 https://example.org/wire"));
+}
+
+// Scrolled to the end of long liner notes, the panel still shows its Close, where a click
+// reaches it, not under the text.
+void CanvasStylesTest::aScrolledPanelKeepsItsClose() {
+    auto host = showBoard();
+    QVERIFY(host);
+    host->view->resize(1024, 560);
+    const QString paragraph =
+        QString(QStringLiteral("A paragraph of liner notes about the record. ")).repeated(12) +
+        QStringLiteral("\\n\\n");
+    host->evaluate(QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: '%1'})")
+                       .arg(paragraph.repeated(6)));
+    const QString script = QStringLiteral(
+        "(() => { const p = document.querySelector('.panel.research');"
+        " const close = p?.querySelector('header button[title=\"Close\"]');"
+        " if (!p || !close || p.scrollHeight <= p.clientHeight) return 'none';"
+        " p.scrollTop = p.scrollHeight; const r = close.getBoundingClientRect();"
+        " const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+        " return p.scrollTop > 0 && !!hit && close.contains(hit) ? 'reachable' : 'hidden'; })()");
+    QVERIFY(waitUntil([&] { return host->evaluate(script).toString() != QLatin1String("none"); }));
+    QCOMPARE(host->evaluate(script).toString(), QStringLiteral("reachable"));
 }
 
 void CanvasStylesTest::aClickBesideAConnectionSelectsIt() {
