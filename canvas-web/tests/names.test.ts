@@ -34,6 +34,11 @@ describe('accessible names', () => {
       node('note', { text: '\n  Listen for the harpsichord\nmore' }),
       'Note: Listen for the harpsichord',
     ],
+    [
+      'a note whose first line is a whole essay, by its opening words',
+      node('note', { text: 'Warm brushed snare over a late harbour tide. '.repeat(20) }),
+      'Note: Warm brushed snare over a late harbour tide. Warm brushed snare over a late…',
+    ],
     ['an empty note', node('note', { text: '' }), 'Empty note'],
     ['a section by its title', node('frame', { title: 'Bristol' }), 'Section: Bristol'],
   ])('name %s', (_n, n, name) => {

@@ -2,6 +2,17 @@
 
 import { BoardEdge, BoardNode, str } from './types';
 
+// The most of a note's first line its name reads out: a long paragraph (liner notes kept as a
+// note) would otherwise be read whole each time the keyboard reaches the note.
+const NOTE_NAME_CHARS = 80;
+
+function opening(line: string): string {
+  if (line.length <= NOTE_NAME_CHARS) return line;
+  const cut = line.slice(0, NOTE_NAME_CHARS + 1);
+  const space = cut.lastIndexOf(' ');
+  return `${(space > 0 ? cut.slice(0, space) : cut.slice(0, NOTE_NAME_CHARS)).trimEnd()}…`;
+}
+
 /** "Teardrop by Massive Attack", "Björk", the first line of a note, a section's title. */
 export function cardName(node: { type?: string; data: Record<string, unknown> }): string {
   const d = node.data;
@@ -9,7 +20,7 @@ export function cardName(node: { type?: string; data: Record<string, unknown> })
     const first = str(d.text)
       .split('\n')
       .find((l) => l.trim() !== '');
-    return first ? `Note: ${first.trim()}` : 'Empty note';
+    return first ? `Note: ${opening(first.trim())}` : 'Empty note';
   }
   if (node.type === 'frame') return `Section: ${str(d.title) || 'Section'}`;
   const title = str(d.title) || 'Untitled';
