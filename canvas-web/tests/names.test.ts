@@ -96,6 +96,22 @@ describe('the keyboard on the board', () => {
     ]);
   });
 
+  it('stops at the sections after the cards and before the connections', () => {
+    const section = (id: string, x: number, y: number): BoardNode => ({
+      ...card(id, x, y),
+      type: 'frame',
+    });
+    const withSections = [section('s2', 0, 250), ...nodes, section('s1', -40, -60)];
+    expect(tabStops(withSections, edges.slice(0, 1)).map(name)).toEqual([
+      'card a',
+      'card b',
+      'card c',
+      'card s1',
+      'card s2',
+      'line c-a',
+    ]);
+  });
+
   it.each([
     ['the last card goes on to the first connection', 'card c', false, 'line a-b'],
     ['the first connection goes back to the last card', 'line a-b', true, 'card c'],

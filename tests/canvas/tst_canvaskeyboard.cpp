@@ -49,6 +49,7 @@ private slots:
     void arrowKeysMoveTheSelectionOneUndoStepAPress_data();
     void arrowKeysMoveTheSelectionOneUndoStepAPress();
     void copyPasteAndDuplicateReachAnotherBoard();
+    void tabReachesASectionAfterTheCards();
 
 private:
     std::unique_ptr<Host> showBoard();
@@ -343,6 +344,45 @@ void CanvasKeyboardTest::copyPasteAndDuplicateReachAnotherBoard() {
              "pasted on the other board");
     QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY2(waitUntil([&] { return host->manifest().isEmpty(); }), "paste undone");
+}
+
+// A section is reached by Tab after the cards (before the connections), so that from the
+// keyboard alone it can be chosen with Space and deleted, the cards in it staying.
+void CanvasKeyboardTest::tabReachesASectionAfterTheCards() {
+    Host host(m_root);
+    CanvasBoard board(QStringLiteral("Sections"), QString(), QStringLiteral("music.note"));
+    board.tldrawSnapshotJSON = QStringLiteral(R"({"version":"reactflow-1","nodes":[
+      {"id":"sec","type":"frame","position":{"x":-30,"y":-50},"width":620,"height":200,"data":{"title":"Roots"}},
+      {"id":"eno","type":"music","position":{"x":0,"y":0},"width":248,"height":88,"data":{"kind":"artist","title":"Brian Eno","subtitle":"","musicKitId":""}},
+      {"id":"bjork","type":"music","position":{"x":320,"y":0},"width":248,"height":88,"data":{"kind":"artist","title":"Björk","subtitle":"","musicKitId":""}}
+     ],"edges":[{"id":"e1","source":"eno","target":"bjork","type":"evidence","data":{}}],
+     "viewport":{"x":100,"y":120,"zoom":1}})");
+    host.bridge.setBoardVisible(true);
+    host.view->setBoard(board);
+    host.view->show();
+    host.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.view.get()) && host.waitReady());
+    const QString drawn = QStringLiteral("document.querySelectorAll('.react-flow__node').length");
+    QVERIFY(waitUntil([&] { return host.evaluate(drawn).toInt() == 3; }));
+    QWidget *keys = host.view->webView()->focusProxy();
+    QVERIFY(keys);
+    keys->setFocus();
+    host.evaluate(QStringLiteral("document.querySelector('.react-flow__node[data-id=\"eno\"]')?.focus()"));
+    QVERIFY(waitUntil([&] { return host.evaluate(activeID).toString() == u"eno"; }));
+    for (const QString &next : {QStringLiteral("bjork"), QStringLiteral("sec")}) {
+        QTest::keyClick(keys, Qt::Key_Tab);
+        QVERIFY2(waitUntil([&] { return host.evaluate(activeID).toString() == next; }), qPrintable(next));
+    }
+    QTest::keyClick(keys, Qt::Key_Space);
+    QVERIFY(waitUntil([&] {
+        return host.evaluate(
+                       QStringLiteral("document.querySelector('.react-flow__node.selected')?.dataset.id"))
+                   .toString() == u"sec";
+    }));
+    QTest::keyClick(keys, Qt::Key_Delete);
+    QVERIFY2(waitUntil([&] { return host.evaluate(drawn).toInt() == 2; }), "the section alone deleted");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return host.evaluate(drawn).toInt() == 3; }), "and brought back");
 }
 
 void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus_data() {

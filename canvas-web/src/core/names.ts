@@ -48,17 +48,19 @@ export function connectionName(ends: string, label: string): string {
   return label ? `${ends}: ${label}` : ends;
 }
 
+// Row by row from the top left; tops less than half a card apart read as one row.
+function byRows(nodes: readonly BoardNode[]): BoardNode[] {
+  const ROW = 44;
+  return [...nodes].sort(
+    (a, b) =>
+      Math.round(a.position.y / ROW) - Math.round(b.position.y / ROW) ||
+      a.position.x - b.position.x,
+  );
+}
+
 /** The cards in reading order, row by row from the top left: where Tab goes next. */
 export function readingOrder(nodes: readonly BoardNode[]): BoardNode[] {
-  // Cards whose tops are less than half a card apart read as one row.
-  const ROW = 44;
-  return nodes
-    .filter((n) => n.type !== 'frame')
-    .sort(
-      (a, b) =>
-        Math.round(a.position.y / ROW) - Math.round(b.position.y / ROW) ||
-        a.position.x - b.position.x,
-    );
+  return byRows(nodes.filter((n) => n.type !== 'frame'));
 }
 
 /** A place the keyboard stops at on the board: a card or a connection. */
@@ -68,12 +70,15 @@ export interface TabStop {
 }
 
 /**
- * Where Tab goes on the board: every card in reading order first, then the connections, in the
- * order of the cards they leave from and go to. Connections come last so that the keyboard
- * reaches the cards without passing every line on the way.
+ * Where Tab goes on the board: every card in reading order first, then the sections in the same
+ * order (so that a section can be renamed, copied or deleted from the keyboard too), then the
+ * connections, in the order of the cards they leave from and go to. Sections and connections
+ * come last so that the keyboard reaches the cards without passing every line or section on
+ * the way.
  */
 export function tabStops(nodes: readonly BoardNode[], edges: readonly BoardEdge[]): TabStop[] {
   const cards = readingOrder(nodes);
+  const sections = byRows(nodes.filter((n) => n.type === 'frame'));
   const rank = new Map(cards.map((n, i) => [n.id, i]));
   const at = (id: string) => rank.get(id) ?? cards.length;
   const links = [...edges].sort(
@@ -81,6 +86,7 @@ export function tabStops(nodes: readonly BoardNode[], edges: readonly BoardEdge[
   );
   return [
     ...cards.map((n) => ({ id: n.id, connection: false })),
+    ...sections.map((n) => ({ id: n.id, connection: false })),
     ...links.map((e) => ({ id: e.id, connection: true })),
   ];
 }
