@@ -140,6 +140,8 @@ private slots:
     void aBoardShownAgainCanStillUndo();
     void f2RenamesTheShownBoardWhileThePageHasTheKeyboard();
     void closingATabStoresWhatThePageHolds();
+    void aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits_data();
+    void aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits();
     void unreadableDocumentIsReportedInTheStatusColumn();
     void aPillLeavesThePagesControlsInSight_data();
     void aPillLeavesThePagesControlsInSight();
@@ -437,6 +439,37 @@ void TestContentViewPage::closingATabStoresWhatThePageHolds() {
     QCOMPARE(view.tabs().openBoardIDs(), QList<QUuid>{b.id});
     QVERIFY(storedContains(w, a.id, QStringLiteral("Last Minute")));
     QVERIFY(pageShows(view, *w.bridge, b.id));
+}
+
+void TestContentViewPage::aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits_data() {
+    QTest::addColumn<bool>("reopened"); // Reopen Closed Board, or the board opened from the home
+    QTest::newRow("reopened") << true;
+    QTest::newRow("opened from the home") << false;
+}
+
+// The only tab closed, the same board comes back (the page still shows it behind the home):
+// what is done on it afterwards is stored, as on any board.
+void TestContentViewPage::aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits() {
+    QFETCH(bool, reopened);
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"), linkedPair);
+    ContentView &view = w.window();
+    view.openBoard(a);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+    view.closeSelectedTab();
+    QVERIFY(
+        waitUntil([&] { return view.tabs().closingTabs().isEmpty() && !view.tabs().isSwitchingBoards(); }));
+    QVERIFY(view.tabs().openBoardIDs().isEmpty());
+    if (reopened)
+        view.reopenClosedTab();
+    else
+        view.openBoard(*w.storedBoard(a.id));
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+    w.bridge->addMusicItem(song(QStringLiteral("9"), QStringLiteral("Second Chance")));
+    QVERIFY(waitUntil([&] { return storedContains(w, a.id, QStringLiteral("Second Chance")); }, 15000));
+    QVERIFY(storedContains(w, a.id, QStringLiteral("Sampled")));
 }
 
 void TestContentViewPage::unreadableDocumentIsReportedInTheStatusColumn() {

@@ -197,7 +197,11 @@ void TldrawCanvasView::loadPage() {
 }
 
 void TldrawCanvasView::setBoard(const CanvasBoard &board) {
-    const bool changed = !m_board || m_board->id != board.id;
+    // The board this view showed last comes back after the bridge let it go (its last tab was
+    // closed): it is loaded again, or the page would go on showing it while every edit it
+    // reports is refused as another board's.
+    const bool changed =
+        !m_board || m_board->id != board.id || (m_bridge && m_bridge->currentBoardID() != board.id);
     m_board = board;
     if (changed && m_appeared)
         loadCurrentBoard();
