@@ -108,6 +108,9 @@ void TldrawCanvasBridge::forgetBoard(const QUuid &boardID) {
         setPendingBoardLoad(nullptr);
     m_shownBoard.reset();
     m_pendingDropScripts.clear();
+    // The page still shows the board and may report it once more (its view as the home comes
+    // over it): that report is the board's, taken as from a board being left.
+    m_leavingBoardID = boardID;
     setCurrentBoard(std::nullopt);
 }
 

@@ -21,8 +21,11 @@
 #include "ui/window/TopTabBarView.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -142,6 +145,7 @@ private slots:
     void closingATabStoresWhatThePageHolds();
     void aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits_data();
     void aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits();
+    void aReportAfterTheLastTabClosedIsStoredNotRefused();
     void unreadableDocumentIsReportedInTheStatusColumn();
     void aPillLeavesThePagesControlsInSight_data();
     void aPillLeavesThePagesControlsInSight();
@@ -470,6 +474,35 @@ void TestContentViewPage::aBoardOpenedAgainAfterItsLastTabClosedStoresItsEdits()
     w.bridge->addMusicItem(song(QStringLiteral("9"), QStringLiteral("Second Chance")));
     QVERIFY(waitUntil([&] { return storedContains(w, a.id, QStringLiteral("Second Chance")); }, 15000));
     QVERIFY(storedContains(w, a.id, QStringLiteral("Sampled")));
+}
+
+// The page reports the board of the last tab once more after the tab closed (its view, as the
+// home comes over it): the report is stored, and no failure is said for it.
+void TestContentViewPage::aReportAfterTheLastTabClosedIsStoredNotRefused() {
+    WindowFixture w;
+    w.resourceRoot = m_root;
+    const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"), linkedPair);
+    ContentView &view = w.window();
+    view.openBoard(a);
+    view.show();
+    QVERIFY(pageShows(view, *w.bridge, a.id));
+    QSignalSpy refused(w.bridge.get(), &TldrawCanvasBridge::snapshotRefused);
+    view.closeSelectedTab();
+    QVERIFY(
+        waitUntil([&] { return view.tabs().closingTabs().isEmpty() && !view.tabs().isSwitchingBoards(); }));
+    QVERIFY(view.tabs().openBoardIDs().isEmpty());
+    auto *canvas = view.findChild<TldrawCanvasView *>();
+    QVERIFY(canvas);
+    const auto storedZoom = [&] {
+        const std::optional<CanvasBoard> board = w.storedBoard(a.id);
+        const QJsonObject document =
+            QJsonDocument::fromJson(board->tldrawSnapshotJSON.value_or(QString()).toUtf8()).object();
+        return document.value(QStringLiteral("viewport")).toObject().value(QStringLiteral("zoom")).toDouble();
+    };
+    const double before = storedZoom();
+    evaluated(canvas, QStringLiteral("window.lirnBridge.zoomIn()"));
+    QVERIFY(waitUntil([&] { return storedZoom() > before; }, 15000));
+    QCOMPARE(refused.count(), 0);
 }
 
 void TestContentViewPage::unreadableDocumentIsReportedInTheStatusColumn() {
