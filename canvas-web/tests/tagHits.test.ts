@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { TagPart, connectionOfTag } from '../src/ui/tagHits';
 
-/** A part of a labels' drawing: its attributes and the part it lies in. */
+/** A part of a labels' layer: its attributes and the part it lies in. */
 const part = (parentNode: TagPart | null, attrs: Record<string, string> = {}): TagPart => ({
   parentNode,
   getAttribute: (name) => attrs[name] ?? null,
@@ -22,7 +22,7 @@ describe('the connection a label takes the pointer for', () => {
     ['the backdrop', backdrop, 'e'],
     ['the count, inside the text', count, 'e'],
     ['the label itself', tag, 'e'],
-    ['the drawing between labels', host, null],
+    ['the layer between labels', host, null],
     ['nothing', null, null],
     ['the label of a connection no longer on the board', goneBackdrop, null],
   ])('%s', (_, at, expected) => {

@@ -48,7 +48,7 @@ QString linkedBoard() {
 /// text and place, and whether its element is there to point at and is named.
 const char *drawingScript = R"JS((() => {
   const shared = [...document.querySelectorAll('.resting-lines .edge-line')].map((l) => l.getAttribute('d') || '').join('');
-  const labels = [...document.querySelectorAll('.edge-labels .edge-tag')].map((t) => [t.querySelector('text')?.textContent, t.getAttribute('transform')]);
+  const labels = [...document.querySelectorAll('.edge-labels .edge-tag')].map((t) => [t.textContent, `${t.style.left} ${t.style.top}`]);
   const out = {};
   for (const [id, text] of [['ab', 'Influenced'], ['bc', 'Produced'], ['cd', 'Covered'], ['eg', 'Remixed']]) {
     const el = document.querySelector(`.react-flow__edge[data-id="${id}"]`);

@@ -63,7 +63,7 @@ std::optional<QPoint> pointOf(Host &host, const QString &find) {
 /// Inside a label, by its upper corner ahead: on the label, well clear of its line, which runs
 /// down from its left to its right through the label's middle.
 const QString labelBackdrop = QStringLiteral(
-    "(() => { const b = document.querySelector('.edge-tag .edge-label-bg'); if (!b) return null;"
+    "(() => { const b = document.querySelector('.edge-tag'); if (!b) return null;"
     " const r = b.getBoundingClientRect(); return [r.right - 4, r.top + 3]; })()");
 /// A quarter along the line "e", clear of its label at the middle.
 const QString onTheLine =
@@ -176,8 +176,8 @@ void CanvasLabelsTest::aLabelTakesTheClicksOfItsConnection() {
     QString seen;
     waitUntil([&] { return (seen = selectionAndSheet(host)) == expected; });
     QCOMPARE(seen, expected);
-    // What a click put the focus on draws no ring: the labels' drawing took it and the engine
-    // outlined the drawing's box, a square over the cards with no relation to the label.
+    // What a click put the focus on draws no ring: a labels' layer that took it would have its
+    // box outlined by the engine, a square over the cards with no relation to the label.
     const QString ring = QStringLiteral("(() => { const a = document.activeElement;"
                                         " return a ? getComputedStyle(a).outlineStyle : 'none'; })()");
     QCOMPARE(host.evaluate(ring).toString(), QStringLiteral("none"));

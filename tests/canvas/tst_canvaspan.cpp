@@ -73,7 +73,7 @@ const char *inViewScript = R"JS((() => {
     return left >= 0 && top >= 0 && left + 248 * zoom <= view.width && top + 88 * zoom <= view.height;
   };
   const shared = [...document.querySelectorAll('.resting-lines .edge-line')].map((l) => l.getAttribute('d') || '').join('|');
-  const labels = [...document.querySelectorAll('.edge-labels .edge-tag text')].map((t) => t.textContent);
+  const labels = [...document.querySelectorAll('.edge-labels .edge-tag')].map((t) => t.textContent);
   const wrong = [];
   let looked = 0;
   for (let i = 0; i < %2; i++) {
@@ -112,7 +112,7 @@ const char *awayScript = R"JS((() => {
   const shared = [...document.querySelectorAll('.resting-lines .edge-line')].map((l) => l.getAttribute('d') || '');
   const tags = [...document.querySelectorAll('.edge-labels .edge-tag')].filter((t) => t.textContent === 'Remote');
   const own = document.querySelector('.react-flow__edge[data-id="cd"] .react-flow__edge-path')?.getAttribute('d') ?? '';
-  return [curve, shared.join('|'), tags.map((t) => t.getAttribute('transform')).join('|'), own];
+  return [curve, shared.join('|'), tags.map((t) => `${t.style.left} ${t.style.top}`).join('|'), own];
 })())JS";
 
 /// Shows the board document as the user sees it; the widget that takes the mouse and keys, none

@@ -331,7 +331,7 @@ void CanvasStylesTest::labelsOfConnectionsSideBySideDoNotCoverEachOther() {
     showDocument(host, document);
     QVERIFY(host.waitReady());
     const QString read = QStringLiteral(R"JS((() => {
-      const tags = [...document.querySelectorAll('.edge-tag rect')].map((r) => r.getBoundingClientRect());
+      const tags = [...document.querySelectorAll('.edge-tag')].map((r) => r.getBoundingClientRect());
       if (tags.length !== 2) return 'labels: ' + tags.length;
       const [a, b] = tags;
       const cover = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

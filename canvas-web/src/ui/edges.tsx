@@ -202,29 +202,32 @@ const Tag = memo(function Tag({ tag }: { tag: EdgeTag }) {
   const placeOf = useCallback(() => layer.labelAt(id), [layer, id]);
   const place = useSyncExternalStore(layer.subscribeLabels, placeOf);
   if (!place) return null;
-  // Placed by a move of the whole label: a label that follows a dragged card then only moves,
-  // where new coordinates would have its text laid out anew on every frame.
+  // One box that is its own backdrop, placed by its corner. A transform of its own per label
+  // would give the engine one more thing to go over on every frame of a pan; a label that follows
+  // a dragged card is only moved, its text is not laid out anew. The size is estimated from the
+  // text length (measuring each label would cost a layout per edge), the outline half outside it.
   return (
-    <g
-      className={`edge-tag ${selected ? 'selected' : ''}`}
+    <div
+      className={selected ? 'edge-tag selected' : 'edge-tag'}
       data-edge={id}
-      transform={`translate(${place.x} ${place.y})`}
+      style={{
+        left: place.x - (w + 1) / 2,
+        top: place.y - (h + 1) / 2,
+        width: w + 1,
+        height: h + 1,
+      }}
     >
-      {/* The backdrop's width is estimated from the text length: measuring each label would cost a layout per edge. */}
-      <rect className="edge-label-bg" x={-w / 2} y={-h / 2} width={w} height={h} rx={4} />
-      <text className="edge-label" textAnchor="middle" dominantBaseline="middle">
-        {text}
-        {evidence > 0 && (
-          <tspan className="edge-count">
-            {text ? '  ' : ''}◆{evidence}
-          </tspan>
-        )}
-      </text>
-    </g>
+      {text}
+      {evidence > 0 && (
+        <span className="edge-count">
+          {text ? '  ' : ''}◆{evidence}
+        </span>
+      )}
+    </div>
   );
 });
 
-/** The labels of one of the two drawings (at rest, or moving and selected). */
+/** The labels of one of the two layers (at rest, or moving and selected). */
 const TagList = memo(function TagList({ own }: { own: boolean }) {
   const layer = useLineLayer();
   const version = useCallback(() => layer.tags.version(own), [layer, own]);

@@ -61,7 +61,7 @@ export class LineLayer {
     paths: { lines: [], arrows: [] },
   };
 
-  private readonly labels: SVGSVGElement[] = [];
+  private readonly labels: HTMLDivElement[] = [];
   private readonly labelBoard = new LabelBoard();
   private readonly labelListeners = new Set<() => void>();
   private labelsTold = true;
@@ -76,23 +76,20 @@ export class LineLayer {
   });
 
   /**
-   * The drawing the connections' labels go into, above the cards so a label that crosses a card
+   * The layer the connections' labels go into, above the cards so a label that crosses a card
    * stays readable; each connection draws its own label there. The labels of connections that
-   * move (an end selected or dragged) have a drawing of their own, drawn last: a drag frame then
+   * move (an end selected or dragged) have a layer of their own, drawn last: a drag frame then
    * changes only that small one, and the engine keeps what it drew of the other. Made on first
-   * use.
+   * use. The labels are plain boxes, not a drawing: moving the view costs the engine far less
+   * per label then.
    */
-  labelHost(moving = false): SVGSVGElement {
+  labelHost(moving = false): HTMLDivElement {
     const at = moving ? 1 : 0;
     if (!this.labels[at]) {
-      const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
-      svg.setAttribute('class', 'edge-labels');
-      svg.setAttribute('aria-hidden', 'true');
-      // React listens for focus on what a portal draws into, and the engine makes a drawing
-      // with focus listeners a stop of the keyboard's Tab: the labels are read with their
-      // connections instead.
-      svg.setAttribute('tabindex', '-1');
-      this.labels[at] = svg;
+      const host = document.createElement('div');
+      host.className = 'edge-labels';
+      host.setAttribute('aria-hidden', 'true');
+      this.labels[at] = host;
     }
     return this.labels[at];
   }

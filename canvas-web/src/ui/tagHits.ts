@@ -1,19 +1,19 @@
 // A click on a connection's label does what a click on its line does, and a right-click opens
-// the connection's menu. The labels' drawings listen once for all their labels, so a label
-// costs nothing more than its drawing, and the pointer goes through them while the view pans or
+// the connection's menu. The labels' layers listen once for all their labels, so a label
+// costs nothing more than its box, and the pointer goes through them while the view pans or
 // cards are dragged (styles/canvas.css).
 
 import { useEffect } from 'react';
 import { useStoreApi } from '@xyflow/react';
 
-/** What the pointer can meet in a label's drawing: an element and the ones it lies in. */
+/** What the pointer can meet in a labels' layer: an element and the ones it lies in. */
 export interface TagPart {
   parentNode: TagPart | null;
   getAttribute(name: string): string | null;
 }
 
 /**
- * The connection whose label holds `part`, short of `host` (the labels' drawing); none off the
+ * The connection whose label holds `part`, short of `host` (the labels' layer); none off the
  * labels, or when the connection is no longer on the board (a label outlasts its connection's
  * element for a frame or two).
  */
@@ -30,11 +30,11 @@ export function connectionOfTag(
 }
 
 /**
- * Listens on the labels' drawings for clicks and right-clicks on a label; `onMenu` opens the
+ * Listens on the labels' layers for clicks and right-clicks on a label; `onMenu` opens the
  * connection's menu.
  */
 export function useTagHits(
-  hosts: readonly SVGSVGElement[],
+  hosts: readonly HTMLElement[],
   onMenu: (e: MouseEvent, id: string) => void,
 ): void {
   const store = useStoreApi();
