@@ -23,9 +23,11 @@
 // It never fails on a time, but it fails (exit status 1) when a board is not drawn, a run gives
 // no figures, or the mouse or wheel did not move the view or the card.
 //
-// Usage: bench_canvas [--quick | --cards N] [--picture PREFIX]   (--quick: small boards and short
-// runs, to prove it works; --cards: one board of N cards; --picture: saves PREFIX-<cards>.png, each
-// board at full size as it looks before the runs)
+// Usage: bench_canvas [--quick | --cards N] [--picture PREFIX] [--page-only]   (--quick: small
+// boards and short runs, to prove it works; --cards: one board of N cards; --picture: saves
+// PREFIX-<cards>.png, each board at full size as it looks before the runs; --page-only: the page's
+// own loads and gestures alone, without the map's turn and the peers, for quick comparisons of
+// two builds of the page)
 
 #include "FrameRuns.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -76,6 +78,8 @@ struct Settings {
     int moves = 240;
     /// Where to save a picture of each board at full size, to compare how it looks.
     QString picture;
+    /// Only the page's loads and gestures: no turn of the sonic map, no peers, no ratios.
+    bool pageOnly = false;
 };
 
 /// The pages measured, the page first, the peer it is held against last.
@@ -289,6 +293,8 @@ private:
         // Put the card back, so the next runs start from the same board.
         evaluate(
             QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
+        if (m_settings.pageOnly)
+            return figures;
         // 4. Frames while turning the sonic map of up to 1,000 of the cards with the mouse.
         turnMap(figures);
         for (const Page peer : {Page::peer, Page::peerVisible}) {
@@ -459,6 +465,8 @@ int main(int argc, char **argv) {
             settings.sizes = {std::max(1, std::atoi(argv[++i]))};
         else if (qstrcmp(argv[i], "--picture") == 0 && i + 1 < argc)
             settings.picture = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--page-only") == 0)
+            settings.pageOnly = true;
     }
     bench::prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
