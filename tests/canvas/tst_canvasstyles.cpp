@@ -94,6 +94,7 @@ private slots:
     void initTestCase();
     void resizeGripsShowOnTheCornersAndEdges_data();
     void resizeGripsShowOnTheCornersAndEdges();
+    void aCardsConnectionHandlesSitAtTheMiddleOfItsSides();
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
@@ -177,6 +178,28 @@ void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges() {
     QCOMPARE(grips,
              QStringLiteral("corner shown reachable;corner shown reachable;corner shown reachable;corner "
                             "shown reachable"));
+}
+
+void CanvasStylesTest::aCardsConnectionHandlesSitAtTheMiddleOfItsSides() {
+    auto host = showBoard();
+    QVERIFY(host);
+    // How far each handle's centre is from the middle of the card's height.
+    const QString script = QStringLiteral(R"JS((() => {
+      const node = document.querySelector('.react-flow__node[data-id="m"]');
+      if (!node) return '';
+      const box = node.getBoundingClientRect();
+      const middle = box.top + box.height / 2;
+      return [...node.querySelectorAll('.react-flow__handle')].map((h) => {
+        const r = h.getBoundingClientRect();
+        return (h.classList.contains('source') ? 'source ' : 'target ') + Math.round(r.top + r.height / 2 - middle);
+      }).sort().join(';');
+    })())JS");
+    QString handles;
+    QVERIFY(waitUntil([&] {
+        handles = host->evaluate(script).toString();
+        return handles.contains(QLatin1Char(';'));
+    }));
+    QCOMPARE(handles, QStringLiteral("source 0;target 0"));
 }
 
 void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {
