@@ -56,8 +56,8 @@ function EmptyState() {
       </div>
       <ul className="empty-tips">
         <li>
-          <span className="tip-key">Drop</span> songs, albums, artists or playlists from Browse
-          anywhere here
+          <span className="tip-key">Ctrl+K</span> quick search adds songs, albums, artists or
+          playlists
         </li>
         <li>
           <span className="tip-key">Right-click</span> for notes, sections and more
