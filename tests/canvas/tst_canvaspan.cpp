@@ -301,11 +301,14 @@ void CanvasPanTest::theCardUnderThePointerAnswersItAfterAPanOrADrag() {
             .toBool();
     };
     QVERIFY(waitUntil([&] { return titleOf(QStringLiteral("a")).x() >= 0; }));
+    const QPoint before = titleOf(QStringLiteral("a"));
 
-    // A pan that ends on the empty board, then the pointer onto a card.
+    // A pan that ends on the empty board, then the pointer onto a card once the view has taken
+    // the whole pan in.
     pan(target, 200);
     QVERIFY(waitUntil([&] {
-        return !host.evaluate(QStringLiteral("document.querySelector('.canvas.panning')")).toBool();
+        return titleOf(QStringLiteral("a")).x() == before.x() + 200 &&
+               !host.evaluate(QStringLiteral("document.querySelector('.canvas.panning')")).toBool();
     }));
     const QPoint onA = titleOf(QStringLiteral("a"));
     QTest::mouseMove(target, onA - QPoint(4, 0));
