@@ -167,6 +167,18 @@ describe('copy and paste of cards, notes and sections', () => {
     ['JSON without records', '{"version":1,"nodes":[]}'],
     ['a record without a place', '{"nodes":[{"id":"a","type":"note","data":{}}]}'],
     ['a record without data', '{"nodes":[{"id":"a","type":"note","position":{"x":0,"y":0}}]}'],
+    [
+      'two records sharing an id',
+      '{"nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{}},{"id":"a","type":"note","position":{"x":9,"y":9},"data":{}}]}',
+    ],
+    [
+      'records nested deeper than a board document may be',
+      `{"nodes":[{"id":"a","type":"note","position":{"x":0,"y":0},"data":{"x":${'['.repeat(600)}${']'.repeat(600)}}}]}`,
+    ],
+    [
+      'only records a board does not draw',
+      '{"nodes":[{"id":"a","type":"script","position":{"x":0,"y":0},"data":{}}]}',
+    ],
   ])('reads no clip from %s', (_name, text) => {
     expect(readClip(text)).toBeNull();
   });

@@ -1,6 +1,7 @@
 // Cards, notes and sections taken off a board and put back, on the same board or on another:
 // what Copy, Cut, Paste and Duplicate move through the clipboard.
 
+import { DOCUMENT_VERSION, MAX_DOCUMENT_DEPTH, nestingDepth, readBoardObject } from './document';
 import { newId } from './ids';
 import { nodesInFrame } from './layout';
 import { BoardEdge, BoardNode, JsonObject, isObject, str } from './types';
@@ -57,16 +58,14 @@ export function writeClip(clip: BoardClip): string {
   return JSON.stringify({ version: 1, nodes: clip.nodes, edges: clip.edges });
 }
 
-function isPoint(v: unknown): v is { x: number; y: number } {
-  return isObject(v) && Number.isFinite(v.x) && Number.isFinite(v.y);
-}
-
 /**
  * A clip read back from the clipboard's text; null when the text is not one, or holds nothing
- * a board could take. Records that cannot be placed are left out, and so are connections
- * whose ends were left out.
+ * a board could take. It is read as a board's own document is, so that the board takes from
+ * the clipboard nothing it could not take from its document (records that cannot be drawn,
+ * nesting its writer cannot write); connections whose ends were left out are left out too.
  */
 export function readClip(text: string): BoardClip | null {
+  if (nestingDepth(text) > MAX_DOCUMENT_DEPTH) return null;
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
@@ -74,24 +73,13 @@ export function readClip(text: string): BoardClip | null {
     return null;
   }
   if (!isObject(parsed) || !Array.isArray(parsed.nodes)) return null;
-  const nodes = parsed.nodes.filter(
-    (n): n is BoardNode =>
-      isObject(n) &&
-      typeof n.id === 'string' &&
-      typeof n.type === 'string' &&
-      isPoint(n.position) &&
-      isObject(n.data),
-  );
+  const edges = Array.isArray(parsed.edges) ? parsed.edges : [];
+  const read = readBoardObject({ version: DOCUMENT_VERSION, nodes: parsed.nodes, edges });
+  if (!read.ok) return null;
+  const { nodes } = read.content;
   const ids = new Set(nodes.map((n) => n.id));
-  const edges = (Array.isArray(parsed.edges) ? parsed.edges : []).filter(
-    (e): e is BoardEdge =>
-      isObject(e) &&
-      typeof e.source === 'string' &&
-      typeof e.target === 'string' &&
-      ids.has(e.source) &&
-      ids.has(e.target),
-  );
-  return nodes.length ? { nodes: nodes.map(kept), edges: edges.map(kept) } : null;
+  const inside = read.content.edges.filter((e) => ids.has(e.source) && ids.has(e.target));
+  return nodes.length ? { nodes: nodes.map(kept), edges: inside.map(kept) } : null;
 }
 
 function idPrefix(type: string): string {
