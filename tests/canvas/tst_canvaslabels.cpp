@@ -62,9 +62,9 @@ std::optional<QPoint> pointOf(Host &host, const QString &find) {
 
 /// Inside a label, by its upper corner ahead: on the label, well clear of its line, which runs
 /// down from its left to its right through the label's middle.
-const QString labelBackdrop = QStringLiteral(
-    "(() => { const b = document.querySelector('.edge-tag'); if (!b) return null;"
-    " const r = b.getBoundingClientRect(); return [r.right - 4, r.top + 3]; })()");
+const QString labelBackdrop =
+    QStringLiteral("(() => { const b = document.querySelector('.edge-tag'); if (!b) return null;"
+                   " const r = b.getBoundingClientRect(); return [r.right - 4, r.top + 3]; })()");
 /// A quarter along the line "e", clear of its label at the middle.
 const QString onTheLine =
     QStringLiteral("(() => { const p = document.querySelector('.react-flow__edge[data-id=\"e\"] "
