@@ -71,6 +71,16 @@ void showDocument(Host &host, const QString &document) {
     host.view->show();
 }
 
+/// Liner notes far longer than a view of this size, shown in the result panel.
+void showLongLinerNotes(Host &host, const QSize &view) {
+    host.view->resize(view);
+    const QString paragraph =
+        QString(QStringLiteral("A paragraph of liner notes about the record. ")).repeated(12) +
+        QStringLiteral("\\n\\n");
+    host.evaluate(QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: '%1'})")
+                      .arg(paragraph.repeated(6)));
+}
+
 /// The point this far along the connection "e" (0 to 1), this many pixels below it, in the
 /// view's coordinates; none while the page draws no such connection.
 std::optional<QPoint> pointOnConnection(Host &host, double along, int below) {
@@ -373,12 +383,7 @@ void CanvasStylesTest::labelsOfConnectionsSideBySideDoNotCoverEachOther() {
 void CanvasStylesTest::longEssayKeepsItsActionsInSight() {
     auto host = showBoard();
     QVERIFY(host);
-    host->view->resize(1264, 560);
-    const QString paragraph =
-        QString(QStringLiteral("A paragraph of liner notes about the record. ")).repeated(12) +
-        QStringLiteral("\\n\\n");
-    host->evaluate(QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: '%1'})")
-                       .arg(paragraph.repeated(6)));
+    showLongLinerNotes(*host, QSize(1264, 560));
     const QString script =
         QStringLiteral("(() => { const b = [...document.querySelectorAll('.essay .row button')];"
                        " if (b.length < 2) return 'none'; const h = window.innerHeight;"
@@ -431,12 +436,7 @@ void CanvasStylesTest::copiedLinerNotesKeepTheSourcesTheyCite() {
 void CanvasStylesTest::aScrolledPanelKeepsItsClose() {
     auto host = showBoard();
     QVERIFY(host);
-    host->view->resize(1024, 560);
-    const QString paragraph =
-        QString(QStringLiteral("A paragraph of liner notes about the record. ")).repeated(12) +
-        QStringLiteral("\\n\\n");
-    host->evaluate(QStringLiteral("window.lirnBridge.researchResult({mode: 'liner', essay: '%1'})")
-                       .arg(paragraph.repeated(6)));
+    showLongLinerNotes(*host, QSize(1024, 560));
     const QString script = QStringLiteral(
         "(() => { const p = document.querySelector('.panel.research');"
         " const close = p?.querySelector('header button[title=\"Close\"]');"
