@@ -30,6 +30,13 @@ done
 status=0
 "$@" || status=$?
 kill "$keyring" 2>/dev/null || true
+# A keyring that does not stop within five seconds is not waited for any longer.
+tries=0
+while kill -0 "$keyring" 2>/dev/null && [ "$tries" -lt 50 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+done
+kill -9 "$keyring" 2>/dev/null || true
 wait "$keyring" 2>/dev/null || true
 exit "$status"
 '
