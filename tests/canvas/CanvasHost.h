@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QTest>
 #include <QWebEnginePage>
 
 #include <QCoro/QCoroTask>
@@ -91,6 +92,18 @@ struct Host {
         });
         waitUntil([&] { return done; }, 15000);
         return result;
+    }
+    /// Presses the mouse on `target` at `at` and moves it to `at + first`, then waits until the
+    /// view has begun dragging the cards there. The view starts a drag where the pointer is at its
+    /// first move, and a busy page is given the moves that came meanwhile as one: moves sent at
+    /// once could all be spent starting the drag, and the cards would stay where they were.
+    bool beginCardDrag(QWidget *target, QPoint at, QPoint first) {
+        QTest::mouseMove(target, at);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(target, at + first);
+        return waitUntil([this] {
+            return evaluate(QStringLiteral("!!document.querySelector('.canvas.dragging-cards')")).toBool();
+        });
     }
     /// The point in the view a script answers as `[x, y]`, once it answers one; none if it never does.
     std::optional<QPoint> waitPoint(const QString &script) {

@@ -175,9 +175,8 @@ void CanvasDragTest::movedCardsTakeOnlyTheirConnectionsAlong() {
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(target, Qt::Key_Right);
     } else {
-        QTest::mouseMove(target, at);
-        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
-        for (int step = 1; step <= 8; ++step) {
+        QVERIFY(host.beginCardDrag(target, at, QPoint(10, 6)));
+        for (int step = 2; step <= 8; ++step) {
             QTest::mouseMove(target, at + QPoint(10 * step, 6 * step));
             QTest::qWait(20);
         }
@@ -227,10 +226,9 @@ void CanvasDragTest::connectionsComingIntoSightDuringADragAreDrawn() {
     const QPoint at = centreOf(host, QStringLiteral(".react-flow__node[data-id=\"d\"] .card-title"));
     QVERIFY(!at.isNull());
     // Held at the right edge of the view, the card takes the view along to where Five and Six are.
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
     const QPoint edge(target->width() - 8, at.y());
-    for (int step = 1; step <= 10; ++step) {
+    QVERIFY(host.beginCardDrag(target, at, (edge - at) / 10));
+    for (int step = 2; step <= 10; ++step) {
         QTest::mouseMove(target, at + (edge - at) * step / 10);
         QTest::qWait(20);
     }

@@ -216,9 +216,8 @@ void CanvasPanTest::aConnectionThatChangedOutOfViewShowsNothingOfWhatItWas() {
             .toList();
     QCOMPARE(title.size(), 2);
     const QPoint grab(title.value(0).toInt(), title.value(1).toInt());
-    QTest::mouseMove(target, grab);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, grab);
-    for (int step = 1; step <= 8; ++step) {
+    QVERIFY(host.beginCardDrag(target, grab, QPoint(10, 12)));
+    for (int step = 2; step <= 8; ++step) {
         QTest::mouseMove(target, grab + QPoint(10 * step, 12 * step));
         QTest::qWait(20);
     }
@@ -324,9 +323,8 @@ void CanvasPanTest::theCardUnderThePointerAnswersItAfterAPanOrADrag() {
 
     // A drag of the other card, let go away from both, then the pointer onto the first.
     const QPoint grab = titleOf(QStringLiteral("b"));
-    QTest::mouseMove(target, grab);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, grab);
-    for (int step = 1; step <= 8; ++step) {
+    QVERIFY(host.beginCardDrag(target, grab, QPoint(0, 30)));
+    for (int step = 2; step <= 8; ++step) {
         QTest::mouseMove(target, grab + QPoint(0, 30 * step));
         QTest::qWait(20);
     }

@@ -552,8 +552,14 @@ void CanvasStylesTest::resizingByTheGripIsOneUndoStepAndStored() {
         return QSizeF();
     };
     const QSizeF before = size();
-    // Let the focus animation settle before grabbing the grip.
-    QTest::qWait(400);
+    // The grip is grabbed once the view has brought the card to its middle.
+    const QString centred =
+        QStringLiteral(
+            "(() => { const r = document.querySelector('.react-flow__node[data-id=\"%1\"]')"
+            ".getBoundingClientRect(); return Math.abs(r.left + r.width / 2 - innerWidth / 2) < 2 && "
+            "Math.abs(r.top + r.height / 2 - innerHeight / 2) < 2; })()")
+            .arg(id);
+    QVERIFY(waitUntil([&] { return host->evaluate(centred).toBool(); }));
     at = host->evaluate(grip).toList();
     QPoint p(at.value(0).toInt(), at.value(1).toInt());
     QTest::mouseMove(target, p);
