@@ -218,7 +218,10 @@ std::optional<Run> FrameRuns::longPan() {
             steps.push_back({Step::move, end, 0, double(i) / perStroke});
         steps.push_back({Step::release});
     }
-    return play(steps, perStroke, [&] { return call(QStringLiteral("viewport()")).toList() != before; });
+    // Asked at the last step: each stroke's press waits for the view to settle, so by then a page
+    // slower than the pointer has taken in the strokes before it.
+    return play(steps, int(steps.size()) - 1,
+                [&] { return call(QStringLiteral("viewport()")).toList() != before; });
 }
 
 void FrameRuns::settledView() {
