@@ -7,6 +7,7 @@
 #include "browse/BrowseCollection.h"
 #include "browse/BrowseItems.h"
 #include "core/Defaults.h"
+#include "music/AlbumTrackStore.h"
 #include "music/MusicService.h"
 #include "platform/applemusic/AppleMusicPlayer.h"
 #include "support/SignedInMusicService.h"
@@ -19,6 +20,7 @@
 #include "ui/window/Theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -93,6 +95,10 @@ private:
 };
 
 void BrowseTrackRowsTest::init() {
+    // The album store is the process's one: what an earlier test stored would answer this one's
+    // loads at once, before the page shows that tracks are on their way.
+    AlbumTrackStore::shared().advanceEpoch();
+    QDir(AlbumTrackStore::shared().directory()).removeRecursively();
     m_xdg = std::make_unique<TempXdg>();
     m_defaults = std::make_unique<Defaults>(m_xdg->configHome() + QStringLiteral("/Lirn/Lirn.conf"));
     m_music = std::make_unique<SignedInMusicService>();
