@@ -17,6 +17,12 @@ QString libraryItemKey(const MusicItemSummary &item) {
            item.subtitle.toLower();
 }
 
+QString searchIdentityKey(const MusicItemSummary &item) {
+    if (item.kind == CanvasNodeKind::artist)
+        return libraryKindWord(item.kind) + QLatin1Char('|') + item.title.toLower();
+    return libraryItemKey(item);
+}
+
 QString recentItemKey(const MusicItemSummary &item) {
     return libraryKindWord(item.kind) + QLatin1Char('|') + item.title.toLower();
 }

@@ -17,6 +17,12 @@ QString libraryKindWord(CanvasNodeKind kind);
 /// lowercased + "|" + subtitle lowercased (plain lowercasing, diacritics kept).
 QString libraryItemKey(const MusicItemSummary &item);
 
+/// The key under which a library match and a catalog result are one item: an artist by its name
+/// alone (its subtitle is a genre, or the kind word where the library knows none, so the two
+/// sources fill it differently), every other kind by libraryItemKey (its subtitle names the
+/// artist or the curator, which is part of what the item is).
+QString searchIdentityKey(const MusicItemSummary &item);
+
 /// Kind word + "|" + title lowercased: marks an item the user played or added recently.
 QString recentItemKey(const MusicItemSummary &item);
 /// "artist|" + subtitle lowercased: the artist of a recent song or album counts as recent too.

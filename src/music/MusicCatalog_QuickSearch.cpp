@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -129,20 +130,29 @@ MusicCatalog::quickSearch(QString query, QString scope, std::function<void()> on
             insertArtwork(c.summary.id, *c.artwork);
     }
 
+    // A catalog result that is also among the library matches is shown once, as the library's
+    // row: the row the user saw before the catalog answered stays as it was.
+    QHash<QString, qsizetype> localByKey;
+    for (qsizetype i = local.size() - 1; i >= 0; --i)
+        localByKey.insert(searchIdentityKey(local.at(i)), i); // the first match of a key wins
     QSet<QString> seen;
     QList<MusicItemSummary> merged;
     for (const Candidate &c : catalog) {
-        const QString key = libraryItemKey(c.summary);
+        const QString key = searchIdentityKey(c.summary);
         if (seen.contains(key))
             continue;
         seen.insert(key);
+        if (const auto twin = localByKey.constFind(key); twin != localByKey.constEnd()) {
+            merged.append(local.at(*twin));
+            continue;
+        }
         merged.append(
-            c.summary.withLibraryFlags(m_music->library()->isLocalLibraryKey(key),
+            c.summary.withLibraryFlags(m_music->library()->isLocalLibraryKey(libraryItemKey(c.summary)),
                                        m_music->favorites()->isFavorite(c.summary.id, c.summary.title,
                                                                         c.summary.subtitle, c.summary.kind)));
     }
     for (const MusicItemSummary &item : local) {
-        const QString key = libraryItemKey(item);
+        const QString key = searchIdentityKey(item);
         if (seen.contains(key))
             continue;
         seen.insert(key);

@@ -30,6 +30,7 @@ private slots:
     void resolveRepeatsOneFailedSearch();
     void resolveRetryRespectsTheService();
     void quickSearchMergesAndRanks();
+    void quickSearchShowsALibraryArtistOnce();
     void quickSearchSupersededCallGivesUp();
     void quickSearchScopes();
     void lookupsByIdAndName();
@@ -206,9 +207,9 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
         [&](const QList<MusicItemSummary> &items) { early = items; }));
     QVERIFY(!failed);
     QCOMPARE(itemIDs(early), QStringList{QStringLiteral("i.LS1001")});
-    // The catalog song that is in the library comes once, as the catalog item, marked; its
-    // second edition with the same title and artist and the local copy are dropped.
-    QCOMPARE(itemIDs(answer), (QStringList{"1001", "2001", "2002"}));
+    // The catalog song that is in the library comes once, as the library's row; its second
+    // edition with the same title and artist is dropped.
+    QCOMPARE(itemIDs(answer), (QStringList{"i.LS1001", "2001", "2002"}));
     QVERIFY(answer.first().isLibraryItem);
     QVERIFY(!answer.at(1).isLibraryItem);
     QCOMPARE(searches().last().queryValue(QStringLiteral("term")), QStringLiteral("Harbour Lights"));
@@ -234,6 +235,29 @@ void MusicServiceCatalogTest::quickSearchMergesAndRanks() {
     QCOMPARE(failures, 1);
     QCOMPARE(itemIDs(fallback), QStringList{QStringLiteral("i.LS1001")});
     QVERIFY(!m_music->service->catalog()->quickSearchCache().contains(QStringLiteral("Songs|harbour")));
+}
+
+void MusicServiceCatalogTest::quickSearchShowsALibraryArtistOnce() {
+    // The library knows no genre for the artist ("Artist"), the catalog does ("Jazz"): still one
+    // artist, one row, the library's.
+    MusicItemSummary artist;
+    artist.id = QStringLiteral("r.LR3001");
+    artist.kind = CanvasNodeKind::artist;
+    artist.title = QStringLiteral("Nova Quartet");
+    artist.subtitle = QStringLiteral("Artist");
+    artist.accentHex = MusicService::defaultAccentHex();
+    artist.isLibraryItem = true;
+    m_music->service->library()->setLibraryArtists({artist});
+    QCoro::waitFor(m_music->service->library()->rebuildLocalIndex());
+
+    const auto answer = QCoro::waitFor(
+        m_music->service->catalog()->quickSearch(QStringLiteral("nova quartet"), QStringLiteral("All")));
+    QStringList artists;
+    for (const MusicItemSummary &item : answer)
+        if (item.kind == CanvasNodeKind::artist)
+            artists.append(item.id);
+    QCOMPARE(artists, QStringList{QStringLiteral("r.LR3001")});
+    QVERIFY(itemIDs(answer).contains(QStringLiteral("1001"))); // the catalog's songs still come
 }
 
 void MusicServiceCatalogTest::quickSearchSupersededCallGivesUp() {
