@@ -21,6 +21,31 @@ QString collapsedSpaces(const QString &text) {
     return text.simplified();
 }
 
+bool isHorizontalSpace(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// Joins the text before a removed citation mark to the text after it (piece, to come): no
+// doubled space, no space before punctuation or at a line's end, none left at a line's start.
+void closeGap(QString &before, QStringView &piece) {
+    static const QString closing = QStringLiteral(".,;:!?)\u2026");
+    // "ahead of it [3] , never": the mark stood between the word and its comma.
+    qsizetype spaces = 0;
+    while (spaces < piece.size() && isHorizontalSpace(piece.at(spaces)))
+        ++spaces;
+    if (spaces > 0 && spaces < piece.size() && closing.contains(piece.at(spaces)))
+        piece = piece.mid(spaces);
+    const bool pieceOpensWithSpace = !piece.isEmpty() && piece.front().isSpace();
+    if (piece.isEmpty() || pieceOpensWithSpace || closing.contains(piece.front())) {
+        while (!before.isEmpty() && isHorizontalSpace(before.back()))
+            before.chop(1);
+    }
+    if (before.isEmpty() || before.back() == u'\n') {
+        while (!piece.isEmpty() && isHorizontalSpace(piece.front()))
+            piece = piece.mid(1);
+    }
+}
+
 bool isEmptyValue(const QJsonValue &value) {
     return (value.isString() && value.toString().isEmpty()) || (value.isArray() && value.toArray().isEmpty());
 }
@@ -45,12 +70,23 @@ std::pair<QString, QJsonArray> ResearchSession::rewriteCitationMarkers(const QSt
     QHash<qsizetype, int> numbers;
     QString result;
     qsizetype last = 0;
+    // A removed mark leaves its gap: the text after it is joined so that it reads as written.
+    bool removed = false;
+    const auto append = [&](QStringView piece, bool atEnd) {
+        if (removed && piece.isEmpty() && !atEnd)
+            return; // marks side by side: the gap is closed once the text goes on
+        if (removed)
+            closeGap(result, piece);
+        removed = false;
+        result += piece;
+    };
     for (auto it = marker.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
+        append(QStringView(text).mid(last, match.capturedStart() - last), false);
         last = match.capturedEnd();
         bool ok = false;
         const qsizetype n = match.captured(1).toLongLong(&ok);
+        removed = true;
         if (!ok || n < 1 || n > references.size())
             continue;
         const QJsonObject &reference = references.at(n - 1);
@@ -61,9 +97,10 @@ std::pair<QString, QJsonArray> ResearchSession::rewriteCitationMarkers(const QSt
             cited.append(reference);
             numbers.insert(n, int(cited.size()));
         }
+        removed = false;
         result += QString(u'[' + QString::number(numbers.value(n)) + u']');
     }
-    result += QStringView(text).mid(last);
+    append(QStringView(text).mid(last), true);
     return {result, cited};
 }
 

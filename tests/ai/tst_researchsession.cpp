@@ -39,6 +39,7 @@ private slots:
     void damagedHistoryBlocksStoring();
     void historyFailuresSayWhy_data();
     void historyFailuresSayWhy();
+    void rewriteCitationMarkers_data();
     void rewriteCitationMarkers();
     void passageMatch_data();
     void passageMatch();
@@ -360,14 +361,40 @@ void ResearchSessionTest::historyFailuresSayWhy() {
     QVERIFY2(storing.error().message().startsWith(message), qPrintable(storing.error().message()));
 }
 
+void ResearchSessionTest::rewriteCitationMarkers_data() {
+    // Reference 2 of the context has a public link, reference 1 none: its marks, and those of
+    // numbers the context does not have, are removed and the text closes over them.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rewritten");
+    QTest::addColumn<int>("citedCount");
+    QTest::newRow("kept, renumbered and removed") << "A [2] b [2] c [7] d [0] e [1]. [99999999999999999999]"
+                                                  << "A [1] b [1] c d e." << 1;
+    QTest::newRow("before punctuation") << "Born in Leeds [1], raised [7]; gone [1]!"
+                                        << "Born in Leeds, raised; gone!" << 0;
+    QTest::newRow("between a word and its comma") << "ahead of it [3] , never [7] ."
+                                                  << "ahead of it, never." << 0;
+    QTest::newRow("side by side") << "Two [1][7] marks [7] [0] here."
+                                  << "Two marks here." << 0;
+    QTest::newRow("at the start and end of lines") << "[1] Opening\nline end [7]\n[7]\tnext"
+                                                   << "Opening\nline end\nnext" << 0;
+    QTest::newRow("against a word") << "word[1] next and word [1]next"
+                                    << "word next and word next" << 0;
+    QTest::newRow("beside a kept mark") << "Kept [2] [1], dropped [7]."
+                                        << "Kept [1], dropped." << 1;
+}
+
 void ResearchSessionTest::rewriteCitationMarkers() {
+    QFETCH(QString, text);
+    QFETCH(QString, rewritten);
+    QFETCH(int, citedCount);
     auto run = session(ResearchAction::liner);
     QVERIFY(QCoro::waitFor(run->prepare()).ok());
-    const auto [text, cited] =
-        run->rewriteCitationMarkers(QStringLiteral("A [2] b [2] c [7] d [0] e [1]. [99999999999999999999]"));
-    QCOMPARE(text, QStringLiteral("A [1] b [1] c  d  e . "));
-    QCOMPARE(cited.size(), 1);
-    QCOMPARE(cited.at(0).toObject().value(QStringLiteral("sourceTitle")).toString(), QStringLiteral("Story"));
+    const auto [result, cited] = run->rewriteCitationMarkers(text);
+    QCOMPARE(result, rewritten);
+    QCOMPARE(cited.size(), citedCount);
+    if (citedCount)
+        QCOMPARE(cited.at(0).toObject().value(QStringLiteral("sourceTitle")).toString(),
+                 QStringLiteral("Story"));
 }
 
 void ResearchSessionTest::passageMatch_data() {

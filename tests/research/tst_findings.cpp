@@ -151,7 +151,7 @@ void FindingsTest::endings() {
     const QList<QJsonObject> sent = f.takeResults();
     QCOMPARE(sent.size(), results);
     if (action == u"liner") {
-        QCOMPARE(sent.first().value(QStringLiteral("essay")).toString(), QStringLiteral("Warm  and ."));
+        QCOMPARE(sent.first().value(QStringLiteral("essay")).toString(), QStringLiteral("Warm and."));
         QVERIFY(sent.first().value(QStringLiteral("findings")).toArray().isEmpty());
     }
     QVERIFY(f.service->activeJobs().isEmpty());
