@@ -83,6 +83,20 @@ describe('undo and redo', () => {
     expect(page.nodes.map((n) => [n.id, n.position.x])).toEqual([['b', 0]]);
   });
 
+  it('keeps the undo steps of the board shown when it is loaded again as it was left', () => {
+    // Its last tab closed and opened again: the page showed it all along.
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    page.model.apply(moved(page.nodes, 'a', 42), page.edges);
+    timers.runAll();
+    const left = (ofType('snapshotChanged')[0].payload as { snapshotJSON: string }).snapshotJSON;
+    page.loadBoard(BOARD_A, left, undefined);
+    expect(page.model.undo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(0);
+    expect(page.model.redo()).toBe(true);
+    expect(page.nodes[0].position.x).toBe(42);
+  });
+
   it('undoes a deletion of cards together with their connections', () => {
     const { page } = makePage();
     page.loadBoard(
@@ -251,7 +265,8 @@ describe('reloads and the opening view', () => {
       .snapshotJSON;
     page.loadBoard(BOARD_A, posted, undefined);
     expect(page.nodes[0].data.title).toBe('Renamed');
-    expect(page.model.getState().canUndo).toBe(false);
+    expect(ofType('snapshotChanged')).toHaveLength(2);
+    expect(page.model.takePendingSnapshot()).toBeNull();
   });
 
   it('fits a board without a saved view only once the view has a size, and never stores a view from no size', () => {

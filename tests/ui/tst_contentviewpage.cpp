@@ -140,6 +140,7 @@ class TestContentViewPage : public QObject {
 private slots:
     void initTestCase();
     void quickSwitchKeepsTheUnreportedEdit();
+    void aBoardShownAgainCanStillUndo_data();
     void aBoardShownAgainCanStillUndo();
     void f2RenamesTheShownBoardWhileThePageHasTheKeyboard();
     void closingATabStoresWhatThePageHolds();
@@ -203,7 +204,14 @@ void TestContentViewPage::quickSwitchKeepsTheUnreportedEdit() {
 
 // Away to another tab and back, the board's undo steps are there: the toolbar's Undo takes the
 // card added before the switch off again, and Redo puts it back.
+void TestContentViewPage::aBoardShownAgainCanStillUndo_data() {
+    QTest::addColumn<bool>("lastTabClosed"); // else another board was shown in between
+    QTest::newRow("after another board") << false;
+    QTest::newRow("reopened after its last tab closed") << true;
+}
+
 void TestContentViewPage::aBoardShownAgainCanStillUndo() {
+    QFETCH(bool, lastTabClosed);
     WindowFixture w;
     w.resourceRoot = m_root;
     const CanvasBoard a = w.addBoard(QStringLiteral("Alpha"));
@@ -214,9 +222,17 @@ void TestContentViewPage::aBoardShownAgainCanStillUndo() {
     const auto cards = [&] { return manifestOf(*w.bridge).size(); };
     w.bridge->addMusicItem(song(QStringLiteral("7"), QStringLiteral("Harbour Lights")));
     QVERIFY(waitUntil([&] { return cards() == 1; }));
-    view.openBoard(b);
-    QVERIFY(pageShows(view, *w.bridge, b.id));
-    view.openBoard(*w.storedBoard(a.id));
+    if (lastTabClosed) {
+        view.closeSelectedTab();
+        QVERIFY(waitUntil(
+            [&] { return view.tabs().closingTabs().isEmpty() && !view.tabs().isSwitchingBoards(); }));
+        QVERIFY(view.tabs().openBoardIDs().isEmpty());
+        view.reopenClosedTab();
+    } else {
+        view.openBoard(b);
+        QVERIFY(pageShows(view, *w.bridge, b.id));
+        view.openBoard(*w.storedBoard(a.id));
+    }
     QVERIFY(pageShows(view, *w.bridge, a.id));
     QVERIFY(waitUntil([&] { return cards() == 1; }));
     const QString undo = QStringLiteral("document.querySelector('.toolbar button[title^=\"Undo\"]')");

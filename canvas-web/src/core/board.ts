@@ -144,7 +144,9 @@ export class BoardModel {
     }
     this.flush();
     this.cancelTimer();
-    if (leaving !== null && leaving !== boardId && this.state.readable) this.shelve(leaving);
+    // The board shown goes on the shelf too when it is the one loaded again (its last tab was
+    // closed and it is opened anew): it gets its steps back if it comes back as it was left.
+    if (leaving !== null && this.state.readable) this.shelve(leaving);
     this.history = this.unshelve(boardId, documentText);
     this.pendingContent = this.pendingView = false;
     this.changedSinceLoad = this.editedSinceLoad = false;
