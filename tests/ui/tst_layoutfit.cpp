@@ -7,11 +7,15 @@
 #include "LayoutAudit.h"
 #include "WindowFixture.h"
 
+#include "ai/AIProviderKind.h"
+#include "ai/AISettingsKeys.h"
+#include "ai/AISettingsStore.h"
 #include "canvas/CanvasPageTestMain.h"
 #include "canvas/WaitUntil.h"
 #include "core/Defaults.h"
 #include "platform/applemusic/AppleMusicTokenStore.h"
 #include "platform/desktop/ReduceMotion.h"
+#include "support/LoopbackHttpServer.h"
 #include "ui/drawer/SettingsPanel.h"
 #include "ui/drawer/SettingsView.h"
 #include "ui/home/BrowseAlbumPage.h"
@@ -31,6 +35,7 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -199,10 +204,19 @@ void LayoutFitTest::paletteTextReadsOnEveryBackground() {
 void LayoutFitTest::windowPanelsFit() {
     QFETCH(QSize, size);
     QFETCH(QString, appearance);
+    // Local servers on loopback: Ollama with its models, LM Studio asking for a key.
+    test::LoopbackHttpServer ollama;
+    test::LoopbackHttpServer lmStudio;
+    ollama.respond(
+        "GET", QStringLiteral("/api/tags"),
+        test::CannedResponse::jsonText(R"({"models":[{"name":"llama3.3:latest"},{"name":"qwen2.5:7b"}]})"));
+    lmStudio.respond("GET", QStringLiteral("/v1/models"), test::CannedResponse::empty(401));
     WindowFixture w;
     w.resourceRoot = m_noPage.path();
     w.withAISettings = true;
     w.defaults->setValue(windowkeys::appearance, appearance);
+    w.defaults->setValue(AISettingsKeys::ollamaProbePort(), int(ollama.port()));
+    w.defaults->setValue(AISettingsKeys::lmStudioProbePort(), int(lmStudio.port()));
     const CanvasBoard board = w.addBoard(QStringLiteral("Late night listening with a long name"));
     ContentView &view = w.window();
     view.resize(size);
@@ -228,6 +242,12 @@ void LayoutFitTest::windowPanelsFit() {
     settings->settingsView()->toggleKeyEditor();
     settle();
     VERIFY_FITS(settings, "the settings drawer with the key editor");
+    QSignalSpy scans(settings->settingsView(), &SettingsView::scanFinished);
+    w.aiSettings->setProvider(AIProviderKind::customOpenAI);
+    QVERIFY(scans.wait(10000));
+    settle();
+    QCOMPARE(settings->findChildren<QPushButton *>(QStringLiteral("serverChip")).size(), 2);
+    VERIFY_FITS(settings, "the settings drawer with two local servers found");
     view.closeRightDrawer();
 
     // The research drawer over a board.

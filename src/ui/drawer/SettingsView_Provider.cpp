@@ -185,8 +185,11 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     m_localStatus->setObjectName(QStringLiteral("localStatus"));
     m_localStatus->setTextFormat(Qt::PlainText);
     m_chips = new QWidget(m_localBlock);
-    auto *chipLine = new QHBoxLayout(m_chips);
+    // One server a line: side by side, a server that asks for a key and another one are wider
+    // than the drawer, which would cut every row of the page at its right edge.
+    auto *chipLine = new QVBoxLayout(m_chips);
     chipLine->setContentsMargins(0, 0, 0, 0);
+    chipLine->setSpacing(4);
     auto *rescan = new QPushButton(m_localBlock);
     rescan->setObjectName(QStringLiteral("rescan"));
     rescan->setFlat(true);
@@ -195,7 +198,7 @@ void SettingsView::buildProvider(QVBoxLayout *column) {
     line->addWidget(m_localStatus);
     line->addWidget(m_chips);
     line->addStretch(1);
-    line->addWidget(rescan);
+    line->addWidget(rescan, 0, Qt::AlignTop);
     block->addLayout(line);
     m_endpoint = new QLineEdit(m_localBlock);
     m_endpoint->setObjectName(QStringLiteral("endpointField"));
@@ -341,7 +344,7 @@ void SettingsView::syncProvider() {
                 .arg((selected ? accent : secondary).name(QColor::HexArgb), fill.name(QColor::HexArgb),
                      ring.name(QColor::HexArgb)));
         connect(chip, &QPushButton::clicked, this, [this, server] { useLocalServer(server); });
-        m_chips->layout()->addWidget(chip);
+        static_cast<QBoxLayout *>(m_chips->layout())->addWidget(chip, 0, Qt::AlignLeft);
         // At once, not on the layout's later turn: the keyboard may have to land on it now.
         chip->show();
     }
