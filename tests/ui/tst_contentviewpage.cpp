@@ -15,6 +15,8 @@
 #include "ui/home/BrowseView.h"
 #include "ui/window/BoardSaving.h"
 #include "ui/window/BoardTabButton.h"
+#include "ui/window/ChromeButton.h"
+#include "ui/window/CommandCenter.h"
 #include "ui/window/Motion.h"
 #include "ui/window/StatusPill.h"
 #include "ui/window/TabStrip.h"
@@ -746,23 +748,30 @@ void TestContentViewPage::tabNeverEntersACoveredBoard() {
 void TestContentViewPage::aTabReachedByTheKeyboardComesIntoSight_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("shown");   // the tab showing before the key
-    QTest::addColumn<int>("reached"); // the tab that must be in sight after it
+    QTest::addColumn<QString>("command"); // posted instead of a key when set
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("reached"); // the tab that must be in sight after it; -1: a new board's
     QTest::addColumn<bool>("scrolledToTheEnd");
     const int ctrl = int(Qt::ControlModifier);
     QTest::newRow("Ctrl+Tab from the last tab comes round to the first")
-        << int(Qt::Key_Tab) << ctrl << 15 << 0 << true;
+        << int(Qt::Key_Tab) << ctrl << QString() << 15 << 0 << true;
     QTest::newRow("Ctrl+Page Up from the first comes round to the last")
-        << int(Qt::Key_PageUp) << ctrl << 0 << 15 << false;
+        << int(Qt::Key_PageUp) << ctrl << QString() << 0 << 15 << false;
     QTest::newRow("F2 renames the shown board where it can be read")
-        << int(Qt::Key_F2) << 0 << 0 << 0 << true;
+        << int(Qt::Key_F2) << 0 << QString() << 0 << 0 << true;
+    QTest::newRow("New Board shows its tab at the end of the row")
+        << 0 << 0 << CommandCenter::newBoardName << 3 << -1 << false;
+    QTest::newRow("Reopen Closed Board shows the tab back in its place")
+        << 0 << 0 << CommandCenter::reopenTabName << 3 << 15 << false;
 }
 
-// Sixteen tabs at 1024 wide do not fit; a tab the keyboard moves to (or renames) is scrolled
-// into sight, else the shown board's name, or the field typed into, is off the strip.
+// Sixteen tabs at 1024 wide do not fit; a tab the keyboard moves to (or renames), or that a
+// command adds to the row, is scrolled into sight, else the shown board's name, or the field
+// typed into, is off the strip.
 void TestContentViewPage::aTabReachedByTheKeyboardComesIntoSight() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, command);
     QFETCH(int, shown);
     QFETCH(int, reached);
     QFETCH(bool, scrolledToTheEnd);
@@ -774,6 +783,11 @@ void TestContentViewPage::aTabReachedByTheKeyboardComesIntoSight() {
     ContentView &view = w.window();
     for (const CanvasBoard &board : boards)
         view.openBoard(board);
+    const bool reopens = command == CommandCenter::reopenTabName;
+    if (reopens) {
+        view.tabs().close(boards.at(reached));
+        QVERIFY(waitUntil([&] { return view.tabs().closingTabs().isEmpty(); }));
+    }
     view.openBoard(boards.at(shown));
     view.resize(1024, 700);
     QWidget *keyboard = showWithThePageFocused(view, *w.bridge, boards.at(shown).id);
@@ -782,15 +796,33 @@ void TestContentViewPage::aTabReachedByTheKeyboardComesIntoSight() {
     QScrollBar *bar = strip->horizontalScrollBar();
     QVERIFY2(bar->maximum() > 0, "the tabs fit: nothing to show");
     bar->setValue(scrolledToTheEnd ? bar->maximum() : 0);
-    const auto inSight = [&](const CanvasBoard &board) {
-        BoardTabButton *tab = strip->tab(idText(board.id));
+    const auto inSight = [&](const QUuid &boardID) {
+        BoardTabButton *tab = strip->tab(idText(boardID));
         const QRect onStrip(tab->mapTo(strip->viewport(), QPoint(0, 0)), tab->size());
         return strip->viewport()->rect().contains(onStrip);
     };
-    QVERIFY(!inSight(boards.at(reached)));
-    QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(view.tabs().selectedBoardID(), std::optional<QUuid>(boards.at(reached).id));
-    QVERIFY(inSight(boards.at(reached)));
+    if (reached >= 0 && !reopens)
+        QVERIFY(!inSight(boards.at(reached).id));
+    if (command.isEmpty())
+        QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    else
+        CommandCenter::defaultCenter().post(command);
+    // What the strip lays out on later turns of the event loop must leave the tab in sight.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    const std::optional<QUuid> selected = view.tabs().selectedBoardID();
+    QVERIFY(selected);
+    if (reached >= 0)
+        QCOMPARE(*selected, boards.at(reached).id);
+    else
+        QVERIFY(std::none_of(boards.cbegin(), boards.cend(),
+                             [&](const CanvasBoard &board) { return board.id == *selected; }));
+    QVERIFY(inSight(*selected));
+    if (reached < 0) {
+        QWidget *newBoard = strip->newBoardButton();
+        QVERIFY(strip->viewport()->rect().contains(
+            QRect(newBoard->mapTo(strip->viewport(), QPoint(0, 0)), newBoard->size())));
+    }
 }
 
 LIRN_CANVAS_PAGE_TEST_MAIN(TestContentViewPage)

@@ -215,6 +215,8 @@ private:
     /// The view's answers to the tabs and the boards: redraws, the canvas, failures said.
     void connectBoards();
     void ensureCanvas();
+    /// Scrolls the board's tab wholly into sight on the tab strip.
+    void revealBoardTab(const QUuid &boardID);
 
     StoreContext *m_knowledge;
     MusicService *m_musicService;

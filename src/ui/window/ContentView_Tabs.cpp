@@ -43,9 +43,15 @@ void ContentView::connectBoards() {
 }
 
 void ContentView::openBoard(const CanvasBoard &board) {
+    // A tab that joins the row is shown: at the end of a row wider than the window it would
+    // be out of sight, and with it the board the window now shows. Tabs already in the row
+    // stay where the user left the strip.
+    const bool joinsTheRow = !m_tabs->openBoardIDs().contains(board.id);
     m_showRightDrawer = false;
     m_tabs->open(board.id);
     refresh();
+    if (joinsTheRow)
+        revealBoardTab(board.id);
     if (!m_isShowingHome)
         return;
     withAnimation(windowmotion::homeArea(), [this] {
@@ -66,18 +72,24 @@ void ContentView::closeSelectedTab() {
 }
 
 void ContentView::reopenClosedTab() {
-    if (std::optional<CanvasBoard> board = m_tabs->takeReopened())
+    if (std::optional<CanvasBoard> board = m_tabs->takeReopened()) {
+        // Back in its old place, which may be off the strip.
         openBoard(*board);
-    else
+        revealBoardTab(board->id);
+    } else
         refresh();
 }
 
 void ContentView::selectAdjacentTab(int step) {
     if (std::optional<CanvasBoard> board = m_tabs->adjacent(step, m_isShowingHome)) {
         openBoard(*board);
-        if (m_widgets)
-            m_widgets->tabBar()->tabStrip()->revealTab(idText(board->id));
+        revealBoardTab(board->id);
     }
+}
+
+void ContentView::revealBoardTab(const QUuid &boardID) {
+    if (m_widgets)
+        m_widgets->tabBar()->tabStrip()->revealTab(idText(boardID));
 }
 
 void ContentView::ensureCanvas() {

@@ -140,8 +140,15 @@ void TabStrip::revealTab(const QString &boardID) {
     BoardTabButton *button = tab(boardID);
     if (!button)
         return;
-    // The tab may just have turned active, and so wider: lay the row out as it is drawn next.
+    // The tab may just have joined the row or turned active, and so be wider: lay the row out
+    // as it is drawn next, and let the strip give the row its new width now rather than on a
+    // later turn of the event loop, after which the tab would lie further right than scrolled to.
     m_layout->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+    // The last tab brings the new-board button beside it along, where there is room for both.
+    if (button == m_tabs.constLast())
+        ensureWidgetVisible(m_newBoardButton, 0, 0);
     ensureWidgetVisible(button, 0, 0);
 }
 
