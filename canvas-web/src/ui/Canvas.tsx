@@ -232,8 +232,8 @@ export function Canvas() {
     [page, dragPort],
   );
 
-  // While the user moves the view, the labels let the pointer through (styles/canvas.css); set once
-  // the view moves, not as the button goes down, so a click on a label still reaches it.
+  // Whether the user moves the view, shown on the board as the class "panning"; set once the view
+  // moves, not as the button goes down, so a click on a label or a card still reaches it.
   const panning = useRef(false);
   // A pan by the pointer that comes back over its ground moves the view as one layer (styles/canvas.css).
   const trail = useRef<PanTrail | null>(null);
