@@ -20,8 +20,15 @@ const STACK = 6;
 /** A label being placed, with the places it tries and where it went. */
 interface Entry {
   spot: LabelSpot;
-  /** The places it tries, in order, x and y by turns: the middle first. */
+  /**
+   * The places it tries, in order, x and y by turns: the middle first. Worked out as far as they
+   * are looked at (most labels take one of their first few), up to `known` numbers.
+   */
   tries: Float64Array;
+  known: number;
+  /** How many places it tries along its line on each side of the middle, and the line's length. */
+  along: number;
+  len: number;
   /**
    * How many of its tries (x and y each) its place depends on: those up to the one it took, or
    * all of them when none was clear of labels and cards.
@@ -48,35 +55,50 @@ function before(a: Entry, b: Entry): boolean {
   return a.spot.id < b.spot.id;
 }
 
-/** The places a label tries: its middle, along its line within its room, then stacked by the middle. */
-function triesOf(spot: LabelSpot): Float64Array {
+/**
+ * The places a label tries: its middle, along its line within its room (one step further each
+ * way by turns), then stacked above and below the middle. Only the middle is worked out here.
+ */
+function entryOf(spot: LabelSpot): Entry {
   const [x0, y0, , , x1, y1] = spot.curve;
   const len = Math.hypot(x1 - x0, y1 - y0) || 1;
   const along = Math.max(0, Math.floor(spot.room / STEP));
-  const out = new Float64Array(2 + along * 4 + STACK * 4);
-  let k = 0;
-  const at = (t: number) => {
-    const p = pointOn(spot.curve, t);
-    out[k++] = p.x;
-    out[k++] = p.y;
+  const tries = new Float64Array(2 + along * 4 + STACK * 4);
+  const mid = pointOn(spot.curve, 0.5);
+  tries[0] = mid.x;
+  tries[1] = mid.y;
+  return {
+    spot,
+    tries,
+    known: 2,
+    along,
+    len,
+    reach: 0,
+    region: null,
+    place: null,
+    prior: null,
+    seen: 0,
   };
-  at(0.5);
-  for (let i = 1; i <= along; i++) {
-    at(0.5 + (i * STEP) / len);
-    at(0.5 - (i * STEP) / len);
-  }
-  const mx = out[0];
-  const my = out[1];
-  for (let i = 1; i <= STACK; i++)
-    for (const dy of [i * (spot.h + GAP), -i * (spot.h + GAP)]) {
-      out[k++] = mx;
-      out[k++] = my + dy;
-    }
-  return out;
 }
 
-function entryOf(spot: LabelSpot): Entry {
-  return { spot, tries: triesOf(spot), reach: 0, region: null, place: null, prior: null, seen: 0 };
+/** Works out the entry's tries up to and including the one at `k` (its x; y follows). */
+function knowTry(e: Entry, k: number): void {
+  const t = e.tries;
+  for (let at = e.known; at <= k; at += 2) {
+    const j = at / 2;
+    if (j <= 2 * e.along) {
+      const i = Math.ceil(j / 2);
+      const p = pointOn(e.spot.curve, 0.5 + ((j % 2 ? 1 : -1) * (i * STEP)) / e.len);
+      t[at] = p.x;
+      t[at + 1] = p.y;
+    } else {
+      const s = j - 1 - 2 * e.along;
+      const i = Math.floor(s / 2) + 1;
+      t[at] = t[0];
+      t[at + 1] = t[1] + (s % 2 ? -1 : 1) * i * (e.spot.h + GAP);
+    }
+  }
+  if (k + 2 > e.known) e.known = k + 2;
 }
 
 /** The box around an entry's first tries (x and y each), widened by its size and the gap. */
@@ -315,6 +337,7 @@ export class LabelBoard {
     const t = e.tries;
     let clearOfLabels = -1;
     for (let k = 0; k < t.length; k += 2) {
+      if (k >= e.known) knowTry(e, k);
       if (this.coversLabel(e, t[k], t[k + 1])) continue;
       if (!this.coversCard(e, t[k], t[k + 1])) {
         this.reach = k + 2;
