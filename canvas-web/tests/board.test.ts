@@ -337,4 +337,30 @@ describe('reloads and the opening view', () => {
     }
     expect(reports()).toBe(before + 2);
   });
+
+  it('holds the report of a moved view while the user moves it again, not an edit', () => {
+    const { page, timers, ofType } = makePage();
+    page.loadBoard(BOARD_A, doc([music('a', 'One')]), undefined);
+    const reports = () => ofType('snapshotChanged').length;
+    const before = reports();
+    page.model.setViewport({ x: 1, y: 0, zoom: 1 });
+    // A pan begins before the quiet time is over and goes on past it, without a report.
+    page.model.movingView(true);
+    timers.advance(5000);
+    expect(reports()).toBe(before);
+    // A press that ends without moving the view: the held report goes once the view is still.
+    page.model.movingView(false);
+    expect(reports()).toBe(before);
+    timers.advance(2000);
+    expect(reports()).toBe(before + 1);
+    // An edit during a move is reported on time, with the view as it is then.
+    page.model.movingView(true);
+    page.model.apply(
+      page.model.getState().nodes.map((n) => ({ ...n, position: { x: 50, y: 50 } })),
+      page.model.getState().edges,
+    );
+    timers.advance(1000);
+    expect(reports()).toBe(before + 2);
+    page.model.movingView(false);
+  });
 });

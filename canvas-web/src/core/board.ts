@@ -84,6 +84,8 @@ export class BoardModel {
   private pendingContent = false;
   /** Only the view moved since the last report. */
   private pendingView = false;
+  /** The user is moving the view. */
+  private viewMoving = false;
   /** Anything changed since the board was loaded. */
   private changedSinceLoad = false;
   /** The user changed the board since it was loaded. */
@@ -290,8 +292,21 @@ export class BoardModel {
     this.cancelTimer();
     this.timer = this.timers.set(() => {
       this.timer = null;
+      // Writing the document would hold up a frame of the move: the view's own report waits.
+      if (this.viewMoving && !this.pendingContent) return;
       this.flush();
     }, ms);
+  }
+
+  /**
+   * The user began (true) or ended (false) moving the view. A report of the moved view alone
+   * that falls due meanwhile waits until the view has held still again; an edit's does not.
+   */
+  movingView(moving: boolean): void {
+    const ended = this.viewMoving && !moving;
+    this.viewMoving = moving;
+    if (ended && this.pendingView && this.timer === null)
+      this.schedule(this.debounceMs * VIEW_QUIET_FACTOR);
   }
 
   /** Whether there is anything the app has not been sent. */

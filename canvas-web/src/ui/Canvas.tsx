@@ -243,6 +243,7 @@ export function Canvas() {
       panning.current = false;
       trail.current = null;
       lineLayer.parking.keep(false);
+      page.model.movingView(false);
       page.model.setViewport(vp);
     },
     [page, lineLayer],
@@ -250,7 +251,10 @@ export function Canvas() {
   // Only a gesture carries an event; the page's own moves do not.
   const onMoveStart = useCallback(
     (event: unknown, vp: FlowViewport) => {
-      if (event) page.viewMoved();
+      if (event) {
+        page.viewMoved();
+        page.model.movingView(true);
+      }
       const pointer = isPointer(event, 'down');
       trail.current = pointer ? new PanTrail(vp.x, vp.y) : null;
       lineLayer.parking.keep(pointer);
