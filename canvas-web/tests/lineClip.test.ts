@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { geometryOf } from '../src/ui/edgeGeometry';
-import { Curve, clipCurve } from '../src/ui/lineClip';
+import { Curve, clipCurve, splitCurve } from '../src/ui/lineClip';
 import { LineLayer, RestingLine } from '../src/ui/lineLayer';
 
 const BOX = { x: 0, y: 0, w: 1000, h: 500 };
@@ -95,6 +95,39 @@ describe('the parts of a line in the window', () => {
     // At most one period before the window's edge.
     expect(p[0]).toBeLessThanOrEqual(0);
     expect(p[0]).toBeGreaterThan(-8);
+  });
+});
+
+describe('a line cut into pieces along it', () => {
+  it.each<[string, Curve, number, number]>([
+    ['short, one piece', [0, 0, 40, 30, 100, 20], 0, 1],
+    ['long and bowed', [0, 0, 1300, 250, 2400, 900], 0, 13],
+    ['long and dashed', [0, 0, 1300, 250, 2400, 900], 8, 13],
+  ])('%s', (_, q, dash, count) => {
+    const pieces = splitCurve(q, 200, dash);
+    expect(pieces).toHaveLength(count);
+    // From the line's start to its end, every piece on the line and none much longer than asked.
+    expect(pieces[0].slice(0, 2)).toEqual(q.slice(0, 2));
+    expect(pieces.at(-1)!.slice(4)).toEqual(q.slice(4));
+    for (const p of pieces) {
+      for (const t of [0.25, 0.5, 0.75]) expect(distanceTo(q, point(p, t))).toBeLessThan(0.01);
+      expect(lengthUpTo(p, [p[4], p[5]])).toBeLessThan(1.25 * 200 + dash);
+    }
+    for (let i = 1; i < pieces.length; i++) {
+      const [x, y] = pieces[i];
+      const end = lengthUpTo(q, [pieces[i - 1][4], pieces[i - 1][5]]);
+      const start = lengthUpTo(q, [x, y]);
+      if (!dash) {
+        // Each piece takes up where the one before ended.
+        expect([x, y]).toEqual(pieces[i - 1].slice(4));
+        continue;
+      }
+      // A dashed piece starts a whole number of periods along, within a period before the end of
+      // the piece before: its dashes fall where the whole line's did.
+      expect(Math.abs(start / dash - Math.round(start / dash)) * dash).toBeLessThan(0.05);
+      expect(start).toBeLessThanOrEqual(end + 1e-6);
+      expect(end - start).toBeLessThan(dash);
+    }
   });
 });
 

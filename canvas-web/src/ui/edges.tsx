@@ -19,7 +19,8 @@ import { useEdgeBusy } from './context';
 import { Box, Geometry, SELECTED_LINE_WIDTH, arrowHead, geometryOf } from './edgeGeometry';
 import { DrawnFrom } from './edgeParking';
 import { EdgeTag } from './edgeTags';
-import { LineLayer } from './lineLayer';
+import { DASH_PERIOD, LineLayer } from './lineLayer';
+import { piecePath, splitCurve } from './lineClip';
 import { useTagHits } from './tagHits';
 
 function box(n: InternalNode): Box {
@@ -55,6 +56,8 @@ interface Ends {
   names: string;
   /** An end is selected or being dragged: its connections are likely to move. */
   moving: boolean;
+  /** An end is being dragged: the connection moves on every frame. */
+  dragged: boolean;
 }
 
 const isMoving = (n: InternalNode) => !!(n.selected || n.dragging);
@@ -66,7 +69,7 @@ interface EndsMemo {
   ends: Ends;
 }
 
-const NO_ENDS: EndsMemo = { ends: { geometry: null, moving: false, names: '' } };
+const NO_ENDS: EndsMemo = { ends: { geometry: null, moving: false, dragged: false, names: '' } };
 
 /**
  * The edge's curve, from one subscription to the view's store. The renderer replaces a node's
@@ -86,11 +89,15 @@ function useEnds(source: string, target: string, memo: MutableRefObject<EndsMemo
         const geometry =
           g && m.ends.geometry && g.path === m.ends.geometry.path ? m.ends.geometry : g;
         const moving = !!s && !!t && (isMoving(s) || isMoving(t));
+        const dragged = !!s && !!t && (!!s.dragging || !!t.dragging);
         const names = endsName(s, t);
         const ends =
-          geometry === m.ends.geometry && moving === m.ends.moving && names === m.ends.names
+          geometry === m.ends.geometry &&
+          moving === m.ends.moving &&
+          dragged === m.ends.dragged &&
+          names === m.ends.names
             ? m.ends
-            : { geometry, moving, names };
+            : { geometry, moving, dragged, names };
         memo.current = { s, t, ends };
       }
       return memo.current.ends;
@@ -116,6 +123,9 @@ function shownLabel(label: string): [text: string, characters: number] {
   return shown;
 }
 
+/** How long a piece of a line that follows a dragged card is, in board units. */
+const PIECE = 200;
+
 /** A connection drawn between the card borders, with its label and the number of sources behind it. */
 export const EvidenceEdge = memo(function EvidenceEdge({
   id,
@@ -125,7 +135,7 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   selected,
 }: EdgeProps) {
   const endsMemo = useRef(NO_ENDS);
-  const { geometry, moving, names } = useEnds(source, target, endsMemo);
+  const { geometry, moving, dragged, names } = useEnds(source, target, endsMemo);
   const ref = useRef<SVGGElement>(null);
   const busy = useEdgeBusy(id);
   const layer = useLineLayer();
@@ -139,6 +149,17 @@ export const EvidenceEdge = memo(function EvidenceEdge({
       layer.put(id, { kind, path: geometry.path, arrow: geometry.arrow, curve: geometry.curve });
     else layer.drop(id);
   }, [layer, id, kind, geometry, own]);
+  // A line that follows a dragged card is drawn in pieces. On each frame the engine draws again
+  // the box around what changed: for one path that box spans both ends, and a long line across
+  // the view had the board under all of it drawn anew on every frame. Pieces along the line
+  // change only the boxes along it.
+  const pieces = useMemo(
+    () =>
+      own && dragged && geometry
+        ? splitCurve(geometry.curve, PIECE, DASH_PERIOD[kind]).map(piecePath)
+        : null,
+    [own, dragged, geometry, kind],
+  );
   const label = typeof d.label === 'string' ? d.label : '';
   useWrapperName(ref, '.react-flow__edge', connectionName(names, label));
   useOutOfTabOrder(ref, '.react-flow__edge', !!geometry);
@@ -174,7 +195,10 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   return (
     <g ref={ref} className={cls}>
-      {own && <path className="react-flow__edge-path" d={path} fill="none" />}
+      {own && !pieces && <path className="react-flow__edge-path" d={path} fill="none" />}
+      {pieces?.map((d, i) => (
+        <path key={i} className="react-flow__edge-path" d={d} fill="none" />
+      ))}
       {own && (
         <path
           className="arrow-head"

@@ -122,6 +122,21 @@ export function clipCurve(q: Curve, b: Box, dashPeriod = 0): 'whole' | Curve[] {
   return runs.map(([t0, t1]) => part(q, dashPeriod > 0 ? dashStart(q, t0, dashPeriod) : t0, t1));
 }
 
+/**
+ * The curve cut into pieces of at most about `step` units along it. A dashed line (its dash
+ * period given) has each piece start a whole number of periods along the curve, so its dashes
+ * fall where they fell on the whole line.
+ */
+export function splitCurve(q: Curve, step: number, dashPeriod = 0): Curve[] {
+  const n = Math.max(1, Math.ceil(lengthTo(q, 1) / step));
+  const pieces: Curve[] = [];
+  for (let i = 0; i < n; i++) {
+    const t0 = i / n;
+    pieces.push(part(q, dashPeriod > 0 ? dashStart(q, t0, dashPeriod) : t0, (i + 1) / n));
+  }
+  return pieces;
+}
+
 /** A curve as path data, written as a connection's own curve is. */
 export const curvePath = ([x0, y0, cx, cy, x1, y1]: Curve): string =>
   `M${x0},${y0} Q${cx},${cy} ${x1},${y1}`;

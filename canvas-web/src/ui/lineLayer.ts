@@ -20,7 +20,7 @@ import { Curve, clipCurve, piecePath, pointWithin } from './lineClip';
  * The dash period of the kinds drawn dashed (`stroke-dasharray` in styles/canvas.css): a line cut at the
  * window's edge starts its dashes where the whole line had them.
  */
-const DASH_PERIOD: Record<string, number> = { similar: 8, cluster: 8 };
+export const DASH_PERIOD: Record<string, number> = { similar: 8, cluster: 8 };
 
 /** How far past the window lines are kept: the stroke and a little more. */
 const CLIP_MARGIN = 16;
