@@ -123,8 +123,21 @@ function shownLabel(label: string): [text: string, characters: number] {
   return shown;
 }
 
-/** How long a piece of a line that follows a dragged card is, in board units. */
+/** About how far each way the box around a piece of a line that follows a dragged card reaches. */
 const PIECE = 200;
+
+/**
+ * A line's pieces, as many as keep the box around each within about a piece's size each way; a
+ * line close to level or upright has a thin box already and stays one path.
+ */
+function linePieces(geometry: Geometry, kind: string): string[] | null {
+  const [x0, y0, cx, cy, x1, y1] = geometry.curve;
+  const w = Math.max(x0, cx, x1) - Math.min(x0, cx, x1);
+  const h = Math.max(y0, cy, y1) - Math.min(y0, cy, y1);
+  const count = Math.ceil(Math.sqrt(w * h) / PIECE);
+  if (count < 2) return null;
+  return splitCurve(geometry.curve, geometry.len / count, DASH_PERIOD[kind]).map(piecePath);
+}
 
 /** A connection drawn between the card borders, with its label and the number of sources behind it. */
 export const EvidenceEdge = memo(function EvidenceEdge({
@@ -152,12 +165,9 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   // A line that follows a dragged card is drawn in pieces. On each frame the engine draws again
   // the box around what changed: for one path that box spans both ends, and a long line across
   // the view had the board under all of it drawn anew on every frame. Pieces along the line
-  // change only the boxes along it.
+  // change only the boxes along it; each piece more is one more element to draw, though.
   const pieces = useMemo(
-    () =>
-      own && dragged && geometry
-        ? splitCurve(geometry.curve, PIECE, DASH_PERIOD[kind]).map(piecePath)
-        : null,
+    () => (own && dragged && geometry ? linePieces(geometry, kind) : null),
     [own, dragged, geometry, kind],
   );
   const label = typeof d.label === 'string' ? d.label : '';
