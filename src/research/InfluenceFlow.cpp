@@ -226,11 +226,13 @@ QCoro::Task<void> InfluenceFlow::run(QUuid jobID, WebCanvasCard card, QString su
             if (token.isCancelled() || !store)
                 co_return;
             QString failure;
+            std::optional<ResearchError> askFailure;
             QList<SharedFinding> fresh;
             if (!reply) {
                 if (reply.error().isAbandoned())
                     co_return;
-                failure = reply.error().description();
+                askFailure = reply.error();
+                failure = askFailure->description();
             } else {
                 Result<OmbrelPassResponse, ResearchReplyFailure> decoded =
                     OmbrelPassResponse::decode(reply.value());
@@ -250,7 +252,10 @@ QCoro::Task<void> InfluenceFlow::run(QUuid jobID, WebCanvasCard card, QString su
             }
             if (!failure.isEmpty()) {
                 if (p == 0 && rows.isEmpty()) {
-                    m_jobs.setLastError(failure);
+                    if (askFailure)
+                        m_jobs.reportResearchError(*askFailure);
+                    else
+                        m_jobs.setLastError(failure);
                     co_return;
                 }
                 session->addWarning(QStringLiteral("Pass ") + QString::number(p + 1) +

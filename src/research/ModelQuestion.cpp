@@ -17,7 +17,7 @@ QCoro::Task<std::optional<QByteArray>> askModel(OmbrelResearchService &jobs, Res
         co_return std::nullopt;
     if (!reply) {
         if (!reply.error().isAbandoned())
-            self->setLastError(reply.error().description());
+            self->reportResearchError(reply.error());
         co_return std::nullopt;
     }
     std::optional<QByteArray> bytes = reply.value();

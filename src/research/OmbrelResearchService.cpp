@@ -24,7 +24,16 @@ OmbrelResearchService::OmbrelResearchService(LLMClient &client, AISettingsStore 
       m_lineageBridge(std::make_unique<LineageBridgeFlow>(*this, m_page, catalog)),
       m_curation(std::make_unique<CurationFlow>(*this, m_page, catalog)),
       m_keyWorks(std::make_unique<KeyWorksFlow>(*this, m_page, catalog)),
-      m_archive(std::make_unique<ArchiveFlow>(m_page, workspace, knowledge)) {}
+      m_archive(std::make_unique<ArchiveFlow>(m_page, workspace, knowledge)) {
+    // A provider's complaint is about the settings it was sent with; once they change it no
+    // longer holds, and the next run says anew whether the new ones work.
+    for (auto signal : {&AISettingsStore::providerChanged, &AISettingsStore::apiKeyChanged,
+                        &AISettingsStore::modelChanged, &AISettingsStore::customBaseURLChanged})
+        connect(&settings, signal, this, [this] {
+            if (m_lastErrorIsAboutProvider)
+                setLastError(std::nullopt);
+        });
+}
 
 OmbrelResearchService::~OmbrelResearchService() {
     // Flows still waiting stop at their next check instead of resuming into a gone service.
@@ -40,10 +49,17 @@ void OmbrelResearchService::setActiveJobs(const QList<ResearchJob> &jobs) {
 }
 
 void OmbrelResearchService::setLastError(const std::optional<QString> &error) {
+    m_lastErrorIsAboutProvider = false;
     if (error == m_lastError)
         return;
     m_lastError = error;
     emit lastErrorChanged();
+}
+
+void OmbrelResearchService::reportResearchError(const ResearchError &error) {
+    setLastError(error.description());
+    m_lastErrorIsAboutProvider =
+        error.kind == ResearchError::Kind::provider || error.kind == ResearchError::Kind::webSearchRequired;
 }
 
 ResearchJob OmbrelResearchService::registerJob(const QString &message, const QStringList &nodeIDs,

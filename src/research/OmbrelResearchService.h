@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ResearchAction.h"
+#include "ai/ResearchError.h"
 #include "ai/page/CurateEntityMix.h"
 #include "ai/page/ResearchJob.h"
 #include "ai/page/WebCanvasCard.h"
@@ -65,6 +66,9 @@ public:
     void setActiveJobs(const QList<ResearchJob> &jobs);
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &error);
+    /// Shows a failed research step; one about the provider (its reply, its key, what it
+    /// offers) goes once the provider, its key, model or address changes.
+    void reportResearchError(const ResearchError &error);
     /// Sessions may use the provider's web search; nothing in the application changes it.
     bool useWebSearch() const { return m_useWebSearch; }
     void setUseWebSearch(bool allowed) { m_useWebSearch = allowed; }
@@ -138,6 +142,7 @@ private:
     std::shared_ptr<ResearchPageContext> m_page;
     QList<ResearchJob> m_activeJobs;
     std::optional<QString> m_lastError;
+    bool m_lastErrorIsAboutProvider = false;
     bool m_useWebSearch = true;
     QHash<QUuid, CancelToken> m_runningTasks;
     std::unique_ptr<FindingsFlow> m_findings;

@@ -16,6 +16,8 @@ private slots:
     void sessionsFollowTheBoardOnScreen();
     void keyWorks();
     void keyWorksCancelledSendsNothing();
+    void providerErrorGoesWhenItsSettingsChange_data();
+    void providerErrorGoesWhenItsSettingsChange();
 };
 
 void ResearchJobsTest::statusAndCancel() {
@@ -106,6 +108,55 @@ void ResearchJobsTest::keyWorksCancelledSendsNothing() {
     QVERIFY(f.service->activeJobs().isEmpty());
     QCOMPARE(f.service->lastError(), std::optional<QString>());
     QVERIFY(f.page->generations.isEmpty());
+}
+
+void ResearchJobsTest::providerErrorGoesWhenItsSettingsChange_data() {
+    QTest::addColumn<bool>("influences");
+    QTest::addColumn<QString>("change");
+    for (bool influences : {false, true})
+        for (const char *change : {"key", "provider", "model"})
+            QTest::addRow("%s, %s", influences ? "influences" : "findings", change)
+                << influences << QString::fromLatin1(change);
+}
+
+void ResearchJobsTest::providerErrorGoesWhenItsSettingsChange() {
+    QFETCH(bool, influences);
+    QFETCH(QString, change);
+    ResearchFixture f;
+    f.start(QStringLiteral("lirn.test.jobs.providererror"));
+    if (QTest::currentTestFailed())
+        return;
+    f.settings->setApiKey(QStringLiteral("or-wrong"));
+    f.settle();
+    const WebCanvasCard card =
+        artistCard(QStringLiteral("shape-1"), QStringLiteral("Nova Quartet"), QStringLiteral("3001"));
+    auto runOnce = [&] {
+        if (influences)
+            QCoro::waitFor(f.service->researchInfluences(card, 1, CurateEntityMix::mixed, false));
+        else
+            QCoro::waitFor(f.service->researchFindings(ResearchAction::legacy, {card}, std::nullopt));
+    };
+    runOnce();
+    QVERIFY2(f.service->lastError().value_or(QString()).startsWith(
+                 QStringLiteral("AI provider returned HTTP 401")),
+             qPrintable(f.service->lastError().value_or(QStringLiteral("(none)"))));
+
+    QSignalSpy cleared(f.service.get(), &OmbrelResearchService::lastErrorChanged);
+    if (change == QLatin1String("key"))
+        f.settings->setApiKey(QStringLiteral("or-key"));
+    else if (change == QLatin1String("provider"))
+        f.settings->setProvider(AIProviderKind::anthropic);
+    else
+        f.settings->setModel(QStringLiteral("another/model"));
+    f.settle();
+    QCOMPARE(f.service->lastError(), std::optional<QString>());
+    QCOMPARE(cleared.size(), 1);
+
+    // A failure that is not the provider's stays through a settings change.
+    const QString boardEmpty = QStringLiteral("Add some music to the board first.");
+    f.service->setLastError(boardEmpty);
+    f.settings->setModel(QStringLiteral("a/third-model"));
+    QCOMPARE(f.service->lastError(), std::optional<QString>(boardEmpty));
 }
 
 QTEST_MAIN(ResearchJobsTest)
