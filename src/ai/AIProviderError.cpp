@@ -96,7 +96,11 @@ QString AIProviderError::description() const {
     case Kind::emptyResponse:
         return QStringLiteral("AI provider returned an empty response.");
     case Kind::decodingFailed:
-        return QStringLiteral("Could not read the AI provider's reply: ") + text;
+        // The detail (what the reply lacked, or the parser's word) trails the advice, as the
+        // provider's own message does after an HTTP status.
+        return QStringLiteral("The AI provider's reply was not in a form Lirn can read. Try again; if it "
+                              "keeps happening, check the provider and its address in Settings. ") +
+               text;
     case Kind::transportFailed:
         return QStringLiteral("Could not reach the AI provider: ") + text;
     case Kind::replyTooLarge:

@@ -50,7 +50,8 @@ struct AIProviderError {
     static AIProviderError providerFailed(const QString &message);
 
     /// The user-facing text, e.g. "AI provider returned HTTP 500: <first 240 characters>", or
-    /// for a 429 "Rate limited: try again in 27 s. <the provider's message>".
+    /// for a 429 "Rate limited: try again in 27 s. <the provider's message>"; a reply that cannot
+    /// be read says so and what to do, then what was wrong with it.
     QString description() const;
 };
 

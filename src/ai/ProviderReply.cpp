@@ -14,11 +14,12 @@ namespace {
 using TextResult = Result<ProviderReplyText, AIProviderError>;
 
 AIProviderError missing(const QString &member) {
-    return AIProviderError::decodingFailed(QStringLiteral("the reply has no \"%1\"").arg(member));
+    return AIProviderError::decodingFailed(QStringLiteral("The reply has no \"%1\".").arg(member));
 }
 
 AIProviderError wrongType(const QString &member) {
-    return AIProviderError::decodingFailed(QStringLiteral("\"%1\" has the wrong type").arg(member));
+    return AIProviderError::decodingFailed(
+        QStringLiteral("The reply's \"%1\" has the wrong type.").arg(member));
 }
 
 // A required member must be present with its type; an optional text may be absent or null.
@@ -215,9 +216,10 @@ Result<ProviderReplyText, AIProviderError> decodeProviderReply(AIProviderKind pr
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return AIProviderError::decodingFailed(parseError.errorString());
+        return AIProviderError::decodingFailed(
+            QStringLiteral("The reply is not JSON (%1).").arg(parseError.errorString()));
     if (!document.isObject())
-        return AIProviderError::decodingFailed(QStringLiteral("the reply is not a JSON object"));
+        return AIProviderError::decodingFailed(QStringLiteral("The reply is not a JSON object."));
     const QJsonObject root = document.object();
     if (const std::optional<AIProviderError> failed = errorBody(root))
         return *failed;

@@ -122,7 +122,7 @@ EmbeddingService::requestEmbeddingOnce(QJsonArray parts, QString apiKey, CancelT
     const std::optional<QList<float>> values = valuesOf(replyBody);
     if (!values)
         co_return failure(
-            AIProviderError::decodingFailed(QStringLiteral("the reply holds no embedding values.")));
+            AIProviderError::decodingFailed(QStringLiteral("The reply holds no embedding values.")));
     // A vector of another length would be read past its end by the map; it is never used.
     if (values->size() != SonicMap::dimensions)
         co_return EmbeddingFailure{QStringLiteral("The embedding service returned %1 values instead of %2.")

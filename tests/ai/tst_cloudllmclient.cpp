@@ -265,6 +265,19 @@ void CloudLLMClientTest::errors() {
         // The provider's message, not its JSON.
         QVERIFY2(!description.contains(u'{'), qPrintable(description));
     }
+    if (kind == Kind::decodingFailed) {
+        // Said in the app's words with what to do; the parser's or the shape's detail comes last.
+        const QString advice = QStringLiteral("The AI provider's reply was not in a form Lirn can read. Try "
+                                              "again; if it keeps happening, check the provider and its "
+                                              "address in Settings. ");
+        QVERIFY2(description.startsWith(advice), qPrintable(description));
+        const QString detail = description.mid(advice.size());
+        QVERIFY2(detail.startsWith(failure == int(ProviderFakeFailure::malformedJSON)
+                                       ? QStringLiteral("The reply is not JSON (")
+                                       : QStringLiteral("The reply has no \"")),
+                 qPrintable(detail));
+        QVERIFY2(detail.endsWith(u'.'), qPrintable(detail));
+    }
 }
 
 void CloudLLMClientTest::replyShapes_data() {
