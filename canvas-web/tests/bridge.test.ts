@@ -21,6 +21,7 @@ const FUNCTIONS = [
   'setFavorites',
   'addMusicItems',
   'toggleMap',
+  'embeddingKeyChanged',
   'receiveSearchResults',
   'receiveCardTracks',
   'applyAIGeneration',

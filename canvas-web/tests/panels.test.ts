@@ -179,6 +179,29 @@ describe('the sonic map', () => {
     expect(page.ui.get().map).toBeNull();
   });
 
+  it.each([
+    { name: 'the map, stopped on an error', axes: [] as string[], error: true, asks: true },
+    { name: 'a lens, stopped on an error', axes: ['dark', 'bright'], error: true, asks: true },
+    { name: 'a drawn map', axes: [] as string[], error: false, asks: false },
+    { name: 'a map still being worked out', axes: [] as string[], error: null, asks: false },
+  ])('asks again when the embedding key changes: $name', ({ axes, error, asks }) => {
+    const { page, asked, ofType } = mapped();
+    page.map.request('song', axes, axes.length ? 'mood' : '');
+    if (error === true) page.map.result({ id: asked().id, error: 'Add a key.' });
+    if (error === false)
+      page.map.result({ id: asked().id, points: [{ id: 's1', xyz: [0, 0, 0] }] });
+    const before = ofType('mapRequest').length;
+    page.map.keyChanged();
+    expect(ofType('mapRequest').length).toBe(before + (asks ? 1 : 0));
+    if (!asks) return;
+    expect(asked()).toMatchObject({ kind: 'song', axes, ids: ['s1', 's2'] });
+    expect(page.ui.get().map).toMatchObject({
+      loading: true,
+      error: '',
+      lens: axes.length ? 'mood' : '',
+    });
+  });
+
   it('keeps the points of its kind while a lens of that kind is worked out', () => {
     const { page } = mapped();
     page.map.request('song', ['dark', 'bright'], 'mood');

@@ -288,6 +288,8 @@ public:
     /// favoriteIDs in the set's own order, one [title, subtitle] pair per favourite song.
     void sendFavorites(const QSet<QString> &favoriteIDs, const QList<MusicItemSummary> &favoriteSongs);
     void toggleMap(const QList<SemanticLensPreset> &presets);
+    /// Tells a ready page that the key the sonic map embeds with changed (see followEmbeddingKey).
+    void embeddingKeyChanged();
     /// Pulls the page's unreported document into onSnapshotChanged; true when nothing was
     /// pending or it was saved.
     QCoro::Task<bool> takePendingSnapshot();

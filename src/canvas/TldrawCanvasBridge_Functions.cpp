@@ -167,6 +167,12 @@ void TldrawCanvasBridge::toggleMap(const QList<SemanticLensPreset> &presets) {
         call(QStringLiteral("toggleMap"), {QString::fromUtf8(SemanticLensPreset::listToJson(presets))}));
 }
 
+void TldrawCanvasBridge::embeddingKeyChanged() {
+    if (!m_isReady)
+        return;
+    evaluateFireAndForget(QStringLiteral("window.lirnBridge?.embeddingKeyChanged()"));
+}
+
 QCoro::Task<bool> TldrawCanvasBridge::takePendingSnapshot() {
     if (!m_isReady || !m_runner)
         co_return true;

@@ -65,6 +65,7 @@ const QHash<QString, Call> &calls() {
              SemanticLensPreset lens{"p", "Mood", "dark", "light", "slow", "fast", "l", "r", "b", "t", false};
              b.toggleMap({lens});
          }},
+        {"embeddingKey", [](TldrawCanvasBridge &b) { b.embeddingKeyChanged(); }},
         {"generation",
          [](TldrawCanvasBridge &b) {
              b.applyAIGeneration(QJsonObject{{"mode", "attachCluster"}, {"centerShapeId", "s1"}});
@@ -170,6 +171,8 @@ void BridgeFunctionsTest::scripts_data() {
         << "toggleMap"
         << QStringList{R"(window.lirnBridge?.toggleMap([{"id":"p","name":"Mood","leftLabel":"dark","rightLabel":"light","bottomLabel":"slow","topLabel":"fast","leftPrompt":"l","rightPrompt":"r","bottomPrompt":"b","topPrompt":"t","isPCA":false}]))"}
         << true;
+    QTest::newRow("embedding key changed")
+        << "embeddingKey" << QStringList{"window.lirnBridge?.embeddingKeyChanged()"} << true;
     QTest::newRow("generated cards")
         << "generation"
         << QStringList{R"(window.lirnBridge?.applyAIGeneration({"centerShapeId":"s1","mode":"attachCluster"}))"}

@@ -1,8 +1,10 @@
 // The map in the real page: opened from a board, drawn from the service's points, turned by a
 // saved lens, and find similar bringing a stored item onto the board.
+#include "ai/AISettingsStore.h"
 #include "canvas/BridgeMapPage.h"
 #include "canvas/CanvasHost.h"
 #include "canvas/CanvasPageTestMain.h"
+#include "canvas/EmbeddingKeyFollow.h"
 #include "canvas/host/CanvasWebView.h"
 #include "knowledge/WikipediaService.h"
 #include "platform/network/SharedNetwork.h"
@@ -17,6 +19,7 @@
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
@@ -61,6 +64,7 @@ class SonicMapPageTest : public QObject {
 private slots:
     void initTestCase();
     void mapLensAndFindSimilarInThePage();
+    void anOpenMapAsksAgainOnceTheKeyIsAdded();
     void theThirdComponentIsDepthAndADragTurnsTheMap();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion();
@@ -151,6 +155,53 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
     QCOMPARE(service.lastError(), std::nullopt);
     QVERIFY(waitUntil([&] { return host.manifest().size() == 4; }, 10000));
     QCOMPARE(host.manifest().last().title, u"Elsewhere"_qs);
+}
+
+void SonicMapPageTest::anOpenMapAsksAgainOnceTheKeyIsAdded() {
+    Host host(m_root);
+    auto opened = LirnStorage::open(host.xdg.dataHome());
+    QVERIFY(opened.ok());
+    std::unique_ptr<LirnStorage> storage = std::move(opened.value());
+    GeminiEmbeddingFake gemini;
+    gemini.setExpectedKey(u"AIza-added"_qs);
+    host.defaults.setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
+    EncyclopediaFake encyclopedia;
+    WikipediaService wikipedia;
+    QVERIFY(wikipedia.setBaseURL(encyclopedia.baseURL()));
+    // The settings and the map share the keyring, as in the app: the map reads its key there.
+    AISettingsStore settings(host.defaults);
+    const auto settle = [&settings] {
+        QSignalSpy settled(&settings, &AISettingsStore::keychainSettled);
+        return !settings.keychainBusy() || settled.wait(10000);
+    };
+    QVERIFY(settle());
+    settings.setProvider(AIProviderKind::gemini);
+    QVERIFY(settle());
+    QCOMPARE(settings.apiKey(), QString());
+    followEmbeddingKey(settings, host.bridge);
+    BridgeMapPage page(host.bridge);
+    EmbeddingService service(page, nullptr, storage->knowledge(), storage->workspace(), host.defaults,
+                             wikipedia, SharedNetwork::application());
+    host.bridge.onMapRequest = [&](const MapRequest &request) { return service.handleMapRequest(request); };
+    QVERIFY(showAlbums(host, 3));
+
+    const QString errorNote = u"document.querySelector('.map-overlay .map-note.error')?.textContent ?? ''"_qs;
+    host.bridge.toggleMap({});
+    QVERIFY(waitUntil(
+        [&] {
+            return host.evaluate(errorNote).toString() ==
+                   u"Add a Gemini API key in Settings to map new music."_qs;
+        },
+        20000));
+    QCOMPARE(gemini.server().requestCount(), 0);
+
+    // The key typed into the settings while the map is open: the map asks again by itself.
+    settings.setApiKey(u"AIza-added"_qs);
+    QVERIFY(waitUntil(
+        [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 3; },
+        20000));
+    QCOMPARE(host.evaluate(errorNote).toString(), QString());
+    QCOMPARE(gemini.server().requestCount(), 3);
 }
 
 void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {

@@ -26,6 +26,8 @@ export interface LirnBridge {
   addMusicItems(items: unknown, x?: unknown, y?: unknown): void;
   setFavorites(ids: unknown, pairs: unknown): void;
   toggleMap(presets: unknown): void;
+  /** The key the sonic map embeds with changed; an open map stopped on an error asks again. */
+  embeddingKeyChanged(): void;
   receiveSearchResults(items: unknown, localFirst: unknown, catalogFailed: unknown): void;
   receiveCardTracks(payload: unknown): void;
   applyAIGeneration(payload: unknown): void;
@@ -82,6 +84,7 @@ export function createBridge(page: PageController): LirnBridge {
     addMusicItems: (items, x, y) => page.addMusicItems(items, x, y),
     setFavorites: (ids, pairs) => page.marks.setFavorites(ids, pairs),
     toggleMap: (p) => page.map.toggle(p),
+    embeddingKeyChanged: () => page.map.keyChanged(),
     receiveSearchResults: (items, lf, cf) => page.search.receiveResults(items, lf, cf),
     receiveCardTracks: (p) => page.tracks.receive(p),
     applyAIGeneration: (p) => page.applyAIGeneration(p),

@@ -7,6 +7,9 @@ import { BoardNode, isObject, objectsIn, str } from './types';
 import { UiStore } from './uiState';
 
 export class MapPanelController {
+  /** The axes of the last request, so that asking again asks the same. */
+  private lastAxes: string[] = [];
+
   constructor(
     private readonly ui: UiStore,
     private readonly messenger: PageMessenger,
@@ -47,6 +50,7 @@ export class MapPanelController {
     const map = this.ui.get().map;
     if (!map) return;
     const id = newId('map');
+    this.lastAxes = axes;
     const ids = this.musicCards()
       .filter((n) => n.data.kind === kind)
       .map((n) => n.id);
@@ -64,6 +68,16 @@ export class MapPanelController {
       },
     });
     this.messenger.mapRequest({ id, kind, axes, ids });
+  }
+
+  /**
+   * The key the map embeds with changed: a map that stopped on an error (no key, a refused
+   * one) asks again, so the user need not choose its kind anew. A drawn or busy map is left be.
+   */
+  keyChanged(): void {
+    const map = this.ui.get().map;
+    if (!map || map.loading || !map.error) return;
+    this.request(map.kind, this.lastAxes, map.lens);
   }
 
   close(): void {

@@ -1,5 +1,6 @@
 #include "ui/window/ContentViewWidgets.h"
 
+#include "canvas/EmbeddingKeyFollow.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Detach.h"
 #include "core/IDText.h"
@@ -156,6 +157,9 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
             if (bridge)
                 bridge->setReduceMotion(m_theme->reduceMotion());
         });
+        // And hears of a new embedding key, so an open map stopped for want of one asks again.
+        if (AISettingsStore *ai = view->aiSettings())
+            followEmbeddingKey(*ai, *bridge);
     }
 }
 
