@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
         if (!self)
             co_return std::nullopt;
         if (key.isEmpty())
-            co_return QStringLiteral("Add a Google Gemini API key in Settings (⌘,) to embed ") +
+            co_return QStringLiteral("Add a Google Gemini API key in Settings (Ctrl+,) to embed ") +
                 source.title + QStringLiteral(".");
         PendingEmbedJob job = makeEmbedJob(*entry, false);
         job.kind = canvasNodeKindFromRaw(source.kind).value_or(CanvasNodeKind::album);

@@ -79,7 +79,7 @@ void AIStudioPanel::rebuildSummary() {
     auto *use = new QPushButton(tr("Use board"), m_summary);
     use->setObjectName(QStringLiteral("useBoard"));
     use->setFlat(true);
-    use->setToolTip(tr("Use board (⌥⌘B)"));
+    use->setToolTip(tr("Use board (Ctrl+Alt+B)"));
     use->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
     use->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(accent)));
     connect(use, &QPushButton::clicked, this, [this] { useBoard(); });
