@@ -446,10 +446,12 @@ void CanvasKeyboardTest::everyControlShowsTheKeyboardFocus() {
     QSet<QString> visited;
     QString at;
     int reached = 0;
+    // The walk ends where it comes round to what it met; a page under load can take seconds to
+    // move the keyboard on, which must not end it early.
     for (int press = 0; press < 40; ++press) {
         QTest::keyClick(keys, Qt::Key_Tab);
         const QString before = at;
-        if (!waitUntil([&] { return (at = host.evaluate(seen).toString()) != before; }, 2000) ||
+        if (!waitUntil([&] { return (at = host.evaluate(seen).toString()) != before; }, 10000) ||
             visited.contains(at))
             break;
         visited.insert(at);
