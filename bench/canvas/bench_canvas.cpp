@@ -23,11 +23,13 @@
 // It never fails on a time, but it fails (exit status 1) when a board is not drawn, a run gives
 // no figures, or the mouse or wheel did not move the view or the card.
 //
-// Usage: bench_canvas [--quick | --cards N] [--picture PREFIX] [--page-only]   (--quick: small
-// boards and short runs, to prove it works; --cards: one board of N cards; --picture: saves
-// PREFIX-<cards>.png, each board at full size as it looks before the runs; --page-only: the page's
-// own loads and gestures alone, without the map's turn and the peers, for quick comparisons of
-// two builds of the page)
+// Usage: bench_canvas [--quick | --cards N] [--picture PREFIX] [--page-only] [--rounds N]
+// (--quick: small boards and short runs, to prove it works; --cards: one board of N cards;
+// --picture: saves PREFIX-<cards>.png, each board at full size as it looks before the runs;
+// --page-only: the page's own loads and gestures alone, without the map's turn and the peers, for
+// quick comparisons of two builds of the page; --rounds: times the gestures N times, on the page
+// and on the visible-only peer by turns, and prints each round's ratios and their median, as the
+// figures of one run can swing)
 
 #include "FrameRuns.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -80,6 +82,9 @@ struct Settings {
     QString picture;
     /// Only the page's loads and gestures: no turn of the sonic map, no peers, no ratios.
     bool pageOnly = false;
+    /// How many times the gestures are timed on the page and on the visible-only peer, taking
+    /// turns; the ratios are printed for each round and their median last.
+    int rounds = 1;
 };
 
 /// The pages measured, the page first, the peer it is held against last.
@@ -97,10 +102,15 @@ struct Figures {
     double hostLoadMs = 0;
     double pageLoadMs = 0;
     double seedMs = 0;
-    std::map<std::pair<Page, Gesture>, Run> runs;
-    double median(Page page, Gesture gesture) const {
+    /// Every round's run of a gesture on a page, in the order they were timed.
+    std::map<std::pair<Page, Gesture>, std::vector<Run>> runs;
+    const Run *first(Page page, Gesture gesture) const {
         const auto it = runs.find({page, gesture});
-        return it == runs.end() ? 0 : it->second.frames.median;
+        return it == runs.end() || it->second.empty() ? nullptr : &it->second.front();
+    }
+    double median(Page page, Gesture gesture) const {
+        const Run *run = first(page, gesture);
+        return run ? run->frames.median : 0;
     }
 };
 
@@ -284,29 +294,46 @@ private:
         // 3. Frames of what a user does, on the stored board and on both peers.
         std::printf("  %-26s %-25s %s\n", "", "",
                     "frame intervals (ms): median, p95, max; CPU per drawn frame");
-        if (!showBoard(stored, cards))
+        const bool shown = showBoard(stored, cards);
+        if (!shown)
             fail(QStringLiteral("the stored board was not drawn for the frame runs"));
         else {
             savePicture(cards);
-            runGestures(Page::lirn, *m_lirn, figures);
+            runLirnGestures(figures);
         }
-        // Put the card back, so the next runs start from the same board.
-        evaluate(
-            QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
-        if (m_settings.pageOnly)
+        if (m_settings.pageOnly) {
+            for (int round = 1; shown && round < m_settings.rounds; ++round)
+                runLirnGestures(figures);
             return figures;
+        }
         // 4. Frames while turning the sonic map of up to 1,000 of the cards with the mouse.
         turnMap(figures);
+        bool peerDrawn = false;
         for (const Page peer : {Page::peer, Page::peerVisible}) {
             const bool visibleOnly = peer == Page::peerVisible;
             m_peerRuns->call(QStringLiteral("load(%1, %2, %3)").arg(cards).arg(edges).arg(visibleOnly));
-            if (!waitUntil([&] { return m_peerRuns->call(QStringLiteral("drawn()")).toBool(); }, 60000))
+            peerDrawn =
+                waitUntil([&] { return m_peerRuns->call(QStringLiteral("drawn()")).toBool(); }, 60000);
+            if (!peerDrawn)
                 fail(QStringLiteral("the peer did not draw its board"));
             else
                 runGestures(peer, *m_peerRuns, figures);
         }
+        // Further rounds take turns between the page and the visible-only peer, which is still
+        // loaded: a machine whose load drifts weighs on both alike.
+        for (int round = 1; shown && peerDrawn && round < m_settings.rounds; ++round) {
+            runLirnGestures(figures);
+            runGestures(Page::peerVisible, *m_peerRuns, figures);
+        }
         printRatios(figures);
         return figures;
+    }
+
+    void runLirnGestures(Figures &figures) {
+        runGestures(Page::lirn, *m_lirn, figures);
+        // Put the card back, so the next runs start from the same board.
+        evaluate(
+            QStringLiteral("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true}))"));
     }
 
     void savePicture(int cards) {
@@ -339,7 +366,7 @@ private:
                           runs.failure()));
             return;
         }
-        figures.runs[{page, gesture}] = *run;
+        figures.runs[{page, gesture}].push_back(*run);
         const auto &f = run->frames;
         const char *goal = page != Page::lirn      ? ""
                            : figures.cards >= 4000 ? "  goal: median <= 16.7 ms"
@@ -380,7 +407,8 @@ private:
         record(Page::lirn, Gesture::map, run, *m_lirn, figures);
     }
 
-    /// The page's CPU per frame against the visible-only peer's, run by run.
+    /// The page's CPU per frame against the visible-only peer's, round by round, and with more
+    /// than one round the median of the rounds' ratios.
     static void printRatios(const Figures &figures) {
         std::printf("  CPU per frame, Lirn / React Flow visible only (main thread, process tree)%s\n",
                     figures.cards >= 1000 ? "  goal: both <= 1.00 for pan and drag" : "");
@@ -388,13 +416,32 @@ private:
              {Gesture::pan, Gesture::longPan, Gesture::zoomOut, Gesture::zoomIn, Gesture::drag}) {
             const auto a = figures.runs.find({Page::lirn, g});
             const auto b = figures.runs.find({Page::peerVisible, g});
-            if (a == figures.runs.end() || b == figures.runs.end() || b->second.cpu.pageMainMs <= 0 ||
-                b->second.cpu.treeMs <= 0)
+            if (a == figures.runs.end() || b == figures.runs.end())
                 continue;
-            std::printf("    %-26s main x%5.2f  tree x%5.2f\n", gestureNames[int(g)],
-                        a->second.cpu.pageMainMs / b->second.cpu.pageMainMs,
-                        a->second.cpu.treeMs / b->second.cpu.treeMs);
+            std::vector<double> main;
+            std::vector<double> tree;
+            std::printf("    %-26s", gestureNames[int(g)]);
+            for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) {
+                const bench::CpuTimes &ours = a->second[i].cpu;
+                const bench::CpuTimes &peer = b->second[i].cpu;
+                if (peer.pageMainMs <= 0 || peer.treeMs <= 0)
+                    continue;
+                main.push_back(ours.pageMainMs / peer.pageMainMs);
+                tree.push_back(ours.treeMs / peer.treeMs);
+                std::printf("%s main x%5.2f  tree x%5.2f", main.size() > 1 ? "  |" : "", main.back(),
+                            tree.back());
+            }
+            if (main.size() > 1)
+                std::printf("   median of %zu: main x%5.2f  tree x%5.2f", main.size(), middle(main),
+                            middle(tree));
+            std::printf("\n");
         }
+    }
+
+    static double middle(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     }
 
     static void printGrowth(const std::vector<Figures> &all) {
@@ -422,8 +469,8 @@ private:
         row("load stored board, page's own", [](const Figures &f) { return f.pageLoadMs; });
         row("load seed layout", [](const Figures &f) { return f.seedMs; });
         const auto cpu = [](const Figures &f, Gesture g) {
-            const auto it = f.runs.find({Page::lirn, g});
-            return it == f.runs.end() ? 0.0 : it->second.cpu.pageMainMs;
+            const Run *run = f.first(Page::lirn, g);
+            return run ? run->cpu.pageMainMs : 0.0;
         };
         row("pan, median frame", [](const Figures &f) { return f.median(Page::lirn, Gesture::pan); });
         row("pan, main-thread CPU per frame", [&](const Figures &f) { return cpu(f, Gesture::pan); });
@@ -467,6 +514,8 @@ int main(int argc, char **argv) {
             settings.picture = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--page-only") == 0)
             settings.pageOnly = true;
+        else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            settings.rounds = std::clamp(std::atoi(argv[++i]), 1, 20);
     }
     bench::prepareWebEngineEnvironment();
     registerCanvasUrlSchemes();
