@@ -158,6 +158,7 @@ void LirnApp::createReplaceableServices() {
     m_embedding = std::make_unique<EmbeddingService>(*m_mapPage, m_music->catalog(), m_storage->knowledge(),
                                                      m_storage->workspace(), *m_defaults, *m_network);
     m_embedding->loadSavedLenses();
+    m_embedding->followKeyOf(*m_aiSettings);
     // Find similar is the sonic map's work; the research route hands it over.
     QPointer<EmbeddingService> embedding = m_embedding.get();
     m_research->findSimilar = [embedding](const WebCanvasCard &card, int limit,

@@ -2,6 +2,7 @@
 
 #include "ai/AISettingsKeys.h"
 #include "ai/APIKeyStore.h"
+#include "ai/EmbeddingKeyFollow.h"
 #include "ai/MapPageContext.h"
 #include "core/Defaults.h"
 #include "knowledge/WikipediaService.h"
@@ -86,10 +87,18 @@ void EmbeddingService::setStatusMessage(const QString &message) {
 }
 
 void EmbeddingService::setLastError(const std::optional<QString> &error) {
+    m_lastErrorIsAboutKey = false;
     if (m_lastError == error)
         return;
     m_lastError = error;
     emit lastErrorChanged();
+}
+
+void EmbeddingService::followKeyOf(AISettingsStore &settings) {
+    followEmbeddingKey(settings, *this, [this] {
+        if (m_lastErrorIsAboutKey)
+            setLastError(std::nullopt);
+    });
 }
 
 void EmbeddingService::setIncludeAudio(bool include) {

@@ -26,6 +26,7 @@
 
 namespace lirn {
 
+class AISettingsStore;
 class Defaults;
 class MapPageContext;
 class MusicCatalog;
@@ -81,6 +82,9 @@ public:
     void setStatusMessage(const QString &message);
     /// The banner's dismiss sets it to none.
     void setLastError(const std::optional<QString> &error);
+    /// From now on a find-similar error about the embedding key (none, or one the service
+    /// refused) goes once the key changes in these settings; the next run says anew how it went.
+    void followKeyOf(AISettingsStore &settings);
     void setIncludeAudio(bool include);
     void setIncludeArtwork(bool include);
     void setSavedLenses(const QList<SemanticLensPreset> &lenses);
@@ -159,8 +163,14 @@ private:
     /// The reply of a sonic map, or none when it stops silently.
     QCoro::Task<std::optional<QJsonObject>> sonicMapReply(MapRequest request, std::optional<QUuid> boardID,
                                                           QString apiKey, CancelToken cancel);
+    /// Why a find-similar run stopped, and whether another key could change that.
+    struct SimilarFailure {
+        QString text;
+        bool aboutKey = false;
+    };
     /// The end of find similar: its error (if any), then the resets.
-    QCoro::Task<std::optional<QString>> findSimilarRun(WebCanvasCard card, int limit, CurateEntityMix mix);
+    QCoro::Task<std::optional<SimilarFailure>> findSimilarRun(WebCanvasCard card, int limit,
+                                                              CurateEntityMix mix);
     /// With influences, the documented influences from the knowledge store.
     PendingEmbedJob makeEmbedJob(const WebCanvasManifestItem &item, bool withInfluences) const;
     bool replyAllowed(const std::optional<QUuid> &boardID, const CancelToken &cancel) const;
@@ -181,6 +191,7 @@ private:
     std::optional<QUuid> m_activeBoardID;
     QString m_statusMessage;
     std::optional<QString> m_lastError;
+    bool m_lastErrorIsAboutKey = false;
     bool m_includeAudio = true;
     bool m_includeArtwork = true;
     QList<SemanticLensPreset> m_savedLenses;

@@ -65,25 +65,27 @@ QCoro::Task<void> EmbeddingService::findSimilar(WebCanvasCard card, int limit,
                      QStringLiteral("…"));
     QPointer<EmbeddingService> self(this);
     auto running = findSimilarRun(source, most, chosenMix);
-    const std::optional<QString> error = co_await running;
+    const std::optional<SimilarFailure> failure = co_await running;
     if (!self)
         co_return;
-    if (error)
-        setLastError(error);
+    if (failure) {
+        setLastError(failure->text);
+        m_lastErrorIsAboutKey = failure->aboutKey;
+    }
     setWorking(false);
     setActiveBoardID(std::nullopt);
     setStatusMessage(QString());
 }
 
-QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCard card, int limit,
-                                                                     CurateEntityMix mix) {
+QCoro::Task<std::optional<EmbeddingService::SimilarFailure>>
+EmbeddingService::findSimilarRun(WebCanvasCard card, int limit, CurateEntityMix mix) {
     const WebCanvasCard source = card;
     const int most = limit;
     const CurateEntityMix chosenMix = mix;
     const QPointer<MusicCatalog> catalog = m_catalog;
     const QPointer<StoreContext> context = m_knowledge;
     if (!context)
-        co_return QStringLiteral("The knowledge store is not open.");
+        co_return SimilarFailure{QStringLiteral("The knowledge store is not open.")};
 
     QPointer<EmbeddingService> self(this);
     auto listing = m_page.manifest();
@@ -118,7 +120,7 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
     own.where.append(Condition::equal(QStringLiteral("cacheKey"), sourceKey));
     const StoreResult<QList<MusicEmbedding>> ownRows = context->fetch<MusicEmbedding>(own);
     if (!ownRows)
-        co_return ownRows.error().message();
+        co_return SimilarFailure{ownRows.error().message()};
     QList<float> sourceVector;
     for (const MusicEmbedding &row : ownRows.value()) {
         if (row.matches(SonicMap::modelName(), SonicMap::dimensions)) {
@@ -133,8 +135,10 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
         if (!self)
             co_return std::nullopt;
         if (key.isEmpty())
-            co_return QStringLiteral("Add a Google Gemini API key in Settings (Ctrl+,) to embed ") +
-                source.title + QStringLiteral(".");
+            co_return SimilarFailure{
+                QStringLiteral("Add a Google Gemini API key in Settings (Ctrl+,) to embed ") + source.title +
+                    QStringLiteral("."),
+                true};
         PendingEmbedJob job = makeEmbedJob(*entry, false);
         job.kind = canvasNodeKindFromRaw(source.kind).value_or(CanvasNodeKind::album);
         auto embedding = embedJob(job, m_includeAudio, m_includeArtwork, key);
@@ -142,12 +146,13 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
         if (!self)
             co_return std::nullopt;
         if (!context)
-            co_return QStringLiteral("The knowledge store is not open.");
+            co_return SimilarFailure{QStringLiteral("The knowledge store is not open.")};
+        // What the embedding service said (a refused key, its limits) may change with the key.
         if (!result)
-            co_return result.error().description;
+            co_return SimilarFailure{result.error().description, true};
         const StoreResult<void> saved = commitResults({result.value()}, *context);
         if (!saved)
-            co_return saved.error().message();
+            co_return SimilarFailure{saved.error().message()};
         sourceVector = result->vector;
     }
 
@@ -172,8 +177,9 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
     const QList<Candidate> chosen = selectByEntityMix<Candidate>(
         candidates, std::max(most, 0), chosenMix, [](const Candidate &c) { return c.row.kindRaw; });
     if (chosen.isEmpty())
-        co_return QStringLiteral("No ") + curateEntityMixRawValue(chosenMix).toLower() +
-            QStringLiteral(" matches in your boards. Try another result type or open Map on more boards.");
+        co_return SimilarFailure{
+            QStringLiteral("No ") + curateEntityMixRawValue(chosenMix).toLower() +
+            QStringLiteral(" matches in your boards. Try another result type or open Map on more boards.")};
 
     QJsonArray neighbours;
     for (const Candidate &candidate : chosen) {
@@ -221,7 +227,7 @@ QCoro::Task<std::optional<QString>> EmbeddingService::findSimilarRun(WebCanvasCa
     if (m_page.currentBoardID() != m_activeBoardID)
         co_return std::nullopt;
     if (neighbours.isEmpty())
-        co_return QStringLiteral("No additional matches found.");
+        co_return SimilarFailure{QStringLiteral("No additional matches found.")};
     m_page.applyAIGeneration(QJsonObject{{QStringLiteral("mode"), QStringLiteral("attachNeighbors")},
                                          {QStringLiteral("sourceShapeId"), source.shapeID},
                                          {QStringLiteral("neighbors"), neighbours}});

@@ -1,10 +1,10 @@
 // The map in the real page: opened from a board, drawn from the service's points, turned by a
 // saved lens, and find similar bringing a stored item onto the board.
 #include "ai/AISettingsStore.h"
+#include "ai/EmbeddingKeyFollow.h"
 #include "canvas/BridgeMapPage.h"
 #include "canvas/CanvasHost.h"
 #include "canvas/CanvasPageTestMain.h"
-#include "canvas/EmbeddingKeyFollow.h"
 #include "canvas/host/CanvasWebView.h"
 #include "knowledge/WikipediaService.h"
 #include "platform/network/SharedNetwork.h"
@@ -65,6 +65,7 @@ private slots:
     void initTestCase();
     void mapLensAndFindSimilarInThePage();
     void anOpenMapAsksAgainOnceTheKeyIsAdded();
+    void findSimilarSaysAKeyProblemOnlyUntilTheKeyChanges();
     void theThirdComponentIsDepthAndADragTurnsTheMap();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion_data();
     void theMapTurnsIntoPlaceUnlessTheAppReducesMotion();
@@ -178,7 +179,7 @@ void SonicMapPageTest::anOpenMapAsksAgainOnceTheKeyIsAdded() {
     settings.setProvider(AIProviderKind::gemini);
     QVERIFY(settle());
     QCOMPARE(settings.apiKey(), QString());
-    followEmbeddingKey(settings, host.bridge);
+    followEmbeddingKey(settings, host.bridge, [&host] { host.bridge.embeddingKeyChanged(); });
     BridgeMapPage page(host.bridge);
     EmbeddingService service(page, nullptr, storage->knowledge(), storage->workspace(), host.defaults,
                              wikipedia, SharedNetwork::application());
@@ -202,6 +203,65 @@ void SonicMapPageTest::anOpenMapAsksAgainOnceTheKeyIsAdded() {
         20000));
     QCOMPARE(host.evaluate(errorNote).toString(), QString());
     QCOMPARE(gemini.server().requestCount(), 3);
+}
+
+void SonicMapPageTest::findSimilarSaysAKeyProblemOnlyUntilTheKeyChanges() {
+    Host host(m_root);
+    auto opened = LirnStorage::open(host.xdg.dataHome());
+    QVERIFY(opened.ok());
+    std::unique_ptr<LirnStorage> storage = std::move(opened.value());
+    GeminiEmbeddingFake gemini;
+    gemini.setExpectedKey(u"AIza-right"_qs);
+    host.defaults.setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
+    EncyclopediaFake encyclopedia;
+    WikipediaService wikipedia;
+    QVERIFY(wikipedia.setBaseURL(encyclopedia.baseURL()));
+    AISettingsStore settings(host.defaults);
+    const auto settle = [&settings] {
+        QSignalSpy settled(&settings, &AISettingsStore::keychainSettled);
+        return !settings.keychainBusy() || settled.wait(10000);
+    };
+    QVERIFY(settle());
+    settings.setProvider(AIProviderKind::gemini);
+    QVERIFY(settle());
+    // The keyring is the test's: an earlier test may have left a key in it.
+    settings.setApiKey(QString());
+    QVERIFY(settle());
+    BridgeMapPage page(host.bridge);
+    EmbeddingService service(page, nullptr, storage->knowledge(), storage->workspace(), host.defaults,
+                             wikipedia, SharedNetwork::application());
+    service.followKeyOf(settings);
+    QVERIFY(showAlbums(host, 1));
+    WebCanvasCard card;
+    card.shapeID = host.manifest().first().shapeID;
+    card.kind = u"album"_qs;
+    card.title = u"Album 0"_qs;
+    card.subtitle = u"The Owls"_qs;
+    const auto typeKey = [&](const QString &key) {
+        QSignalSpy errorChanged(&service, &EmbeddingService::lastErrorChanged);
+        settings.setApiKey(key);
+        return settle() && (errorChanged.size() > 0 || errorChanged.wait(5000));
+    };
+
+    QCoro::waitFor(service.findSimilar(card, 6, CurateEntityMix::albums));
+    QCOMPARE(service.lastError(), u"Add a Google Gemini API key in Settings (Ctrl+,) to embed Album 0."_qs);
+    QVERIFY(typeKey(u"AIza-wrong"_qs));
+    QCOMPARE(service.lastError(), std::nullopt);
+
+    // The wrong key is refused: a new failure, said anew, and gone with the next key.
+    QCoro::waitFor(service.findSimilar(card, 6, CurateEntityMix::albums));
+    QVERIFY(service.lastError());
+    QVERIFY(!service.lastError()->contains(u"Add a Google Gemini"_qs));
+    QVERIFY(typeKey(u"AIza-right"_qs));
+    QCOMPARE(service.lastError(), std::nullopt);
+
+    // Embedded now, but nothing else is stored: that is no matter of the key and stays.
+    QCoro::waitFor(service.findSimilar(card, 6, CurateEntityMix::albums));
+    const std::optional<QString> nothing = service.lastError();
+    QVERIFY(nothing && nothing->startsWith(u"No albums matches"_qs));
+    settings.setApiKey(u"AIza-other"_qs);
+    QVERIFY(settle());
+    QCOMPARE(service.lastError(), nothing);
 }
 
 void SonicMapPageTest::theThirdComponentIsDepthAndADragTurnsTheMap() {

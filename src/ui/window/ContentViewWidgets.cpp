@@ -1,6 +1,6 @@
 #include "ui/window/ContentViewWidgets.h"
 
-#include "canvas/EmbeddingKeyFollow.h"
+#include "ai/EmbeddingKeyFollow.h"
 #include "canvas/host/TldrawCanvasView.h"
 #include "core/Detach.h"
 #include "core/IDText.h"
@@ -159,7 +159,10 @@ ContentViewWidgets::ContentViewWidgets(ContentView *view) : QObject(view), m_vie
         });
         // And hears of a new embedding key, so an open map stopped for want of one asks again.
         if (AISettingsStore *ai = view->aiSettings())
-            followEmbeddingKey(*ai, *bridge);
+            followEmbeddingKey(*ai, *bridge, [bridge] {
+                if (bridge)
+                    bridge->embeddingKeyChanged();
+            });
     }
 }
 
