@@ -15,8 +15,13 @@
 #include "store/StoreContext.h"
 #include "support/AppleMusicFake.h"
 #include "support/TempXdg.h"
+#include "support/WebSignInFake.h"
 #include "ui/onboarding/FirstLaunchView.h"
 #include "ui/onboarding/SetupActionButton.h"
+#include "ui/signin/AppleMusicSignInDialog.h"
+#include "ui/signin/SignInCoordinator.h"
+#include "ui/signin/SignInSettingsKeys.h"
+#include "ui/signin/WebSignInDialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -195,6 +200,50 @@ private slots:
         QVERIFY(shown);
         for (const QString &failure : failures)
             QVERIFY(shown->informativeText().contains(failure));
+    }
+
+    // After the reset the same user signs in again from the setup: the service's own developer
+    // token pasted, the web sign-in, and the account is back, its library loading.
+    void signsInAgainAfterTheReset() {
+        test::TempXdg xdg;
+        test::AppleMusicFake service;
+        prepare(xdg, service);
+        if (QTest::currentTestFailed())
+            return;
+        test::WebSignInFake web;
+        web.setMusicUserToken(test::AppleMusicFake::musicUserToken());
+        LirnApp app;
+        launch(app);
+        const QStringList failures = QCoro::waitFor(app.performReset());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+        QVERIFY(app.isShowingSetup());
+        // The reset took the addresses with the other settings; the user's are loopback ones.
+        app.defaults()->setValue(applemusic::AppleMusicClient::baseUrlKey(), service.baseURL().toString());
+        app.defaults()->setValue(signin::musicKitScriptURLKey(), web.scriptURL().toString());
+
+        auto *connect = qobject_cast<SetupActionButton *>(app.window()->focusWidget());
+        QVERIFY(connect);
+        QSignalSpy shown(app.signIn(), &signin::SignInCoordinator::dialogShown);
+        QTest::keyClick(connect, Qt::Key_Space);
+        QVERIFY(shown.count() == 1 || shown.wait(10000));
+        signin::AppleMusicSignInDialog *dialog = app.signIn()->dialog();
+        QVERIFY(dialog);
+        dialog->setPastedDeveloperToken(test::AppleMusicFake::developerToken());
+        dialog->startWebSignIn();
+        QVERIFY2(dialog->errorText().isEmpty(), qPrintable(dialog->errorText()));
+        QVERIFY(dialog->webSignIn());
+        QSignalSpy received(dialog->webSignIn(), &signin::WebSignInDialog::musicUserTokenReceived);
+        QVERIFY(received.wait(20000));
+        QVERIFY(QCoro::waitFor(dialog->saveTokens()));
+        QVERIFY(app.music()->isAuthorized() ||
+                QSignalSpy(app.music(), &MusicService::authorizationStatusChanged).wait(10000));
+        const QString songs = QStringLiteral("/v1/me/library/songs");
+        QSignalSpy asked(&service, &test::LoopbackHttpServer::requestReceived);
+        while (service.requestsTo(songs).isEmpty() && asked.wait(10000)) {
+        }
+        QVERIFY(!service.requestsTo(songs).isEmpty());
+        QCOMPARE(service.requestsTo(songs).last().header("Authorization"),
+                 "Bearer " + test::AppleMusicFake::developerToken().toUtf8());
     }
 
     // A damaged settings file is kept aside at start; that copy is the user's settings too.

@@ -32,7 +32,13 @@ QStringList AppleMusicFake::queryList(const RecordedRequest &request, const QStr
 }
 
 QString AppleMusicFake::developerToken() {
-    return QStringLiteral("test-developer-token.eyJ0ZXN0Ijp0cnVlfQ");
+    // Of the form the service issues and the sign-in takes: a header ({"alg":"ES256","kid":
+    // "LOOPBACK01","typ":"JWT"}), claims (a team and a year of life) and a signature, each
+    // base64url and joined by dots.
+    return QStringLiteral(
+        "eyJhbGciOiJFUzI1NiIsImtpZCI6IkxPT1BCQUNLMDEiLCJ0eXAiOiJKV1QifQ."
+        "eyJpc3MiOiJMT09QVEVBTTAxIiwiaWF0IjoxNzY3MjI1NjAwLCJleHAiOjE3ODI3Nzc2MDB9."
+        "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw");
 }
 QString AppleMusicFake::musicUserToken() {
     return QStringLiteral("test-music-user-token/AbC+123=");
