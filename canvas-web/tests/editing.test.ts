@@ -123,6 +123,62 @@ describe('dropping music', () => {
   });
 });
 
+describe('a section around the selected cards', () => {
+  const at = (id: string, x: number, y: number) => ({ ...music(id, id), position: { x, y } });
+  const section = (id: string, x: number, y: number, w: number, h: number) => ({
+    id,
+    type: 'frame',
+    position: { x, y },
+    width: w,
+    height: h,
+    data: { title: id, subtitle: '' },
+  });
+  // Two sections side by side, each with a card at its top left, as a curated board lays them.
+  const zones = [section('left', 0, 0, 580, 160), section('right', 620, 0, 580, 160)];
+  const cards = [at('a', 28, 52), at('b', 304, 52), at('c', 648, 52), at('d', 300, 600)];
+
+  it.each([
+    { name: 'cards of two sections', pick: ['a', 'c'], holds: ['left', 'right'] },
+    { name: 'the card at the top of a section', pick: ['a'], holds: ['left'] },
+    { name: 'cards below the sections', pick: ['d'], holds: [] },
+  ])('keeps its title off the others: $name', ({ pick, holds }) => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([...zones, ...cards]), undefined);
+    page.select(pick);
+    page.addFrame();
+    const made = page.nodes.find((n) => n.type === 'frame' && n.data.title === 'Section')!;
+    const { w, h } = nodeSize(made);
+    const inside = (n: BoardNode) => {
+      const s = nodeSize(n);
+      return (
+        n.position.x >= made.position.x &&
+        n.position.y >= made.position.y &&
+        n.position.x + s.w <= made.position.x + w &&
+        n.position.y + s.h <= made.position.y + h
+      );
+    };
+    for (const id of pick) expect(inside(page.nodes.find((n) => n.id === id)!)).toBe(true);
+    const others = page.nodes.filter((n) => n.type === 'frame' && n !== made);
+    expect(others.filter(inside).map((n) => n.id)).toEqual(holds);
+    // Its head (where its title is drawn) lies across no other section's head.
+    for (const o of others)
+      expect(Math.abs(o.position.y - made.position.y) >= 52 || !overlap(o, made) || inside(o)).toBe(
+        true,
+      );
+  });
+
+  it("goes where the board's menu was opened, whatever is selected elsewhere", () => {
+    const { page } = makePage();
+    page.loadBoard(BOARD_A, doc([...zones, ...cards]), undefined);
+    page.select(['a', 'c']);
+    page.addFrame({ x: 2000, y: 900 });
+    const made = page.nodes.find((n) => n.type === 'frame' && n.data.title === 'Section')!;
+    const { w, h } = nodeSize(made);
+    expect(made.position.x + w / 2).toBe(2000);
+    expect(made.position.y + h / 2).toBe(900);
+  });
+});
+
 describe('dragging a section', () => {
   it('carries its cards as cards being dragged until the drag ends, in one undo step', () => {
     const { page } = makePage();

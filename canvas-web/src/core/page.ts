@@ -7,6 +7,8 @@ import { BoardClip, clipOf, placedClip } from './clipboard';
 import { newId } from './ids';
 import {
   Box,
+  FRAME_HEAD,
+  FRAME_PAD,
   boxOf,
   connection,
   findFreeSpot,
@@ -342,10 +344,13 @@ export class PageController {
     this.ui.set({ editingId: node.id });
   }
 
-  /** A section around the selected cards, or an empty one in the middle of the view. */
+  /**
+   * A section around the selected cards, or an empty one in the middle of the view; one asked
+   * for at a point (the board's own menu) goes there, whatever is selected elsewhere.
+   */
   addFrame(at?: XY): void {
     if (!this.editable) return;
-    const sel = this.nodes.filter((n) => n.selected && n.type !== 'frame');
+    const sel = at ? [] : this.nodes.filter((n) => n.selected && n.type !== 'frame');
     let box;
     if (sel.length > 0) {
       let x0 = Infinity,
@@ -359,7 +364,15 @@ export class PageController {
         x1 = Math.max(x1, n.position.x + w);
         y1 = Math.max(y1, n.position.y + h);
       }
-      box = { x: x0 - 28, y: y0 - 52, w: x1 - x0 + 56, h: y1 - y0 + 80 };
+      box = sectionAround(
+        {
+          x: x0 - FRAME_PAD,
+          y: y0 - FRAME_HEAD,
+          w: x1 - x0 + 2 * FRAME_PAD,
+          h: y1 - y0 + FRAME_HEAD + FRAME_PAD,
+        },
+        this.nodes.filter((n) => n.type === 'frame'),
+      );
     } else {
       const c = at ?? this.port.viewCenter();
       box = { x: c.x - 240, y: c.y - 160, w: 480, h: 320 };
@@ -654,4 +667,30 @@ export class PageController {
       .sort((a, b) => a.position.y - b.position.y || a.position.x - b.position.x)
       .map(cardOf);
   }
+}
+
+/**
+ * A new section's box, grown to take in every section whose head (where its title is drawn) it
+ * would lie across: cards at the top of a section sit just below its title, and a section fitted
+ * around them had its own title drawn over that one.
+ */
+function sectionAround(box: Box, sections: readonly BoardNode[]): Box {
+  let b = box;
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const f of sections) {
+      const r = boxOf(f);
+      const within = r.x >= b.x && r.y >= b.y && r.x + r.w <= b.x + b.w && r.y + r.h <= b.y + b.h;
+      const acrossHead =
+        r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + FRAME_HEAD;
+      if (within || !acrossHead) continue;
+      grown = true;
+      const x0 = Math.min(b.x, r.x - FRAME_PAD);
+      const y0 = Math.min(b.y, r.y - FRAME_HEAD);
+      const x1 = Math.max(b.x + b.w, r.x + r.w + FRAME_PAD);
+      const y1 = Math.max(b.y + b.h, r.y + r.h + FRAME_PAD);
+      b = { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+    }
+  }
+  return b;
 }
