@@ -11,6 +11,7 @@
 #include "ui/window/WindowSettingsKeys.h"
 
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
+#include <QToolTip>
 
 #include <memory>
 
@@ -175,6 +177,7 @@ private slots:
     void boardMenus();
     void boardMenuEntries();
     void tilePlaySaysWhyWithoutAnAlbum();
+    void aNameCutShortIsReadWholeFromItsTip();
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
     void appearanceSwitchRestylesThePage();
@@ -571,6 +574,52 @@ void BrowseViewTest::tilePlaySaysWhyWithoutAnAlbum() {
     QTRY_COMPARE(s.w.music->lastError(), std::optional<QString>(QStringLiteral(
                                              "Connect Apple Music in Settings to play this album.")));
     QTRY_VERIFY(view.errorBanner()->isVisible());
+}
+
+// The left column and the tiles cut a long name short; its tip gives it whole, and a name shown
+// whole has no tip.
+void BrowseViewTest::aNameCutShortIsReadWholeFromItsTip() {
+    Screen s;
+    const QString longArtist = QStringLiteral("The Extraordinarily Long Named Orchestra");
+    const QString longAlbum = QStringLiteral("Songs From The Far Side Of A Very Long Title");
+    s.addBoard(
+        QStringLiteral("Long names"),
+        QJsonArray{musicCard(QStringLiteral("artist"), longArtist, QString()),
+                   musicCard(QStringLiteral("artist"), QStringLiteral("Burial"), QString()),
+                   musicCard(QStringLiteral("album"), longAlbum, QStringLiteral("Burial")),
+                   musicCard(QStringLiteral("album"), QStringLiteral("Untrue"), QStringLiteral("Burial"))});
+    BrowseView &view = s.open();
+    const auto tipAt = [](QWidget *viewport, QPoint at) {
+        QToolTip::hideText();
+        for (int wait = 0; QToolTip::isVisible() && wait < 50; ++wait)
+            QTest::qWait(20);
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QListView *artists = view.sidebar()->artistList();
+    const auto artistTip = [&](const QString &name) {
+        const int row = view.sidebar()->artistModel()->rowOf(normaliseName(name));
+        return row < 0 ? QStringLiteral("no row")
+                       : tipAt(artists->viewport(),
+                               artists->visualRect(artists->model()->index(row, 0)).center());
+    };
+    QCOMPARE(artistTip(longArtist), longArtist);
+    QCOMPARE(artistTip(QStringLiteral("Burial")), QString());
+
+    QTest::mouseClick(view.sidebar()->sectionButton(BrowseSection::albums), Qt::LeftButton);
+    Screen::settle();
+    BrowseTileView *grid = view.tileViews().first();
+    const auto tileTip = [&](const QString &title) {
+        for (int row = 0; row < grid->records().size(); ++row)
+            if (grid->records().at(row).title == title) {
+                const QRect tile = grid->tileRect(row);
+                return tipAt(grid->viewport(), QPoint(tile.left() + 8, tile.top() + grid->tileWidth() + 18));
+            }
+        return QStringLiteral("no tile");
+    };
+    QCOMPARE(tileTip(longAlbum), longAlbum + QStringLiteral("\nBurial"));
+    QCOMPARE(tileTip(QStringLiteral("Untrue")), QString());
 }
 
 void BrowseViewTest::boardMenusReachTheWindow_data() {

@@ -4,10 +4,16 @@
 #include "ui/home/BrowseArtistModel.h"
 #include "ui/home/PortraitInitial.h"
 #include "ui/home/ScaledArtwork.h"
+#include "ui/window/PlainText.h"
 #include "ui/window/Theme.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace lirn {
 
@@ -60,10 +66,34 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setPen(
         m_theme->color(artist.id == m_currentKey ? PaletteColor::accentInk : PaletteColor::textPrimary));
     painter->setFont(option.font);
-    const QRect text(face.right() + 10, row.top(), row.right() - face.right() - 16, row.height());
+    const QRect text = nameRect(option.rect);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       option.fontMetrics.elidedText(artist.name, Qt::ElideRight, text.width()));
     painter->restore();
+}
+
+QRect BrowseArtistRowDelegate::nameRect(const QRect &rect) {
+    const QRect row = rect.adjusted(0, 1, 0, -1);
+    const int faceRight = row.left() + 7 + 24 - 1;
+    return QRect(faceRight + 10, row.top(), row.right() - faceRight - 16, row.height());
+}
+
+bool BrowseArtistRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                        const QStyleOptionViewItem &option, const QModelIndex &index) {
+    const auto *model = qobject_cast<const BrowseArtistModel *>(index.model());
+    if (event->type() != QEvent::ToolTip || !model || index.row() >= model->rowCount())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // A name cut short by the column is read whole from its tip. The list draws a row as wide as
+    // its viewport, which a scroll bar narrows; the row's own rectangle can be wider.
+    const QString &name = model->artist(index.row()).name;
+    QRect row = option.rect;
+    if (view)
+        row.setWidth(std::min(row.width(), view->viewport()->width() - row.left()));
+    if (option.fontMetrics.horizontalAdvance(name) > nameRect(row).width())
+        QToolTip::showText(event->globalPos(), plainToolTip(name), view);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 QSize BrowseArtistRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {

@@ -86,6 +86,24 @@ QRect BrowseTileDelegate::portraitsRect(const QRect &tile, const BrowseRecord &r
     return QRect(tile.left() + m_tileWidth - width, tile.top() + m_tileWidth + 10 + 6, width, 24);
 }
 
+BrowseTileDelegate::Caption BrowseTileDelegate::captionOf(const QRect &tile, const BrowseRecord &record,
+                                                          const QFont &font) const {
+    Caption caption;
+    const QRect portraits = portraitsRect(tile, record);
+    const int textRight = portraits.isNull() ? tile.right() : portraits.left() - 8;
+    caption.titleRect = QRect(tile.left(), tile.top() + m_tileWidth + 10, textRight - tile.left(), 18);
+    caption.titleFont = sized(font, 13, QFont::DemiBold);
+    // On an artist's page the year; a blank line keeps the height when there is none.
+    caption.second = record.artist;
+    if (m_artistPage)
+        caption.second = record.album && record.album->releaseYear
+                             ? QString::number(*record.album->releaseYear)
+                             : QStringLiteral(" ");
+    caption.secondFont = sized(font, 12, QFont::Normal);
+    caption.secondRect = QRect(tile.left(), caption.titleRect.bottom() + 3, caption.titleRect.width(), 16);
+    return caption;
+}
+
 void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const {
     const BrowseRecord *record = recordAt(index);
@@ -130,24 +148,17 @@ void BrowseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     const QRect portraits = portraitsRect(tile, *record);
-    const int textRight = portraits.isNull() ? tile.right() : portraits.left() - 8;
-    const QRect titleRect(tile.left(), cover.bottom() + 11, textRight - tile.left(), 18);
-    const QFont titleFont = sized(option.font, 13, QFont::DemiBold);
-    painter->setFont(titleFont);
+    const Caption caption = captionOf(tile, *record, option.font);
+    painter->setFont(caption.titleFont);
     painter->setPen(m_theme->color(PaletteColor::textPrimary));
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(titleFont).elidedText(record->title, Qt::ElideRight, titleRect.width()));
-    // On an artist's page the year; a blank line keeps the height when there is none.
-    QString second = record->artist;
-    if (m_artistPage)
-        second = record->album && record->album->releaseYear ? QString::number(*record->album->releaseYear)
-                                                             : QStringLiteral(" ");
-    const QFont secondFont = sized(option.font, 12, QFont::Normal);
-    painter->setFont(secondFont);
+    painter->drawText(
+        caption.titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(caption.titleFont).elidedText(record->title, Qt::ElideRight, caption.titleRect.width()));
+    painter->setFont(caption.secondFont);
     painter->setPen(m_theme->color(PaletteColor::textSecondary));
-    const QRect secondRect(tile.left(), titleRect.bottom() + 3, titleRect.width(), 16);
-    painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(secondFont).elidedText(second, Qt::ElideRight, secondRect.width()));
+    painter->drawText(caption.secondRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(caption.secondFont)
+                          .elidedText(caption.second, Qt::ElideRight, caption.secondRect.width()));
 
     if (!portraits.isNull() && m_people) {
         const QStringList names = viaNames(*record);
@@ -192,6 +203,16 @@ bool BrowseTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         QToolTip::showText(
             event->globalPos(),
             plainToolTip(QStringLiteral("Via ") + viaNames(*record).join(QStringLiteral(", "))), view);
+        return true;
+    }
+    // A title or name cut short is read whole from its tip.
+    const Caption caption = captionOf(tile, *record, option.font);
+    const bool cut =
+        QFontMetrics(caption.titleFont).horizontalAdvance(record->title) > caption.titleRect.width() ||
+        QFontMetrics(caption.secondFont).horizontalAdvance(caption.second) > caption.secondRect.width();
+    if (cut && caption.titleRect.united(caption.secondRect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           plainToolTip(record->title + QLatin1Char('\n') + caption.second.trimmed()), view);
         return true;
     }
     QToolTip::hideText();

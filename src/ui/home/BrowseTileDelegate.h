@@ -59,6 +59,16 @@ public:
                    const QModelIndex &index) override;
 
 private:
+    /// Where a tile's two caption lines go, in which fonts, and what the second says.
+    struct Caption {
+        QRect titleRect;
+        QRect secondRect;
+        QFont titleFont;
+        QFont secondFont;
+        QString second;
+    };
+    Caption captionOf(const QRect &tile, const BrowseRecord &record, const QFont &font) const;
+
     Theme *m_theme;
     ScaledArtwork *m_pictures;
     MusicService *m_music = nullptr;
