@@ -48,6 +48,9 @@ import { usePressCapture } from './pressCapture';
 const FIT = { padding: 0.18, duration: 260, maxZoom: 1.2 };
 const MIN_ZOOM = 0.08;
 const MAX_ZOOM = 2.5;
+// The view watches these keys again whenever it is handed a new list of them, and draws its
+// whole pane anew: one list for the page's life, not one per render (every frame of a drag).
+const MULTI_SELECTION_KEYS = ['Meta', 'Control', 'Shift'];
 
 function viewSize() {
   return { width: window.innerWidth, height: window.innerHeight };
@@ -466,7 +469,7 @@ export function Canvas() {
           elementsSelectable
           deleteKeyCode={null}
           selectionKeyCode="Shift"
-          multiSelectionKeyCode={['Meta', 'Control', 'Shift']}
+          multiSelectionKeyCode={MULTI_SELECTION_KEYS}
           minZoom={MIN_ZOOM}
           maxZoom={MAX_ZOOM}
           zoomOnDoubleClick={false}
