@@ -149,7 +149,7 @@ export const EvidenceEdge = memo(function EvidenceEdge({
 }: EdgeProps) {
   const endsMemo = useRef(NO_ENDS);
   const { geometry, moving, dragged, names } = useEnds(source, target, endsMemo);
-  const ref = useRef<SVGGElement>(null);
+  const ref = useRef<SVGPathElement>(null);
   const busy = useEdgeBusy(id);
   const layer = useLineLayer();
   const d = (data ?? {}) as Record<string, unknown>;
@@ -202,12 +202,14 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   }, [layer, id]);
   if (!geometry) return null;
   const { path, end } = geometry;
+  // No group of its own: the view's group around each connection is enough, and one element
+  // less per connection is one less to style as connections come into view.
   const cls = `lirn-edge ${kind} ${selected ? 'selected' : ''} ${busy ? 'busy' : ''}`;
   return (
-    <g ref={ref} className={cls}>
-      {own && !pieces && <path className="react-flow__edge-path" d={path} fill="none" />}
+    <>
+      {own && !pieces && <path className={`react-flow__edge-path ${cls}`} d={path} fill="none" />}
       {pieces?.map((d, i) => (
-        <path key={i} className="react-flow__edge-path" d={d} fill="none" />
+        <path key={i} className={`react-flow__edge-path ${cls}`} d={d} fill="none" />
       ))}
       {own && (
         <path
@@ -217,15 +219,10 @@ export const EvidenceEdge = memo(function EvidenceEdge({
           }
         />
       )}
-      {/* The unseen wide stroke that takes the pointer near the line. */}
-      <path
-        className="react-flow__edge-interaction"
-        d={path}
-        fill="none"
-        strokeOpacity={0}
-        strokeWidth={18}
-      />
-    </g>
+      {/* The unseen wide stroke that takes the pointer near the line (drawn by the stylesheet:
+          each attribute of its own would be read into the path's style apart). */}
+      <path ref={ref} className="react-flow__edge-interaction lirn-edge" d={path} />
+    </>
   );
 });
 
