@@ -39,14 +39,14 @@ describe("the tiles' kind glyphs", () => {
     ),
   )('tone %i in the %s theme draws the %s glyph in its ink', (i, theme, kind, ink) => {
     const scope = theme === 'dark' ? `:root[data-theme='dark'] .tone-${i}` : `.tone-${i}`;
-    const alone = rule(`${scope}.art-${kind}::after`);
-    const beside = rule(`${scope}.art-${kind}.with-initials::after`);
+    const alone = rule(`${scope}.art-${kind}`);
+    const beside = rule(`${scope}.art-${kind}.with-initials`);
     expect(inkOf(alone)).toBe(ink);
     expect(inkOf(beside)).toBe(ink);
     // Beside the initials the glyph is softer, as it was drawn at 0.7 opacity.
     expect(decodeURIComponent(beside)).toContain('opacity="0.7"');
     expect(decodeURIComponent(alone)).not.toContain('opacity=');
-    expect(rule(scope)).toContain(`--tile-ink:${ink}`);
+    expect(rule(scope)).toContain(`color:${ink}`);
   });
 });
 

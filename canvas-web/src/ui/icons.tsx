@@ -48,7 +48,10 @@ const glyphImage = (markup: string, ink: string, opacity: number) =>
 
 /**
  * The tiles' tones and their kind glyphs as style rules: each glyph is an image already drawn in
- * its tone's ink (softer beside initials), so a card draws it as a picture, without a layer.
+ * its tone's ink (softer beside initials), so a card draws it as a picture, without a layer. The
+ * glyph is the tile's own background, and the tone's colours are set on the tile as they are:
+ * an element of its own for the glyph, or colours taken through custom properties, cost each
+ * card in view its share of styling as cards come into view.
  */
 export function kindGlyphRules(): string {
   const rules: string[] = [];
@@ -56,11 +59,11 @@ export function kindGlyphRules(): string {
     for (const theme of ['light', 'dark'] as const) {
       const [bg, ink] = tone[theme];
       const scope = theme === 'dark' ? `:root[data-theme='dark'] .tone-${i}` : `.tone-${i}`;
-      rules.push(`${scope}{--tile-bg:${bg};--tile-ink:${ink}}`);
+      rules.push(`${scope}{background-color:${bg};color:${ink}}`);
       for (const [kind, markup] of Object.entries(KIND_GLYPHS)) {
-        rules.push(`${scope}.art-${kind}::after{background-image:${glyphImage(markup, ink, 1)}}`);
+        rules.push(`${scope}.art-${kind}{background-image:${glyphImage(markup, ink, 1)}}`);
         rules.push(
-          `${scope}.art-${kind}.with-initials::after{background-image:${glyphImage(markup, ink, 0.7)}}`,
+          `${scope}.art-${kind}.with-initials{background-image:${glyphImage(markup, ink, 0.7)}}`,
         );
       }
     }
