@@ -105,6 +105,8 @@ private slots:
     void resizeGripsShowOnTheCornersAndEdges_data();
     void resizeGripsShowOnTheCornersAndEdges();
     void aCardsConnectionHandlesSitAtTheMiddleOfItsSides();
+    void aConnectionIsDrawnFromAHandleToAnotherCard_data();
+    void aConnectionIsDrawnFromAHandleToAnotherCard();
     void coloredButtonsKeepTheirColorUnderThePointer();
     void textIsReadableInBothThemes();
     void longNoteTextScrolls();
@@ -193,6 +195,15 @@ void CanvasStylesTest::resizeGripsShowOnTheCornersAndEdges() {
 void CanvasStylesTest::aCardsConnectionHandlesSitAtTheMiddleOfItsSides() {
     auto host = showBoard();
     QVERIFY(host);
+    // A card shows its handles under the pointer.
+    QWidget *target = host->view->webView()->focusProxy();
+    QVERIFY(target);
+    const std::optional<QPoint> card = host->waitPoint(
+        QStringLiteral("(() => { const r = "
+                       "document.querySelector('.react-flow__node[data-id=\"m\"]')?.getBoundingClientRect();"
+                       " return r ? [r.left + r.width / 2, r.top + r.height / 2] : []; })()"));
+    QVERIFY(card);
+    QTest::mouseMove(target, *card);
     // How far each handle's centre is from the middle of the card's height.
     const QString script = QStringLiteral(R"JS((() => {
       const node = document.querySelector('.react-flow__node[data-id="m"]');
@@ -210,6 +221,92 @@ void CanvasStylesTest::aCardsConnectionHandlesSitAtTheMiddleOfItsSides() {
         return handles.contains(QLatin1Char(';'));
     }));
     QCOMPARE(handles, QStringLiteral("source 0;target 0"));
+}
+
+void CanvasStylesTest::aConnectionIsDrawnFromAHandleToAnotherCard_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("toSide");
+    QTest::addColumn<int>("beside");
+    QTest::newRow("from the right, onto a handle") << "n"
+                                                   << "source"
+                                                   << "m"
+                                                   << "target" << 0;
+    QTest::newRow("from the left, onto a handle") << "m"
+                                                  << "target"
+                                                  << "n"
+                                                  << "source" << 0;
+    QTest::newRow("from the right, near a handle") << "n"
+                                                   << "source"
+                                                   << "m"
+                                                   << "target" << 12;
+}
+
+void CanvasStylesTest::aConnectionIsDrawnFromAHandleToAnotherCard() {
+    QFETCH(QString, from);
+    QFETCH(QString, side);
+    QFETCH(QString, to);
+    QFETCH(QString, toSide);
+    QFETCH(int, beside);
+    auto host = showBoard();
+    QVERIFY(host);
+    QWidget *target = host->view->webView()->focusProxy();
+    QVERIFY(target);
+    const auto centre = [&](const QString &selector) {
+        return host->waitPoint(
+            QStringLiteral("(() => { const r = document.querySelector('%1')?.getBoundingClientRect();"
+                           " return r ? [r.left + r.width / 2, r.top + r.height / 2] : []; })()")
+                .arg(selector));
+    };
+    const QString node = QStringLiteral(".react-flow__node[data-id=\"%1\"]");
+    const QString handle = node + QStringLiteral(" .react-flow__handle.%2");
+    // The pointer comes onto the card, then onto its handle.
+    const std::optional<QPoint> card = centre(node.arg(from));
+    QVERIFY(card);
+    QTest::mouseMove(target, *card);
+    const std::optional<QPoint> start = centre(handle.arg(from, side));
+    QVERIFY(start);
+    QTest::mouseMove(target, *start);
+    QTest::qWait(50);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, *start);
+    // Where the other card's handle is, away from the pointer: every card offers its handles while
+    // a connection is drawn.
+    QTest::mouseMove(target, *start + QPoint(0, 40));
+    const std::optional<QPoint> end = centre(handle.arg(to, toSide));
+    if (!end)
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, *start);
+    QVERIFY(end);
+    const QPoint drop = *end + QPoint(toSide == QLatin1String("target") ? -beside : beside, 0);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(target, *start + (drop - *start) * step / 8);
+        QTest::qWait(20);
+    }
+    // The line being drawn starts at the card's source handle, whichever handle it is drawn from.
+    const std::optional<QPoint> lineStart = host->waitPoint(QStringLiteral(
+        "(() => { const p = document.querySelector('.react-flow__connection-path'); if (!p) return [];"
+        " const a = p.getPointAtLength(0), m = p.getScreenCTM(); return [a.x * m.a + m.e, a.y * m.d + m.f]; "
+        "})()"));
+    const std::optional<QPoint> source = centre(handle.arg(from, QStringLiteral("source")));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, drop);
+    QVERIFY(lineStart && source);
+    QVERIFY2((*lineStart - *source).manhattanLength() <= 3,
+             qPrintable(QStringLiteral("starts at %1,%2, not at the source handle's %3,%4")
+                            .arg(lineStart->x())
+                            .arg(lineStart->y())
+                            .arg(source->x())
+                            .arg(source->y())));
+    QVERIFY(waitUntil([&] {
+        return host->evaluate(QStringLiteral("document.querySelectorAll('.react-flow__edge').length"))
+                   .toInt() == 1;
+    }));
+    // Once it is made, only the card under the pointer shows its handles.
+    QTest::mouseMove(target, *card);
+    QVERIFY(waitUntil([&] {
+        return host->evaluate(QStringLiteral("document.querySelectorAll('%1 .react-flow__handle').length")
+                                  .arg(node.arg(to)))
+                   .toInt() == 0;
+    }));
 }
 
 void CanvasStylesTest::coloredButtonsKeepTheirColorUnderThePointer() {

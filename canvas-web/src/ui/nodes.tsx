@@ -1,5 +1,12 @@
-import { memo, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { Handle, NodeProps, NodeResizer, Position } from '@xyflow/react';
+import { memo, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  Handle,
+  NodeProps,
+  NodeResizer,
+  Position,
+  ReactFlowState,
+  useStoreApi,
+} from '@xyflow/react';
 import {
   MARK_BUSY,
   MARK_FAVORITE,
@@ -67,6 +74,92 @@ function Artwork({
   );
 }
 
+/**
+ * Whether a connection is being drawn from a card's handle: every card then offers its handles
+ * to end it on. Set as the pointer goes down on a handle; ended once the view has taken the
+ * release (its listener is on the document, this one on the window, so after it): ending on a
+ * handle needs the handle still there.
+ */
+const connecting = (() => {
+  let on = false;
+  const listeners = new Set<() => void>();
+  const set = (value: boolean) => {
+    if (value === on) return;
+    on = value;
+    for (const l of listeners) l();
+  };
+  const end = () => {
+    window.removeEventListener('mouseup', end);
+    window.removeEventListener('touchend', end);
+    set(false);
+  };
+  return {
+    subscribe: (fn: () => void) => {
+      listeners.add(fn);
+      return () => listeners.delete(fn);
+    },
+    get: () => on,
+    start: () => {
+      window.addEventListener('mouseup', end);
+      window.addEventListener('touchend', end);
+      set(true);
+    },
+  };
+})();
+
+type UpdateInternals = ReactFlowState['updateNodeInternals'];
+
+/** Cards whose handles were just drawn, to be measured together before the next frame. */
+const unmeasured = new Map<string, HTMLDivElement>();
+let measureFrame = 0;
+function measureHandles(update: UpdateInternals, id: string, wrapper: HTMLDivElement) {
+  unmeasured.set(id, wrapper);
+  if (measureFrame) return;
+  measureFrame = requestAnimationFrame(() => {
+    measureFrame = 0;
+    const updates = new Map(
+      [...unmeasured].map(([id, nodeElement]) => [id, { id, nodeElement, force: true }]),
+    );
+    unmeasured.clear();
+    update(updates, { triggerFitView: false });
+  });
+}
+
+/**
+ * Whether a card draws its two connection handles: while the pointer is on it or a connection is
+ * drawn. A card at rest draws none, which is two elements fewer per card to style as cards come
+ * into view, and two fewer subscriptions to the view's store, which answer on every frame of a
+ * pan. The view reads where a card's handles are from the card as it is first drawn (the card's
+ * hints serve again whenever the card changes): without them, the card itself stands for them
+ * (the class names below), so the card's connections are drawn; once they are drawn, they are
+ * measured again, so a connection starts from the handle it is drawn from, and snaps to those it
+ * comes near.
+ */
+function useHandles(id: string, hovered: boolean, card: React.RefObject<HTMLDivElement>): boolean {
+  const store = useStoreApi();
+  const shown = useSyncExternalStore(connecting.subscribe, connecting.get) || hovered;
+  useLayoutEffect(() => {
+    const wrapper = card.current?.closest<HTMLDivElement>(NODE_WRAPPER);
+    if (shown && wrapper) measureHandles(store.getState().updateNodeInternals, id, wrapper);
+  }, [shown, store, id, card]);
+  return shown;
+}
+
+/** Where the view finds a card's handles while it draws none. */
+const HANDLE_STAND_IN = 'source target';
+
+function ConnectHandle({ type }: { type: 'source' | 'target' }) {
+  return (
+    <Handle
+      type={type}
+      position={type === 'source' ? Position.Right : Position.Left}
+      className="handle"
+      onMouseDown={connecting.start}
+      onTouchStart={connecting.start}
+    />
+  );
+}
+
 const NOTE_MIN = { width: 160, height: 80 };
 const NODE_WRAPPER = '.react-flow__node';
 
@@ -114,6 +207,8 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
   // The play disc and the preview button are drawn only under the pointer: a card at rest is
   // a handful of elements, so a board of thousands stays light to draw and to move.
   const [hovered, setHovered] = useState(false);
+  const ref = useRef<HTMLDivElement>(null);
+  const handles = useHandles(id, hovered, ref);
   const kind = typeof data.kind === 'string' && KIND_LABEL[data.kind] ? data.kind : 'song';
   const title = String(data.title ?? '');
   const subtitle = String(data.subtitle ?? '');
@@ -140,11 +235,11 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
     flags & MARK_LAST_HEARD ? 'last-heard' : '',
     flags & MARK_FOCUS ? 'focus' : '',
     data.isPlaceholder === true ? 'placeholder' : '',
+    handles ? '' : HANDLE_STAND_IN,
   ]
     .filter(Boolean)
     .join(' ');
   const card = () => cardOf(nodeOf(props));
-  const ref = useRef<HTMLDivElement>(null);
   useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'music', data }));
   return (
     <div
@@ -156,7 +251,7 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
       title={data.notes ? String(data.notes) : undefined}
     >
       <Grips visible={selected} min={MUSIC_MIN} />
-      <Handle type="target" position={Position.Left} className="handle" />
+      {handles && <ConnectHandle type="target" />}
       <Artwork
         src={artworkSrc(data.artworkUrl, musicKitId)}
         kind={kind}
@@ -201,7 +296,7 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
           )}
         </div>
       )}
-      <Handle type="source" position={Position.Right} className="handle" />
+      {handles && <ConnectHandle type="source" />}
     </div>
   );
 }, samePlaceAside);
@@ -286,6 +381,8 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
   const flags = useCardFlags(id, '', 'note', '', '');
   const text = String(data.text ?? '');
   const ref = useRef<HTMLDivElement>(null);
+  const [hovered, setHovered] = useState(false);
+  const handles = useHandles(id, hovered, ref);
   useWrapperName(ref, NODE_WRAPPER, cardName({ type: 'note', data }));
   const type = (v: string) => page.typeText(id, { text: v });
   const done = (v: string) => {
@@ -296,17 +393,19 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
   return (
     <div
       ref={ref}
-      className={`card note ${selected ? 'selected' : ''} ${flags & MARK_BUSY ? 'busy' : ''} ${flags & MARK_FOCUS ? 'focus' : ''}`}
+      className={`card note ${selected ? 'selected' : ''} ${flags & MARK_BUSY ? 'busy' : ''} ${flags & MARK_FOCUS ? 'focus' : ''} ${handles ? '' : HANDLE_STAND_IN}`}
       onDoubleClick={() => page.ui.set({ editingId: id })}
+      onPointerEnter={() => setHovered(true)}
+      onPointerLeave={() => setHovered(false)}
     >
       <Grips visible={selected && !editing} min={NOTE_MIN} />
-      <Handle type="target" position={Position.Left} className="handle" />
+      {handles && <ConnectHandle type="target" />}
       {editing ? (
         <InlineText value={text} onType={type} onDone={done} multiline className="note-edit" />
       ) : (
         <NoteText text={text} />
       )}
-      <Handle type="source" position={Position.Right} className="handle" />
+      {handles && <ConnectHandle type="source" />}
     </div>
   );
 }, samePlaceAside);
