@@ -1,6 +1,6 @@
 // The cards' artwork in the real page: a board shown again finds its artwork still loaded, so
 // the engine neither fetches nor decodes it again (each new decode stays in its cache), and
-// artwork the host could not find is not asked for again at once.
+// artwork the host could not find is not asked for again at once, nor drawn as a broken image.
 
 #include "CanvasHost.h"
 #include "RecordingJavaScriptRunner.h"
@@ -59,6 +59,7 @@ private slots:
     void initTestCase();
     void boardShownAgainKeepsItsArtwork();
     void artworkTheHostCannotFindIsNotAskedForAgainAtOnce();
+    void artworkTheHostCannotFindNeverComesOnACard();
 
 private:
     QString m_root;
@@ -131,6 +132,29 @@ void CanvasArtworkTest::artworkTheHostCannotFindIsNotAskedForAgainAtOnce() {
     host.view->setBoard(songs);
     QVERIFY(waitUntil([&] { return host.evaluate(standIns).toBool(); }, 20000));
     QCOMPARE(asked.size(), ids.size());
+}
+
+void CanvasArtworkTest::artworkTheHostCannotFindNeverComesOnACard() {
+    // A card shows an image only once it has loaded: a refused one put on the card would be drawn
+    // by the engine as a broken image, with elements of its own, until the tile replaced it.
+    Host host(m_root, [](const QString &) -> std::optional<QUrl> { return std::nullopt; });
+    const QStringList ids{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")};
+    host.view->setBoard(boardOfSongs(QStringLiteral("Elsewhere"), {}, nullptr));
+    host.view->show();
+    QVERIFY(host.waitReady());
+    host.evaluate(QStringLiteral(
+        "window.__imagesPut = 0; new MutationObserver((records) => { for (const r of records) for (const n "
+        "of "
+        "r.addedNodes) if (n.nodeType === 1 && (n.matches('img') || n.querySelector('img'))) "
+        "window.__imagesPut++; }).observe(document.body, {childList: true, subtree: true}); true"));
+    host.view->setBoard(boardOfSongs(QStringLiteral("Songs"), ids, nullptr));
+    QVERIFY(waitUntil(
+        [&] {
+            return host.evaluate(QStringLiteral("document.querySelectorAll('.card .art-tile').length"))
+                       .toInt() == ids.size();
+        },
+        20000));
+    QCOMPARE(host.evaluate(QStringLiteral("window.__imagesPut")).toInt(), 0);
 }
 
 int main(int argc, char **argv) {

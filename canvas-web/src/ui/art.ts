@@ -1,7 +1,7 @@
 // Artwork addresses a card may show: web images and the app's own scheme.
 // Custom schemes cannot be fetched in this engine, so artwork is only ever an <img>.
 
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { characters } from '../core/text';
 
 export function artworkSrc(artworkUrl: unknown, musicKitId: unknown): string | undefined {
@@ -109,6 +109,53 @@ export function useArtwork(src: string | undefined): {
       if (!src) return;
       missingArtwork.refuse(src);
       setRefused(src);
+    },
+  };
+}
+
+/** What a card's artwork place shows: the image, a blank box while it loads, or the tile. */
+export type CardArtwork = 'image' | 'loading' | 'tile';
+
+const artworkKnown = (src: string | undefined): CardArtwork =>
+  !src || missingArtwork.isMissing(src) ? 'tile' : shownArtwork.holds(src) ? 'image' : 'loading';
+
+/**
+ * What a card's artwork shows, and the handler for an image that fails once drawn. The image is
+ * loaded apart and put on the card once it has loaded: an image element that is refused is drawn
+ * by the engine as a broken image (with elements of its own, styled and styled again) until the
+ * card puts its tile in its place, on each of the cards that come into view as the board moves.
+ */
+export function useCardArtwork(src: string | undefined): {
+  shows: CardArtwork;
+  onError: () => void;
+} {
+  const [state, setState] = useState(() => ({ src, shows: artworkKnown(src) }));
+  const shows = state.src === src ? state.shows : artworkKnown(src);
+  if (state.src !== src) setState({ src, shows });
+  useEffect(() => {
+    if (shows !== 'loading' || !src) return;
+    let live = true;
+    const image = new Image();
+    image.decoding = 'async';
+    image.onload = () => {
+      shownArtwork.shown(src);
+      if (live) setState({ src, shows: 'image' });
+    };
+    image.onerror = () => {
+      missingArtwork.refuse(src);
+      if (live) setState({ src, shows: 'tile' });
+    };
+    image.src = src;
+    return () => {
+      live = false;
+    };
+  }, [src, shows]);
+  return {
+    shows,
+    onError: () => {
+      if (!src) return;
+      missingArtwork.refuse(src);
+      setState({ src, shows: 'tile' });
     },
   };
 }

@@ -21,7 +21,7 @@ import { cardName } from '../core/names';
 import { cardOf } from '../core/records';
 import { BoardNode, FRAME_MIN, MUSIC_MIN } from '../core/types';
 import { useWrapperName } from './a11y';
-import { artworkSrc, formatDuration, initialsOf, toneOf, useArtwork } from './art';
+import { artworkSrc, formatDuration, initialsOf, toneOf, useCardArtwork } from './art';
 import { useCardFlags, usePage, useUi } from './context';
 import { HeadphonesIcon, HeartIcon, PlayIcon, PlayingBars } from './icons';
 
@@ -49,21 +49,15 @@ function Artwork({
   title: string;
   tone: string;
 }) {
-  const artwork = useArtwork(src);
-  if (artwork.drawn)
+  const artwork = useCardArtwork(src);
+  if (artwork.shows === 'image')
     return (
       <div className={`art art-${kind}`}>
-        <img
-          src={src}
-          alt=""
-          draggable={false}
-          loading="lazy"
-          decoding="async"
-          onLoad={artwork.onLoad}
-          onError={artwork.onError}
-        />
+        <img src={src} alt="" draggable={false} decoding="async" onError={artwork.onError} />
       </div>
     );
+  // While the image loads, the box it goes in.
+  if (artwork.shows === 'loading') return <div className={`art art-${kind}`} />;
   const initials = initialsOf(title);
   return (
     <div
