@@ -135,10 +135,17 @@ describe('a section around the selected cards', () => {
   });
   // Two sections side by side, each with a card at its top left, as a curated board lays them.
   const zones = [section('left', 0, 0, 580, 160), section('right', 620, 0, 580, 160)];
-  const cards = [at('a', 28, 52), at('b', 304, 52), at('c', 648, 52), at('d', 300, 600)];
+  const cards = [
+    at('a', 28, 52),
+    at('b', 304, 52),
+    at('c', 648, 52),
+    at('e', 924, 52),
+    at('d', 300, 600),
+  ];
 
   it.each([
     { name: 'cards of two sections', pick: ['a', 'c'], holds: ['left', 'right'] },
+    { name: 'every card of two sections', pick: ['a', 'b', 'c', 'e'], holds: ['left', 'right'] },
     { name: 'the card at the top of a section', pick: ['a'], holds: ['left'] },
     { name: 'cards below the sections', pick: ['d'], holds: [] },
   ])('keeps its title off the others: $name', ({ pick, holds }) => {
@@ -162,9 +169,8 @@ describe('a section around the selected cards', () => {
     expect(others.filter(inside).map((n) => n.id)).toEqual(holds);
     // Its head (where its title is drawn) lies across no other section's head.
     for (const o of others)
-      expect(Math.abs(o.position.y - made.position.y) >= 52 || !overlap(o, made) || inside(o)).toBe(
-        true,
-      );
+      if (overlap(o, made))
+        expect(Math.abs(o.position.y - made.position.y)).toBeGreaterThanOrEqual(52);
   });
 
   it("goes where the board's menu was opened, whatever is selected elsewhere", () => {

@@ -680,7 +680,13 @@ function sectionAround(box: Box, sections: readonly BoardNode[]): Box {
     grown = false;
     for (const f of sections) {
       const r = boxOf(f);
-      const within = r.x >= b.x && r.y >= b.y && r.x + r.w <= b.x + b.w && r.y + r.h <= b.y + b.h;
+      // Inside it with the room a section keeps around what it holds, below its head, the
+      // section keeps its title clear of the new one.
+      const within =
+        r.x - FRAME_PAD >= b.x &&
+        r.y - FRAME_HEAD >= b.y &&
+        r.x + r.w + FRAME_PAD <= b.x + b.w &&
+        r.y + r.h + FRAME_PAD <= b.y + b.h;
       const acrossHead =
         r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + FRAME_HEAD;
       if (within || !acrossHead) continue;
