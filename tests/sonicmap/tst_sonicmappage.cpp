@@ -56,6 +56,42 @@ bool showAlbums(Host &host, int count) {
     return host.waitReady() && waitUntil([&] { return host.manifest().size() == count; });
 }
 
+/// The services a map needs to embed, against the loopback embedding and encyclopedia servers,
+/// with the settings on the test's keyring as in the app (the map reads its key there).
+struct KeyedMap {
+    KeyedMap(Host &host, const QString &expectedKey) : settings(host.defaults) {
+        auto opened = LirnStorage::open(host.xdg.dataHome());
+        if (opened.ok())
+            storage = std::move(opened.value());
+        gemini.setExpectedKey(expectedKey);
+        host.defaults.setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
+        wikipediaReady = wikipedia.setBaseURL(encyclopedia.baseURL());
+    }
+    /// Waits until the keyring has taken what the settings gave it.
+    bool settle() {
+        QSignalSpy settled(&settings, &AISettingsStore::keychainSettled);
+        return !settings.keychainBusy() || settled.wait(10000);
+    }
+    /// Gemini chosen, with no key in the keyring (the keyring is the test's: an earlier test may
+    /// have left one in it).
+    bool ready() {
+        if (!storage || !wikipediaReady || !settle())
+            return false;
+        settings.setProvider(AIProviderKind::gemini);
+        if (!settle())
+            return false;
+        settings.setApiKey(QString());
+        return settle() && settings.apiKey().isEmpty();
+    }
+
+    std::unique_ptr<LirnStorage> storage;
+    GeminiEmbeddingFake gemini;
+    EncyclopediaFake encyclopedia;
+    WikipediaService wikipedia;
+    bool wikipediaReady = false;
+    AISettingsStore settings;
+};
+
 } // namespace
 
 class SonicMapPageTest : public QObject {
@@ -160,29 +196,13 @@ void SonicMapPageTest::mapLensAndFindSimilarInThePage() {
 
 void SonicMapPageTest::anOpenMapAsksAgainOnceTheKeyIsAdded() {
     Host host(m_root);
-    auto opened = LirnStorage::open(host.xdg.dataHome());
-    QVERIFY(opened.ok());
-    std::unique_ptr<LirnStorage> storage = std::move(opened.value());
-    GeminiEmbeddingFake gemini;
-    gemini.setExpectedKey(u"AIza-added"_qs);
-    host.defaults.setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
-    EncyclopediaFake encyclopedia;
-    WikipediaService wikipedia;
-    QVERIFY(wikipedia.setBaseURL(encyclopedia.baseURL()));
-    // The settings and the map share the keyring, as in the app: the map reads its key there.
-    AISettingsStore settings(host.defaults);
-    const auto settle = [&settings] {
-        QSignalSpy settled(&settings, &AISettingsStore::keychainSettled);
-        return !settings.keychainBusy() || settled.wait(10000);
-    };
-    QVERIFY(settle());
-    settings.setProvider(AIProviderKind::gemini);
-    QVERIFY(settle());
-    QCOMPARE(settings.apiKey(), QString());
+    KeyedMap keyed(host, u"AIza-added"_qs);
+    QVERIFY(keyed.ready());
+    AISettingsStore &settings = keyed.settings;
     followEmbeddingKey(settings, host.bridge, [&host] { host.bridge.embeddingKeyChanged(); });
     BridgeMapPage page(host.bridge);
-    EmbeddingService service(page, nullptr, storage->knowledge(), storage->workspace(), host.defaults,
-                             wikipedia, SharedNetwork::application());
+    EmbeddingService service(page, nullptr, keyed.storage->knowledge(), keyed.storage->workspace(),
+                             host.defaults, keyed.wikipedia, SharedNetwork::application());
     host.bridge.onMapRequest = [&](const MapRequest &request) { return service.handleMapRequest(request); };
     QVERIFY(showAlbums(host, 3));
 
@@ -194,7 +214,7 @@ void SonicMapPageTest::anOpenMapAsksAgainOnceTheKeyIsAdded() {
                    u"Add a Gemini API key in Settings to map new music."_qs;
         },
         20000));
-    QCOMPARE(gemini.server().requestCount(), 0);
+    QCOMPARE(keyed.gemini.server().requestCount(), 0);
 
     // The key typed into the settings while the map is open: the map asks again by itself.
     settings.setApiKey(u"AIza-added"_qs);
@@ -202,34 +222,18 @@ void SonicMapPageTest::anOpenMapAsksAgainOnceTheKeyIsAdded() {
         [&] { return host.evaluate(u"document.querySelectorAll('.map-point').length"_qs).toInt() == 3; },
         20000));
     QCOMPARE(host.evaluate(errorNote).toString(), QString());
-    QCOMPARE(gemini.server().requestCount(), 3);
+    QCOMPARE(keyed.gemini.server().requestCount(), 3);
 }
 
 void SonicMapPageTest::findSimilarSaysAKeyProblemOnlyUntilTheKeyChanges() {
     Host host(m_root);
-    auto opened = LirnStorage::open(host.xdg.dataHome());
-    QVERIFY(opened.ok());
-    std::unique_ptr<LirnStorage> storage = std::move(opened.value());
-    GeminiEmbeddingFake gemini;
-    gemini.setExpectedKey(u"AIza-right"_qs);
-    host.defaults.setValue(EmbeddingService::baseURLKey(), gemini.baseURL());
-    EncyclopediaFake encyclopedia;
-    WikipediaService wikipedia;
-    QVERIFY(wikipedia.setBaseURL(encyclopedia.baseURL()));
-    AISettingsStore settings(host.defaults);
-    const auto settle = [&settings] {
-        QSignalSpy settled(&settings, &AISettingsStore::keychainSettled);
-        return !settings.keychainBusy() || settled.wait(10000);
-    };
-    QVERIFY(settle());
-    settings.setProvider(AIProviderKind::gemini);
-    QVERIFY(settle());
-    // The keyring is the test's: an earlier test may have left a key in it.
-    settings.setApiKey(QString());
-    QVERIFY(settle());
+    KeyedMap keyed(host, u"AIza-right"_qs);
+    QVERIFY(keyed.ready());
+    AISettingsStore &settings = keyed.settings;
+    const auto settle = [&keyed] { return keyed.settle(); };
     BridgeMapPage page(host.bridge);
-    EmbeddingService service(page, nullptr, storage->knowledge(), storage->workspace(), host.defaults,
-                             wikipedia, SharedNetwork::application());
+    EmbeddingService service(page, nullptr, keyed.storage->knowledge(), keyed.storage->workspace(),
+                             host.defaults, keyed.wikipedia, SharedNetwork::application());
     service.followKeyOf(settings);
     QVERIFY(showAlbums(host, 1));
     WebCanvasCard card;
