@@ -33,6 +33,13 @@ describe('count texts', () => {
     ['one zone alone', { zones: 1 }, '1 zone added'],
     ['one connection', { connected: 1 }, '1 connection'],
     [
+      'two findings on one connection',
+      { connected: 1, findings: [{}, {}] },
+      '1 connection · 2 findings',
+    ],
+    ['a finding on a connection already there', { findings: [{}] }, '1 finding'],
+    ['an essay, whose findings are not listed', { kind: 'essay', findings: [{}] }, ''],
+    [
       'everything',
       { added: 2, zones: 1, connected: 3, merged: 1 },
       '2 cards and 1 zone added · 3 connections · 1 already on the board',

@@ -297,6 +297,25 @@ describe('a result on a pair already connected', () => {
     expect(data.confidence).toBe(0.7);
     expect(data.evidence).toEqual([credit]);
   });
+  it('counts both findings when the second lands on the connection the first made', () => {
+    const { page } = loaded();
+    const finding = (label: string, sourceUrl: string) => ({
+      ids: ['a', 'b'],
+      label,
+      detail: label,
+      evidence: [{ sourceUrl, publisher: 'Wax' }],
+    });
+    page.researchResult({
+      action: 'missing',
+      findings: [
+        finding('same studio', 'https://example.org/studio'),
+        finding('same label', 'https://example.org/label'),
+      ],
+    });
+    expect(page.edges).toHaveLength(1);
+    expect(page.edges[0].data?.evidence).toHaveLength(2);
+    expect(resultCounts(page.ui.get().research!)).toBe('1 connection · 2 findings');
+  });
   it.each([
     [
       'influences of the same card asked again',

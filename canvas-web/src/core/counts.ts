@@ -17,7 +17,9 @@ function andList(parts: string[]): string {
 
 /**
  * What a result did to the board, as the research panel says it: "8 cards and 3 zones added ·
- * 5 connections · 1 already on the board". Empty when it did nothing.
+ * 5 connections · 1 already on the board". Findings are counted as listed beside the
+ * connections, since several may land on one connection ("1 connection · 2 findings").
+ * Empty when it did nothing.
  */
 export function resultCounts(s: ResultSummary): string {
   const added = andList(
@@ -30,6 +32,9 @@ export function resultCounts(s: ResultSummary): string {
     added ? `${added} added` : '',
     s.connected ? plural(s.connected, 'connection', 'connections') : '',
     s.merged ? `${s.merged} already on the board` : '',
+    s.kind === 'findings' && s.findings?.length
+      ? plural(s.findings.length, 'finding', 'findings')
+      : '',
   ]
     .filter(Boolean)
     .join(' · ');
