@@ -3,6 +3,7 @@
 #include "store/InfluenceEvidence.h"
 #include "ui/home/BrowseArtistModel.h"
 #include "ui/home/BrowseArtistPage.h"
+#include "ui/home/BrowseArtistRowDelegate.h"
 #include "ui/home/BrowsePictureView.h"
 #include "ui/home/BrowseSidebar.h"
 #include "ui/home/BrowseTileView.h"
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -178,6 +180,7 @@ private slots:
     void boardMenuEntries();
     void tilePlaySaysWhyWithoutAnAlbum();
     void aNameCutShortIsReadWholeFromItsTip();
+    void aNameUnderTheScrollBarIsReadWholeFromItsTip();
     void boardMenusReachTheWindow_data();
     void boardMenusReachTheWindow();
     void appearanceSwitchRestylesThePage();
@@ -620,6 +623,49 @@ void BrowseViewTest::aNameCutShortIsReadWholeFromItsTip() {
     };
     QCOMPARE(tileTip(longAlbum), longAlbum + QStringLiteral("\nBurial"));
     QCOMPARE(tileTip(QStringLiteral("Untrue")), QString());
+}
+
+// With enough artists for the scroll bar, the rows lie in the narrower viewport: a name that
+// would fit a row as wide as the list but not the viewport is cut short there, and has its tip.
+void BrowseViewTest::aNameUnderTheScrollBarIsReadWholeFromItsTip() {
+    QJsonArray cards;
+    for (int i = 0; i < 60; ++i)
+        cards.append(musicCard(QStringLiteral("artist"), QStringLiteral("Artist %1").arg(i), QString()));
+    QString name = QStringLiteral("Zed");
+    {
+        // The widths with and without the bar, measured on the same screen without that name.
+        Screen probe;
+        probe.addBoard(QStringLiteral("Many artists"), cards);
+        QListView *list = probe.open().sidebar()->artistList();
+        Screen::settle();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        const int full = BrowseArtistRowDelegate::nameRect(QRect(0, 0, list->width(), 36)).width();
+        const int shown =
+            BrowseArtistRowDelegate::nameRect(QRect(0, 0, list->viewport()->width(), 36)).width();
+        while (list->fontMetrics().horizontalAdvance(name) <= shown)
+            name += QLatin1Char('o');
+        QVERIFY(list->fontMetrics().horizontalAdvance(name) <= full);
+    }
+    Screen s;
+    cards.append(musicCard(QStringLiteral("artist"), name, QString()));
+    s.addBoard(QStringLiteral("Many artists"), cards);
+    QListView *list = s.open().sidebar()->artistList();
+    const int row = s.view->sidebar()->artistModel()->rowOf(normaliseName(name));
+    QVERIFY(row >= 0);
+    list->scrollTo(list->model()->index(row, 0));
+    Screen::settle();
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    // The row is drawn, and its name cut short, where the viewport ends.
+    QVERIFY2(rect.right() < list->viewport()->width(),
+             qPrintable(QStringLiteral("row %1 wide in a viewport %2 wide")
+                            .arg(rect.width())
+                            .arg(list->viewport()->width())));
+    QToolTip::hideText();
+    const QPoint at = rect.center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), name);
 }
 
 void BrowseViewTest::boardMenusReachTheWindow_data() {

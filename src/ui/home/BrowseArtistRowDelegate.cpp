@@ -13,8 +13,6 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include <algorithm>
-
 namespace lirn {
 
 namespace {
@@ -83,21 +81,19 @@ bool BrowseArtistRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vi
     const auto *model = qobject_cast<const BrowseArtistModel *>(index.model());
     if (event->type() != QEvent::ToolTip || !model || index.row() >= model->rowCount())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    // A name cut short by the column is read whole from its tip. The list draws a row as wide as
-    // its viewport, which a scroll bar narrows; the row's own rectangle can be wider.
+    // A name cut short by the column is read whole from its tip.
     const QString &name = model->artist(index.row()).name;
-    QRect row = option.rect;
-    if (view)
-        row.setWidth(std::min(row.width(), view->viewport()->width() - row.left()));
-    if (option.fontMetrics.horizontalAdvance(name) > nameRect(row).width())
+    if (option.fontMetrics.horizontalAdvance(name) > nameRect(option.rect).width())
         QToolTip::showText(event->globalPos(), plainToolTip(name), view);
     else
         QToolTip::hideText();
     return true;
 }
 
-QSize BrowseArtistRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
-    return QSize(option.rect.width(), 36);
+// No width of its own: the list stretches each row to its viewport, so a row narrows with it
+// when the scroll bar shows (a width taken from the first layout would stay as it was).
+QSize BrowseArtistRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
+    return QSize(0, 36);
 }
 
 } // namespace lirn

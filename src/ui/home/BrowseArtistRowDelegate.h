@@ -25,15 +25,14 @@ public:
     /// The full name as a tip where the row cuts it short.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
+    /// Where a row of that rectangle draws the name.
+    static QRect nameRect(const QRect &rect);
 
 signals:
     /// A portrait arrived; the list redraws.
     void pictureArrived();
 
 private:
-    /// Where a row of that rectangle draws the name.
-    static QRect nameRect(const QRect &rect);
-
     Theme *m_theme;
     MusicService *m_music;
     QString m_currentKey;
