@@ -125,37 +125,19 @@ describe('connection labels', () => {
     expect(overlapping(spots, places)).toEqual([]);
   });
 
-  it.each([
-    ['side by side, 20 apart', card('a', 0, 0), card('b', 268, 0)],
-    ['side by side, a little lower', card('a', 0, 0), card('b', 268, 30)],
-    ['one above the other, 20 apart', card('a', 0, 0), card('b', 40, 108)],
-    ['corner to corner', card('a', 0, 0), card('b', 262, 100)],
-  ])('shows the label of a connection between cards %s by its line', (_, a, b) => {
-    const boxOf = (c: BoardNode) => ({
-      cx: c.position.x + 124,
-      cy: c.position.y + 44,
-      hw: 124,
-      hh: 44,
-    });
-    const g = geometryOf(boxOf(a), boxOf(b));
-    const spot = labelSpotOf('e', 'Sampled'.length, 2, g.curve, g.len)!;
-    const p = spreadLabels([spot], [a, b]).get('e')!;
-    // Its box reaches its line: it does not sit off at a card's corner to clear the cards.
-    expect(offCurve(spot, p)).toBeLessThan(spot.h);
-  });
-
-  it('stacks labels of short lines between close cards clear of each other', () => {
+  it('shows the label of a connection shorter than its label, near its middle, off the cards', () => {
+    // Two cards 20 apart side by side: the line between them is shorter than the label.
     const cards = [card('a', 0, 0), card('b', 268, 0)];
     const g = geometryOf(
       { cx: 124, cy: 44, hw: 124, hh: 44 },
       { cx: 392, cy: 44, hw: 124, hh: 44 },
     );
-    const spots = ['x', 'y', 'z'].map((id) =>
-      labelSpotOf(id, 'Sampled'.length, 1, g.curve, g.len)!,
-    );
-    const places = spreadLabels(spots, cards);
-    expect(overlapping(spots, places)).toEqual([]);
-    expect(places.get('x')).toEqual({ x: g.mx, y: g.my });
+    const spot = labelSpotOf('e', 'Sampled'.length, 2, g.curve, g.len)!;
+    expect(spot.w).toBeGreaterThan(g.len);
+    const p = spreadLabels([spot], cards).get('e')!;
+    expect(coveredCards(spot, p, cards)).toEqual([]);
+    expect(p.x).toBeCloseTo(g.mx, 6);
+    expect(Math.abs(p.y - g.my)).toBeLessThan(g.my + spot.h * 2);
   });
 });
 

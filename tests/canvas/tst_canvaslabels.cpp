@@ -121,7 +121,6 @@ private slots:
     void aLabelTakesTheClicksOfItsConnection_data();
     void aLabelTakesTheClicksOfItsConnection();
     void aDragBegunOnALabelPansTheView();
-    void theLabelOfALineBetweenCloseCardsSitsByIt();
     void aNewSectionsTitleShowsAboveTheCardsWhileTyped();
 
 private:
@@ -203,32 +202,6 @@ void CanvasLabelsTest::aDragBegunOnALabelPansTheView() {
     waitUntil([&] { return panDown(host) != 200.0; });
     QCOMPARE(panDown(host), 320.0);
     QCOMPARE(selectionAndSheet(host), QStringLiteral("connections [] cards [] sheet none"));
-}
-
-// Two cards 20 apart, the lower a little to the right: every place by the short line between them
-// covers a card, and the label stays by the line (drawn above the cards) rather than going off
-// to a corner of one, where nothing shows whose it is.
-void CanvasLabelsTest::theLabelOfALineBetweenCloseCardsSitsByIt() {
-    Host host(m_root);
-    show(host, {card("a", "One", 0, 0, 248, 88), card("b", "Two", 268, 30, 248, 88)},
-         QStringLiteral(
-             R"({"id":"e","source":"a","target":"b","type":"evidence","data":{"label":"Sampled"}})"));
-    QVERIFY(host.waitReady());
-    // How far the label's box is from the middle of its line, in the view.
-    const QString apart = QStringLiteral(R"JS((() => {
-      const b = document.querySelector('.edge-tag');
-      const p = document.querySelector('.react-flow__edge[data-id="e"] .react-flow__edge-interaction');
-      if (!b || !p) return -1;
-      const at = p.getPointAtLength(p.getTotalLength() / 2);
-      const m = p.getScreenCTM();
-      const x = at.x * m.a + m.e;
-      const y = at.y * m.d + m.f;
-      const r = b.getBoundingClientRect();
-      return Math.hypot(Math.max(0, r.left - x, x - r.right), Math.max(0, r.top - y, y - r.bottom));
-    })())JS");
-    double distance = -1;
-    QVERIFY(waitUntil([&] { return (distance = host.evaluate(apart).toDouble()) >= 0; }));
-    QCOMPARE(distance, 0.0);
 }
 
 // Sections lie under the cards; the new one is laid over a card in the middle of the view, and its

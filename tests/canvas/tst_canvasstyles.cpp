@@ -408,8 +408,8 @@ void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses_data() {
         << 900 << card.arg(450).arg(10).arg(248).arg(88) << QStringLiteral("beside the cards, label on top");
     QTest::newRow("a card under every place the label may take: it stays, drawn above")
         << 900 << card.arg(250).arg(-100).arg(648).arg(300) << QStringLiteral("on a card, label on top");
-    QTest::newRow("a connection shorter than its label: by its line over the cards, drawn above")
-        << 268 << QString() << QStringLiteral("on a card, label on top");
+    QTest::newRow("a connection shorter than its label: shown by its middle, off the cards")
+        << 268 << QString() << QStringLiteral("beside the cards, label on top");
 }
 
 void CanvasStylesTest::aConnectionLabelIsDrawnAboveACardItCrosses() {

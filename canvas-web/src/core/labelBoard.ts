@@ -119,25 +119,6 @@ function regionOf(e: Entry, reach: number): [number, number, number, number] {
   return [x0 - hw, y0 - hh, x1 + hw, y1 + hh];
 }
 
-/** How many points of its curve a label's place is measured against. */
-const SAMPLES = 16;
-
-/**
- * Whether a label at (x, y) still reads as its line's: its box comes within one label height
- * (and the gap) of the curve. Only the stacked places are asked; those along the line are on it.
- */
-function byLine(e: Entry, x: number, y: number): boolean {
-  const { w, h, curve } = e.spot;
-  const near = h + GAP;
-  for (let i = 0; i <= SAMPLES; i++) {
-    const p = pointOn(curve, i / SAMPLES);
-    const dx = Math.max(0, Math.abs(p.x - x) - w / 2);
-    const dy = Math.max(0, Math.abs(p.y - y) - h / 2);
-    if (dx * dx + dy * dy <= near * near) return true;
-  }
-  return false;
-}
-
 const sameSpot = (a: LabelSpot, b: LabelSpot) =>
   a.w === b.w && a.h === b.h && a.room === b.room && a.curve.every((v, i) => v === b.curve[i]);
 
@@ -153,9 +134,8 @@ const boxAt = (e: Entry, p: LabelPlace): [number, number, number, number] => [
  * The labels of a board and where they go, placed again after a change only where it could
  * matter. Each label, in a fixed order (top to bottom, then left to right, then by id), takes
  * the first place it tries that covers no label before it and no card: its middle, along its
- * own line within its room, then stacked above and below the middle as long as it stays by its
- * line; else the first that covers no label before it (up the stack, if need be), else its
- * middle.
+ * own line within its room, then stacked above and below the middle; else the first that covers
+ * no label before it, else its middle.
  */
 export class LabelBoard {
   private readonly entries = new Map<string, Entry>();
@@ -359,9 +339,7 @@ export class LabelBoard {
     for (let k = 0; k < t.length; k += 2) {
       if (k >= e.known) knowTry(e, k);
       if (this.coversLabel(e, t[k], t[k + 1])) continue;
-      // A place far up the stack keeps the label off the others, never off the cards: a label
-      // moved off its line to clear a card sits by that card's corner, away from its arrow.
-      if ((k <= 4 * e.along || byLine(e, t[k], t[k + 1])) && !this.coversCard(e, t[k], t[k + 1])) {
+      if (!this.coversCard(e, t[k], t[k + 1])) {
         this.reach = k + 2;
         return k;
       }

@@ -1,8 +1,8 @@
 // Where the connections' labels go so that they stay readable: each at the middle of its line,
 // unless another label or a card is there; then slid along its own line, and where the line has
-// no room left, stacked beside the middle. A label with no place by its line clear of the cards
-// takes the first place clear of the other labels (labels are drawn above the cards, so it still
-// reads), and one with neither stays at its middle.
+// no room left, stacked beside the middle. A label with no place clear of the cards takes the
+// first place clear of the other labels (labels are drawn above the cards, so it still reads),
+// and one with neither stays at its middle.
 
 /** A label to place: its size and the curve it belongs to (a quadratic from p0 over c to p1). */
 export interface LabelSpot {
