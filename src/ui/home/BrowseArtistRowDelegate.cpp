@@ -20,6 +20,14 @@ namespace {
 // Scaled portraits of the rows, in kB.
 constexpr int kScaledCostLimit = 4 * 1024;
 
+/// A row's own rectangle within the list's, and where its portrait goes in it.
+QRect rowRect(const QRect &rect) {
+    return rect.adjusted(0, 1, 0, -1);
+}
+QRect faceRect(const QRect &row) {
+    return QRect(row.left() + 7, row.center().y() - 11, 24, 24);
+}
+
 } // namespace
 
 BrowseArtistRowDelegate::BrowseArtistRowDelegate(Theme *theme, MusicService *music, QObject *parent)
@@ -36,7 +44,7 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const BrowseArtist &artist = model->artist(index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row = option.rect.adjusted(0, 1, 0, -1);
+    const QRect row = rowRect(option.rect);
     if (artist.id == m_currentKey) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_theme->color(PaletteColor::accentWash));
@@ -46,7 +54,7 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->setBrush(m_theme->color(PaletteColor::rowHoverFill));
         painter->drawRoundedRect(row, 8, 8);
     }
-    const QRect face(row.left() + 7, row.center().y() - 11, 24, 24);
+    const QRect face = faceRect(row);
     const std::optional<QImage> portrait =
         m_pictures->portrait(artist, m_music, QSizeF(face.size()), ScaledArtwork::pixelRatio(painter));
     if (portrait) {
@@ -71,8 +79,8 @@ void BrowseArtistRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 }
 
 QRect BrowseArtistRowDelegate::nameRect(const QRect &rect) {
-    const QRect row = rect.adjusted(0, 1, 0, -1);
-    const int faceRight = row.left() + 7 + 24 - 1;
+    const QRect row = rowRect(rect);
+    const int faceRight = faceRect(row).right();
     return QRect(faceRight + 10, row.top(), row.right() - faceRight - 16, row.height());
 }
 
