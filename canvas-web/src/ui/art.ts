@@ -36,9 +36,12 @@ export class ShownArtwork<T = unknown> {
     private readonly hold: (src: string) => T,
   ) {}
 
-  /** Called once an image has loaded; the images shown longest ago go beyond the capacity. */
-  shown(src: string): void {
-    putNewest(this.held, src, this.held.get(src) ?? this.hold(src), this.capacity);
+  /**
+   * Called once an image has loaded, with the image that loaded it where there is one to keep;
+   * the images shown longest ago go beyond the capacity.
+   */
+  shown(src: string, loaded?: T): void {
+    putNewest(this.held, src, this.held.get(src) ?? loaded ?? this.hold(src), this.capacity);
   }
 
   holds(src: string): boolean {
@@ -138,7 +141,8 @@ export function useCardArtwork(src: string | undefined): {
     const image = new Image();
     image.decoding = 'async';
     image.onload = () => {
-      shownArtwork.shown(src);
+      // The loaded image is the one kept: no second one for the same address.
+      shownArtwork.shown(src, image);
       if (live) setState({ src, shows: 'image' });
     };
     image.onerror = () => {
