@@ -17,6 +17,7 @@
 #include "support/TempXdg.h"
 #include "support/WebSignInFake.h"
 #include "ui/onboarding/FirstLaunchView.h"
+#include "ui/onboarding/LibrarySetup.h"
 #include "ui/onboarding/SetupActionButton.h"
 #include "ui/signin/AppleMusicSignInDialog.h"
 #include "ui/signin/SignInCoordinator.h"
@@ -244,6 +245,12 @@ private slots:
         QVERIFY(!service.requestsTo(songs).isEmpty());
         QCOMPARE(service.requestsTo(songs).last().header("Authorization"),
                  "Bearer " + test::AppleMusicFake::developerToken().toUtf8());
+        // The import the sign-in started runs to its end before the app goes.
+        LibrarySetup *setup = app.librarySetup();
+        QSignalSpy busy(setup, &LibrarySetup::busyChanged);
+        while (setup->busy() && busy.wait(20000)) {
+        }
+        QVERIFY(!setup->busy());
     }
 
     // A damaged settings file is kept aside at start; that copy is the user's settings too.
