@@ -5,9 +5,12 @@ import {
   edgesInPlay,
   endsOf,
   letGo,
+  nearBox,
+  nearIsStale,
   placesInPlay,
   returnMore,
 } from '../src/core/dragEdges';
+import { boxOf } from '../src/core/layout';
 import { BoardEdge, BoardNode } from '../src/core/types';
 import { EdgeParking } from '../src/ui/edgeParking';
 
@@ -33,6 +36,7 @@ function dragOf(moving: string[], kept: string[] = [], records = board): CardDra
     cards: new Map(cards.map((n) => [n.id, n])),
     kept: new Set(kept),
     records: new Set(records),
+    near: { x: 0, y: 0, w: 1000, h: 1000 },
   };
 }
 
@@ -117,21 +121,52 @@ describe('connections the view holds during a drag of cards', () => {
 });
 
 describe('cards the view holds during a drag of cards', () => {
-  const cases: { name: string; inside: string[]; inPlay: string[]; held: string[] | null }[] = [
-    // "d" and "e" are in the window only as ends of lines across it, parked with them.
+  // Cards of 248 by 88 in a row, 300 apart; the part near the view reaches into "b".
+  const row = cards.map((n, i) => ({ ...n, position: { x: i * 300, y: 0 } }));
+  const near = { x: -100, y: -50, w: 420, h: 200 };
+  const cases: {
+    name: string;
+    near?: typeof near;
+    moving?: string[];
+    inPlay: string[];
+    held: string[] | null;
+  }[] = [
+    // "c" and "d" lie in the window, away from the view: left out until the drop.
+    { name: 'those near the view and the ends in play', inPlay: ['ea'], held: ['a', 'b', 'e'] },
+    // A selected card dragged along from out of sight still moves in the view.
+    { name: 'those that move, wherever', moving: ['d'], inPlay: [], held: ['a', 'b', 'd'] },
+    // "b" begins right where the part near the view ends.
     {
-      name: 'those of the window and the ends in play',
-      inside: ['a', 'b'],
-      inPlay: ['ea'],
-      held: ['a', 'b', 'e'],
+      name: 'none beyond the part near the view',
+      near: { ...near, w: 400 },
+      inPlay: [],
+      held: ['a'],
     },
     // None then: the view keeps the list it has and takes in nothing anew.
-    { name: 'all, when all are wanted', inside: ['a', 'b', 'c'], inPlay: ['cd', 'de'], held: null },
+    { name: 'all, when all are wanted', inPlay: ['bc', 'de'], held: null },
   ];
-  it.each(cases)('$name', ({ inside, inPlay, held }) => {
+  it.each(cases)('$name', ({ near: box = near, moving = [], inPlay, held }) => {
     const ends = endsOf(board.filter((e) => inPlay.includes(e.id)));
-    const places = placesInPlay(cards, new Set(inside), ends);
-    expect(places && places.map((i) => cards[i].id)).toEqual(held);
+    // The window's boxes, but for "b", which the window lacks: its own box is taken then.
+    const boxes = new Map(row.filter((n) => n.id !== 'b').map((n) => [n.id, boxOf(n)]));
+    const places = placesInPlay(row, boxes, box, new Set(moving), ends);
+    expect(places && places.map((i) => row[i].id)).toEqual(held);
+  });
+
+  it('are taken from around the view again only as it nears the edge of what they cover', () => {
+    const view = { x: 0, y: 0, w: 800, h: 400 };
+    const around = nearBox(view);
+    // A quarter of the view's size each way.
+    expect(around).toEqual({ x: -200, y: -100, w: 1200, h: 600 });
+    const cases: [name: string, view: typeof view, stale: boolean][] = [
+      ['where it was', view, false],
+      ['moved less than half the margin', { ...view, x: 99, y: -49 }, false],
+      ['moved past half the margin sideways', { ...view, x: 101 }, true],
+      ['moved past half the margin upwards', { ...view, y: -51 }, true],
+      ['zoomed in', { x: 200, y: 100, w: 400, h: 200 }, false],
+      ['zoomed out', { x: -100, y: -50, w: 1000, h: 500 }, true],
+    ];
+    for (const [name, v, stale] of cases) expect(nearIsStale(around, v), name).toBe(stale);
   });
 
   it('counts a card changed meanwhile, not a dragged one, once', () => {

@@ -18,7 +18,7 @@ namespace {
 
 /// A section holding "One" and "Two", and "Three" and "Four" below it: One to Two, Two to
 /// Three and Three to Four are linked, each connection with a label. Far to the right, out of
-/// sight, "Five" is linked to "Six".
+/// sight, "Five" is linked to "Six", and "Seven" stands above them, linked to none.
 QString linkedBoard() {
     const QString song = QStringLiteral(
         R"({"id":"%1","type":"music","position":{"x":%2,"y":%3},"width":248,"height":88,"data":{"kind":"song","title":"%4","subtitle":"Ana Reyes","musicKitId":""}})");
@@ -30,8 +30,9 @@ QString linkedBoard() {
         const char *id;
         int x, y;
         const char *title;
-    } songs[] = {{"a", 0, 0, "One"},      {"b", 340, 0, "Two"},     {"c", 0, 420, "Three"},
-                 {"d", 520, 420, "Four"}, {"e", 1500, 420, "Five"}, {"g", 1800, 420, "Six"}};
+    } songs[] = {{"a", 0, 0, "One"},       {"b", 340, 0, "Two"},     {"c", 0, 420, "Three"},
+                 {"d", 520, 420, "Four"},  {"e", 1500, 420, "Five"}, {"g", 1800, 420, "Six"},
+                 {"h", 1650, 160, "Seven"}};
     for (const auto &s : songs)
         nodes << song.arg(QLatin1String(s.id)).arg(s.x).arg(s.y).arg(QLatin1String(s.title));
     QStringList edges;
@@ -225,7 +226,8 @@ void CanvasDragTest::connectionsComingIntoSightDuringADragAreDrawn() {
     QVERIFY(target);
     const QPoint at = centreOf(host, QStringLiteral(".react-flow__node[data-id=\"d\"] .card-title"));
     QVERIFY(!at.isNull());
-    // Held at the right edge of the view, the card takes the view along to where Five and Six are.
+    // Held at the right edge of the view, the card takes the view along to where Five, Six and
+    // Seven are: the connection and the card on its own are drawn as they come into sight.
     const QPoint edge(target->width() - 8, at.y());
     QVERIFY(host.beginCardDrag(target, at, (edge - at) / 10));
     for (int step = 2; step <= 10; ++step) {
@@ -237,7 +239,13 @@ void CanvasDragTest::connectionsComingIntoSightDuringADragAreDrawn() {
         return d.element == QLatin1String("named") && d.line.startsWith(QLatin1String("shared")) &&
                !d.label.endsWith(QLatin1String("labels"));
     };
-    const bool drawnWhileHeld = waitUntil(inSight);
+    const auto cardInSight = [&] {
+        return host
+            .evaluate(
+                QStringLiteral("!!document.querySelector('.react-flow__node[data-id=\"h\"] .card-title')"))
+            .toBool();
+    };
+    const bool drawnWhileHeld = waitUntil([&] { return inSight() && cardInSight(); });
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, edge);
     QVERIFY(drawnWhileHeld);
     QVERIFY(waitUntil(inSight));

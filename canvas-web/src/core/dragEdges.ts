@@ -3,13 +3,15 @@
 // its ends are), which on a big board costs more than the drag itself; a connection whose ends
 // stay put draws nothing new, its line is in the shared lines of connections at rest, and the
 // pointer, busy dragging, cannot hover or click it. Those are left out until the drop and keep
-// what they drew meanwhile. The cards far off that the window holds only as ends of its
-// connections are left out with them: the view walks every card it holds on each frame too.
+// what they drew meanwhile. The view walks every card it holds on each frame too, so it is given
+// only the cards near what it shows, those that move and the ends of the connections in play:
+// the window reaches a viewport past the view each way, more after a zoom in, and a frame would
+// cost what the window holds rather than what moved.
 // After the drop the connections come back a few a frame, nearest the drop first: all at once
 // would hold up the frame after the drop for as long as a view's worth of connections takes to
 // be drawn anew.
 
-import { Box } from './layout';
+import { Box, boxOf, overlaps } from './layout';
 import { BoardEdge, BoardNode, XY } from './types';
 
 /** A pointer drag of cards, from its start until every connection is back in the view. */
@@ -23,6 +25,8 @@ export interface CardDrag {
   kept: ReadonlySet<string>;
   /** The connections' records when the drag began: one changed since is in play. */
   records: ReadonlySet<BoardEdge>;
+  /** The part of the board the view is given cards from: around the view, a margin each way. */
+  near: Box;
   /**
    * The view moved or changed size during the drag (the view follows a card dragged to its
    * edge), so that connections not drawn when it began may come into sight.
@@ -81,19 +85,49 @@ export function edgesInPlay(
   return { edges: inPlay, parked };
 }
 
+/** How far past the view the cards given during a drag reach, as a part of its width and height. */
+const NEAR_MARGIN = 0.25;
+
+/** The part of the board cards are given from while the view shows `visible`. */
+export function nearBox(visible: Box): Box {
+  const mx = visible.w * NEAR_MARGIN;
+  const my = visible.h * NEAR_MARGIN;
+  return { x: visible.x - mx, y: visible.y - my, w: visible.w + 2 * mx, h: visible.h + 2 * my };
+}
+
 /**
- * Where in `nodes` the cards the view is given during the drag are: those of the window itself
- * (`inside`) and the ends of the connections in play; null when that is all of them. A drag
- * frame replaces cards in place, so the places hold until the window is made anew.
+ * Whether the view, now showing `visible`, came within half the margin of the edge of `near`
+ * (or past it): cards beyond it could come into sight before the next list is given, so a new
+ * one is made around the view.
+ */
+export function nearIsStale(near: Box, visible: Box): boolean {
+  const mx = (visible.w * NEAR_MARGIN) / 2;
+  const my = (visible.h * NEAR_MARGIN) / 2;
+  return (
+    visible.x - mx < near.x ||
+    visible.y - my < near.y ||
+    visible.x + visible.w + mx > near.x + near.w ||
+    visible.y + visible.h + my > near.y + near.h
+  );
+}
+
+/**
+ * Where in `nodes` the cards the view is given during the drag are: those touching `near`, those
+ * that move and the ends of the connections in play; null when that is all of them. `boxes`
+ * holds the cards' boxes as the window has them. A drag frame replaces cards in place, so the
+ * places hold until the window is made anew or `near` changes.
  */
 export function placesInPlay(
   nodes: readonly BoardNode[],
-  inside: ReadonlySet<string>,
+  boxes: ReadonlyMap<string, Box>,
+  near: Box,
+  moving: ReadonlySet<string>,
   ends: ReadonlySet<string>,
 ): number[] | null {
   const places: number[] = [];
   nodes.forEach((n, i) => {
-    if (inside.has(n.id) || ends.has(n.id)) places.push(i);
+    if (moving.has(n.id) || ends.has(n.id) || overlaps(boxes.get(n.id) ?? boxOf(n), near))
+      places.push(i);
   });
   return places.length === nodes.length ? null : places;
 }

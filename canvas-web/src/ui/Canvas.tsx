@@ -32,6 +32,7 @@ import {
   ViewWindow,
   WindowState,
   nextWindow,
+  visibleBox,
   windowAround,
   windowIsStale,
 } from '../core/viewWindow';
@@ -89,12 +90,13 @@ export function Canvas() {
   const [win, setWin] = useState<ViewWindow>(() => windowAround(flow.getViewport(), viewSize()));
   const winRef = useRef(win);
   const windowState = useRef<WindowState>();
-  const cardDrag = useCardDrag(page, lineLayer, windowState);
+  const visibleNow = useCallback(() => visibleBox(flow.getViewport(), viewSize()), [flow]);
+  const cardDrag = useCardDrag(page, lineLayer, windowState, visibleNow);
   const dragPort = cardDrag.port;
   const refreshWindow = useCallback(
     (vp: FlowViewport) => {
-      dragPort.viewChanged();
       const size = viewSize();
+      dragPort.viewChanged(visibleBox(vp, size));
       if (!windowIsStale(winRef.current, vp, size)) return;
       winRef.current = windowAround(vp, size);
       setWin(winRef.current);
@@ -305,7 +307,7 @@ export function Canvas() {
     lineLayer,
     cardDrag.drag,
     shown,
-    windowState.current!.inside,
+    windowState.current!.boxes,
   );
 
   const openMenu = useCallback(

@@ -16,9 +16,12 @@ import {
   edgesInPlay,
   endsOf,
   letGo,
+  nearBox,
+  nearIsStale,
   placesInPlay,
   returnMore,
 } from '../core/dragEdges';
+import { Box } from '../core/layout';
 import { PageController } from '../core/page';
 import { BoardEdge, BoardNode } from '../core/types';
 import { WindowState, WindowedBoard } from '../core/viewWindow';
@@ -33,15 +36,22 @@ export interface CardDragPort {
   start(node: Node, dragged: readonly Node[], carried: Iterable<string>): void;
   /** The cards were let go. */
   stop(node: Node): void;
-  /** The view moved or changed size: connections not drawn so far may come into sight. */
-  viewChanged(): void;
+  /**
+   * The view moved or changed size and shows `visible` now: connections not drawn so far, and
+   * cards not given so far, may come into sight.
+   */
+  viewChanged(visible: Box): void;
 }
 
-/** The drag in progress, if any, and the port the view's drag handlers report to. */
+/**
+ * The drag in progress, if any, and the port the view's drag handlers report to; `visible` is
+ * the part of the board the view shows.
+ */
 export function useCardDrag(
   page: PageController,
   layer: LineLayer,
   windowState: MutableRefObject<WindowState | undefined>,
+  visible: () => Box,
 ): { drag: CardDrag | null; port: CardDragPort } {
   const [drag, setDrag] = useState<CardDrag | null>(null);
   const current = useRef(drag);
@@ -61,6 +71,7 @@ export function useCardDrag(
           cards: new Map(shown.nodes.map((n) => [n.id, n])),
           kept: new Set(focused ? [focused] : []),
           records: new Set(shown.edges),
+          near: nearBox(visible()),
         });
       },
       stop(node) {
@@ -73,12 +84,17 @@ export function useCardDrag(
         const draws = (id: string) => layer.parking.draws(id);
         setDrag((d) => d && letGo(d, parked, edges, boxOf, at, draws));
       },
-      viewChanged() {
-        if (current.current && !current.current.viewMoved)
-          setDrag((d) => d && { ...d, viewMoved: true });
+      viewChanged(visible) {
+        const d = current.current;
+        if (!d || (d.viewMoved && !nearIsStale(d.near, visible))) return;
+        setDrag((d) => {
+          if (!d) return d;
+          const near = nearIsStale(d.near, visible) ? nearBox(visible) : d.near;
+          return d.viewMoved && near === d.near ? d : { ...d, viewMoved: true, near };
+        });
       },
     }),
-    [page, layer, windowState],
+    [page, layer, windowState, visible],
   );
   useEffect(() => {
     if (!drag?.returning) return;
@@ -91,23 +107,29 @@ export function useCardDrag(
 /**
  * The cards and connections the view is given: the window's, or during a drag those in play.
  * Which connections are parked is set as the list is made, before the view takes them away.
+ * `boxes` are the boxes of the window's cards, a new map each time the window is made anew (not
+ * when a drag frame moves cards in it).
  */
 export function useInPlay(
   page: PageController,
   layer: LineLayer,
   drag: CardDrag | null,
   shown: WindowedBoard,
-  inside: ReadonlySet<string>,
+  boxes: ReadonlyMap<string, Box>,
 ): { nodes: BoardNode[]; edges: BoardEdge[] } {
   const busy = useSyncExternalStore(page.marks.subscribe, () => page.marks.get().busyEdges);
-  // The cards the app changed meanwhile, gathered over the drag.
-  const changedSoFar = useRef<{ drag: CardDrag | null; cards: ReadonlySet<string> }>({
-    drag: null,
+  // The cards the app changed meanwhile, gathered over the drag (its cards at the start name it).
+  const start = drag?.start;
+  const changedSoFar = useRef<{ start?: readonly BoardNode[]; cards: ReadonlySet<string> }>({
     cards: NONE,
   });
-  const before = changedSoFar.current.drag === drag ? changedSoFar.current.cards : NONE;
+  const before = changedSoFar.current.start === start ? changedSoFar.current.cards : NONE;
   const changed = drag ? changedCards(drag, shown.nodes, before) : NONE;
-  changedSoFar.current = { drag, cards: changed };
+  changedSoFar.current = { start, cards: changed };
+  // Not worked out again when only the part of the board near the view moved: a connection that
+  // came into play as it came into sight stays in the view until the window is made anew.
+  const viewMoved = drag?.viewMoved;
+  const returning = drag?.returning;
   const edges = useMemo(() => {
     if (!drag) {
       layer.parking.park(NONE);
@@ -117,15 +139,19 @@ export function useInPlay(
     const play = edgesInPlay(shown.edges, drag, busy, changed, draws);
     layer.parking.park(play.parked);
     return play.edges;
-  }, [layer, shown.edges, drag, busy, changed]);
+  }, [layer, shown.edges, start, viewMoved, returning, busy, changed]);
   // Once the cards are let go every card is given back at once: only connections cost to draw.
-  const ends = useMemo(() => (drag && !drag.returning ? endsOf(edges) : null), [drag, edges]);
-  // Worked out when the window or the connections in play change, not on each drag frame.
+  const playing = !!drag && !returning;
+  const ends = useMemo(() => (playing ? endsOf(edges) : null), [playing, edges]);
+  // Worked out when the window, the part of the board near the view or the connections in play
+  // change, not on each drag frame.
   const shownNodes = useRef(shown.nodes);
   shownNodes.current = shown.nodes;
+  const near = drag?.near;
+  const moving = drag?.moving;
   const places = useMemo(
-    () => ends && placesInPlay(shownNodes.current, inside, ends),
-    [inside, ends],
+    () => ends && near && moving && placesInPlay(shownNodes.current, boxes, near, moving, ends),
+    [boxes, near, moving, ends],
   );
   const nodes = useMemo(
     () => (places ? places.map((i) => shown.nodes[i]) : shown.nodes),
