@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { Node, NodeChange, applyNodeChanges } from '@xyflow/react';
-import { applyInPlace } from '../src/core/changes';
+import { applyInPlace, replacedPlaces } from '../src/core/changes';
 
 const node = (id: string, x = 0): Node => ({ id, position: { x, y: 0 }, data: {} });
 const BOARD = ['a', 'b', 'c', 'd', 'e'].map((id, i) => node(id, i * 100));
@@ -44,11 +44,16 @@ describe('changes applied to the nodes they name', () => {
       whole = applyNodeChanges(changes, whole);
       const next = inPlace(changes, mine);
       expect(next).not.toBeNull();
+      const before = mine;
       mine = next!;
       expect(mine).toEqual(whole);
       // What was not named is the same record, so the view skips it.
-      for (let i = 0; i < mine.length; i++)
-        if (!changes.some((c) => 'id' in c && c.id === mine[i].id)) expect(mine[i]).toBe(BOARD[i]);
+      const named = (i: number) => changes.some((c) => 'id' in c && c.id === mine[i].id);
+      for (let i = 0; i < mine.length; i++) if (!named(i)) expect(mine[i]).toBe(BOARD[i]);
+      // The new list tells where it differs from the one it was made from, and from that alone.
+      const places = mine.map((_, i) => i).filter(named);
+      expect([...replacedPlaces(mine, before)!].sort()).toEqual(places);
+      expect(replacedPlaces(mine, [...before])).toBeNull();
     }
   });
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { applyInPlace } from '../src/core/changes';
 import { BoardEdge, BoardNode } from '../src/core/types';
 import {
   WindowState,
@@ -154,17 +155,26 @@ describe('the window after a change, taken in from what changed', () => {
     ['a far card moved about far off', 'east', [() => at(9100, 3100), () => at(9200, 3000)]],
     ['a card selected and left', 'c11', [() => ({ selected: true }), () => ({ selected: false })]],
   ])('is the same as one built anew after %s', (_, id, changes) => {
-    let { nodes } = board();
-    const { edges } = board();
-    let state: WindowState | undefined = nextWindow(undefined, nodes, edges, WIN);
-    for (const change of changes) {
-      nodes = nodes.map((n) => (n.id === id ? { ...n, ...change(n) } : n));
-      state = nextWindow(state, nodes, edges, WIN);
-      const fresh = windowed(nodes, edges, WIN);
-      // The same records, the current ones: a stale copy would draw a card where it was.
-      expect(state.shown.nodes).toEqual(fresh.nodes);
-      state.shown.nodes.forEach((n, i) => expect(n).toBe(fresh.nodes[i]));
-      expect(state.shown.edges.map((e) => e.id)).toEqual(fresh.edges.map((e) => e.id));
+    // A list made anew, and one made from the last by a drag frame, which tells what it replaced.
+    const ways = [
+      (nodes: BoardNode[], change: Change) =>
+        nodes.map((n) => (n.id === id ? { ...n, ...change(n) } : n)),
+      (nodes: BoardNode[], change: Change) =>
+        applyInPlace([{ type: 'position', id }], nodes, (_, [n]) => [{ ...n, ...change(n) }])!,
+    ];
+    for (const remade of ways) {
+      let { nodes } = board();
+      const { edges } = board();
+      let state: WindowState | undefined = nextWindow(undefined, nodes, edges, WIN);
+      for (const change of changes) {
+        nodes = remade(nodes, change);
+        state = nextWindow(state, nodes, edges, WIN);
+        const fresh = windowed(nodes, edges, WIN);
+        // The same records, the current ones: a stale copy would draw a card where it was.
+        expect(state.shown.nodes).toEqual(fresh.nodes);
+        state.shown.nodes.forEach((n, i) => expect(n).toBe(fresh.nodes[i]));
+        expect(state.shown.edges.map((e) => e.id)).toEqual(fresh.edges.map((e) => e.id));
+      }
     }
   });
 

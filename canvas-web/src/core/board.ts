@@ -13,6 +13,7 @@ import {
   readBoardDocument,
   writeBoardDocument,
 } from './document';
+import { replacedPlaces } from './changes';
 import { UndoHistory } from './history';
 import { withViewHints } from './records';
 import { SnapshotReport } from './messages';
@@ -56,7 +57,9 @@ function hinted(nodes: BoardNode[], held: readonly BoardNode[]): BoardNode[] {
   // still held has them (what is held was hinted), and comparing records is cheaper than
   // reading a field of each: a drag frame on a board of thousands changes one or two.
   const has = (n: BoardNode, i: number) => n === held[i] || !!n.handles;
-  return nodes.every(has) ? nodes : nodes.map(withViewHints);
+  const replaced = replacedPlaces(nodes, held);
+  const hintedAll = replaced ? replaced.every((i) => has(nodes[i], i)) : nodes.every(has);
+  return hintedAll ? nodes : nodes.map(withViewHints);
 }
 
 export class BoardModel {

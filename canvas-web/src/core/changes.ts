@@ -30,6 +30,27 @@ export function classifyNodeChanges(changes: readonly NodeChangeLike[]): {
 /** Each item's place in its list, kept beside the list. */
 const placesByList = new WeakMap<readonly { id: string }[], Map<string, number>>();
 
+/**
+ * The last list `applyInPlace` made, the list it was made from and the places it replaced. One
+ * only: kept beside each list, every list would keep the one before it, and so on back.
+ */
+let lastReplaced: { items: readonly unknown[]; from: readonly unknown[]; at: number[] } | null =
+  null;
+
+/**
+ * The places where `items` holds other records than `from`, when `items` is the last list
+ * `applyInPlace` made and it was made from `from` (everywhere else it holds the same ones);
+ * null when that is not known. Who compares a drag frame's list with the last one looks at
+ * those alone, not at the whole board.
+ */
+export function replacedPlaces<T>(
+  items: readonly T[],
+  from: readonly T[],
+): readonly number[] | null {
+  const r = lastReplaced;
+  return r && r.items === items && r.from === from ? r.at : null;
+}
+
 function placesOf(items: readonly { id: string }[]): Map<string, number> {
   let places = placesByList.get(items);
   if (!places) {
@@ -69,5 +90,6 @@ export function applyInPlace<T extends { id: string }, C extends { type: string 
     next[at] = item;
   }
   placesByList.set(next, places);
+  lastReplaced = { items: next, from: items, at: [...byPlace.keys()] };
   return next;
 }

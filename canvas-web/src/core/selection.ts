@@ -2,6 +2,7 @@
 // connection with its ends, posted when (and only when) what it says changes.
 
 import { BoardModel } from './board';
+import { replacedPlaces } from './changes';
 import { PageMessenger } from './messages';
 import { cardOf, edgeSelectionOf, isCard } from './records';
 import { BoardEdge, BoardNode } from './types';
@@ -30,7 +31,11 @@ export class SelectionReporter {
     const seenNodes = this.seenNodes;
     if (nodes !== seenNodes) {
       if (nodes.length !== seenNodes.length) return true;
-      for (let i = 0; i < nodes.length; i++) {
+      // A drag frame's list tells where it replaced records: only those are looked at.
+      const replaced = replacedPlaces(nodes, seenNodes);
+      const count = replaced ? replaced.length : nodes.length;
+      for (let k = 0; k < count; k++) {
+        const i = replaced ? replaced[k] : k;
         const n = nodes[i];
         const o = seenNodes[i];
         if (n === o) continue;

@@ -6,6 +6,7 @@
 // moves a few records (a drag frame) is taken in from what moved, so that it costs the same on a
 // board of any size.
 
+import { replacedPlaces } from './changes';
 import { Box, boxOf, overlaps } from './layout';
 import { BoardEdge, BoardNode, LINE_BEND_MAX, Viewport } from './types';
 
@@ -183,18 +184,31 @@ function build(
 }
 
 /**
+ * The places where `nodes` holds other records than `prev` (of the same length); null when a
+ * node of another id took a place. A drag frame's list tells where it replaced records, and
+ * the board is not walked.
+ */
+function replacedNodes(prev: BoardNode[], nodes: BoardNode[]): readonly number[] | null {
+  const known = replacedPlaces(nodes, prev);
+  if (known) return known.every((i) => nodes[i].id === prev[i].id) ? known : null;
+  const changed: number[] = [];
+  for (let i = 0; i < nodes.length; i++) {
+    if (nodes[i] === prev[i]) continue;
+    if (nodes[i].id !== prev[i].id) return null;
+    changed.push(i);
+  }
+  return changed;
+}
+
+/**
  * The window after a change that kept the edges and the window and replaced a few nodes in
  * place, worked out from what was replaced; null when what is shown would change (a node
  * entering or leaving the window, a line starting or stopping to cross it), which takes a
  * rebuild.
  */
 function moved(prev: WindowState, nodes: BoardNode[]): WindowState | null {
-  const changed: number[] = [];
-  for (let i = 0; i < nodes.length; i++) {
-    if (nodes[i] === prev.nodes[i]) continue;
-    if (nodes[i].id !== prev.nodes[i].id) return null;
-    changed.push(i);
-  }
+  const changed = replacedNodes(prev.nodes, nodes);
+  if (!changed) return null;
   // Past a point a rebuild is the cheaper way.
   if (changed.length > 64 && changed.length * 4 > nodes.length) return null;
   const { win, boxes, inside } = prev;
