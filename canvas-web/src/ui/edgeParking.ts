@@ -33,6 +33,12 @@ export class EdgeParking {
   private readonly attached = new Set<string>();
   /** Connections taken away whose drawing stays meanwhile, with what it was drawn from. */
   private readonly held = new Map<string, DrawnFrom | null>();
+  /**
+   * Whether what is held may hold more than the parked: the parked changed, or drawings were
+   * kept, since the last `settle`. Else `settle` has nothing to look at, as on each frame of a
+   * drag, which may hold a window's worth of parked connections.
+   */
+  private unsettled = false;
 
   /** `release` takes away everything a connection drew outside its element. */
   constructor(private readonly release: (id: string) => void) {}
@@ -42,6 +48,7 @@ export class EdgeParking {
    * drawn (connections taken away check it as they go); it tells nobody.
    */
   park(ids: ReadonlySet<string>): void {
+    if (ids !== this.parked) this.unsettled = true;
     this.parked = ids;
   }
 
@@ -56,6 +63,7 @@ export class EdgeParking {
    */
   keep(on: boolean): void {
     this.keeping = on;
+    this.unsettled = true;
     if (!on) this.settle();
   }
 
@@ -82,6 +90,8 @@ export class EdgeParking {
    * from the view's records now (`records`; without it, none) drew goes.
    */
   settle(records?: Records): void {
+    if (!this.keeping && !this.unsettled) return;
+    this.unsettled = this.keeping;
     for (const [id, from] of this.held)
       if (
         !this.parked.has(id) &&
