@@ -12,6 +12,10 @@ describe('artwork stand-ins', () => {
     ['  (Sittin’ On) The Dock', 'SO'],
     ['ñandú azul', 'ÑA'],
     ['1999', '1'],
+    ['#1 Record', '1R'],
+    ['...And Justice for All', 'AJ'],
+    ['An', 'A'],
+    ['the_xx', 'TX'],
     ['—  …  ', ''],
     ['', ''],
   ])('%j stands as %j', (title, initials) => {

@@ -189,7 +189,15 @@ export function initialsOf(title: string): string {
   return initials;
 }
 
+/** A title of printable ASCII alone, where each character is one code unit. */
+const PLAIN_TITLE = /^[\x20-\x7e]*$/;
+const PLAIN_SEPARATORS = /[\s\-_/&+,.:;()[\]"']+/;
+const PLAIN_WORD_START = /[A-Za-z0-9]/;
+
 function initialsOfTitle(title: string): string {
+  // Most titles are plain ASCII: their words' first letters or digits need no reading by
+  // characters, which is most of the time a card coming into the view spends on its tile.
+  if (PLAIN_TITLE.test(title)) return plainInitials(title);
   const words = (t: string) =>
     t
       .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
@@ -206,6 +214,16 @@ function initialsOfTitle(title: string): string {
     .map((w) => characters(w)[0])
     .join('')
     .toLocaleUpperCase();
+}
+
+function plainInitials(title: string): string {
+  const firstOf = (t: string) =>
+    t
+      .split(PLAIN_SEPARATORS)
+      .map((w) => PLAIN_WORD_START.exec(w)?.[0] ?? '')
+      .filter(Boolean);
+  const rest = firstOf(title.trim().replace(/^(the|a|an)\s+/i, ''));
+  return (rest.length ? rest : firstOf(title)).slice(0, 2).join('').toLocaleUpperCase();
 }
 
 /** The tiles' colours, background and ink, in the light and the dark theme. */

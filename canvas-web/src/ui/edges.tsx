@@ -139,6 +139,21 @@ function linePieces(geometry: Geometry, kind: string): string[] | null {
   return splitCurve(geometry.curve, geometry.len / count, DASH_PERIOD[kind]).map(piecePath);
 }
 
+/**
+ * Whether a connection draws the same for both props: it draws from its ends' records in the
+ * view's store, not from the points the view works out for its handles, which move as soon as a
+ * card that just came into view has been measured, and would draw each new connection twice.
+ */
+function sameDrawing(a: EdgeProps, b: EdgeProps): boolean {
+  return (
+    a.id === b.id &&
+    a.source === b.source &&
+    a.target === b.target &&
+    a.data === b.data &&
+    a.selected === b.selected
+  );
+}
+
 /** A connection drawn between the card borders, with its label and the number of sources behind it. */
 export const EvidenceEdge = memo(function EvidenceEdge({
   id,
@@ -224,7 +239,7 @@ export const EvidenceEdge = memo(function EvidenceEdge({
       <path ref={ref} className="react-flow__edge-interaction lirn-edge" d={path} />
     </>
   );
-});
+}, sameDrawing);
 
 /** A connection's label, where the label board puts it. */
 const Tag = memo(function Tag({ tag }: { tag: EdgeTag }) {

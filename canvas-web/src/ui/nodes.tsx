@@ -133,8 +133,8 @@ function useHandles(id: string, hovered: boolean, card: React.RefObject<HTMLDivE
   const store = useStoreApi();
   const shown = useSyncExternalStore(connecting.subscribe, connecting.get) || hovered;
   useLayoutEffect(() => {
-    const wrapper = card.current?.closest<HTMLDivElement>(NODE_WRAPPER);
-    if (shown && wrapper) measureHandles(store.getState().updateNodeInternals, id, wrapper);
+    const wrapper = shown && card.current?.closest<HTMLDivElement>(NODE_WRAPPER);
+    if (wrapper) measureHandles(store.getState().updateNodeInternals, id, wrapper);
   }, [shown, store, id, card]);
   return shown;
 }
@@ -157,12 +157,14 @@ function ConnectHandle({ type }: { type: 'source' | 'target' }) {
 const NOTE_MIN = { width: 160, height: 80 };
 const NODE_WRAPPER = '.react-flow__node';
 
-/** The four resize grips of a selected card, note or section; one resize is one undo step. */
-function Grips({ visible, min }: { visible: boolean; min: { width: number; height: number } }) {
+/**
+ * The four resize grips of a selected card, note or section; one resize is one undo step. Drawn
+ * only while they show: each card coming into view is then one component less to draw.
+ */
+function Grips({ min }: { min: { width: number; height: number } }) {
   const page = usePage();
   return (
     <NodeResizer
-      isVisible={visible}
       minWidth={min.width}
       minHeight={min.height}
       lineClassName="resize-line"
@@ -244,7 +246,7 @@ export const MusicNode = memo(function MusicNode(props: AnyProps) {
       onPointerLeave={() => setHovered(false)}
       title={data.notes ? String(data.notes) : undefined}
     >
-      <Grips visible={selected} min={MUSIC_MIN} />
+      {selected && <Grips min={MUSIC_MIN} />}
       {handles && <ConnectHandle type="target" />}
       <Artwork
         src={artworkSrc(data.artworkUrl, musicKitId)}
@@ -392,7 +394,7 @@ export const NoteNode = memo(function NoteNode({ id, data, selected }: AnyProps)
       onPointerEnter={() => setHovered(true)}
       onPointerLeave={() => setHovered(false)}
     >
-      <Grips visible={selected && !editing} min={NOTE_MIN} />
+      {selected && !editing && <Grips min={NOTE_MIN} />}
       {handles && <ConnectHandle type="target" />}
       {editing ? (
         <InlineText value={text} onType={type} onDone={done} multiline className="note-edit" />
@@ -459,7 +461,7 @@ export const FrameNode = memo(function FrameNode({ id, data, selected, width, he
   return (
     <div ref={ref} className={`frame ${selected ? 'selected' : ''}`}>
       {!selected && width && height ? <FrameOutline width={width} height={height} /> : null}
-      <Grips visible={selected} min={FRAME_MIN} />
+      {selected && <Grips min={FRAME_MIN} />}
       <div className="frame-head" onDoubleClick={() => page.ui.set({ editingId: id })}>
         {editing ? (
           <InlineText value={title} onType={type} onDone={done} className="frame-edit" />
