@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DrawnFrom, EdgeParking } from '../src/ui/edgeParking';
+import { Drawn, EndsMemo, drawnFromNow } from '../src/ui/edges';
 
 const data = { label: 'sampled' };
 const a = { id: 'a' };
@@ -71,5 +72,41 @@ describe('a connection the view took away as it left the view during a pan', () 
     parking.park(new Set());
     parking.settle(() => ({ ...drawn }));
     expect(released).toEqual(['ab']);
+  });
+});
+
+describe('what a connection stands for as the view takes it away', () => {
+  // Its drawing was made from the ends `a` and `b`; the ends' records were replaced since.
+  const ends = { geometry: null, moving: false, dragged: false, names: 'A to B' };
+  const measuredA = { id: 'a', measured: true };
+  const cases: { name: string; now: EndsMemo; kept: boolean }[] = [
+    {
+      // A card that came into view was measured: a new record, the same drawing.
+      name: 'an end record replaced without changing the drawing',
+      now: { s: measuredA, t: b, ends } as unknown as EndsMemo,
+      kept: true,
+    },
+    {
+      // The new record changes the drawing, which is not drawn yet as the connection goes.
+      name: 'an end record replaced that changes the drawing',
+      now: { s: measuredA, t: b, ends: { ...ends, names: 'A2 to B' } } as unknown as EndsMemo,
+      kept: false,
+    },
+  ];
+
+  it.each(cases)('$name: drawing kept $kept', ({ now, kept }) => {
+    const released: string[] = [];
+    const parking = new EdgeParking((id) => released.push(id));
+    parking.keep(true);
+    parking.attach('ab');
+    parking.detach('ab', drawnFromNow({ from: drawn, ends } as unknown as Drawn, now));
+    const records = { ...drawn, source: measuredA };
+    parking.settle((id) => (id === 'ab' ? records : undefined));
+    expect(parking.draws('ab')).toBe(kept);
+    expect(released).toEqual(kept ? [] : ['ab']);
+  });
+
+  it('is what it was drawn from when it was never drawn', () => {
+    expect(drawnFromNow(undefined, { ends } as unknown as EndsMemo)).toBeUndefined();
   });
 });

@@ -50,7 +50,7 @@ function useLineLayer(): LineLayer {
   return layer;
 }
 
-interface Ends {
+export interface Ends {
   geometry: Geometry | null;
   /** What the two ends show, for the connection's name. */
   names: string;
@@ -63,7 +63,7 @@ interface Ends {
 const isMoving = (n: InternalNode) => !!(n.selected || n.dragging);
 
 /** The ends' records as last seen, and what was made of them. */
-interface EndsMemo {
+export interface EndsMemo {
   s?: InternalNode;
   t?: InternalNode;
   ends: Ends;
@@ -105,6 +105,22 @@ function useEnds(source: string, target: string, memo: MutableRefObject<EndsMemo
     [source, target, memo],
   );
   return useStore(select);
+}
+
+/** A connection's drawing: what it was drawn from, and what was made of its ends. */
+export interface Drawn {
+  from: DrawnFrom;
+  ends: Ends;
+}
+
+/**
+ * What a connection's drawing stands for as it is taken away. Its ends' records may have been
+ * replaced since it was drawn without anything of it changing (a card that came into view was
+ * measured, say): it stands for those then, as what they make of it is what it drew.
+ */
+export function drawnFromNow(drawn: Drawn | undefined, now: EndsMemo): DrawnFrom | undefined {
+  if (!drawn || now.ends !== drawn.ends) return drawn?.from;
+  return { ...drawn.from, source: now.s, target: now.t };
 }
 
 /**
@@ -206,14 +222,14 @@ export const EvidenceEdge = memo(function EvidenceEdge({
   }, [layer, id, spot, text, evidence, selected, own]);
   // What this drawing was made from: taken away by the view while nothing of it changed (it
   // left the view), its line and label stay, and it finds them in place when it comes back.
-  const drawnFrom = useRef<DrawnFrom>();
+  const drawn = useRef<Drawn>();
   useLayoutEffect(() => {
-    const { s, t } = endsMemo.current;
-    drawnFrom.current = { data, selected: !!selected, source: s, target: t };
+    const { s, t, ends } = endsMemo.current;
+    drawn.current = { from: { data, selected: !!selected, source: s, target: t }, ends };
   });
   useLayoutEffect(() => {
     layer.parking.attach(id);
-    return () => layer.parking.detach(id, drawnFrom.current);
+    return () => layer.parking.detach(id, drawnFromNow(drawn.current, endsMemo.current));
   }, [layer, id]);
   if (!geometry) return null;
   const { path, end } = geometry;
