@@ -29,7 +29,8 @@
 // --page-only: the page's own loads and gestures alone, without the map's turn and the peers, for
 // quick comparisons of two builds of the page; --rounds: times the gestures N times, on the page
 // and on the visible-only peer by turns, and prints each round's ratios and their median, as the
-// figures of one run can swing)
+// figures of one run can swing; the growth from one size to the next is then worked out from the
+// medians of the rounds)
 
 #include "FrameRuns.h"
 #include "canvas/TldrawCanvasBridge.h"
@@ -97,6 +98,12 @@ const char *const gestureNames[] = {"pan on the spot",       "long pan across th
                                     "zoom out to the board", "zoom back in",
                                     "drag a card",           "turn the sonic map"};
 
+double middle(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 struct Figures {
     int cards = 0;
     double hostLoadMs = 0;
@@ -104,13 +111,18 @@ struct Figures {
     double seedMs = 0;
     /// Every round's run of a gesture on a page, in the order they were timed.
     std::map<std::pair<Page, Gesture>, std::vector<Run>> runs;
-    const Run *first(Page page, Gesture gesture) const {
+    /// A figure of a gesture's runs on a page: with more than one round, the middle of the rounds'.
+    double overRounds(Page page, Gesture gesture, const std::function<double(const Run &)> &figure) const {
         const auto it = runs.find({page, gesture});
-        return it == runs.end() || it->second.empty() ? nullptr : &it->second.front();
+        if (it == runs.end() || it->second.empty())
+            return 0;
+        std::vector<double> values;
+        for (const Run &run : it->second)
+            values.push_back(figure(run));
+        return middle(std::move(values));
     }
     double median(Page page, Gesture gesture) const {
-        const Run *run = first(page, gesture);
-        return run ? run->frames.median : 0;
+        return overRounds(page, gesture, [](const Run &run) { return run.frames.median; });
     }
 };
 
@@ -438,12 +450,6 @@ private:
         }
     }
 
-    static double middle(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    }
-
     static void printGrowth(const std::vector<Figures> &all) {
         if (all.size() < 2)
             return;
@@ -469,8 +475,7 @@ private:
         row("load stored board, page's own", [](const Figures &f) { return f.pageLoadMs; });
         row("load seed layout", [](const Figures &f) { return f.seedMs; });
         const auto cpu = [](const Figures &f, Gesture g) {
-            const Run *run = f.first(Page::lirn, g);
-            return run ? run->cpu.pageMainMs : 0.0;
+            return f.overRounds(Page::lirn, g, [](const Run &run) { return run.cpu.pageMainMs; });
         };
         row("pan, median frame", [](const Figures &f) { return f.median(Page::lirn, Gesture::pan); });
         row("pan, main-thread CPU per frame", [&](const Figures &f) { return cpu(f, Gesture::pan); });
