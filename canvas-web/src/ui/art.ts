@@ -194,36 +194,27 @@ const PLAIN_TITLE = /^[\x20-\x7e]*$/;
 const PLAIN_SEPARATORS = /[\s\-_/&+,.:;()[\]"']+/;
 const PLAIN_WORD_START = /[A-Za-z0-9]/;
 
+/** The first letter or digit of each word of a plain ASCII title, read by code units. */
+const plainFirsts = (t: string) =>
+  t
+    .split(PLAIN_SEPARATORS)
+    .map((w) => PLAIN_WORD_START.exec(w)?.[0] ?? '')
+    .filter(Boolean);
+
+/** The first letter or digit of each word of any title, by characters as a reader sees them. */
+const readFirsts = (t: string) =>
+  t
+    .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
+    .map((w) => characters(w).find((c) => /^[\p{L}\p{N}]/u.test(c)) ?? '')
+    .filter(Boolean);
+
 function initialsOfTitle(title: string): string {
   // Most titles are plain ASCII: their words' first letters or digits need no reading by
   // characters, which is most of the time a card coming into the view spends on its tile.
-  if (PLAIN_TITLE.test(title)) return plainInitials(title);
-  const words = (t: string) =>
-    t
-      .split(/[\s\-–—_/&+,.:;()[\]"']+/u)
-      .map((w) =>
-        characters(w)
-          .filter((c) => /^[\p{L}\p{N}]/u.test(c))
-          .join(''),
-      )
-      .filter(Boolean);
+  const firsts = PLAIN_TITLE.test(title) ? plainFirsts : readFirsts;
   // A leading article ("The …", not "A-ha") says nothing about the title, unless it is all there is.
-  const rest = words(title.trim().replace(/^(the|a|an)\s+/i, ''));
-  return (rest.length ? rest : words(title))
-    .slice(0, 2)
-    .map((w) => characters(w)[0])
-    .join('')
-    .toLocaleUpperCase();
-}
-
-function plainInitials(title: string): string {
-  const firstOf = (t: string) =>
-    t
-      .split(PLAIN_SEPARATORS)
-      .map((w) => PLAIN_WORD_START.exec(w)?.[0] ?? '')
-      .filter(Boolean);
-  const rest = firstOf(title.trim().replace(/^(the|a|an)\s+/i, ''));
-  return (rest.length ? rest : firstOf(title)).slice(0, 2).join('').toLocaleUpperCase();
+  const rest = firsts(title.trim().replace(/^(the|a|an)\s+/i, ''));
+  return (rest.length ? rest : firsts(title)).slice(0, 2).join('').toLocaleUpperCase();
 }
 
 /** The tiles' colours, background and ink, in the light and the dark theme. */
