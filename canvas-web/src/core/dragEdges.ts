@@ -11,7 +11,7 @@
 // would hold up the frame after the drop for as long as a view's worth of connections takes to
 // be drawn anew.
 
-import { Box, boxOf, overlaps } from './layout';
+import { Box, boxOf, grownBy, overlaps, reachesOut } from './layout';
 import { BoardEdge, BoardNode, XY } from './types';
 
 /** A pointer drag of cards, from its start until every connection is back in the view. */
@@ -90,9 +90,7 @@ const NEAR_MARGIN = 0.25;
 
 /** The part of the board cards are given from while the view shows `visible`. */
 export function nearBox(visible: Box): Box {
-  const mx = visible.w * NEAR_MARGIN;
-  const my = visible.h * NEAR_MARGIN;
-  return { x: visible.x - mx, y: visible.y - my, w: visible.w + 2 * mx, h: visible.h + 2 * my };
+  return grownBy(visible, NEAR_MARGIN);
 }
 
 /**
@@ -101,14 +99,7 @@ export function nearBox(visible: Box): Box {
  * one is made around the view.
  */
 export function nearIsStale(near: Box, visible: Box): boolean {
-  const mx = (visible.w * NEAR_MARGIN) / 2;
-  const my = (visible.h * NEAR_MARGIN) / 2;
-  return (
-    visible.x - mx < near.x ||
-    visible.y - my < near.y ||
-    visible.x + visible.w + mx > near.x + near.w ||
-    visible.y + visible.h + my > near.y + near.h
-  );
+  return reachesOut(visible, near, (visible.w * NEAR_MARGIN) / 2, (visible.h * NEAR_MARGIN) / 2);
 }
 
 /**

@@ -146,6 +146,23 @@ export function boundsOf(nodes: readonly BoardNode[]): Box | null {
   return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
 }
 
+/** The box grown on each side by parts of its own width and height. */
+export function grownBy(b: Box, partX: number, partY = partX): Box {
+  const mx = b.w * partX;
+  const my = b.h * partY;
+  return { x: b.x - mx, y: b.y - my, w: b.w + 2 * mx, h: b.h + 2 * my };
+}
+
+/** Whether `inner`, with the margins on each side, reaches past an edge of `outer`. */
+export function reachesOut(inner: Box, outer: Box, mx: number, my: number): boolean {
+  return (
+    inner.x - mx < outer.x ||
+    inner.y - my < outer.y ||
+    inner.x + inner.w + mx > outer.x + outer.w ||
+    inner.y + inner.h + my > outer.y + outer.h
+  );
+}
+
 /** Whether two boxes overlap, or come closer than the margin. */
 export function overlaps(a: Box, b: Box, margin = 0): boolean {
   return (

@@ -9,6 +9,7 @@ import {
   Box,
   FRAME_HEAD,
   FRAME_PAD,
+  boundsOf,
   boxOf,
   connection,
   findFreeSpot,
@@ -33,7 +34,7 @@ import {
   isBoardResearchAction,
 } from './messages';
 import { PreviewController } from './previewPanel';
-import { cardOf, isCard, nodeSize } from './records';
+import { cardOf, isCard } from './records';
 import { ResultSummary, applyGeneration, applyResearchResult, reopenedRun } from './results';
 import { SearchPanelController } from './searchPanel';
 import { SelectionReporter } from './selection';
@@ -351,25 +352,15 @@ export class PageController {
   addFrame(at?: XY): void {
     if (!this.editable) return;
     const sel = at ? [] : this.nodes.filter((n) => n.selected && n.type !== 'frame');
+    const held = boundsOf(sel);
     let box;
-    if (sel.length > 0) {
-      let x0 = Infinity,
-        y0 = Infinity,
-        x1 = -Infinity,
-        y1 = -Infinity;
-      for (const n of sel) {
-        const { w, h } = nodeSize(n);
-        x0 = Math.min(x0, n.position.x);
-        y0 = Math.min(y0, n.position.y);
-        x1 = Math.max(x1, n.position.x + w);
-        y1 = Math.max(y1, n.position.y + h);
-      }
+    if (held) {
       box = sectionAround(
         {
-          x: x0 - FRAME_PAD,
-          y: y0 - FRAME_HEAD,
-          w: x1 - x0 + 2 * FRAME_PAD,
-          h: y1 - y0 + FRAME_HEAD + FRAME_PAD,
+          x: held.x - FRAME_PAD,
+          y: held.y - FRAME_HEAD,
+          w: held.w + 2 * FRAME_PAD,
+          h: held.h + FRAME_HEAD + FRAME_PAD,
         },
         this.nodes.filter((n) => n.type === 'frame'),
       );

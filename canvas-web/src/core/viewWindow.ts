@@ -7,7 +7,7 @@
 // board of any size.
 
 import { replacedPlaces } from './changes';
-import { Box, boxOf, overlaps } from './layout';
+import { Box, boxOf, grownBy, overlaps, reachesOut } from './layout';
 import { BoardEdge, BoardNode, LINE_BEND_MAX, Viewport } from './types';
 
 export interface ViewSize {
@@ -33,8 +33,7 @@ export function visibleBox(vp: Viewport, size: ViewSize): Box {
 
 /** The view with one viewport of margin on each side. */
 export function windowAround(vp: Viewport, size: ViewSize): ViewWindow {
-  const v = visibleBox(vp, size);
-  return { box: { x: v.x - v.w, y: v.y - v.h, w: v.w * 3, h: v.h * 3 }, zoom: vp.zoom };
+  return { box: grownBy(visibleBox(vp, size), 1), zoom: vp.zoom };
 }
 
 /**
@@ -43,16 +42,7 @@ export function windowAround(vp: Viewport, size: ViewSize): ViewWindow {
  */
 export function windowIsStale(win: ViewWindow, vp: Viewport, size: ViewSize): boolean {
   const v = visibleBox(vp, size);
-  const mx = v.w / 4;
-  const my = v.h / 4;
-  const b = win.box;
-  return (
-    v.x - mx < b.x ||
-    v.y - my < b.y ||
-    v.x + v.w + mx > b.x + b.w ||
-    v.y + v.h + my > b.y + b.h ||
-    vp.zoom > win.zoom * 2
-  );
+  return reachesOut(v, win.box, v.w / 4, v.h / 4) || vp.zoom > win.zoom * 2;
 }
 
 /**
